@@ -1,0 +1,29 @@
+# Imported targets for the system libraries the modules use. Each is found only when asked for,
+# so a module that needs none of them costs nothing.
+find_package(PkgConfig REQUIRED)
+
+macro(orvella_pkg prefix target)
+  if(NOT TARGET ${target})
+    pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET GLOBAL ${ARGN})
+    add_library(${target} ALIAS PkgConfig::${prefix})
+  endif()
+endmacro()
+
+# ICU: grapheme clusters, categories, case mapping, normalisation.
+orvella_pkg(ORVELLA_ICU Orvella::ICU icu-uc icu-i18n)
+orvella_pkg(ORVELLA_ZIP Orvella::Zip libzip)
+orvella_pkg(ORVELLA_SYSTEMD Orvella::Systemd libsystemd)
+orvella_pkg(ORVELLA_SQLITE Orvella::SQLite sqlite3)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(Threads REQUIRED)
+
+# Standalone Asio is header-only; the target only carries its definitions.
+if(NOT TARGET Orvella::Asio)
+  find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+  add_library(orvella_asio INTERFACE)
+  target_include_directories(orvella_asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
+  target_compile_definitions(orvella_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+  target_link_libraries(orvella_asio INTERFACE Threads::Threads)
+  add_library(Orvella::Asio ALIAS orvella_asio)
+endif()
