@@ -1,0 +1,121 @@
+// Resolution of the system's folders from the environment, the XDG defaults and the fixed system places.
+#include <Platform/Paths/Paths.hpp>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvella::paths {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string{value} : std::string{};
+}
+
+// Relative values are ignored, as the XDG rules ask.
+fs::path absoluteFromEnvironment(const char* name) {
+    fs::path value{environment(name)};
+    return value.is_absolute() ? value : fs::path{};
+}
+
+fs::path homeDirectory() {
+    if (auto home = absoluteFromEnvironment("HOME"); !home.empty()) {
+        return home;
+    }
+    return fs::path{"/"};
+}
+
+fs::path userRoot(const char* override, const char* xdg, const char* fallbackBelowHome) {
+    if (auto moved = absoluteFromEnvironment(override); !moved.empty()) {
+        return moved;
+    }
+    if (auto xdgRoot = absoluteFromEnvironment(xdg); !xdgRoot.empty()) {
+        return xdgRoot;
+    }
+    return homeDirectory() / fallbackBelowHome;
+}
+
+fs::path systemRoot(const char* override, const char* fallback) {
+    if (auto moved = absoluteFromEnvironment(override); !moved.empty()) {
+        return moved;
+    }
+    return fs::path{fallback};
+}
+
+fs::path runtimeDirectory() {
+    if (auto moved = absoluteFromEnvironment("ORVELLA_RUNTIME_DIR"); !moved.empty()) {
+        return moved;
+    }
+    return absoluteFromEnvironment("XDG_RUNTIME_DIR");
+}
+
+} // namespace
+
+fs::path userLogsDirectory() {
+    return userRoot("ORVELLA_STATE_HOME", "XDG_STATE_HOME", ".local/state") / "Orvella" / "Logs";
+}
+
+fs::path systemLogsDirectory() { return systemRoot("ORVELLA_SYSTEM_LOG_DIR", "/var/log/Orvella"); }
+
+fs::path applicationSupportDirectory() {
+    return userRoot("ORVELLA_DATA_HOME", "XDG_DATA_HOME", ".local/share") / "Orvella";
+}
+
+fs::path defaultsDirectory() { return userRoot("ORVELLA_CONFIG_HOME", "XDG_CONFIG_HOME", ".config") / "Orvella"; }
+
+fs::path helperRecoveryJournal() {
+    return systemRoot("ORVELLA_SYSTEM_STATE_DIR", "/var/lib/orvella") / "helper-recovery";
+}
+
+fs::path userServiceSocketDirectory() {
+    auto runtime = runtimeDirectory();
+    if (runtime.empty()) {
+        runtime = fs::path{"/run/user"} / std::to_string(::getuid());
+    }
+    return runtime / "orvella";
+}
+
+fs::path systemServiceSocketDirectory() { return systemRoot("ORVELLA_SYSTEM_RUNTIME_DIR", "/run/orvella"); }
+
+fs::path bundleDirectory() {
+    if (auto moved = absoluteFromEnvironment("ORVELLA_BUNDLE_DIR"); !moved.empty()) {
+        return moved;
+    }
+    // Programs sit in <bundle>/MacOS/; the build tree mirrors the installed layout.
+    std::error_code error;
+    const auto executable = fs::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return fs::path{};
+    }
+    return executable.parent_path().parent_path();
+}
+
+fs::path bundleResourcesDirectory() { return bundleDirectory() / "Resources"; }
+
+fs::path userTemporaryDirectory() {
+    if (auto runtime = runtimeDirectory(); !runtime.empty()) {
+        return runtime;
+    }
+    fs::path base = systemRoot("ORVELLA_TMPDIR", "/tmp");
+    const uid_t uid = ::getuid();
+    const fs::path directory = base / ("orvella-" + std::to_string(uid));
+    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw TemporaryDirectoryError("cannot create " + directory.string() + ": " + std::strerror(errno));
+    }
+    struct stat status {};
+    if (::lstat(directory.c_str(), &status) != 0) {
+        throw TemporaryDirectoryError("cannot inspect " + directory.string() + ": " + std::strerror(errno));
+    }
+    if (!S_ISDIR(status.st_mode) || status.st_uid != uid || (status.st_mode & 077) != 0) {
+        throw TemporaryDirectoryError(directory.string() + " is not a private directory of this user");
+    }
+    return directory;
+}
+
+} // namespace orvella::paths

@@ -1,0 +1,48 @@
+// Every file-system location the system uses, computed in one place. Each root can be moved by an
+// ORVELLA_* environment variable (tests run in a temporary folder); production needs none of them.
+//
+//   ORVELLA_STATE_HOME    replaces $XDG_STATE_HOME  (default ~/.local/state)
+//   ORVELLA_DATA_HOME     replaces $XDG_DATA_HOME   (default ~/.local/share)
+//   ORVELLA_CONFIG_HOME   replaces $XDG_CONFIG_HOME (default ~/.config)
+//   ORVELLA_RUNTIME_DIR   replaces $XDG_RUNTIME_DIR (user sockets and the temporary directory)
+//   ORVELLA_TMPDIR        replaces /tmp, where the temporary directory lives without a runtime directory
+//   ORVELLA_SYSTEM_LOG_DIR, ORVELLA_SYSTEM_STATE_DIR, ORVELLA_SYSTEM_RUNTIME_DIR
+//                         replace /var/log/Orvella, /var/lib/orvella and /run/orvella
+//   ORVELLA_BUNDLE_DIR    replaces the bundle folder found from the running program
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace orvella::paths {
+
+// The user's log folder: <state>/Orvella/Logs.
+std::filesystem::path userLogsDirectory();
+// The helper's log folder: /var/log/Orvella.
+std::filesystem::path systemLogsDirectory();
+// The agent's data folder: <data>/Orvella.
+std::filesystem::path applicationSupportDirectory();
+// The folder of the user-defaults suites: <config>/Orvella.
+std::filesystem::path defaultsDirectory();
+// The helper's recovery journal: /var/lib/orvella/helper-recovery.
+std::filesystem::path helperRecoveryJournal();
+// Sockets of per-user services: <runtime>/orvella.
+std::filesystem::path userServiceSocketDirectory();
+// Sockets of privileged services: /run/orvella.
+std::filesystem::path systemServiceSocketDirectory();
+// The installed bundle: <prefix>/lib/orvella/Orvella, holding MacOS/ and Resources/.
+std::filesystem::path bundleDirectory();
+std::filesystem::path bundleResourcesDirectory();
+
+class TemporaryDirectoryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The user's private temporary directory: the runtime directory when there is one, otherwise
+// /tmp/orvella-<uid>, made 0700 when missing and refused (TemporaryDirectoryError) unless it is a real
+// directory owned by this user that nobody else can enter.
+std::filesystem::path userTemporaryDirectory();
+
+} // namespace orvella::paths

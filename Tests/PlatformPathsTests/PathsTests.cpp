@@ -1,0 +1,117 @@
+#include <Platform/Paths/Paths.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvella::paths {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnvironment {
+public:
+    void set(const char* name, const std::string& value) {
+        remember(name);
+        ::setenv(name, value.c_str(), 1);
+    }
+    void unset(const char* name) {
+        remember(name);
+        ::unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        for (auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+
+private:
+    void remember(const char* name) {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>{old} : std::nullopt);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+class PathsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("orvella-paths-" + std::to_string(::getpid()));
+        fs::create_directories(root_);
+        for (const char* name : {"ORVELLA_STATE_HOME", "ORVELLA_DATA_HOME", "ORVELLA_CONFIG_HOME", "ORVELLA_RUNTIME_DIR",
+                                 "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+            environment_.unset(name);
+        }
+        environment_.set("HOME", root_ / "home");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path root_;
+    ScopedEnvironment environment_;
+};
+
+TEST_F(PathsTest, UserFoldersFollowHomeThenXdgThenOverride) {
+    EXPECT_EQ(userLogsDirectory(), root_ / "home/.local/state/Orvella/Logs");
+    EXPECT_EQ(applicationSupportDirectory(), root_ / "home/.local/share/Orvella");
+    EXPECT_EQ(defaultsDirectory(), root_ / "home/.config/Orvella");
+
+    environment_.set("XDG_STATE_HOME", root_ / "xdg-state");
+    environment_.set("XDG_CONFIG_HOME", "relative/ignored");
+    EXPECT_EQ(userLogsDirectory(), root_ / "xdg-state/Orvella/Logs");
+    EXPECT_EQ(defaultsDirectory(), root_ / "home/.config/Orvella");
+
+    environment_.set("ORVELLA_STATE_HOME", root_ / "moved");
+    EXPECT_EQ(userLogsDirectory(), root_ / "moved/Orvella/Logs");
+}
+
+TEST_F(PathsTest, SystemFoldersHaveFixedDefaults) {
+    environment_.unset("ORVELLA_SYSTEM_LOG_DIR");
+    environment_.unset("ORVELLA_SYSTEM_STATE_DIR");
+    environment_.unset("ORVELLA_SYSTEM_RUNTIME_DIR");
+    EXPECT_EQ(systemLogsDirectory(), "/var/log/Orvella");
+    EXPECT_EQ(helperRecoveryJournal(), "/var/lib/orvella/helper-recovery");
+    EXPECT_EQ(systemServiceSocketDirectory(), "/run/orvella");
+    environment_.set("ORVELLA_SYSTEM_STATE_DIR", root_ / "lib");
+    EXPECT_EQ(helperRecoveryJournal(), root_ / "lib/helper-recovery");
+}
+
+TEST_F(PathsTest, TemporaryDirectoryIsTheRuntimeDirectoryWhenSet) {
+    environment_.set("XDG_RUNTIME_DIR", root_ / "run");
+    EXPECT_EQ(userTemporaryDirectory(), root_ / "run");
+    EXPECT_EQ(userServiceSocketDirectory(), root_ / "run/orvella");
+}
+
+TEST_F(PathsTest, PrivateTemporaryDirectoryIsMadeAndChecked) {
+    environment_.set("ORVELLA_TMPDIR", root_);
+    const auto expected = root_ / ("orvella-" + std::to_string(::getuid()));
+
+    EXPECT_EQ(userTemporaryDirectory(), expected);
+    struct stat status {};
+    ASSERT_EQ(::lstat(expected.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+    ::chmod(expected.c_str(), 0755);
+    EXPECT_THROW(userTemporaryDirectory(), TemporaryDirectoryError);
+
+    fs::remove_all(expected);
+    fs::create_directories(root_ / "elsewhere");
+    fs::create_directory_symlink(root_ / "elsewhere", expected);
+    EXPECT_THROW(userTemporaryDirectory(), TemporaryDirectoryError);
+
+    fs::remove(expected);
+    std::ofstream{expected} << "not a folder";
+    EXPECT_THROW(userTemporaryDirectory(), TemporaryDirectoryError);
+}
+
+} // namespace
+} // namespace orvella::paths
