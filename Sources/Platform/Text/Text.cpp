@@ -310,18 +310,21 @@ bool isControlOrFormat(char32_t scalar) {
 std::string replacingControlAndFormat(std::string_view utf8, char32_t replacement) {
     std::string out;
     out.reserve(utf8.size());
-    if (isASCII(utf8)) {
-        for (const char c : utf8) {
-            if (isControlOrFormat(static_cast<unsigned char>(c))) {
-                appendScalar(out, replacement);
-            } else {
-                out.push_back(c);
-            }
+    // Kept scalars are copied as their bytes, in runs.
+    std::size_t runStart = 0;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        const char32_t scalar = lead < 0x80 ? lead : scalarAt(utf8, i);
+        if (isControlOrFormat(scalar)) {
+            out.append(utf8.substr(runStart, i - runStart));
+            appendScalar(out, replacement);
+            runStart = std::min(i + length, utf8.size());
         }
-        return out;
+        i += length;
     }
-    forEachScalar(
-        utf8, [&](char32_t scalar) { appendScalar(out, isControlOrFormat(scalar) ? replacement : scalar); });
+    out.append(utf8.substr(runStart));
     return out;
 }
 
