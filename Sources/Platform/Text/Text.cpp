@@ -315,8 +315,8 @@ std::string replacingControlAndFormat(std::string_view utf8, char32_t replacemen
     std::size_t i = 0;
     while (i < utf8.size()) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        const char32_t scalar = lead < 0x80 ? lead : scalarAt(utf8, i);
+        const std::size_t length = lead < 0xC0 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        const char32_t scalar = lead < 0xC0 ? lead : scalarAt(utf8, i);
         if (isControlOrFormat(scalar)) {
             out.append(utf8.substr(runStart, i - runStart));
             appendScalar(out, replacement);
