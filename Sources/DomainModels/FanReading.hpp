@@ -1,0 +1,19 @@
+// One fan's reading in one sampling pass.
+#pragma once
+
+#include <DomainModels/Measurement.hpp>
+#include <cstdint>
+
+namespace orvella {
+
+struct FanReading {
+    // Zero-based index as the fan controller numbers it; shown to the user as id + 1.
+    std::int64_t id = 0;
+    Measurement<double> actualRPM;
+    Measurement<double> minimumRPM;
+    Measurement<double> maximumRPM;
+
+    bool operator==(const FanReading& other) const = default;
+};
+
+} // namespace orvella
