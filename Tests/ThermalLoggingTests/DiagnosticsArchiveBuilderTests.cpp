@@ -5,7 +5,6 @@
 #include <ThermalLogging/Support/ThermalLogBootstrap.hpp>
 #include <gtest/gtest.h>
 #include <map>
-#include <regex>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -17,6 +16,24 @@ using testing::readFile;
 using testing::writeFile;
 
 const WallClockTime buildTime{std::chrono::seconds{1797100205}};
+
+// "Orvella-Diagnostics-" + an upper-case version 4 UUID + ".zip".
+bool isArchiveName(const std::string& name) {
+    const std::string prefix = "Orvella-Diagnostics-";
+    if (name.size() != prefix.size() + 36 + 4 || name.rfind(prefix, 0) != 0 ||
+        name.substr(name.size() - 4) != ".zip") {
+        return false;
+    }
+    const std::string uuid = name.substr(prefix.size(), 36);
+    for (std::size_t i = 0; i < uuid.size(); ++i) {
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (uuid[i] >= '0' && uuid[i] <= '9') || (uuid[i] >= 'A' && uuid[i] <= 'F');
+        if (hyphen ? uuid[i] != '-' : !hex) {
+            return false;
+        }
+    }
+    return uuid[14] == '4' && std::string{"89AB"}.find(uuid[19]) != std::string::npos;
+}
 
 // Every entry of a zip with its bytes (folders hold none).
 std::map<std::string, std::string> zipEntries(const fs::path& archive) {
@@ -111,11 +128,7 @@ TEST_F(DiagnosticsArchiveBuilderTests, ArchiveHoldsManifestReadmeAndTheReadableL
     const auto result = builder().build(product);
 
     EXPECT_EQ(result.archiveURL.parent_path(), outbox());
-    EXPECT_TRUE(std::regex_match(
-        result.archiveURL.filename().string(),
-        std::regex{"Orvella-Diagnostics-[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-"
-                   "[0-9A-F]{12}\\.zip"}))
-        << result.archiveURL;
+    EXPECT_TRUE(isArchiveName(result.archiveURL.filename().string())) << result.archiveURL;
     EXPECT_EQ(outboxContents(), std::vector<fs::path>{result.archiveURL}); // the work folder is gone
 
     const std::vector<DiagnosticsArchiveComponent> expectedComponents{
