@@ -102,6 +102,14 @@ TEST_F(RotatingFileLoggerTests, WritesOneCleanedRecordPerEvent) {
     EXPECT_EQ(logger->archiveURL(6), std::nullopt);
 }
 
+TEST_F(RotatingFileLoggerTests, IllFormedTextFromACallerIsRepairedNotLost) {
+    auto logger = makeLogger();
+    logger->record(ThermalLogLevel::info, "agent.\xFFstart", {{"reason", "bad \xC3 byte"}});
+    const auto record = decodeThermalLogRecord(readFile(current()));
+    EXPECT_EQ(record.event, "agent._start");
+    EXPECT_EQ(record.metadata.at("reason"), "bad \xEF\xBF\xBD byte");
+}
+
 TEST_F(RotatingFileLoggerTests, PermissionsAndGroupAreEnforcedAtStartAndOnEveryWrite) {
     const bool root = ::geteuid() == 0;
     const std::optional<std::string> group = root ? std::optional<std::string>{"adm"} : std::nullopt;

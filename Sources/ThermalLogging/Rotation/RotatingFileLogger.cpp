@@ -1,5 +1,4 @@
 // Appending, rotating and permission upkeep of one program's log file.
-#include <Platform/Text/Text.hpp>
 #include <ThermalLogging/Model/ThermalLogRecord.hpp>
 #include <ThermalLogging/Rotation/RotatingFileLogger.hpp>
 #include <ThermalLogging/Support/LogSanitizer.hpp>
@@ -14,33 +13,6 @@ namespace orvella {
 namespace fs = std::filesystem;
 using posixfiles::EntryKind;
 using posixfiles::throwErrno;
-
-namespace {
-
-// Input of C++ callers may hold ill-formed UTF-8; the sanitiser and the encoder expect well-formed text.
-std::string wellFormed(std::string_view text) {
-    return text::isValidUTF8(text) ? std::string{text} : text::repairedUTF8(text);
-}
-
-EventMetadata wellFormed(const EventMetadata& metadata) {
-    EventMetadata repaired;
-    for (const auto& [key, value] : metadata) {
-        // Keys that repair alike keep the first, as the sanitiser does for keys that clean alike.
-        repaired.emplace(wellFormed(key), wellFormed(value));
-    }
-    return repaired;
-}
-
-bool isWellFormed(const EventMetadata& metadata) {
-    for (const auto& [key, value] : metadata) {
-        if (!text::isValidUTF8(key) || !text::isValidUTF8(value)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 RotatingFileLogger::RotatingFileLogger(RotatingFileLogConfiguration configuration, WallClock now,
                                        std::int32_t processIdentifier)
@@ -106,10 +78,10 @@ void RotatingFileLogger::record(ThermalLogLevel level, std::string_view event,
         entry.timestamp = now_();
         entry.component = configuration_.component();
         entry.level = level;
-        entry.event = LogSanitizer::event(wellFormed(event));
+        // The sanitiser also repairs ill-formed UTF-8, so the encoder always gets well-formed text.
+        entry.event = LogSanitizer::event(event);
         entry.processIdentifier = processIdentifier_;
-        entry.metadata = isWellFormed(metadata) ? LogSanitizer::metadata(metadata)
-                                                : LogSanitizer::metadata(wellFormed(metadata));
+        entry.metadata = LogSanitizer::metadata(metadata);
         const std::string line = encodeJSONLine(entry);
         rotateIfNeeded(line.size());
         append(line);
