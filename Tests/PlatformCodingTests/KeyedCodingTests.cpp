@@ -20,6 +20,8 @@ struct Backend {
 const std::vector<Backend>& backends() {
     static const std::vector<Backend> all{
         {"JSON", CodingFormat::json, [](const CodingValue& tree) { return readJSON(writeJSON(tree)); }},
+        {"PropertyList", CodingFormat::propertyList,
+         [](const CodingValue& tree) { return readPropertyListDocument(writePropertyListDocument(tree)); }},
     };
     return all;
 }
@@ -79,7 +81,7 @@ template <class T> Decode as() {
 
 struct DecodeCase {
     const char* name;
-    std::string json;
+    std::variant<std::string, CodingValue> source; // JSON text, or a tree for records
     Decode decode;
     std::string expected; // the decoded value, or empty when decoding must fail
     std::optional<DecodingError::Kind> failure = std::nullopt;
@@ -88,11 +90,12 @@ struct DecodeCase {
     bool jsonOnly = false;        // holds a null, which property lists cannot carry
 };
 
-std::string readingJSON(const std::function<void(CodingValue::Dictionary&)>& change) {
+// A record document with one change, kept as a tree so dates and data keep their kinds in every back-end.
+CodingValue changedReading(const std::function<void(CodingValue::Dictionary&)>& change) {
     CodingValue tree;
     encodeValue(tree, makeReading(1));
     change(tree.dictionary());
-    return writeJSON(tree);
+    return tree;
 }
 
 void setKey(CodingValue::Dictionary& entries, std::string_view key, CodingValue value) {
@@ -154,13 +157,13 @@ std::vector<DecodeCase> decodeCases() {
          "stopCoolNow"},
         {"payload key missing", R"({"beginCoolNow":{}})", as<Intent>(), "", keyNotFound, "beginCoolNow"},
         {"payload enum as array", "[]", as<Intent>(), "", typeMismatch},
-        {"record with extra key", readingJSON([](auto& e) { setKey(e, "unexpected", CodingValue(true)); }),
+        {"record with extra key", changedReading([](auto& e) { setKey(e, "unexpected", CodingValue(true)); }),
          as<Reading>(), makeReading(1).name},
-        {"record missing a required key", readingJSON([](auto& e) { removeKey(e, "counter"); }),
+        {"record missing a required key", changedReading([](auto& e) { removeKey(e, "counter"); }),
          as<Reading>(), "", keyNotFound, "", "No value associated with key \"counter\"."},
-        {"record missing a defaulted key", readingJSON([](auto& e) { removeKey(e, "failure"); }),
+        {"record missing a defaulted key", changedReading([](auto& e) { removeKey(e, "failure"); }),
          as<Reading>(), makeReading(1).name},
-        {"record failing deep inside a list", readingJSON([](auto& e) {
+        {"record failing deep inside a list", changedReading([](auto& e) {
              CodingValue::Dictionary payload{{"duration", CodingValue(std::int64_t{301})}};
              CodingValue::Dictionary intent{{"beginCoolNow", CodingValue(payload)}};
              setKey(e, "intents",
@@ -168,16 +171,16 @@ std::vector<DecodeCase> decodeCases() {
                         CodingValue::Array{CodingValue(CodingValue::Dictionary{}), CodingValue(intent)}));
          }),
          as<Reading>(), "", typeMismatch, "intents.Index 0"},
-        {"record failing in the second element", readingJSON([](auto& e) {
+        {"record failing in the second element", changedReading([](auto& e) {
              CodingValue::Dictionary payload{{"duration", CodingValue(std::int64_t{301})}};
              CodingValue::Dictionary intent{{"beginCoolNow", CodingValue(payload)}};
              setKey(e, "intents", CodingValue(CodingValue::Array{CodingValue(intent)}));
          }),
          as<Reading>(), "", dataCorrupted, "intents.Index 0.beginCoolNow.duration"},
         {"record as a string", "\"x\"", as<Reading>(), "", typeMismatch},
-        {"null under a required key", readingJSON([](auto& e) { setKey(e, "name", CodingValue()); }),
+        {"null under a required key", changedReading([](auto& e) { setKey(e, "name", CodingValue()); }),
          as<Reading>(), "", valueNotFound, "name", "", true},
-        {"null under an optional key", readingJSON([](auto& e) { setKey(e, "demand", CodingValue()); }),
+        {"null under an optional key", changedReading([](auto& e) { setKey(e, "demand", CodingValue()); }),
          as<Reading>(), makeReading(1).name, std::nullopt, "", "", true},
         {"null as a list element", R"([1,null])", as<std::vector<std::int64_t>>(), "", valueNotFound,
          "Index 1", "", true},
@@ -193,9 +196,12 @@ TEST_P(DecodeTable, EveryCaseDecodesOrFailsAsExpected) {
         if (c.jsonOnly && backend.format != CodingFormat::json) {
             continue;
         }
-        // JSON cases are read from their own text; other back-ends get the same tree through their bytes.
-        const CodingValue tree =
-            backend.format == CodingFormat::json ? readJSON(c.json) : backend.roundTrip(readJSON(c.json));
+        // JSON text is read as it stands; trees, and text for other back-ends, go through the back-end's
+        // bytes.
+        const auto* text = std::get_if<std::string>(&c.source);
+        const CodingValue tree = text == nullptr ? backend.roundTrip(std::get<CodingValue>(c.source))
+                                 : backend.format == CodingFormat::json ? readJSON(*text)
+                                                                        : backend.roundTrip(readJSON(*text));
         const Decoder decoder(tree, backend.format);
         if (!c.failure) {
             EXPECT_EQ(c.decode(decoder), c.expected);

@@ -57,3 +57,4 @@
 #include <Platform/Coding/Encoder.hpp>
 #include <Platform/Coding/EncodingError.hpp>
 #include <Platform/Coding/JSONCoder.hpp>
+#include <Platform/Coding/PropertyListCoder.hpp>

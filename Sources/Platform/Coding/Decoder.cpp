@@ -1,6 +1,6 @@
 // Decoding of the field types from the document tree.
-#include <Platform/Coding/Base64.hpp>
 #include <Platform/Coding/Decoder.hpp>
+#include <Platform/PropertyList/Base64.hpp>
 #include <cmath>
 #include <limits>
 

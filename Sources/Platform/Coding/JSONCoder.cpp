@@ -1,7 +1,7 @@
 // JSON text writer and reader for the document tree.
-#include <Platform/Coding/Base64.hpp>
 #include <Platform/Coding/EncodingError.hpp>
 #include <Platform/Coding/JSONCoder.hpp>
+#include <Platform/PropertyList/Base64.hpp>
 #include <Platform/PropertyList/UnicodeTranscoding.hpp>
 #include <charconv>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Base64 encoding and strict decoding.
-#include <Platform/Coding/Base64.hpp>
+#include <Platform/PropertyList/Base64.hpp>
 #include <array>
 
 namespace orvella {
@@ -47,7 +47,18 @@ std::string base64Encode(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
-std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view text) {
+std::optional<std::vector<std::uint8_t>> base64Decode(std::string_view input, bool skipWhiteSpace) {
+    std::string compact;
+    std::string_view text = input;
+    if (skipWhiteSpace) {
+        compact.reserve(input.size());
+        for (const char c : input) {
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                compact.push_back(c);
+            }
+        }
+        text = compact;
+    }
     if (text.size() % 4 != 0) {
         return std::nullopt;
     }
