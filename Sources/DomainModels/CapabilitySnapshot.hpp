@@ -4,6 +4,7 @@
 #include <DomainModels/CoolingCapability.hpp>
 #include <DomainModels/HardwareIdentity.hpp>
 #include <DomainModels/OperatingSystemIdentity.hpp>
+#include <Platform/Coding/CodingValue.hpp>
 #include <RuntimePrimitives/MonotonicInstant.hpp>
 #include <string>
 
@@ -20,5 +21,10 @@ struct CapabilitySnapshot {
 
     bool operator==(const CapabilitySnapshot& other) const;
 };
+
+class Decoder;
+
+void encodeValue(CodingValue& out, const CapabilitySnapshot& snapshot);
+CapabilitySnapshot decodeValue(const Decoder& in, As<CapabilitySnapshot>);
 
 } // namespace orvella

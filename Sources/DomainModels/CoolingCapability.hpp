@@ -1,6 +1,7 @@
 // The agent's verdict on fan control for this machine.
 #pragma once
 
+#include <Platform/Coding/CodingValue.hpp>
 #include <array>
 #include <optional>
 #include <string>
@@ -61,5 +62,14 @@ inline constexpr std::array<std::pair<CoolingCapability::MonitoringOnlyReason, s
 
 std::string_view rawValue(CoolingCapability::MonitoringOnlyReason reason);
 std::optional<CoolingCapability::MonitoringOnlyReason> monitoringOnlyReasonFromRawValue(std::string_view raw);
+
+class Decoder;
+
+void encodeValue(CodingValue& out, CoolingCapability::MonitoringOnlyReason reason);
+CoolingCapability::MonitoringOnlyReason decodeValue(const Decoder& in,
+                                                    As<CoolingCapability::MonitoringOnlyReason>);
+// {"caseName": {"reason" or "cellID": payload}}.
+void encodeValue(CodingValue& out, const CoolingCapability& capability);
+CoolingCapability decodeValue(const Decoder& in, As<CoolingCapability>);
 
 } // namespace orvella

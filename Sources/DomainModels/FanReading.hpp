@@ -2,6 +2,7 @@
 #pragma once
 
 #include <DomainModels/Measurement.hpp>
+#include <Platform/Coding/CodingValue.hpp>
 #include <cstdint>
 
 namespace orvella {
@@ -15,5 +16,10 @@ struct FanReading {
 
     bool operator==(const FanReading& other) const = default;
 };
+
+class Decoder;
+
+void encodeValue(CodingValue& out, const FanReading& reading);
+FanReading decodeValue(const Decoder& in, As<FanReading>);
 
 } // namespace orvella

@@ -1,6 +1,7 @@
 // Which machine the system runs on.
 #pragma once
 
+#include <Platform/Coding/CodingValue.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -31,5 +32,12 @@ struct HardwareIdentity {
 
     bool operator==(const HardwareIdentity& other) const;
 };
+
+class Decoder;
+
+void encodeValue(CodingValue& out, CPUArchitecture architecture);
+CPUArchitecture decodeValue(const Decoder& in, As<CPUArchitecture>);
+void encodeValue(CodingValue& out, const HardwareIdentity& identity);
+HardwareIdentity decodeValue(const Decoder& in, As<HardwareIdentity>);
 
 } // namespace orvella

@@ -1,5 +1,7 @@
 #include <DomainModels/EnumRawValues.hpp>
 #include <DomainModels/Measurement.hpp>
+#include <Platform/Coding/Decoder.hpp>
+#include <Platform/Coding/Encoder.hpp>
 #include <Platform/Text/Text.hpp>
 
 namespace orvella {
@@ -65,5 +67,58 @@ template <typename Value> bool Measurement<Value>::operator==(const Measurement&
 
 template class Measurement<double>;
 template class Measurement<std::uint64_t>;
+
+void encodeValue(CodingValue& out, MeasurementQuality quality) {
+    encodeValue(out, rawValue(quality));
+}
+
+MeasurementQuality decodeValue(const Decoder& in, As<MeasurementQuality>) {
+    return decodeStringRawValue<MeasurementQuality>(in, "MeasurementQuality", measurementQualityFromRawValue);
+}
+
+void encodeValue(CodingValue& out, MeasurementSource source) {
+    encodeValue(out, rawValue(source));
+}
+
+MeasurementSource decodeValue(const Decoder& in, As<MeasurementSource>) {
+    return decodeStringRawValue<MeasurementSource>(in, "MeasurementSource", measurementSourceFromRawValue);
+}
+
+namespace {
+
+template <typename Value> void encodeMeasurement(CodingValue& out, const Measurement<Value>& measurement) {
+    KeyedEncoder object(out);
+    object.encodeIfPresent("value", measurement.value());
+    object.encode("quality", measurement.quality());
+    object.encode("source", measurement.source());
+    object.encodeIfPresent("note", measurement.note());
+}
+
+template <typename Value> Measurement<Value> decodeMeasurement(const Decoder& in) {
+    const KeyedDecoder object(in);
+    auto value = object.decodeIfPresent<Value>("value");
+    const auto quality = object.decode<MeasurementQuality>("quality");
+    const auto source = object.decode<MeasurementSource>("source");
+    return Measurement<Value>::stored(std::move(value), quality, source,
+                                      object.decodeIfPresent<std::string>("note"));
+}
+
+} // namespace
+
+void encodeValue(CodingValue& out, const Measurement<double>& measurement) {
+    encodeMeasurement(out, measurement);
+}
+
+void encodeValue(CodingValue& out, const Measurement<std::uint64_t>& measurement) {
+    encodeMeasurement(out, measurement);
+}
+
+Measurement<double> decodeValue(const Decoder& in, As<Measurement<double>>) {
+    return decodeMeasurement<double>(in);
+}
+
+Measurement<std::uint64_t> decodeValue(const Decoder& in, As<Measurement<std::uint64_t>>) {
+    return decodeMeasurement<std::uint64_t>(in);
+}
 
 } // namespace orvella

@@ -1,6 +1,7 @@
 // One sampled number with its trust level, its origin and an optional note.
 #pragma once
 
+#include <Platform/Coding/CodingValue.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -77,5 +78,18 @@ private:
 
 extern template class Measurement<double>;
 extern template class Measurement<std::uint64_t>;
+
+class Decoder;
+
+void encodeValue(CodingValue& out, MeasurementQuality quality);
+MeasurementQuality decodeValue(const Decoder& in, As<MeasurementQuality>);
+void encodeValue(CodingValue& out, MeasurementSource source);
+MeasurementSource decodeValue(const Decoder& in, As<MeasurementSource>);
+
+void encodeValue(CodingValue& out, const Measurement<double>& measurement);
+void encodeValue(CodingValue& out, const Measurement<std::uint64_t>& measurement);
+// The fields as read, not normalised: a decoded measurement may be good without a value.
+Measurement<double> decodeValue(const Decoder& in, As<Measurement<double>>);
+Measurement<std::uint64_t> decodeValue(const Decoder& in, As<Measurement<std::uint64_t>>);
 
 } // namespace orvella

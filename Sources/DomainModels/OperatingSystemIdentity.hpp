@@ -1,6 +1,7 @@
 // The running operating system release.
 #pragma once
 
+#include <Platform/Coding/CodingValue.hpp>
 #include <string>
 
 namespace orvella {
@@ -12,5 +13,10 @@ struct OperatingSystemIdentity {
 
     bool operator==(const OperatingSystemIdentity& other) const;
 };
+
+class Decoder;
+
+void encodeValue(CodingValue& out, const OperatingSystemIdentity& identity);
+OperatingSystemIdentity decodeValue(const Decoder& in, As<OperatingSystemIdentity>);
 
 } // namespace orvella

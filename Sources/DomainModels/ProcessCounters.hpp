@@ -2,6 +2,7 @@
 #pragma once
 
 #include <DomainModels/ProcessIdentity.hpp>
+#include <Platform/Coding/CodingValue.hpp>
 #include <cstdint>
 #include <optional>
 
@@ -22,5 +23,10 @@ struct ProcessCounters {
 
     bool operator==(const ProcessCounters& other) const = default;
 };
+
+class Decoder;
+
+void encodeValue(CodingValue& out, const ProcessCounters& counters);
+ProcessCounters decodeValue(const Decoder& in, As<ProcessCounters>);
 
 } // namespace orvella

@@ -1,4 +1,6 @@
 #include <DomainModels/ProcessIdentity.hpp>
+#include <Platform/Coding/Decoder.hpp>
+#include <Platform/Coding/Encoder.hpp>
 #include <algorithm>
 
 namespace orvella {
@@ -9,6 +11,26 @@ ProcessIdentity::ProcessIdentity(std::int32_t pid, std::uint64_t startTimeSecond
     : pid_(pid), startTimeSeconds_(startTimeSeconds),
       startTimeMicroseconds_(std::min(startTimeMicroseconds, maximumStartTimeMicroseconds)),
       executableName_(std::move(executableName)), bundleIdentifier_(std::move(bundleIdentifier)) {}
+
+void encodeValue(CodingValue& out, const ProcessIdentity& identity) {
+    KeyedEncoder object(out);
+    object.encode("pid", identity.pid());
+    object.encode("startTimeSeconds", identity.startTimeSeconds());
+    object.encode("startTimeMicroseconds", identity.startTimeMicroseconds());
+    object.encode("executableName", identity.executableName());
+    object.encodeIfPresent("bundleIdentifier", identity.bundleIdentifier());
+}
+
+ProcessIdentity decodeValue(const Decoder& in, As<ProcessIdentity>) {
+    const KeyedDecoder object(in);
+    const auto pid = object.decode<std::int32_t>("pid");
+    const auto seconds = object.decode<std::uint64_t>("startTimeSeconds");
+    const auto microseconds = object.decodeOr<std::uint32_t>("startTimeMicroseconds", 0);
+    auto executableName = object.decode<std::string>("executableName");
+    // The constructor caps the microseconds, so a decoded identity keeps the invariant too.
+    return ProcessIdentity(pid, seconds, microseconds, std::move(executableName),
+                           object.decodeIfPresent<std::string>("bundleIdentifier"));
+}
 
 } // namespace orvella
 

@@ -1,6 +1,7 @@
 // One process instance: a reused process identifier with a new start time is a new identity.
 #pragma once
 
+#include <Platform/Coding/CodingValue.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -37,6 +38,12 @@ private:
     std::string executableName_;
     std::optional<std::string> bundleIdentifier_;
 };
+
+class Decoder;
+
+void encodeValue(CodingValue& out, const ProcessIdentity& identity);
+// Tolerant: missing microseconds read as 0, and more than 999999 as 999999.
+ProcessIdentity decodeValue(const Decoder& in, As<ProcessIdentity>);
 
 } // namespace orvella
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <DomainModels/ProcessIdentity.hpp>
+#include <Platform/Coding/CodingValue.hpp>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,5 +25,10 @@ struct ProcessImpact {
 
     bool operator==(const ProcessImpact& other) const;
 };
+
+class Decoder;
+
+void encodeValue(CodingValue& out, const ProcessImpact& impact);
+ProcessImpact decodeValue(const Decoder& in, As<ProcessImpact>);
 
 } // namespace orvella

@@ -1,6 +1,7 @@
 // The thermal state the operating system publishes, or none.
 #pragma once
 
+#include <Platform/Coding/CodingValue.hpp>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -25,5 +26,10 @@ inline constexpr std::array<ProductThermalState, 5> allProductThermalStates{
 
 std::string_view rawValue(ProductThermalState state);
 std::optional<ProductThermalState> productThermalStateFromRawValue(std::string_view raw);
+
+class Decoder;
+
+void encodeValue(CodingValue& out, ProductThermalState state);
+ProductThermalState decodeValue(const Decoder& in, As<ProductThermalState>);
 
 } // namespace orvella

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <DomainModels/Measurement.hpp>
+#include <Platform/Coding/CodingValue.hpp>
 #include <string>
 
 namespace orvella {
@@ -14,5 +15,10 @@ struct TemperatureReading {
 
     bool operator==(const TemperatureReading& other) const;
 };
+
+class Decoder;
+
+void encodeValue(CodingValue& out, const TemperatureReading& reading);
+TemperatureReading decodeValue(const Decoder& in, As<TemperatureReading>);
 
 } // namespace orvella

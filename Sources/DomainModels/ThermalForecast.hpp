@@ -2,6 +2,7 @@
 #pragma once
 
 #include <DomainModels/Measurement.hpp>
+#include <Platform/Coding/CodingValue.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -35,5 +36,12 @@ struct ThermalForecast {
 
     bool operator==(const ThermalForecast& other) const;
 };
+
+class Decoder;
+
+void encodeValue(CodingValue& out, ForecastPurpose purpose);
+ForecastPurpose decodeValue(const Decoder& in, As<ForecastPurpose>);
+void encodeValue(CodingValue& out, const ThermalForecast& forecast);
+ThermalForecast decodeValue(const Decoder& in, As<ThermalForecast>);
 
 } // namespace orvella

@@ -1,5 +1,7 @@
 #include <DomainModels/CapabilitySnapshot.hpp>
 #include <DomainModels/ProductThermalState.hpp>
+#include <Platform/Coding/Coding.hpp>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace orvella {
@@ -77,6 +79,122 @@ TEST(CapabilityEnumerationsTest, RawValuesAreCaseNamesMatchedExactly) {
         EXPECT_EQ(rawValue(reason), raw);
     }
     EXPECT_EQ(monitoringOnlyReasonFromRawValue("PreviewOS"), std::nullopt);
+}
+
+template <class T> void expectRoundTrips(const T& value) {
+    EXPECT_EQ(decodeJSON<T>(encodeJSON(value)), value) << encodeJSON(value);
+    EXPECT_EQ(decodePropertyList<T>(encodePropertyList(value)), value) << encodeJSON(value);
+}
+
+DecodingError::Kind decodingFailure(std::string_view json, std::string* description = nullptr) {
+    try {
+        decodeJSON<CapabilitySnapshot>(json);
+    } catch (const DecodingError& error) {
+        if (description != nullptr) {
+            *description = error.debugDescription();
+        }
+        return error.kind();
+    }
+    ADD_FAILURE() << "decoded: " << json;
+    return DecodingError::Kind::dataCorrupted;
+}
+
+std::string snapshotJSON(std::string_view hardware, std::string_view cooling, std::string_view tail = "") {
+    return std::string(R"({"hardware":)") + std::string(hardware) +
+           R"(,"operatingSystem":{"version":"15.3","build":"24D60","isPreview":false},"cooling":)" +
+           std::string(cooling) + R"(,"generatedAt":18446744073709551615,"registryDigest":"d")" +
+           std::string(tail) + "}";
+}
+
+constexpr std::string_view hardwareJSON =
+    R"({"modelIdentifier":"Mac16,5","architecture":"arm64","physicalMemoryBytes":34359738368})";
+
+TEST(CapabilitySnapshotCodingTest, EveryCapabilityCaseRoundTripsInBothFormats) {
+    const CoolingCapability capabilities[] = {
+        CoolingCapability::monitoringOnly(Reason::ambiguousFanTopology),
+        CoolingCapability::fanlessConfirmed("observed-fnum-zero:Mac16,5"),
+        CoolingCapability::controllable("mac16-5-two-fans"),
+        CoolingCapability::degraded("Fan control is paused while readings are stale."),
+    };
+    for (const auto& capability : capabilities) {
+        auto snapshot = sampleSnapshot();
+        snapshot.cooling = capability;
+        expectRoundTrips(snapshot);
+    }
+    auto unnamed = sampleSnapshot();
+    unnamed.hardware.processorName.reset();
+    unnamed.generatedAt = MonotonicInstant{UINT64_MAX};
+    expectRoundTrips(unnamed);
+    EXPECT_EQ(encodeJSON(unnamed.hardware).find("processorName"), std::string::npos);
+}
+
+TEST(CapabilitySnapshotCodingTest, WritesFieldNamesAndPayloadLabels) {
+    EXPECT_EQ(encodeJSON(CoolingCapability::monitoringOnly(Reason::previewOS)),
+              R"({"monitoringOnly":{"reason":"previewOS"}})");
+    EXPECT_EQ(encodeJSON(CoolingCapability::fanlessConfirmed("c")), R"({"fanlessConfirmed":{"cellID":"c"}})");
+    EXPECT_EQ(encodeJSON(CoolingCapability::degraded("r")), R"({"degraded":{"reason":"r"}})");
+    EXPECT_EQ(
+        encodeJSON(sampleSnapshot()),
+        R"({"hardware":{"modelIdentifier":"Mac16,5","architecture":"arm64","processorName":"Apple M4 Max",)"
+        R"("physicalMemoryBytes":68719476736},"operatingSystem":{"version":"15.3.1","build":"24D70",)"
+        R"("isPreview":false},"cooling":{"controllable":{"cellID":"mac16-5-two-fans"}},)"
+        R"("generatedAt":123456789,"registryDigest":"sha256:abc","agentConnected":true})");
+}
+
+TEST(CapabilitySnapshotCodingTest, DecodesTolerableForms) {
+    const auto decoded = decodeJSON<CapabilitySnapshot>(snapshotJSON(
+        R"({"modelIdentifier":"Mac16,5","architecture":"unknown","processorName":"","physicalMemoryBytes":1,"x":1})",
+        R"({"controllable":{"cellID":"c","extra":true},"unrelated":{}})", R"(,"agentConnected":true)"));
+    EXPECT_EQ(decoded.hardware.architecture, CPUArchitecture::unknown);
+    EXPECT_EQ(decoded.hardware.processorName, std::optional<std::string>(""));
+    EXPECT_EQ(decoded.cooling, CoolingCapability::controllable("c"));
+    EXPECT_EQ(decoded.generatedAt, MonotonicInstant{UINT64_MAX});
+    const auto nullName = decodeJSON<HardwareIdentity>(
+        R"({"modelIdentifier":"M","architecture":"x86_64","processorName":null,"physicalMemoryBytes":2})");
+    EXPECT_EQ(nullName.processorName, std::nullopt);
+}
+
+TEST(CapabilitySnapshotCodingTest, RejectsMalformedDocuments) {
+    using Kind = DecodingError::Kind;
+    const struct {
+        std::string json;
+        Kind kind;
+    } cases[] = {
+        {snapshotJSON(hardwareJSON, R"({"controllable":{"cellID":"c"}})"), Kind::keyNotFound},
+        {snapshotJSON(hardwareJSON, R"({"controllable":{"cellID":"c"}})", R"(,"agentConnected":null)"),
+         Kind::valueNotFound},
+        {snapshotJSON(hardwareJSON, R"({"controllable":{"cellID":"c"}})", R"(,"agentConnected":1)"),
+         Kind::typeMismatch},
+        {snapshotJSON(R"({"modelIdentifier":"M","architecture":"Arm64","physicalMemoryBytes":1})",
+                      R"({"controllable":{"cellID":"c"}})", R"(,"agentConnected":true)"),
+         Kind::dataCorrupted},
+        {snapshotJSON(R"({"modelIdentifier":"M","architecture":"arm64","physicalMemoryBytes":-1})",
+                      R"({"controllable":{"cellID":"c"}})", R"(,"agentConnected":true)"),
+         Kind::dataCorrupted},
+        {snapshotJSON(hardwareJSON, R"({"monitoringOnly":{"reason":"PreviewOS"}})",
+                      R"(,"agentConnected":true)"),
+         Kind::dataCorrupted},
+        {snapshotJSON(hardwareJSON, R"({"controllable":{}})", R"(,"agentConnected":true)"),
+         Kind::keyNotFound},
+        {snapshotJSON(hardwareJSON, R"({"controllable":{"cellID":5}})", R"(,"agentConnected":true)"),
+         Kind::typeMismatch},
+        {snapshotJSON(hardwareJSON, R"({"controllable":"c"})", R"(,"agentConnected":true)"),
+         Kind::typeMismatch},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decodingFailure(c.json), c.kind) << c.json;
+    }
+}
+
+TEST(CapabilitySnapshotCodingTest, CapabilityNeedsExactlyOneCaseKey) {
+    for (const std::string_view cooling :
+         {R"({})", R"({"controllable":{"cellID":"c"},"degraded":{"reason":"r"}})", R"({"other":{}})"}) {
+        std::string description;
+        EXPECT_EQ(
+            decodingFailure(snapshotJSON(hardwareJSON, cooling, R"(,"agentConnected":true)"), &description),
+            DecodingError::Kind::typeMismatch);
+        EXPECT_EQ(description, "Invalid number of keys found, expected one.") << cooling;
+    }
 }
 
 } // namespace
