@@ -1,5 +1,7 @@
 #include <DomainModels/EnumRawValues.hpp>
 #include <DomainModels/WorkloadSignatureMatch.hpp>
+#include <Platform/Coding/Decoder.hpp>
+#include <Platform/Coding/Encoder.hpp>
 #include <Platform/Text/Text.hpp>
 #include <algorithm>
 #include <cmath>
@@ -81,6 +83,61 @@ bool WorkloadSignatureMatch::operator==(const WorkloadSignatureMatch& other) con
            canonicallyEqualLists(matchedExecutables_, other.matchedExecutables_) &&
            canonicallyEqualLists(reasonCodes_, other.reasonCodes_) && observedAt_ == other.observedAt_ &&
            activityState_ == other.activityState_;
+}
+
+void encodeValue(CodingValue& out, WorkloadRole role) {
+    encodeValue(out, rawValue(role));
+}
+
+WorkloadRole decodeValue(const Decoder& in, As<WorkloadRole>) {
+    return decodeStringRawValue<WorkloadRole>(in, "WorkloadRole", workloadRoleFromRawValue);
+}
+
+void encodeValue(CodingValue& out, SignatureMaturity maturity) {
+    encodeValue(out, rawValue(maturity));
+}
+
+SignatureMaturity decodeValue(const Decoder& in, As<SignatureMaturity>) {
+    return decodeStringRawValue<SignatureMaturity>(in, "SignatureMaturity", signatureMaturityFromRawValue);
+}
+
+void encodeValue(CodingValue& out, WorkloadActivityState state) {
+    encodeValue(out, rawValue(state));
+}
+
+WorkloadActivityState decodeValue(const Decoder& in, As<WorkloadActivityState>) {
+    return decodeStringRawValue<WorkloadActivityState>(in, "WorkloadActivityState",
+                                                       workloadActivityStateFromRawValue);
+}
+
+void encodeValue(CodingValue& out, const WorkloadSignatureMatch& match) {
+    KeyedEncoder object(out);
+    object.encode("role", match.role());
+    object.encode("displayName", match.displayName());
+    object.encode("confidence", match.confidence());
+    object.encode("occurrenceCount", match.occurrenceCount());
+    object.encode("maturity", match.maturity());
+    object.encode("matchedExecutables", match.matchedExecutables());
+    object.encode("reasonCodes", match.reasonCodes());
+    object.encode("observedAt", match.observedAt());
+    object.encode("activityState", match.activityState());
+}
+
+WorkloadSignatureMatch decodeValue(const Decoder& in, As<WorkloadSignatureMatch>) {
+    const KeyedDecoder object(in);
+    const auto role = object.decode<WorkloadRole>("role");
+    auto displayName = object.decode<std::string>("displayName");
+    const auto confidence = object.decode<double>("confidence");
+    const auto occurrenceCount = object.decode<std::int64_t>("occurrenceCount");
+    const auto maturity = object.decode<SignatureMaturity>("maturity");
+    auto matchedExecutables = object.decode<std::vector<std::string>>("matchedExecutables");
+    auto reasonCodes = object.decode<std::vector<std::string>>("reasonCodes");
+    const auto observedAt = object.decode<MonotonicInstant>("observedAt");
+    const auto activityState =
+        object.decodeOr<WorkloadActivityState>("activityState", WorkloadActivityState::active);
+    return WorkloadSignatureMatch(role, std::move(displayName), confidence, occurrenceCount, maturity,
+                                  std::move(matchedExecutables), std::move(reasonCodes), observedAt,
+                                  activityState);
 }
 
 } // namespace orvella

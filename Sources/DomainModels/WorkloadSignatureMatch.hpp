@@ -1,10 +1,13 @@
 // One recognised kind of recurring heavy workload, bounded whenever it is made.
 #pragma once
 
+#include <Platform/Coding/Decoder.hpp>
+#include <Platform/Coding/Encoder.hpp>
 #include <RuntimePrimitives/MonotonicInstant.hpp>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,5 +101,46 @@ private:
     MonotonicInstant observedAt_;
     WorkloadActivityState activityState_;
 };
+
+void encodeValue(CodingValue& out, WorkloadRole role);
+WorkloadRole decodeValue(const Decoder& in, As<WorkloadRole>);
+void encodeValue(CodingValue& out, SignatureMaturity maturity);
+SignatureMaturity decodeValue(const Decoder& in, As<SignatureMaturity>);
+void encodeValue(CodingValue& out, WorkloadActivityState state);
+WorkloadActivityState decodeValue(const Decoder& in, As<WorkloadActivityState>);
+
+void encodeValue(CodingValue& out, const WorkloadSignatureMatch& match);
+// Tolerant: a missing activity state reads as active; every value is brought within the bounds again.
+WorkloadSignatureMatch decodeValue(const Decoder& in, As<WorkloadSignatureMatch>);
+
+// A role is no key kind of keyed coding, so a map from role to value is one flat array alternating the
+// role's raw value and its value: ["localAI", 3, "xcodeBuild", 7].
+template <class Value> void encodeValue(CodingValue& out, const std::map<WorkloadRole, Value>& map) {
+    CodingValue::Array array(map.size() * 2);
+    std::size_t next = 0;
+    for (const auto& [role, value] : map) {
+        encodeValue(array[next++], role);
+        encodeValue(array[next++], value);
+    }
+    out = CodingValue(std::move(array));
+}
+
+// Of repeated roles the last pair wins.
+template <class Value>
+std::map<WorkloadRole, Value> decodeValue(const Decoder& in, As<std::map<WorkloadRole, Value>>) {
+    if (in.value().kind() != CodingValue::Kind::array) {
+        in.typeMismatch("Array<Any>");
+    }
+    const auto& array = in.value().array();
+    if (array.size() % 2 != 0) {
+        in.dataCorrupted("Expected collection of key-value pairs; encountered odd-length array instead.");
+    }
+    std::map<WorkloadRole, Value> map;
+    for (std::size_t i = 0; i < array.size(); i += 2) {
+        const auto role = in.element(i, array[i]).decode<WorkloadRole>();
+        map.insert_or_assign(role, in.element(i + 1, array[i + 1]).template decode<Value>());
+    }
+    return map;
+}
 
 } // namespace orvella

@@ -1,4 +1,5 @@
 #include <DomainModels/WorkloadSignatureMatch.hpp>
+#include <Platform/Coding/Coding.hpp>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -108,6 +109,95 @@ TEST(WorkloadEnumerationsTest, RawValuesAndAllCases) {
     EXPECT_EQ(signatureMaturityFromRawValue("Mature"), std::nullopt);
     EXPECT_EQ(workloadActivityStateFromRawValue("recentlyObserved"), WorkloadActivityState::recentlyObserved);
     EXPECT_EQ(workloadActivityStateFromRawValue("recently_observed"), std::nullopt);
+}
+
+std::string matchJSON(std::string_view fields, std::string_view activity = "") {
+    return R"({"role":"localAI","displayName":"Local AI Models",)" + std::string(fields) +
+           R"(,"maturity":"mature","matchedExecutables":["ollama"],"reasonCodes":["known_executable_set"],)"
+           R"("observedAt":99)" +
+           std::string(activity) + "}";
+}
+
+TEST(WorkloadSignatureMatchCodingTest, RoundTripsInBothFormats) {
+    const WorkloadSignatureMatch match(WorkloadRole::sustainedCompute, "Sustained Compute", 0.75, 1'000'000,
+                                       SignatureMaturity::learning, {"a", "", "a"}, {},
+                                       MonotonicInstant{UINT64_MAX}, WorkloadActivityState::recentlyObserved);
+    EXPECT_EQ(decodeJSON<WorkloadSignatureMatch>(encodeJSON(match)), match);
+    EXPECT_EQ(decodePropertyList<WorkloadSignatureMatch>(encodePropertyList(match)), match);
+    EXPECT_EQ(
+        encodeJSON(makeMatch()),
+        R"({"role":"xcodeBuild","displayName":"Builds","confidence":0.5,"occurrenceCount":3,)"
+        R"("maturity":"recurring","matchedExecutables":["clang"],"reasonCodes":["known_executable_set"],)"
+        R"("observedAt":9,"activityState":"active"})");
+}
+
+TEST(WorkloadSignatureMatchCodingTest, DecoderDefaultsActivityAndNormalisesAgain) {
+    const auto base = R"("confidence":0.5,"occurrenceCount":4)";
+    EXPECT_EQ(decodeJSON<WorkloadSignatureMatch>(matchJSON(base)).activityState(),
+              WorkloadActivityState::active);
+    EXPECT_EQ(decodeJSON<WorkloadSignatureMatch>(matchJSON(base, R"(,"activityState":null)")).activityState(),
+              WorkloadActivityState::active);
+    EXPECT_EQ(decodeJSON<WorkloadSignatureMatch>(matchJSON(base, R"(,"activityState":"recentlyObserved")"))
+                  .activityState(),
+              WorkloadActivityState::recentlyObserved);
+
+    const auto clamped =
+        decodeJSON<WorkloadSignatureMatch>(matchJSON(R"("confidence":3,"occurrenceCount":-5)"));
+    EXPECT_EQ(decodePropertyList<WorkloadSignatureMatch>(
+                  writePropertyListDocument(readJSON(matchJSON(R"("confidence":3,"occurrenceCount":-5)")))),
+              clamped);
+    EXPECT_EQ(clamped.activityState(), WorkloadActivityState::active);
+    EXPECT_EQ(clamped.confidence(), 1.0);
+    EXPECT_EQ(clamped.occurrenceCount(), 0);
+    EXPECT_NE(encodeJSON(clamped).find(R"("confidence":1,)"), std::string::npos) << encodeJSON(clamped);
+
+    std::string executables = "[";
+    for (int i = 0; i < 40; ++i) {
+        executables += (i == 0 ? "\"" : ",\"") + repeated("x", 200) + "\"";
+    }
+    executables += "]";
+    const auto bounded = decodeJSON<WorkloadSignatureMatch>(
+        R"({"role":"mediaProcessing","displayName":")" + repeated("n", 200) +
+        R"(","confidence":0.5,"occurrenceCount":2000000,"maturity":"recurring","matchedExecutables":)" +
+        executables + R"(,"reasonCodes":)" + executables + R"(,"observedAt":1})");
+    EXPECT_EQ(bounded.displayName(), repeated("n", 120));
+    EXPECT_EQ(bounded.occurrenceCount(), 1'000'000);
+    EXPECT_EQ(bounded.matchedExecutables(), std::vector<std::string>(32, repeated("x", 120)));
+    EXPECT_EQ(bounded.reasonCodes(), std::vector<std::string>(16, repeated("x", 120)));
+}
+
+TEST(WorkloadSignatureMatchCodingTest, RejectsMalformedDocuments) {
+    const auto base = R"("confidence":0.5,"occurrenceCount":4)";
+    const std::string failing[] = {
+        matchJSON(base, R"(,"activityState":"running")"),
+        matchJSON(R"("confidence":"high","occurrenceCount":4)"),
+        matchJSON(R"("confidence":0.5,"occurrenceCount":4.5)"),
+        matchJSON(R"("confidence":0.5)"),
+        R"({"role":"LocalAI","displayName":"x","confidence":0.5,"occurrenceCount":4,"maturity":"mature",)"
+        R"("matchedExecutables":[],"reasonCodes":[],"observedAt":1})",
+        R"({"role":"localAI","displayName":"x","confidence":0.5,"occurrenceCount":4,"maturity":"old",)"
+        R"("matchedExecutables":[],"reasonCodes":[],"observedAt":1})",
+        R"({"role":"localAI","displayName":"x","confidence":0.5,"occurrenceCount":4,"maturity":"mature",)"
+        R"("matchedExecutables":[],"observedAt":1})",
+    };
+    for (const auto& json : failing) {
+        EXPECT_THROW(decodeJSON<WorkloadSignatureMatch>(json), DecodingError) << json;
+    }
+}
+
+TEST(WorkloadRoleMapCodingTest, IsAFlatArrayOfRoleAndValue) {
+    const std::map<WorkloadRole, std::int64_t> counts{{WorkloadRole::localAI, 3},
+                                                      {WorkloadRole::xcodeBuild, 7}};
+    EXPECT_EQ(encodeJSON(counts), R"(["xcodeBuild",7,"localAI",3])");
+    using Counts = std::map<WorkloadRole, std::int64_t>;
+    EXPECT_EQ(decodeJSON<Counts>(encodeJSON(counts)), counts);
+    EXPECT_EQ(decodePropertyList<Counts>(encodePropertyList(counts)), counts);
+    EXPECT_EQ(decodeJSON<Counts>("[]"), Counts{});
+    EXPECT_EQ(decodeJSON<Counts>(R"(["localAI",1,"localAI",2])"), (Counts{{WorkloadRole::localAI, 2}}));
+    for (const std::string_view json :
+         {R"(["localAI"])", R"(["gaming",1])", R"({"localAI":1})", R"([1,"localAI"])"}) {
+        EXPECT_THROW(decodeJSON<Counts>(json), DecodingError) << json;
+    }
 }
 
 } // namespace
