@@ -13,8 +13,10 @@ namespace orvella {
 namespace {
 
 std::vector<std::byte> bytesOf(std::string_view text) {
-    std::vector<std::byte> bytes(text.size());
-    std::memcpy(bytes.data(), text.data(), text.size());
+    std::vector<std::byte> bytes;
+    for (const char character : text) {
+        bytes.push_back(static_cast<std::byte>(character));
+    }
     return bytes;
 }
 
