@@ -2,7 +2,7 @@
 #pragma once
 
 #include <Platform/Coding/CodingValue.hpp>
-#include <Platform/Coding/UUID.hpp>
+#include <Platform/UUID/UUID.hpp>
 #include <RuntimePrimitives/MonotonicInstant.hpp>
 #include <array>
 #include <optional>
