@@ -36,8 +36,12 @@ Measurement<Value>::Measurement(Unchecked, std::optional<Value> value, Measureme
                                 MeasurementSource source, std::optional<std::string> note)
     : value_(std::move(value)), quality_(quality), source_(source), note_(std::move(note)) {}
 
+template <typename Value>
+Measurement<Value>::Measurement(Unchecked, Value value, MeasurementQuality quality, MeasurementSource source)
+    : value_(value), quality_(quality), source_(source) {}
+
 template <typename Value> Measurement<Value> Measurement<Value>::good(Value value, MeasurementSource source) {
-    return Measurement(value, MeasurementQuality::good, source, std::nullopt);
+    return Measurement(Unchecked{}, value, MeasurementQuality::good, source);
 }
 
 template <typename Value>

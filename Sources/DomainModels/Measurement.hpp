@@ -69,6 +69,9 @@ private:
     struct Unchecked {};
     Measurement(Unchecked, std::optional<Value> value, MeasurementQuality quality, MeasurementSource source,
                 std::optional<std::string> note);
+    // Without a note parameter: moving an empty optional string trips a false uninitialised-use warning in
+    // g++ 12.
+    Measurement(Unchecked, Value value, MeasurementQuality quality, MeasurementSource source);
 
     std::optional<Value> value_;
     MeasurementQuality quality_;
