@@ -93,7 +93,13 @@ private:
                                                                : "-infinity") +
                                            " directly in JSON.");
         }
+        const std::size_t start = text.size();
         appendNumber(number);
+        // A whole number keeps a fraction so that it reads back as a double: "-0" would read as the
+        // integer 0 and lose its sign.
+        if (text.find_first_of(".eE", start) == std::string::npos) {
+            text += ".0";
+        }
     }
 
     void writeString(const std::string& value) {
