@@ -1,4 +1,5 @@
-// A 128-bit universally unique identifier, written as 36 hyphenated hexadecimal characters.
+// A 128-bit universally unique identifier: 16 bytes in the order of its textual form, parsed from and
+// written as the 36-character "8-4-4-4-12" form (written upper-case), and drawn at random as version 4.
 #pragma once
 
 #include <array>
@@ -16,17 +17,17 @@ class UUID {
 public:
     using Bytes = std::array<std::uint8_t, 16>;
 
-    // The nil identifier (all zero).
+    // The nil identifier (all bits zero).
     constexpr UUID() = default;
     constexpr explicit UUID(const Bytes& bytes) : bytes_(bytes) {}
 
-    // A random (version 4) identifier from the kernel's random source.
-    static UUID random();
-    // The 8-4-4-4-12 hexadecimal form, either letter case; anything else gives no value.
+    // The 36-character form, hexadecimal digits of either case; anything else yields no value.
     static std::optional<UUID> parse(std::string_view text);
+    // A fresh random version-4 identifier from the kernel's random source.
+    static UUID random();
 
-    const Bytes& bytes() const { return bytes_; }
-    // The 36-character form with upper-case letters.
+    constexpr const Bytes& bytes() const { return bytes_; }
+    // The 36-character form with upper-case hexadecimal digits.
     std::string uuidString() const;
 
     friend constexpr bool operator==(const UUID&, const UUID&) = default;
