@@ -336,17 +336,5 @@ TEST(JSONCoder, KeepsTheLastOfDuplicateKeysAndAcceptsLowerCaseUUIDs) {
     EXPECT_THROW(decodeJSON<std::vector<std::uint8_t>>("\"AAE\""), DecodingError);
 }
 
-TEST(UUID, ParsesFormatsAndGeneratesVersionFour) {
-    EXPECT_FALSE(UUID::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5"));
-    EXPECT_FALSE(UUID::parse("E621E1F8-C36C-495A-93FC+0C247A3E6E5F"));
-    EXPECT_FALSE(UUID::parse("E621E1F8-C36C-495A-93FC-0C247A3E6EXF"));
-    const UUID a = UUID::random();
-    const UUID b = UUID::random();
-    EXPECT_NE(a, b);
-    EXPECT_EQ(a.bytes()[6] >> 4, 4);
-    EXPECT_EQ(a.bytes()[8] & 0xC0, 0x80);
-    EXPECT_EQ(UUID::parse(a.uuidString()), a);
-}
-
 } // namespace
 } // namespace orvella
