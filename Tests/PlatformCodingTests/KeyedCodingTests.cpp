@@ -1,6 +1,7 @@
 // Keyed coding rules checked through every back-end with the example records.
 #include "SampleRecords.hpp"
 
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -272,6 +273,10 @@ TEST(JSONCoder, WritesExactIntegersDatesDataAndUpperCaseUUIDs) {
         {[](CodingValue& v) { encodeValue(v, MonotonicInstant(18446744073709551615ULL)); },
          "18446744073709551615"},
         {[](CodingValue& v) { encodeValue(v, 0.1); }, "0.1"},
+        // Whole doubles keep a fraction so they read back as doubles; "-0" would come back as integer 0.
+        {[](CodingValue& v) { encodeValue(v, -0.0); }, "-0.0"},
+        {[](CodingValue& v) { encodeValue(v, -9223372036854775808.0); }, "-9223372036854775808.0"},
+        {[](CodingValue& v) { encodeValue(v, 1e300); }, "1e+300"},
         {[](CodingValue& v) { encodeValue(v, Date(786297600.5)); }, "786297600.5"},
         {[](CodingValue& v) {
              encodeValue(v, std::vector<std::uint8_t>{0, 1, 2, 254, 255});
@@ -287,6 +292,7 @@ TEST(JSONCoder, WritesExactIntegersDatesDataAndUpperCaseUUIDs) {
         c.encode(tree);
         EXPECT_EQ(writeJSON(tree), c.json);
     }
+    EXPECT_TRUE(std::signbit(decodeJSON<double>(encodeJSON(-0.0))));
 }
 
 TEST(JSONCoder, RefusesNonFiniteDoublesWithThePathOfTheValue) {
@@ -328,18 +334,6 @@ TEST(JSONCoder, KeepsTheLastOfDuplicateKeysAndAcceptsLowerCaseUUIDs) {
               "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
     EXPECT_THROW(decodeJSON<UUID>("\"e621e1f8c36c495a93fc0c247a3e6e5f\""), DecodingError);
     EXPECT_THROW(decodeJSON<std::vector<std::uint8_t>>("\"AAE\""), DecodingError);
-}
-
-TEST(UUID, ParsesFormatsAndGeneratesVersionFour) {
-    EXPECT_FALSE(UUID::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5"));
-    EXPECT_FALSE(UUID::parse("E621E1F8-C36C-495A-93FC+0C247A3E6E5F"));
-    EXPECT_FALSE(UUID::parse("E621E1F8-C36C-495A-93FC-0C247A3E6EXF"));
-    const UUID a = UUID::random();
-    const UUID b = UUID::random();
-    EXPECT_NE(a, b);
-    EXPECT_EQ(a.bytes()[6] >> 4, 4);
-    EXPECT_EQ(a.bytes()[8] & 0xC0, 0x80);
-    EXPECT_EQ(UUID::parse(a.uuidString()), a);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/PropertyList/Base64.hpp>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace orvella {

@@ -51,7 +51,7 @@ public:
                 if (i > 0) {
                     text.push_back(',');
                 }
-                path_.push_back("Index " + std::to_string(i));
+                path_.emplace_back(nullptr, i);
                 write(array[i]);
                 path_.pop_back();
             }
@@ -68,7 +68,7 @@ public:
                 first = false;
                 writeString(key);
                 text.push_back(':');
-                path_.push_back(key);
+                path_.emplace_back(&key, 0);
                 write(member);
                 path_.pop_back();
             }
@@ -87,13 +87,19 @@ private:
 
     void writeReal(double number) {
         if (!std::isfinite(number)) {
-            throw EncodingError(path_, std::string("Unable to encode Double.") +
-                                           (std::isnan(number) ? "nan"
-                                            : number > 0       ? "infinity"
-                                                               : "-infinity") +
-                                           " directly in JSON.");
+            throw EncodingError(codingPath(), std::string("Unable to encode Double.") +
+                                                  (std::isnan(number) ? "nan"
+                                                   : number > 0       ? "infinity"
+                                                                      : "-infinity") +
+                                                  " directly in JSON.");
         }
+        const std::size_t start = text.size();
         appendNumber(number);
+        // A whole number keeps a fraction so that it reads back as a double: "-0" would read as the
+        // integer 0 and lose its sign.
+        if (text.find_first_of(".eE", start) == std::string::npos) {
+            text += ".0";
+        }
     }
 
     void writeString(const std::string& value) {
@@ -102,9 +108,16 @@ private:
         const std::string& source = repaired.empty() ? value : repaired;
         static constexpr char hex[] = "0123456789abcdef";
         text.push_back('"');
-        for (const char c : source) {
-            const auto byte = static_cast<unsigned char>(c);
-            switch (c) {
+        // Characters that need no escape are copied in runs.
+        std::size_t runStart = 0;
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(source[i]);
+            if (byte >= 0x20 && byte != '"' && byte != '\\') {
+                continue;
+            }
+            text.append(source, runStart, i - runStart);
+            runStart = i + 1;
+            switch (byte) {
             case '"':
                 text += "\\\"";
                 break;
@@ -127,19 +140,25 @@ private:
                 text += "\\f";
                 break;
             default:
-                if (byte < 0x20) {
-                    text += "\\u00";
-                    text.push_back(hex[byte >> 4]);
-                    text.push_back(hex[byte & 15]);
-                } else {
-                    text.push_back(c);
-                }
+                text += "\\u00";
+                text.push_back(hex[byte >> 4]);
+                text.push_back(hex[byte & 15]);
             }
         }
+        text.append(source, runStart, source.size() - runStart);
         text.push_back('"');
     }
 
-    std::vector<std::string> path_;
+    // The coding path as it is walked; its text is only built for an error.
+    std::vector<std::string> codingPath() const {
+        std::vector<std::string> path;
+        for (const auto& [key, index] : path_) {
+            path.push_back(key != nullptr ? *key : "Index " + std::to_string(index));
+        }
+        return path;
+    }
+
+    std::vector<std::pair<const std::string*, std::size_t>> path_;
 };
 
 // Inlined into the parser, the moved tree nodes draw a false maybe-uninitialized report from g++ 12.

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -63,50 +64,10 @@ private:
         return 8;
     }
 
-    // A byte string that identifies a leaf by kind and value, for sharing equal leaves.
-    static std::string leafKey(const PropertyListValue& value) {
-        std::string key(1, static_cast<char>(value.kind()));
-        const auto appendRaw = [&](const void* data, std::size_t size) {
-            key.append(static_cast<const char*>(data), size);
-        };
-        switch (value.kind()) {
-        case PropertyListValue::Kind::boolean:
-            key.push_back(value.boolean() ? '1' : '0');
-            break;
-        case PropertyListValue::Kind::signedInteger: {
-            const std::int64_t number = value.signedInteger();
-            appendRaw(&number, sizeof number);
-            break;
-        }
-        case PropertyListValue::Kind::unsignedInteger: {
-            const std::uint64_t number = value.unsignedInteger();
-            appendRaw(&number, sizeof number);
-            break;
-        }
-        case PropertyListValue::Kind::real: {
-            const double number = value.real();
-            appendRaw(&number, sizeof number); // bit patterns: 0.0 and -0.0 stay apart
-            break;
-        }
-        case PropertyListValue::Kind::date: {
-            const double seconds = value.date().secondsSinceReferenceDate;
-            appendRaw(&seconds, sizeof seconds);
-            break;
-        }
-        case PropertyListValue::Kind::string:
-            key += value.string();
-            break;
-        case PropertyListValue::Kind::data:
-            appendRaw(value.data().data(), value.data().size());
-            break;
-        default:
-            break;
-        }
-        return key;
-    }
-
-    std::uint64_t assignLeaf(std::string key, const PropertyListValue* value, const std::string* text) {
-        const auto [it, inserted] = leaves_.try_emplace(std::move(key), objects_.size());
+    // Equal leaves are written once. Views point into the document, which outlives the writer.
+    template <class Key, class Map>
+    std::uint64_t share(Map& map, const Key& key, const PropertyListValue* value, const std::string* text) {
+        const auto [it, inserted] = map.try_emplace(key, objects_.size());
         if (inserted) {
             objects_.push_back(Object{value, text});
         }
@@ -114,9 +75,37 @@ private:
     }
 
     std::uint64_t assignKey(const std::string& key) {
-        std::string leaf(1, static_cast<char>(PropertyListValue::Kind::string));
-        leaf += key;
-        return assignLeaf(std::move(leaf), nullptr, &key);
+        return share(strings_, std::string_view(key), nullptr, &key);
+    }
+
+    std::uint64_t assignLeaf(const PropertyListValue& value) {
+        switch (value.kind()) {
+        case PropertyListValue::Kind::boolean: {
+            auto& id = value.boolean() ? trueId_ : falseId_;
+            if (!id) {
+                id = objects_.size();
+                objects_.push_back(Object{&value, nullptr});
+            }
+            return *id;
+        }
+        case PropertyListValue::Kind::signedInteger:
+            return share(integers_, value.signedInteger(), &value, nullptr);
+        case PropertyListValue::Kind::unsignedInteger:
+            return share(unsignedIntegers_, value.unsignedInteger(), &value, nullptr);
+        case PropertyListValue::Kind::real:
+            // By bit pattern: 0.0 and -0.0 stay apart.
+            return share(reals_, std::bit_cast<std::uint64_t>(value.real()), &value, nullptr);
+        case PropertyListValue::Kind::date:
+            return share(dates_, std::bit_cast<std::uint64_t>(value.date().secondsSinceReferenceDate), &value,
+                         nullptr);
+        case PropertyListValue::Kind::string:
+            return share(strings_, std::string_view(value.string()), &value, nullptr);
+        default: {
+            const auto& bytes = value.data();
+            return share(data_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                         &value, nullptr);
+        }
+        }
     }
 
     std::uint64_t assign(const PropertyListValue& value) {
@@ -148,7 +137,7 @@ private:
             return id;
         }
         default:
-            return assignLeaf(leafKey(value), &value, nullptr);
+            return assignLeaf(value);
         }
     }
 
@@ -256,7 +245,14 @@ private:
 
     std::vector<Object> objects_;
     std::vector<std::uint64_t> refs_;
-    std::unordered_map<std::string, std::uint64_t> leaves_;
+    std::optional<std::uint64_t> trueId_;
+    std::optional<std::uint64_t> falseId_;
+    std::unordered_map<std::int64_t, std::uint64_t> integers_;
+    std::unordered_map<std::uint64_t, std::uint64_t> unsignedIntegers_;
+    std::unordered_map<std::uint64_t, std::uint64_t> reals_;
+    std::unordered_map<std::uint64_t, std::uint64_t> dates_;
+    std::unordered_map<std::string_view, std::uint64_t> strings_;
+    std::unordered_map<std::string_view, std::uint64_t> data_;
     std::size_t refSize_ = 1;
     std::vector<std::uint8_t> out_;
 };

@@ -1,0 +1,1 @@
+orvella_benchmark(RecordCodingBenchmark DEPENDS PlatformCoding)

@@ -1,0 +1,242 @@
+// The bplist00 writer and reader: round trips, sharing, and refusal of malformed input.
+#include <Platform/PropertyList/BinaryPropertyList.hpp>
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace orvella {
+namespace {
+
+using Value = PropertyListValue;
+using Bytes = std::vector<std::uint8_t>;
+
+Value array(std::initializer_list<Value> values) {
+    return Value(Value::Array(values));
+}
+
+std::size_t occurrences(const Bytes& haystack, std::string_view text) {
+    const Bytes needle(text.begin(), text.end());
+    std::size_t count = 0;
+    for (auto it = haystack.begin();
+         (it = std::search(it, haystack.end(), needle.begin(), needle.end())) != haystack.end(); ++it) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(BinaryPropertyList, RoundTripsEveryKindAtItsEdges) {
+    Value::Array many;
+    for (int i = 0; i < 300; ++i) { // more than 255 objects: two-byte references
+        many.emplace_back(std::int64_t{i * 1000});
+    }
+    const std::vector<std::pair<const char*, Value>> cases{
+        {"false", Value(false)},
+        {"true", Value(true)},
+        {"zero", Value(std::int64_t{0})},
+        {"one byte", Value(std::int64_t{255})},
+        {"two bytes", Value(std::int64_t{256})},
+        {"four bytes", Value(std::int64_t{4294967295})},
+        {"eight bytes", Value(std::int64_t{4294967296})},
+        {"minus one", Value(std::int64_t{-1})},
+        {"Int64 min", Value(std::numeric_limits<std::int64_t>::min())},
+        {"Int64 max", Value(std::numeric_limits<std::int64_t>::max())},
+        {"UInt64 max", Value(std::numeric_limits<std::uint64_t>::max())},
+        {"2^63", Value(std::uint64_t{1} << 63)},
+        {"negative zero", Value(-0.0)},
+        {"tiny real", Value(1e-300)},
+        {"infinity", Value(std::numeric_limits<double>::infinity())},
+        {"date", Value(PropertyListDate{818791200.5})},
+        {"date before 2001", Value(PropertyListDate{-3187250985.0})},
+        {"empty string", Value("")},
+        {"fourteen characters", Value("fourteen chars")},
+        {"fifteen characters", Value("fifteen chars!!")},
+        {"non-ASCII", Value("\xC3\xA9t\xC3\xA9 \xE6\x97\xA5")},
+        {"outside the BMP", Value("\xF0\x9F\x98\x80")},
+        {"empty data", Value(Value::Data{})},
+        {"long data", Value(Value::Data(300, 0xAB))},
+        {"empty array", Value(Value::Array{})},
+        {"many objects", Value(many)},
+        {"nested", array({array({}), Value(Value::Dictionary{{"k", array({Value(std::int64_t{1})})}}),
+                          Value(Value::Dictionary{})})},
+    };
+    for (const auto& [name, value] : cases) {
+        SCOPED_TRACE(name);
+        const Bytes bytes = writeBinaryPropertyList(value);
+        const Value read = readBinaryPropertyList(bytes);
+        EXPECT_EQ(read, value);
+        if (value.kind() == Value::Kind::real) {
+            EXPECT_EQ(std::signbit(read.real()), std::signbit(value.real()));
+        }
+    }
+}
+
+TEST(BinaryPropertyList, KeepsNaNAndRepairsMalformedUtf8) {
+    const Value nan = readBinaryPropertyList(writeBinaryPropertyList(Value(std::nan(""))));
+    EXPECT_TRUE(std::isnan(nan.real()));
+    EXPECT_EQ(readBinaryPropertyList(writeBinaryPropertyList(Value("a\xFF"))).string(), "a\xEF\xBF\xBD");
+}
+
+TEST(BinaryPropertyList, WritesEqualLeavesOnceAndIntegersInTheirSmallestForm) {
+    const Value document(Value::Dictionary{{"shared-key", Value("shared-value")},
+                                           {"other", array({Value("shared-value"), Value("shared-key")})},
+                                           {"n1", Value(std::int64_t{77777})},
+                                           {"n2", Value(std::int64_t{77777})}});
+    const Bytes bytes = writeBinaryPropertyList(document);
+    EXPECT_EQ(occurrences(bytes, "shared-value"), 1u);
+    EXPECT_EQ(occurrences(bytes, "shared-key"), 1u);
+    EXPECT_EQ(occurrences(bytes, std::string_view("\x12\x00\x01\x2F\xD1", 5)), 1u); // 77777, four bytes
+
+    const Bytes max = writeBinaryPropertyList(Value(std::numeric_limits<std::uint64_t>::max()));
+    EXPECT_EQ(max[8], 0x14); // sixteen bytes keep it positive
+    EXPECT_EQ(writeBinaryPropertyList(Value(std::int64_t{-1}))[8], 0x13);
+    EXPECT_EQ(writeBinaryPropertyList(Value(std::int64_t{200}))[8], 0x10);
+}
+
+TEST(BinaryPropertyList, RefusesNull) {
+    EXPECT_THROW(writeBinaryPropertyList(array({Value()})), PropertyListError);
+}
+
+// Hand-made documents: objects in order, then the offset table and trailer with the given sizes.
+struct Layout {
+    std::vector<Bytes> objects;
+    int offsetSize = 1;
+    int refSize = 1;
+    std::uint64_t top = 0;
+    std::optional<std::uint64_t> objectCount = std::nullopt;
+    std::optional<std::uint64_t> tableOffset = std::nullopt;
+    std::vector<std::uint64_t> offsetOverrides = {};
+};
+
+void putBigEndian(Bytes& out, std::uint64_t value, int size) {
+    for (int i = size - 1; i >= 0; --i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+Bytes build(const Layout& layout) {
+    Bytes out{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    std::vector<std::uint64_t> offsets;
+    for (const Bytes& object : layout.objects) {
+        offsets.push_back(out.size());
+        out.insert(out.end(), object.begin(), object.end());
+    }
+    for (std::size_t i = 0; i < layout.offsetOverrides.size(); ++i) {
+        offsets[i] = layout.offsetOverrides[i];
+    }
+    const std::uint64_t table = out.size();
+    for (const std::uint64_t offset : offsets) {
+        putBigEndian(out, offset, std::clamp(layout.offsetSize, 1, 8));
+    }
+    out.insert(out.end(), 6, 0);
+    out.push_back(static_cast<std::uint8_t>(layout.offsetSize));
+    out.push_back(static_cast<std::uint8_t>(layout.refSize));
+    putBigEndian(out, layout.objectCount.value_or(layout.objects.size()), 8);
+    putBigEndian(out, layout.top, 8);
+    putBigEndian(out, layout.tableOffset.value_or(table), 8);
+    return out;
+}
+
+Layout nestedArrays(int depth) {
+    Layout layout;
+    layout.offsetSize = 2;
+    layout.refSize = 2;
+    for (int i = 0; i < depth; ++i) {
+        layout.objects.push_back(
+            {0xA1, static_cast<std::uint8_t>((i + 1) >> 8), static_cast<std::uint8_t>(i + 1)});
+    }
+    layout.objects.push_back({0x08});
+    return layout;
+}
+
+// Each level holds its child twice: 2^40 values from 42 objects.
+Layout expansionBomb() {
+    Layout layout;
+    for (int i = 0; i < 40; ++i) {
+        const auto next = static_cast<std::uint8_t>(i + 1);
+        layout.objects.push_back({0xA2, next, next});
+    }
+    layout.objects.push_back({0x51, 'x'});
+    return layout;
+}
+
+TEST(BinaryPropertyList, ReadsHandMadeDocumentsThatAreWellFormed) {
+    EXPECT_EQ(readBinaryPropertyList(build({{{0x09}}})), Value(true));
+    // Two-byte offsets, an extended count, a four-byte real and a duplicate key (the last one wins).
+    Layout layout{{{0xD2, 1, 1, 2, 3}, {0x51, 'k'}, {0x22, 0x3F, 0xC0, 0, 0}, {0x4F, 0x10, 0x02, 0xAA, 0xBB}},
+                  2};
+    EXPECT_EQ(readBinaryPropertyList(build(layout)),
+              Value(Value::Dictionary{{"k", Value(Value::Data{0xAA, 0xBB})}}));
+    // A 16-byte negative integer within 64 bits.
+    Bytes minusTwo{0x14};
+    minusTwo.insert(minusTwo.end(), 16, 0xFF);
+    minusTwo.back() = 0xFE;
+    EXPECT_EQ(readBinaryPropertyList(build({{minusTwo}})), Value(std::int64_t{-2}));
+    EXPECT_NO_THROW(readBinaryPropertyList(build(nestedArrays(500))));
+}
+
+TEST(BinaryPropertyList, RefusesEveryMalformedDocument) {
+    const Bytes valid = build({{{0xA1, 1}, {0x09}}});
+    const auto patched = [&](std::size_t fromEnd, std::uint8_t byte) {
+        Bytes copy = valid;
+        copy[copy.size() - fromEnd] = byte;
+        return copy;
+    };
+    Bytes beyond64{0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
+    beyond64.insert(beyond64.end(), 8, 0);
+    Layout tooManyForOneByte;
+    for (int i = 0; i < 300; ++i) {
+        tooManyForOneByte.objects.push_back({0x09});
+    }
+    const std::vector<std::pair<const char*, Bytes>> cases{
+        {"empty", {}},
+        {"header only", Bytes{'b', 'p', 'l', 'i', 's', 't', '0', '0'}},
+        {"wrong header",
+         [&] {
+             Bytes copy = valid;
+             copy[7] = '1';
+             return copy;
+         }()},
+        {"truncated", Bytes(valid.begin(), valid.end() - 1)},
+        {"offset size 0", patched(26, 0)},
+        {"offset size 9", patched(26, 9)},
+        {"reference size 0", patched(25, 0)},
+        {"reference size 9", patched(25, 9)},
+        {"no objects", build({{{0x09}}, 1, 1, 0, 0})},
+        {"top object out of range", build({{{0x09}}, 1, 1, 1})},
+        {"object count beyond the table", build({{{0x09}}, 1, 1, 0, 2})},
+        {"object count that overflows", build({{{0x09}}, 8, 8, 0, std::uint64_t{1} << 61})},
+        {"table offset in the trailer", build({{{0x09}}, 1, 1, 0, std::nullopt, 1000})},
+        {"table offset in the header", build({{{0x09}}, 1, 1, 0, std::nullopt, 3})},
+        {"object offset in the header", build({{{0x09}}, 1, 1, 0, std::nullopt, std::nullopt, {2}})},
+        {"object offset in the table", build({{{0x09}}, 1, 1, 0, std::nullopt, std::nullopt, {9}})},
+        {"reference out of range", build({{{0xA1, 5}, {0x09}}})},
+        {"more objects than one-byte references name", build(tooManyForOneByte)},
+        {"array holding itself", build({{{0xA1, 0}}})},
+        {"dictionary holding its parent", build({{{0xA1, 1}, {0xD1, 2, 0}, {0x51, 'k'}}})},
+        {"string longer than its data", build({{{0x5E, 'a'}}})},
+        {"UTF-16 string longer than its data",
+         build({{{0x6F, 0x13, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}})},
+        {"array count beyond the data", build({{{0xAF, 0x12, 0x7F, 0xFF, 0xFF, 0xFF}}})},
+        {"extended count that is not an integer", build({{{0x5F, 0x51, 'a'}}})},
+        {"extended count of sixteen bytes", build({{{0x5F, 0x14}}})},
+        {"integer of thirty-two bytes", build({{{0x15}}})},
+        {"integer beyond 64 bits", build({{beyond64}})},
+        {"eight-byte integer cut short", build({{{0x13, 1, 2, 3}}})},
+        {"real of two bytes", build({{{0x21, 0, 0}}})},
+        {"date of four bytes", build({{{0x32, 0, 0, 0, 0}}})},
+        {"null object", build({{{0x00}}})},
+        {"uid object", build({{{0x80, 1}}})},
+        {"unknown marker", build({{{0x70}}})},
+        {"non-string key", build({{{0xD1, 1, 1}, {0x10, 1}}})},
+        {"non-ASCII byte in an ASCII string", build({{{0x51, 0xC3}}})},
+        {"nesting too deep", build(nestedArrays(600))},
+        {"shared containers expanding without bound", build(expansionBomb())},
+    };
+    for (const auto& [name, bytes] : cases) {
+        EXPECT_THROW(readBinaryPropertyList(bytes), PropertyListError) << name;
+    }
+}
+
+} // namespace
+} // namespace orvella
