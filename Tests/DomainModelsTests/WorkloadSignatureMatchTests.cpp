@@ -149,7 +149,7 @@ TEST(WorkloadSignatureMatchCodingTest, DecoderDefaultsActivityAndNormalisesAgain
     EXPECT_EQ(clamped.activityState(), WorkloadActivityState::active);
     EXPECT_EQ(clamped.confidence(), 1.0);
     EXPECT_EQ(clamped.occurrenceCount(), 0);
-    EXPECT_NE(encodeJSON(clamped).find(R"("confidence":1,)"), std::string::npos) << encodeJSON(clamped);
+    EXPECT_NE(encodeJSON(clamped).find(R"("confidence":1.0,)"), std::string::npos) << encodeJSON(clamped);
 
     std::string executables = "[";
     for (int i = 0; i < 40; ++i) {

@@ -2,7 +2,7 @@
 #include <Platform/Coding/EncodingError.hpp>
 #include <Platform/Coding/JSONCoder.hpp>
 #include <Platform/PropertyList/Base64.hpp>
-#include <Platform/PropertyList/UnicodeTranscoding.hpp>
+#include <Platform/Text/Text.hpp>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -104,7 +104,7 @@ private:
 
     void writeString(const std::string& value) {
         const std::string repaired =
-            unicode::isValidUtf8(value) ? std::string() : unicode::repairedUtf8(value);
+            text::isValidUTF8(value) ? std::string() : text::repairedUTF8(value);
         const std::string& source = repaired.empty() ? value : repaired;
         static constexpr char hex[] = "0123456789abcdef";
         text.push_back('"');

@@ -2,6 +2,7 @@
 #include <Platform/PropertyList/Base64.hpp>
 #include <Platform/PropertyList/BinaryPropertyList.hpp>
 #include <Platform/PropertyList/UnicodeTranscoding.hpp>
+#include <Platform/Text/Text.hpp>
 #include <Platform/PropertyList/XMLPropertyList.hpp>
 #include <charconv>
 #include <cmath>
@@ -206,7 +207,7 @@ private:
                     continue;
                 }
                 expectEndTag(name);
-                return unicode::repairedUtf8(out);
+                return text::repairedUTF8(out);
             }
             if (c == '&') {
                 const std::size_t end = text_.find(';', position_);
