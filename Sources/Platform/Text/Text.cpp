@@ -121,23 +121,8 @@ std::size_t previousScalarStart(std::string_view s, std::size_t end) {
 
 // The scalar that starts at `start` (valid UTF-8; a cut sequence reads what is there).
 char32_t scalarAt(std::string_view s, std::size_t start) {
-    const auto lead = static_cast<unsigned char>(s[start]);
-    std::size_t length = 1;
-    char32_t scalar = lead;
-    if (lead >= 0xF0) {
-        scalar = lead & 0x07;
-        length = 4;
-    } else if (lead >= 0xE0) {
-        scalar = lead & 0x0F;
-        length = 3;
-    } else if (lead >= 0xC0) {
-        scalar = lead & 0x1F;
-        length = 2;
-    }
-    for (std::size_t k = 1; k < length && start + k < s.size(); ++k) {
-        scalar = (scalar << 6) | (static_cast<unsigned char>(s[start + k]) & 0x3F);
-    }
-    return scalar;
+    std::size_t length = 0;
+    return text::scalarAt(s, start, length);
 }
 
 std::string icuLowercased(std::string_view utf8) {

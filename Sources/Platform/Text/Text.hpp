@@ -50,27 +50,34 @@ struct CanonicalLess {
     bool operator()(std::string_view a, std::string_view b) const { return compareCanonically(a, b) < 0; }
 };
 
+// The scalar that starts at byte `start` of valid UTF-8 and its length in bytes (a sequence cut short
+// by the end reads what is there).
+inline char32_t scalarAt(std::string_view utf8, std::size_t start, std::size_t& length) {
+    const auto lead = static_cast<unsigned char>(utf8[start]);
+    char32_t scalar = lead;
+    length = 1;
+    if (lead >= 0xF0) {
+        scalar = lead & 0x07;
+        length = 4;
+    } else if (lead >= 0xE0) {
+        scalar = lead & 0x0F;
+        length = 3;
+    } else if (lead >= 0xC0) {
+        scalar = lead & 0x1F;
+        length = 2;
+    }
+    for (std::size_t k = 1; k < length && start + k < utf8.size(); ++k) {
+        scalar = (scalar << 6) | (static_cast<unsigned char>(utf8[start + k]) & 0x3F);
+    }
+    return scalar;
+}
+
 // Walks the scalars of valid UTF-8, calling visit(char32_t) for each.
 template <typename Visit> void forEachScalar(std::string_view utf8, Visit&& visit) {
     std::size_t i = 0;
     while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        char32_t scalar = lead;
         std::size_t length = 1;
-        if (lead >= 0xF0) {
-            scalar = lead & 0x07;
-            length = 4;
-        } else if (lead >= 0xE0) {
-            scalar = lead & 0x0F;
-            length = 3;
-        } else if (lead >= 0xC0) {
-            scalar = lead & 0x1F;
-            length = 2;
-        }
-        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
-            scalar = (scalar << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        visit(scalar);
+        visit(scalarAt(utf8, i, length));
         i += length;
     }
 }

@@ -1,5 +1,6 @@
 // Collection of the log files, the manifest and the README, and packing into one zip.
 #include <Platform/Paths/Paths.hpp>
+#include <Platform/UUID/UUID.hpp>
 #include <ThermalLogging/Diagnostics/DiagnosticsArchiveBuilder.hpp>
 #include <ThermalLogging/Support/PosixFiles.hpp>
 #include <ThermalLogging/Support/ThermalLogBootstrap.hpp>
@@ -7,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,34 +23,6 @@ constexpr std::string_view readmeText =
     "This archive was created only after an explicit user action. It contains\n"
     "bounded, privacy-filtered product logs and a manifest that lists included\n"
     "or rejected files. It contains no cloud telemetry.";
-
-// A random (version 4) UUID in upper-case text.
-std::string makeUUID() {
-    std::array<unsigned char, 16> bytes{};
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            posixfiles::throwErrno(errno, "cannot read random bytes");
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    std::string text;
-    char digits[3];
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text += '-';
-        }
-        std::snprintf(digits, sizeof digits, "%02X", bytes[i]);
-        text += digits;
-    }
-    return text;
-}
 
 struct BoundedRead {
     enum class Outcome { bytes, missing, rejected };
@@ -207,7 +179,7 @@ DiagnosticsArchiveBuilder::DiagnosticsArchiveBuilder(std::vector<RotatingFileLog
       now(std::move(now)), archiveTool(std::move(archiveTool)) {}
 
 DiagnosticsArchiveResult DiagnosticsArchiveBuilder::build(const DiagnosticsProductMetadata& product) const {
-    const std::string uuid = makeUUID();
+    const std::string uuid = UUID::random().uuidString();
     const fs::path workFolder = temporaryDirectory / ("thermal-diagnostics-" + uuid);
     const fs::path payload = workFolder / "Orvella Diagnostics";
     const fs::path archive = temporaryDirectory / ("Orvella-Diagnostics-" + uuid + ".zip");
