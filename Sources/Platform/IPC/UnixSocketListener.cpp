@@ -92,27 +92,26 @@ public:
         asio::co_spawn(strand_, acceptConnections(), asio::detached);
     }
 
+    // Also runs when the listener is released: its socket goes with it.
     void invalidate() {
-        {
-            std::lock_guard lock{mutex_};
-            if (invalidated_) {
-                return;
-            }
-            invalidated_ = true;
-            if (!started_) {
-                return;
-            }
-        }
-        asio::post(strand_, [self = shared_from_this()] { self->stop(); });
-    }
-
-    // Without an explicit invalidate(), the socket still goes with the listener.
-    void stopOnRelease() {
         std::lock_guard lock{mutex_};
-        invalidated_ = true;
-        if (started_) {
-            asio::post(strand_, [self = shared_from_this()] { self->stop(); });
+        if (invalidated_) {
+            return;
         }
+        invalidated_ = true;
+        if (!started_) {
+            return;
+        }
+        // The path goes at once, so that no client reaches a listener that no longer accepts; the
+        // acceptor itself belongs to the strand.
+        if (!ownedPath_.empty()) {
+            ::unlink(ownedPath_.c_str());
+            ownedPath_.clear();
+        }
+        asio::post(strand_, [self = shared_from_this()] {
+            std::error_code ignored;
+            self->acceptor_.close(ignored);
+        });
     }
 
 private:
@@ -130,7 +129,7 @@ private:
         acceptor_.open(asio::local::stream_protocol{}, error);
         if (!error) {
             acceptor_.bind(Endpoint{path}, error);
-            if (error == std::errc::address_in_use && isStaleSocket(path)) {
+            if (error == asio::error::address_in_use && isStaleSocket(path)) {
                 ::unlink(path.c_str());
                 acceptor_.bind(Endpoint{path}, error);
             }
@@ -154,6 +153,7 @@ private:
         }
     }
 
+    // Undoes a half-made listen(); runs under the mutex.
     void stop() {
         std::error_code ignored;
         acceptor_.close(ignored);
@@ -219,7 +219,7 @@ private:
 class UnixSocketListener final : public IpcListener {
 public:
     explicit UnixSocketListener(std::shared_ptr<ListenerCore> core) : core_(std::move(core)) {}
-    ~UnixSocketListener() override { core_->stopOnRelease(); }
+    ~UnixSocketListener() override { core_->invalidate(); }
 
     void setPeerRequirement(IpcPeerCheck check) override { core_->setPeerRequirement(std::move(check)); }
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) override {
