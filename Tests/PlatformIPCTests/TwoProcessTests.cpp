@@ -57,7 +57,7 @@ int connectRaw(const std::filesystem::path& path) {
 
 bool writeAll(int fd, std::span<const std::uint8_t> data) {
     while (!data.empty()) {
-        const auto written = ::write(fd, data.data(), data.size());
+        const auto written = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
         if (written <= 0) {
             return false;
         }
@@ -153,9 +153,10 @@ TEST_F(TwoProcessTest, OversizedCallIsRefusedWithoutAllocatingIt) {
         const int fd = connectRaw(path);
         const IpcMessageHeader header{0x7FFF'FFF0u, 1, IpcMessageKind::call};
         const auto encoded = header.encoded();
-        if (fd < 0 || !writeAll(fd, encoded) || !writeAll(fd, bytes("the start of a huge body"))) {
+        if (fd < 0 || !writeAll(fd, encoded)) {
             return 2;
         }
+        writeAll(fd, bytes("the start of a huge body")); // may find the connection closed already
         std::uint8_t byte = 0;
         const auto got = ::read(fd, &byte, 1);
         return got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 3; // closed, never answered
