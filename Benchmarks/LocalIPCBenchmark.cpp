@@ -2,11 +2,9 @@
 // reply (the largest answer of the app-agent link).
 #include <Platform/IPC/IpcConnectionFactory.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
-
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -69,8 +67,9 @@ void roundTrips(benchmark::State& state, std::size_t requestSize, std::size_t re
             });
             benchmark::DoNotOptimize(answered.get_future().get());
         }
-        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                                static_cast<std::int64_t>(requestSize + (replySize ? replySize : requestSize)));
+        state.SetBytesProcessed(
+            static_cast<std::int64_t>(state.iterations()) *
+            static_cast<std::int64_t>(requestSize + (replySize ? replySize : requestSize)));
 
         connection->invalidate();
         listener->invalidate();
@@ -82,8 +81,12 @@ void roundTrips(benchmark::State& state, std::size_t requestSize, std::size_t re
     std::filesystem::remove_all(pattern);
 }
 
-void BM_RoundTrip1KiBCall(benchmark::State& state) { roundTrips(state, 1024, 0); }
-void BM_RoundTrip4MiBReply(benchmark::State& state) { roundTrips(state, 64, 4u << 20); }
+void BM_RoundTrip1KiBCall(benchmark::State& state) {
+    roundTrips(state, 1024, 0);
+}
+void BM_RoundTrip4MiBReply(benchmark::State& state) {
+    roundTrips(state, 64, 4u << 20);
+}
 
 BENCHMARK(BM_RoundTrip1KiBCall)->UseRealTime();
 BENCHMARK(BM_RoundTrip4MiBReply)->UseRealTime();

@@ -1,7 +1,6 @@
 // Feeds a peer's bytes to the message header and error body decoders; a decoded error must encode back
 // to the same bytes.
 #include <Platform/IPC/IpcMessage.hpp>
-
 #include <algorithm>
 #include <cstdlib>
 

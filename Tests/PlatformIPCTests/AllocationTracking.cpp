@@ -11,8 +11,12 @@ std::atomic<std::size_t> largest{0};
 }
 
 namespace orvella::testing {
-void resetLargestAllocation() { largest = 0; }
-std::size_t largestAllocation() { return largest.load(); }
+void resetLargestAllocation() {
+    largest = 0;
+}
+std::size_t largestAllocation() {
+    return largest.load();
+}
 } // namespace orvella::testing
 
 void* operator new(std::size_t size) {
@@ -24,5 +28,9 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc{};
 }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}

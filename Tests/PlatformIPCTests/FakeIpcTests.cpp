@@ -1,11 +1,12 @@
 #include <Platform/IPC/FakeIpcConnectionFactory.hpp>
-
 #include <gtest/gtest.h>
 
 namespace orvella {
 namespace {
 
-IpcBytes bytes(std::string_view text) { return IpcBytes(text.begin(), text.end()); }
+IpcBytes bytes(std::string_view text) {
+    return IpcBytes(text.begin(), text.end());
+}
 
 struct Recorder {
     std::vector<std::string> events;
@@ -93,7 +94,9 @@ TEST(FakeIpcListener, AdmitsPeersThroughRequirementThenDelegate) {
         std::shared_ptr<IpcPerforming> object;
     };
     struct Echo final : IpcPerforming {
-        void perform(IpcBytes request, IpcReplyHandler reply) override { reply(std::move(request), std::nullopt); }
+        void perform(IpcBytes request, IpcReplyHandler reply) override {
+            reply(std::move(request), std::nullopt);
+        }
     };
     FakeIpcConnectionFactory factory;
     auto listener = factory.makeListener(serviceName, {});

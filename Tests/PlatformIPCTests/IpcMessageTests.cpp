@@ -1,8 +1,6 @@
 #include <Platform/IPC/IpcMessage.hpp>
 #include <Platform/IPC/IpcServiceName.hpp>
-
 #include <gtest/gtest.h>
-
 #include <limits>
 
 namespace orvella {
@@ -56,10 +54,17 @@ TEST(IpcServiceName, AcceptsOnlyNamesThatStayInTheSocketFolder) {
         bool valid;
     };
     const std::vector<Case> cases{
-        {"io.orvella.dev.helper", true}, {"agent_1-b", true},        {"", false},
-        {".hidden", false},              {"..", false},              {"a/b", false},
-        {"../x", false},                 {std::string(100, 'a'), true}, {std::string(101, 'a'), false},
-        {"sp ace", false},               {std::string("nul\0x", 5), false},
+        {"io.orvella.dev.helper", true},
+        {"agent_1-b", true},
+        {"", false},
+        {".hidden", false},
+        {"..", false},
+        {"a/b", false},
+        {"../x", false},
+        {std::string(100, 'a'), true},
+        {std::string(101, 'a'), false},
+        {"sp ace", false},
+        {std::string("nul\0x", 5), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IpcServiceName::make(c.name, IpcServiceScope::user).has_value(), c.valid) << c.name;

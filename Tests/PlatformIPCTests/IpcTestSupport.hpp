@@ -4,16 +4,14 @@
 #include <Platform/IPC/IpcConnection.hpp>
 #include <Platform/IPC/IpcListener.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
-
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,8 +19,12 @@
 
 namespace orvella::testing {
 
-inline IpcBytes bytes(std::string_view text) { return IpcBytes(text.begin(), text.end()); }
-inline std::string text(const IpcBytes& data) { return std::string(data.begin(), data.end()); }
+inline IpcBytes bytes(std::string_view text) {
+    return IpcBytes(text.begin(), text.end());
+}
+inline std::string text(const IpcBytes& data) {
+    return std::string(data.begin(), data.end());
+}
 
 // A one-way counter to wait on: events arrive from io threads, the test waits for a count.
 class Events {
@@ -64,8 +66,10 @@ protected:
     void startThreads(int count = 3);
     void stopThreads();
 
-    IpcServiceName service(IpcServiceScope scope = IpcServiceScope::user, const std::string& name = "test.service");
-    std::shared_ptr<IpcListener> listen(const IpcServiceName& service, std::shared_ptr<IpcListenerDelegate> delegate,
+    IpcServiceName service(IpcServiceScope scope = IpcServiceScope::user,
+                           const std::string& name = "test.service");
+    std::shared_ptr<IpcListener> listen(const IpcServiceName& service,
+                                        std::shared_ptr<IpcListenerDelegate> delegate,
                                         IpcConnectionOptions options = {});
     std::shared_ptr<IpcConnection> connect(const IpcServiceName& service, Events& events,
                                            IpcConnectionOptions options = {});
@@ -110,7 +114,9 @@ private:
 class FunctionService final : public IpcPerforming {
 public:
     explicit FunctionService(std::function<void(IpcBytes, IpcReplyHandler)> body) : body_(std::move(body)) {}
-    void perform(IpcBytes request, IpcReplyHandler reply) override { body_(std::move(request), std::move(reply)); }
+    void perform(IpcBytes request, IpcReplyHandler reply) override {
+        body_(std::move(request), std::move(reply));
+    }
 
 private:
     std::function<void(IpcBytes, IpcReplyHandler)> body_;

@@ -3,7 +3,6 @@
 #include "IpcTestSupport.hpp"
 
 #include <asio/io_context.hpp>
-
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -18,10 +17,13 @@
 namespace orvella::testing {
 namespace {
 
-std::string code(IpcErrorCode code) { return std::to_string(static_cast<std::int64_t>(code)); }
+std::string code(IpcErrorCode code) {
+    return std::to_string(static_cast<std::int64_t>(code));
+}
 
 // Runs a service with this transport inside a forked child until its one connection ends.
-int serveInChild(const IpcServiceName& name, std::shared_ptr<IpcPerforming> service, const SignalPipe& ready) {
+int serveInChild(const IpcServiceName& name, std::shared_ptr<IpcPerforming> service,
+                 const SignalPipe& ready) {
     asio::io_context context;
     UnixSocketConnectionFactory factory{context};
     struct Delegate final : IpcListenerDelegate {
@@ -145,7 +147,8 @@ TEST_F(TwoProcessTest, PeerKilledMidCallFailsTheCallOnceAndInvalidatesOnce) {
 TEST_F(TwoProcessTest, OversizedCallIsRefusedWithoutAllocatingIt) {
     Events& serverEvents = newEvents();
     Events& calls = newEvents();
-    auto server = std::make_shared<FunctionService>([&calls](IpcBytes, IpcReplyHandler) { calls.add("call"); });
+    auto server =
+        std::make_shared<FunctionService>([&calls](IpcBytes, IpcReplyHandler) { calls.add("call"); });
     auto listener = listen(service(), std::make_shared<ExportingDelegate>(server, &serverEvents),
                            IpcConnectionOptions{1024});
     const auto path = service().socketPath();
@@ -212,7 +215,8 @@ TEST_F(TwoProcessTest, OversizedReplyFailsItsCallWithoutAllocatingIt) {
     auto client = connect(service(), events, IpcConnectionOptions{1024});
     call(*client, "small call", events);
     ASSERT_TRUE(events.waitFor(2));
-    EXPECT_EQ(events.all(), (std::vector<std::string>{"proxy:" + code(IpcErrorCode::messageTooLarge), "invalidated"}));
+    EXPECT_EQ(events.all(),
+              (std::vector<std::string>{"proxy:" + code(IpcErrorCode::messageTooLarge), "invalidated"}));
     EXPECT_EQ(waitChild(pid), 0);
     EXPECT_LT(largestAllocation(), std::size_t{1} << 20);
 }
@@ -244,7 +248,8 @@ TEST_F(TwoProcessTest, CredentialsCheckRunsBeforeAnyByteIsRead) {
         listener->activate();
 
         const auto pid = forkChild([&] {
-            if (c.uid != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(c.uid) != 0 || ::setuid(c.uid) != 0)) {
+            if (c.uid != 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(c.uid) != 0 || ::setuid(c.uid) != 0)) {
                 return 2;
             }
             const int fd = connectRaw(name.socketPath());

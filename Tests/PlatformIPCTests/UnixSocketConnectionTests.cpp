@@ -1,9 +1,9 @@
 #include "IpcTestSupport.hpp"
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <numeric>
-#include <fstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,7 +12,9 @@
 namespace orvella::testing {
 namespace {
 
-std::string code(IpcErrorCode code) { return std::to_string(static_cast<std::int64_t>(code)); }
+std::string code(IpcErrorCode code) {
+    return std::to_string(static_cast<std::int64_t>(code));
+}
 
 class UnixSocketConnectionTest : public SocketTest {
 protected:
@@ -146,10 +148,10 @@ TEST_F(UnixSocketConnectionTest, InvalidateFailsWaitingCallsOnceAndClosesThePeer
     client->invalidate();
     call(*client, "after", events);
     ASSERT_TRUE(events.waitFor(4));
-    EXPECT_EQ(events.all(), (std::vector<std::string>{"proxy:" + code(IpcErrorCode::connectionInvalid),
-                                                      "proxy:" + code(IpcErrorCode::connectionInvalid),
-                                                      "invalidated",
-                                                      "proxy:" + code(IpcErrorCode::connectionInvalid)}));
+    EXPECT_EQ(events.all(),
+              (std::vector<std::string>{"proxy:" + code(IpcErrorCode::connectionInvalid),
+                                        "proxy:" + code(IpcErrorCode::connectionInvalid), "invalidated",
+                                        "proxy:" + code(IpcErrorCode::connectionInvalid)}));
     // The service's side sees its peer leave; its late replies go nowhere.
     ASSERT_TRUE(serverEvents.waitFor(2));
     EXPECT_EQ(serverEvents.all(), (std::vector<std::string>{"server-interrupted", "server-invalidated"}));
@@ -167,11 +169,12 @@ TEST_F(UnixSocketConnectionTest, ConnectionsThatCannotStartFailTheirCallsAndInva
         IpcPeerCheck requirement;
         IpcErrorCode expected;
     };
-    auto echo = std::make_shared<FunctionService>([](IpcBytes request, IpcReplyHandler reply) { reply(request, {}); });
+    auto echo = std::make_shared<FunctionService>(
+        [](IpcBytes request, IpcReplyHandler reply) { reply(request, {}); });
     std::vector<std::shared_ptr<IpcListener>> listeners;
     const std::vector<Case> cases{
-        {"nothing listens", [this] { return service(IpcServiceScope::user, "absent"); },
-         nullptr, IpcErrorCode::serviceUnavailable},
+        {"nothing listens", [this] { return service(IpcServiceScope::user, "absent"); }, nullptr,
+         IpcErrorCode::serviceUnavailable},
         {"privileged folder writable by others",
          [&, this] {
              auto name = service(IpcServiceScope::privileged, "loose");
@@ -187,8 +190,9 @@ TEST_F(UnixSocketConnectionTest, ConnectionsThatCannotStartFailTheirCallsAndInva
              return name;
          },
          [](const IpcPeerCredentials& peer) {
-             return peer.processIdentifier == ::getpid() && peer.userIdentifier == 12345 ? IpcAdmission::admit
-                                                                                          : IpcAdmission::refuse;
+             return peer.processIdentifier == ::getpid() && peer.userIdentifier == 12345
+                        ? IpcAdmission::admit
+                        : IpcAdmission::refuse;
          },
          IpcErrorCode::peerRefused},
     };
@@ -213,7 +217,8 @@ TEST_F(UnixSocketConnectionTest, ConnectionsThatCannotStartFailTheirCallsAndInva
 TEST_F(UnixSocketConnectionTest, BothEndsSeeTheOtherProcessCredentials) {
     Events& accepted = newEvents();
     auto delegate = std::make_shared<ExportingDelegate>(
-        std::make_shared<FunctionService>([](IpcBytes request, IpcReplyHandler reply) { reply(request, {}); }),
+        std::make_shared<FunctionService>(
+            [](IpcBytes request, IpcReplyHandler reply) { reply(request, {}); }),
         &accepted);
     std::optional<IpcPeerCredentials> seenByListener;
     auto listener = factory_.makeListener(service(), {});
@@ -246,7 +251,8 @@ TEST_F(UnixSocketConnectionTest, BothEndsSeeTheOtherProcessCredentials) {
 }
 
 TEST_F(UnixSocketConnectionTest, InvalidatedListenerKeepsItsConnectionsAndRefusesNewOnes) {
-    auto echo = std::make_shared<FunctionService>([](IpcBytes request, IpcReplyHandler reply) { reply(request, {}); });
+    auto echo = std::make_shared<FunctionService>(
+        [](IpcBytes request, IpcReplyHandler reply) { reply(request, {}); });
     auto listener = listen(service(), std::make_shared<ExportingDelegate>(echo));
     Events& events = newEvents();
     auto admitted = connect(service(), events);
@@ -294,7 +300,8 @@ TEST_F(UnixSocketConnectionTest, ListenerTakesOverAStaleSocketAndRefusesUntruste
         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         ::close(fd);
     }
-    auto echo = std::make_shared<FunctionService>([](IpcBytes request, IpcReplyHandler reply) { reply(request, {}); });
+    auto echo = std::make_shared<FunctionService>(
+        [](IpcBytes request, IpcReplyHandler reply) { reply(request, {}); });
     auto listener = listen(name, std::make_shared<ExportingDelegate>(echo));
     Events& events = newEvents();
     auto client = connect(name, events);
@@ -313,10 +320,7 @@ TEST_F(UnixSocketConnectionTest, ListenerTakesOverAStaleSocketAndRefusesUntruste
     const auto blocker = root_ / "blocker";
     std::ofstream{blocker} << "a regular file";
     const std::vector<Case> cases{
-        {"user folder open to others",
-         [&] {
-             ::chmod(name.socketDirectory().c_str(), 0755);
-         },
+        {"user folder open to others", [&] { ::chmod(name.socketDirectory().c_str(), 0755); },
          *IpcServiceName::make("other", IpcServiceScope::user)},
         {"privileged folder writable by its group",
          [&] {
@@ -324,7 +328,8 @@ TEST_F(UnixSocketConnectionTest, ListenerTakesOverAStaleSocketAndRefusesUntruste
              ::chmod((root_ / "run").c_str(), 0775);
          },
          *IpcServiceName::make("other", IpcServiceScope::privileged)},
-        {"folder cannot be made", [&] { ::setenv("ORVELLA_SYSTEM_RUNTIME_DIR", (blocker / "run").c_str(), 1); },
+        {"folder cannot be made",
+         [&] { ::setenv("ORVELLA_SYSTEM_RUNTIME_DIR", (blocker / "run").c_str(), 1); },
          *IpcServiceName::make("other", IpcServiceScope::privileged)},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,4 @@
 #include <Platform/IPC/FakeIpcConnection.hpp>
-
 #include <stdexcept>
 
 namespace orvella {
@@ -57,7 +56,9 @@ void FakeIpcConnection::activate() {
     ++activations_;
 }
 
-void FakeIpcConnection::resume() { activate(); }
+void FakeIpcConnection::resume() {
+    activate();
+}
 
 void FakeIpcConnection::invalidate() {
     {
@@ -72,8 +73,7 @@ std::shared_ptr<IpcPerforming> FakeIpcConnection::remoteProxy(IpcErrorHandler er
     if (!proxyAvailable_) {
         return nullptr;
     }
-    return std::make_shared<Proxy>(weak_from_this(),
-                                   std::move(errorHandler));
+    return std::make_shared<Proxy>(weak_from_this(), std::move(errorHandler));
 }
 
 std::optional<IpcPeerCredentials> FakeIpcConnection::peerCredentials() const {
@@ -131,7 +131,8 @@ bool FakeIpcConnection::isAnswered(std::size_t index) const {
     return calls_.at(index).answered;
 }
 
-void FakeIpcConnection::reply(std::size_t index, std::optional<IpcBytes> data, std::optional<IpcError> error) {
+void FakeIpcConnection::reply(std::size_t index, std::optional<IpcBytes> data,
+                              std::optional<IpcError> error) {
     IpcReplyHandler handler;
     {
         std::lock_guard lock{mutex_};
@@ -172,7 +173,9 @@ void FakeIpcConnection::interrupt() {
     }
 }
 
-void FakeIpcConnection::invalidateFromPeer() { runInvalidation(); }
+void FakeIpcConnection::invalidateFromPeer() {
+    runInvalidation();
+}
 
 bool FakeIpcConnection::deliverCall(IpcBytes request, IpcReplyHandler reply) {
     std::shared_ptr<IpcPerforming> object;

@@ -4,7 +4,6 @@
 #include <Platform/IPC/FakeIpcConnection.hpp>
 #include <Platform/IPC/FakeIpcListener.hpp>
 #include <Platform/IPC/IpcConnectionFactory.hpp>
-
 #include <mutex>
 #include <vector>
 
@@ -14,7 +13,8 @@ class FakeIpcConnectionFactory final : public IpcConnectionFactory {
 public:
     std::shared_ptr<IpcConnection> makeConnection(const IpcServiceName& service,
                                                   IpcConnectionOptions options) override;
-    std::shared_ptr<IpcListener> makeListener(const IpcServiceName& service, IpcConnectionOptions options) override;
+    std::shared_ptr<IpcListener> makeListener(const IpcServiceName& service,
+                                              IpcConnectionOptions options) override;
 
     // Runs on every new connection before it is returned (to script its answers or hide its proxy).
     void setConnectionSetup(std::function<void(FakeIpcConnection&)> setup);

@@ -20,7 +20,9 @@ void FakeIpcListener::activate() {
     active_ = true;
 }
 
-void FakeIpcListener::resume() { activate(); }
+void FakeIpcListener::resume() {
+    activate();
+}
 
 void FakeIpcListener::invalidate() {
     std::lock_guard lock{mutex_};

@@ -4,14 +4,14 @@
 
 #include <Platform/IPC/FakeIpcConnection.hpp>
 #include <Platform/IPC/IpcListener.hpp>
-
 #include <mutex>
 
 namespace orvella {
 
 class FakeIpcListener final : public IpcListener {
 public:
-    explicit FakeIpcListener(std::optional<IpcServiceName> service = std::nullopt, IpcConnectionOptions options = {});
+    explicit FakeIpcListener(std::optional<IpcServiceName> service = std::nullopt,
+                             IpcConnectionOptions options = {});
 
     void setPeerRequirement(IpcPeerCheck check) override;
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) override;

@@ -3,7 +3,6 @@
 
 #include <Platform/IPC/IpcPeerCredentials.hpp>
 #include <Platform/IPC/IpcPerforming.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -4,7 +4,6 @@
 #include <Platform/IPC/IpcConnection.hpp>
 #include <Platform/IPC/IpcListener.hpp>
 #include <Platform/IPC/IpcServiceName.hpp>
-
 #include <memory>
 
 namespace orvella {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <Platform/IPC/IpcConnection.hpp>
-
 #include <memory>
 
 namespace orvella {

@@ -1,5 +1,7 @@
 #include <Platform/IPC/IpcMessage.hpp>
 
+#include <algorithm>
+
 namespace orvella {
 namespace {
 

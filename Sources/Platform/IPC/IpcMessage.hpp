@@ -3,7 +3,6 @@
 #pragma once
 
 #include <Platform/IPC/IpcError.hpp>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>

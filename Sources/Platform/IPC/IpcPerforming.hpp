@@ -3,7 +3,6 @@
 
 #include <Platform/IPC/IpcError.hpp>
 #include <Platform/IPC/IpcMessage.hpp>
-
 #include <functional>
 #include <optional>
 

@@ -1,15 +1,13 @@
 #include <Platform/IPC/IpcServiceName.hpp>
-
 #include <Platform/Paths/Paths.hpp>
-
 #include <algorithm>
 
 namespace orvella {
 namespace {
 
 bool isNameCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-           c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_';
 }
 
 } // namespace
@@ -27,6 +25,8 @@ std::filesystem::path IpcServiceName::socketDirectory() const {
                                                  : paths::userServiceSocketDirectory();
 }
 
-std::filesystem::path IpcServiceName::socketPath() const { return socketDirectory() / (name_ + ".sock"); }
+std::filesystem::path IpcServiceName::socketPath() const {
+    return socketDirectory() / (name_ + ".sock");
+}
 
 } // namespace orvella

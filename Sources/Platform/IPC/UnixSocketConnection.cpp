@@ -1,13 +1,11 @@
 // One end of a Unix stream socket link: framing, calls in flight, replies and the connection's end.
 #include <Platform/IPC/UnixSocketInternals.hpp>
-
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <asio/read.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
-
 #include <atomic>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -66,7 +64,8 @@ namespace {
 // The reply of one incoming call: only the first answer is sent; dropping it unanswered sends noReply.
 class ReplyState {
 public:
-    ReplyState(std::weak_ptr<ConnectionCore> core, std::uint64_t callID) : core_(std::move(core)), callID_(callID) {}
+    ReplyState(std::weak_ptr<ConnectionCore> core, std::uint64_t callID)
+        : core_(std::move(core)), callID_(callID) {}
     ReplyState(const ReplyState&) = delete;
     ReplyState& operator=(const ReplyState&) = delete;
     ~ReplyState() {
@@ -114,15 +113,16 @@ std::shared_ptr<ConnectionCore> ConnectionCore::makeClient(asio::io_context& con
 }
 
 std::shared_ptr<ConnectionCore> ConnectionCore::makeAccepted(asio::io_context& context, Socket socket,
-                                                             PeerIdentity peer, IpcConnectionOptions options) {
+                                                             PeerIdentity peer,
+                                                             IpcConnectionOptions options) {
     auto core = std::make_shared<ConnectionCore>(context, std::move(socket), std::nullopt, options);
     core->peerCredentials_ = peer.credentials;
     core->pidfd_ = std::move(peer.pidfd);
     return core;
 }
 
-ConnectionCore::ConnectionCore(asio::io_context& context, Socket socket, std::optional<IpcServiceName> service,
-                               IpcConnectionOptions options)
+ConnectionCore::ConnectionCore(asio::io_context& context, Socket socket,
+                               std::optional<IpcServiceName> service, IpcConnectionOptions options)
     : strand_(asio::make_strand(context)), socket_(std::move(socket)), service_(std::move(service)),
       options_(options) {}
 
@@ -203,7 +203,8 @@ void ConnectionCore::call(IpcBytes request, IpcReplyHandler reply, IpcErrorHandl
     });
 }
 
-void ConnectionCore::sendReply(std::uint64_t callID, std::optional<IpcBytes> data, std::optional<IpcError> error) {
+void ConnectionCore::sendReply(std::uint64_t callID, std::optional<IpcBytes> data,
+                               std::optional<IpcError> error) {
     asio::post(strand_, [self = shared_from_this(), callID, data = std::move(data),
                          error = std::move(error)]() mutable {
         if (self->state_ != State::open) {
@@ -425,7 +426,9 @@ UnixSocketConnection::~UnixSocketConnection() {
     }
 }
 
-void UnixSocketConnection::setPeerRequirement(IpcPeerCheck check) { core_->setPeerRequirement(std::move(check)); }
+void UnixSocketConnection::setPeerRequirement(IpcPeerCheck check) {
+    core_->setPeerRequirement(std::move(check));
+}
 void UnixSocketConnection::setExportedObject(std::shared_ptr<IpcPerforming> object) {
     core_->setExportedObject(std::move(object));
 }
@@ -435,14 +438,22 @@ void UnixSocketConnection::setInterruptionHandler(std::function<void()> handler)
 void UnixSocketConnection::setInvalidationHandler(std::function<void()> handler) {
     core_->setInvalidationHandler(std::move(handler));
 }
-void UnixSocketConnection::activate() { core_->activate(); }
-void UnixSocketConnection::resume() { core_->activate(); }
-void UnixSocketConnection::invalidate() { core_->invalidate(); }
+void UnixSocketConnection::activate() {
+    core_->activate();
+}
+void UnixSocketConnection::resume() {
+    core_->activate();
+}
+void UnixSocketConnection::invalidate() {
+    core_->invalidate();
+}
 
 std::shared_ptr<IpcPerforming> UnixSocketConnection::remoteProxy(IpcErrorHandler errorHandler) {
     return std::make_shared<RemoteProxy>(core_, std::move(errorHandler));
 }
 
-std::optional<IpcPeerCredentials> UnixSocketConnection::peerCredentials() const { return core_->peerCredentials(); }
+std::optional<IpcPeerCredentials> UnixSocketConnection::peerCredentials() const {
+    return core_->peerCredentials();
+}
 
 } // namespace orvella::unix_socket

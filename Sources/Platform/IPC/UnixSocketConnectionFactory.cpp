@@ -1,5 +1,4 @@
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
-
 #include <Platform/IPC/UnixSocketInternals.hpp>
 
 namespace orvella {

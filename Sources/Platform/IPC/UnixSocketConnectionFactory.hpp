@@ -2,7 +2,6 @@
 #pragma once
 
 #include <Platform/IPC/IpcConnectionFactory.hpp>
-
 #include <memory>
 #include <system_error>
 
@@ -20,7 +19,9 @@ public:
 
 // Handlers of every connection run on that connection's own strand of the io_context, so connections run
 // concurrently when several threads run it. A listener first adopts a socket passed by systemd
-// (sd_listen_fds) that listens on the service's path, else binds the path itself.
+// (sd_listen_fds) that listens on the service's path, else binds the path itself. A client reads the
+// credentials of the process that listens: with socket activation that is the service manager, so a
+// client check of the service's own executable needs a service that binds its socket itself.
 class UnixSocketConnectionFactory final : public IpcConnectionFactory {
 public:
     explicit UnixSocketConnectionFactory(asio::io_context& context);

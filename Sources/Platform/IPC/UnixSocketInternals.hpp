@@ -4,12 +4,10 @@
 #include <Platform/IPC/IpcConnection.hpp>
 #include <Platform/IPC/IpcListener.hpp>
 #include <Platform/IPC/IpcServiceName.hpp>
-
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
 #include <asio/local/stream_protocol.hpp>
 #include <asio/strand.hpp>
-
 #include <deque>
 #include <map>
 #include <memory>
@@ -86,7 +84,8 @@ private:
     void deliver(const IpcMessageHeader& header, IpcBytes body);
     // Ends the connection once: fails waiting calls (one of them, when given, with its own code), then
     // runs the interruption handler (if the peer went away) and the invalidation handler.
-    void close(IpcErrorCode callError, bool interrupted, std::optional<std::uint64_t> faultyCall = std::nullopt,
+    void close(IpcErrorCode callError, bool interrupted,
+               std::optional<std::uint64_t> faultyCall = std::nullopt,
                IpcErrorCode faultyCallError = IpcErrorCode::connectionInvalid);
 
     Strand strand_;

@@ -1,12 +1,10 @@
 // The listening end of a service: takes its socket, admits peers by credentials, hands them to the delegate.
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
 #include <Platform/IPC/UnixSocketInternals.hpp>
-
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
-
 #include <cerrno>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -69,8 +67,8 @@ bool isStaleSocket(const std::string& path) {
 class ListenerCore : public std::enable_shared_from_this<ListenerCore> {
 public:
     ListenerCore(asio::io_context& context, IpcServiceName service, IpcConnectionOptions options)
-        : context_(context), strand_(asio::make_strand(context)), acceptor_(context), service_(std::move(service)),
-          options_(options) {}
+        : context_(context), strand_(asio::make_strand(context)), acceptor_(context),
+          service_(std::move(service)), options_(options) {}
 
     void setPeerRequirement(IpcPeerCheck check) {
         std::lock_guard lock{mutex_};
