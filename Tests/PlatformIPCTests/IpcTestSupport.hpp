@@ -7,6 +7,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>

@@ -124,7 +124,6 @@ public:
     std::shared_ptr<IpcPerforming> remoteProxy(IpcErrorHandler errorHandler) override;
     std::optional<IpcPeerCredentials> peerCredentials() const override;
 
-    const std::shared_ptr<ConnectionCore>& core() const { return core_; }
 
 private:
     std::shared_ptr<ConnectionCore> core_;
