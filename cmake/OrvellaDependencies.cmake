@@ -24,6 +24,11 @@ if(NOT TARGET Orvella::Asio)
   add_library(orvella_asio INTERFACE)
   target_include_directories(orvella_asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
   target_compile_definitions(orvella_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+  # Under clang, Asio 1.22 looks for coroutines in <experimental/coroutine>, which libstdc++ lacks;
+  # clang's C++20 <coroutine> is complete (the fuzz build uses clang).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_definitions(orvella_asio INTERFACE ASIO_HAS_CO_AWAIT=1)
+  endif()
   target_link_libraries(orvella_asio INTERFACE Threads::Threads)
   add_library(Orvella::Asio ALIAS orvella_asio)
 endif()
