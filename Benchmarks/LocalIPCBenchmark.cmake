@@ -1,0 +1,1 @@
+orvella_benchmark(LocalIPCBenchmark DEPENDS PlatformIPC)

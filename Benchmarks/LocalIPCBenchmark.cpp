@@ -1,0 +1,95 @@
+// Round trips over one local IPC connection: a 1 KiB call with a 1 KiB reply, and a small call with a 4 MiB
+// reply (the largest answer of the app-agent link).
+#include <Platform/IPC/IpcConnectionFactory.hpp>
+#include <Platform/IPC/UnixSocketConnectionFactory.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+namespace orvella {
+namespace {
+
+class Echo final : public IpcPerforming {
+public:
+    explicit Echo(std::size_t replySize) : reply_(replySize, 0x5A) {}
+    void perform(IpcBytes request, IpcReplyHandler reply) override {
+        reply(reply_.empty() ? std::move(request) : reply_, std::nullopt);
+    }
+
+private:
+    IpcBytes reply_;
+};
+
+class Exporting final : public IpcListenerDelegate {
+public:
+    explicit Exporting(std::shared_ptr<IpcPerforming> object) : object_(std::move(object)) {}
+    bool shouldAcceptNewConnection(const std::shared_ptr<IpcConnection>& connection) override {
+        connection->setExportedObject(object_);
+        connection->activate();
+        return true;
+    }
+
+private:
+    std::shared_ptr<IpcPerforming> object_;
+};
+
+void roundTrips(benchmark::State& state, std::size_t requestSize, std::size_t replySize) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvella-ipc-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    ::setenv("ORVELLA_RUNTIME_DIR", pattern.c_str(), 1);
+    {
+        asio::io_context context;
+        auto work = asio::make_work_guard(context);
+        std::thread server([&] { context.run(); });
+        std::thread client([&] { context.run(); });
+        UnixSocketConnectionFactory factory{context};
+        const auto service = *IpcServiceName::make("bench", IpcServiceScope::user);
+        const IpcConnectionOptions options{8u << 20};
+        auto listener = factory.makeListener(service, options);
+        listener->setDelegate(std::make_shared<Exporting>(std::make_shared<Echo>(replySize)));
+        listener->activate();
+        auto connection = factory.makeConnection(service, options);
+        connection->activate();
+        auto proxy = connection->remoteProxy([](const IpcError&) {});
+        const IpcBytes request(requestSize, 0xA5);
+
+        for (auto _ : state) {
+            std::promise<std::size_t> answered;
+            proxy->perform(request, [&answered](std::optional<IpcBytes> data, std::optional<IpcError>) {
+                answered.set_value(data ? data->size() : 0);
+            });
+            benchmark::DoNotOptimize(answered.get_future().get());
+        }
+        state.SetBytesProcessed(
+            static_cast<std::int64_t>(state.iterations()) *
+            static_cast<std::int64_t>(requestSize + (replySize ? replySize : requestSize)));
+
+        connection->invalidate();
+        listener->invalidate();
+        work.reset();
+        context.stop();
+        server.join();
+        client.join();
+    }
+    std::filesystem::remove_all(pattern);
+}
+
+void BM_RoundTrip1KiBCall(benchmark::State& state) {
+    roundTrips(state, 1024, 0);
+}
+void BM_RoundTrip4MiBReply(benchmark::State& state) {
+    roundTrips(state, 64, 4u << 20);
+}
+
+BENCHMARK(BM_RoundTrip1KiBCall)->UseRealTime();
+BENCHMARK(BM_RoundTrip4MiBReply)->UseRealTime();
+
+} // namespace
+} // namespace orvella

@@ -1,0 +1,459 @@
+// One end of a Unix stream socket link: framing, calls in flight, replies and the connection's end.
+#include <Platform/IPC/UnixSocketInternals.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/post.hpp>
+#include <asio/read.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+#include <atomic>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace orvella::unix_socket {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+std::optional<PeerIdentity> readPeerIdentity(int socketFd) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        length != sizeof credentials) {
+        return std::nullopt;
+    }
+    PeerIdentity peer;
+    peer.credentials = IpcPeerCredentials{credentials.pid, credentials.uid, credentials.gid, -1};
+    // The pid was recorded at connect time; a check that must not be fooled by its reuse verifies the
+    // process through this pidfd.
+    if (credentials.pid > 0) {
+        peer.pidfd = UniqueFd{static_cast<int>(::syscall(SYS_pidfd_open, credentials.pid, 0))};
+        peer.credentials.pidfd = peer.pidfd.get();
+    }
+    return peer;
+}
+
+bool socketDirectoryIsTrusted(const std::filesystem::path& directory, IpcServiceScope scope) {
+    struct stat status {};
+    if (::lstat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return false;
+    }
+    if (scope == IpcServiceScope::privileged) {
+        return status.st_uid == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    }
+    return status.st_uid == ::geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+namespace {
+
+// The reply of one incoming call: only the first answer is sent; dropping it unanswered sends noReply.
+class ReplyState {
+public:
+    ReplyState(std::weak_ptr<ConnectionCore> core, std::uint64_t callID)
+        : core_(std::move(core)), callID_(callID) {}
+    ReplyState(const ReplyState&) = delete;
+    ReplyState& operator=(const ReplyState&) = delete;
+    ~ReplyState() {
+        if (!answered_.exchange(true)) {
+            if (auto core = core_.lock()) {
+                core->sendReply(callID_, std::nullopt, makeIpcError(IpcErrorCode::noReply));
+            }
+        }
+    }
+
+    void answer(std::optional<IpcBytes> data, std::optional<IpcError> error) {
+        if (answered_.exchange(true)) {
+            return;
+        }
+        if (auto core = core_.lock()) {
+            core->sendReply(callID_, std::move(data), std::move(error));
+        }
+    }
+
+private:
+    std::weak_ptr<ConnectionCore> core_;
+    std::uint64_t callID_;
+    std::atomic<bool> answered_{false};
+};
+
+class RemoteProxy final : public IpcPerforming {
+public:
+    RemoteProxy(std::shared_ptr<ConnectionCore> core, IpcErrorHandler errorHandler)
+        : core_(std::move(core)), errorHandler_(std::move(errorHandler)) {}
+
+    void perform(IpcBytes request, IpcReplyHandler reply) override {
+        core_->call(std::move(request), std::move(reply), errorHandler_);
+    }
+
+private:
+    std::shared_ptr<ConnectionCore> core_;
+    IpcErrorHandler errorHandler_;
+};
+
+} // namespace
+
+std::shared_ptr<ConnectionCore> ConnectionCore::makeClient(asio::io_context& context, IpcServiceName service,
+                                                           IpcConnectionOptions options) {
+    return std::make_shared<ConnectionCore>(context, Socket{context}, std::move(service), options);
+}
+
+std::shared_ptr<ConnectionCore> ConnectionCore::makeAccepted(asio::io_context& context, Socket socket,
+                                                             PeerIdentity peer,
+                                                             IpcConnectionOptions options) {
+    auto core = std::make_shared<ConnectionCore>(context, std::move(socket), std::nullopt, options);
+    core->peerCredentials_ = peer.credentials;
+    core->pidfd_ = std::move(peer.pidfd);
+    return core;
+}
+
+ConnectionCore::ConnectionCore(asio::io_context& context, Socket socket,
+                               std::optional<IpcServiceName> service, IpcConnectionOptions options)
+    : strand_(asio::make_strand(context)), socket_(std::move(socket)), service_(std::move(service)),
+      options_(options) {}
+
+void ConnectionCore::setPeerRequirement(IpcPeerCheck check) {
+    asio::post(strand_, [self = shared_from_this(), check = std::move(check)]() mutable {
+        self->peerRequirement_ = std::move(check);
+    });
+}
+
+void ConnectionCore::setExportedObject(std::shared_ptr<IpcPerforming> object) {
+    asio::post(strand_, [self = shared_from_this(), object = std::move(object)]() mutable {
+        if (self->state_ != State::closed) {
+            self->exportedObject_ = std::move(object);
+        }
+    });
+}
+
+void ConnectionCore::setInterruptionHandler(std::function<void()> handler) {
+    asio::post(strand_, [self = shared_from_this(), handler = std::move(handler)]() mutable {
+        if (self->state_ != State::closed) {
+            self->interruptionHandler_ = std::move(handler);
+        }
+    });
+}
+
+void ConnectionCore::setInvalidationHandler(std::function<void()> handler) {
+    asio::post(strand_, [self = shared_from_this(), handler = std::move(handler)]() mutable {
+        if (self->state_ != State::closed) {
+            self->invalidationHandler_ = std::move(handler);
+        }
+    });
+}
+
+void ConnectionCore::activate() {
+    asio::post(strand_, [self = shared_from_this()] {
+        if (self->state_ != State::idle) {
+            return;
+        }
+        if (self->service_) {
+            self->state_ = State::connecting;
+            asio::co_spawn(self->strand_, self->connect(), asio::detached);
+        } else {
+            self->open();
+        }
+    });
+}
+
+void ConnectionCore::invalidate() {
+    asio::post(strand_, [self = shared_from_this()] { self->close(IpcErrorCode::connectionInvalid, false); });
+}
+
+void ConnectionCore::discard() {
+    asio::post(strand_, [self = shared_from_this()] {
+        self->interruptionHandler_ = nullptr;
+        self->invalidationHandler_ = nullptr;
+        self->close(IpcErrorCode::connectionInvalid, false);
+    });
+}
+
+void ConnectionCore::call(IpcBytes request, IpcReplyHandler reply, IpcErrorHandler errorHandler) {
+    asio::post(strand_, [self = shared_from_this(), request = std::move(request), reply = std::move(reply),
+                         errorHandler = std::move(errorHandler)]() mutable {
+        if (self->state_ == State::closed) {
+            if (errorHandler) {
+                errorHandler(makeIpcError(IpcErrorCode::connectionInvalid));
+            }
+            return;
+        }
+        if (request.size() > IpcMessageHeader::maximumBodyLength) {
+            if (errorHandler) {
+                errorHandler(makeIpcError(IpcErrorCode::messageTooLarge));
+            }
+            return;
+        }
+        const auto callID = ++self->nextCallID_;
+        self->pendingCalls_.emplace(callID, PendingCall{std::move(reply), std::move(errorHandler)});
+        self->enqueue(callID, IpcMessageKind::call, std::move(request));
+    });
+}
+
+void ConnectionCore::sendReply(std::uint64_t callID, std::optional<IpcBytes> data,
+                               std::optional<IpcError> error) {
+    asio::post(strand_, [self = shared_from_this(), callID, data = std::move(data),
+                         error = std::move(error)]() mutable {
+        if (self->state_ != State::open) {
+            return; // the caller is gone; its side has failed the call already
+        }
+        if (!error && data && data->size() > IpcMessageHeader::maximumBodyLength) {
+            error = makeIpcError(IpcErrorCode::messageTooLarge);
+        }
+        // The wire has no "both": an error wins, as it does for the receiving side.
+        if (error) {
+            self->enqueue(callID, IpcMessageKind::error, encodeIpcErrorBody(*error));
+        } else {
+            self->enqueue(callID, IpcMessageKind::reply, data ? std::move(*data) : IpcBytes{});
+        }
+    });
+}
+
+std::optional<IpcPeerCredentials> ConnectionCore::peerCredentials() const {
+    std::lock_guard lock{peerMutex_};
+    return peerCredentials_;
+}
+
+asio::awaitable<void> ConnectionCore::connect() {
+    auto self = shared_from_this();
+    const auto directory = service_->socketDirectory();
+    // Toward a privileged service the folder is the proof: only root can have put the socket there.
+    if (service_->scope() == IpcServiceScope::privileged &&
+        !socketDirectoryIsTrusted(directory, IpcServiceScope::privileged)) {
+        close(IpcErrorCode::serviceUnavailable, false);
+        co_return;
+    }
+    const auto path = service_->socketPath().string();
+    if (path.size() >= sizeof(sockaddr_un::sun_path)) {
+        close(IpcErrorCode::serviceUnavailable, false);
+        co_return;
+    }
+    try {
+        co_await socket_.async_connect(asio::local::stream_protocol::endpoint{path}, asio::use_awaitable);
+    } catch (const std::system_error&) {
+        close(IpcErrorCode::serviceUnavailable, false);
+        co_return;
+    }
+    if (state_ != State::connecting) {
+        co_return; // invalidated while connecting
+    }
+    auto peer = readPeerIdentity(socket_.native_handle());
+    if (!peer) {
+        close(IpcErrorCode::serviceUnavailable, false);
+        co_return;
+    }
+    {
+        std::lock_guard lock{peerMutex_};
+        peerCredentials_ = peer->credentials;
+        pidfd_ = std::move(peer->pidfd);
+    }
+    if (peerRequirement_ && peerRequirement_(peer->credentials) != IpcAdmission::admit) {
+        close(IpcErrorCode::peerRefused, false);
+        co_return;
+    }
+    open();
+}
+
+void ConnectionCore::open() {
+    state_ = State::open;
+    asio::co_spawn(strand_, readMessages(), asio::detached);
+    if (!outgoing_.empty() && !writing_) {
+        writing_ = true;
+        asio::co_spawn(strand_, writeMessages(), asio::detached);
+    }
+}
+
+void ConnectionCore::enqueue(std::uint64_t callID, IpcMessageKind kind, IpcBytes body) {
+    const IpcMessageHeader header{static_cast<std::uint32_t>(body.size()), callID, kind};
+    outgoing_.push_back(OutgoingMessage{header.encoded(), std::move(body)});
+    if (state_ == State::open && !writing_) {
+        writing_ = true;
+        asio::co_spawn(strand_, writeMessages(), asio::detached);
+    }
+}
+
+asio::awaitable<void> ConnectionCore::writeMessages() {
+    auto self = shared_from_this();
+    try {
+        while (state_ == State::open && !outgoing_.empty()) {
+            auto& message = outgoing_.front();
+            const std::array<asio::const_buffer, 2> buffers{asio::buffer(message.header),
+                                                            asio::buffer(message.body)};
+            co_await asio::async_write(socket_, buffers, asio::use_awaitable);
+            if (state_ != State::open) {
+                break;
+            }
+            outgoing_.pop_front();
+        }
+    } catch (const std::system_error&) {
+        writing_ = false;
+        close(IpcErrorCode::connectionInterrupted, true);
+        co_return;
+    }
+    writing_ = false;
+}
+
+asio::awaitable<void> ConnectionCore::readMessages() {
+    auto self = shared_from_this();
+    try {
+        for (;;) {
+            std::array<std::uint8_t, IpcMessageHeader::size> headerBytes{};
+            co_await asio::async_read(socket_, asio::buffer(headerBytes), asio::use_awaitable);
+            if (state_ != State::open) {
+                co_return;
+            }
+            const auto header = IpcMessageHeader::decode(headerBytes);
+            if (!header) {
+                close(IpcErrorCode::connectionInvalid, false);
+                co_return;
+            }
+            // The cap is checked before the body is allocated or read.
+            if (header->bodyLength > options_.maximumInboundBodyBytes) {
+                close(IpcErrorCode::connectionInvalid, false, header->callID, IpcErrorCode::messageTooLarge);
+                co_return;
+            }
+            IpcBytes body(header->bodyLength);
+            if (!body.empty()) {
+                co_await asio::async_read(socket_, asio::buffer(body), asio::use_awaitable);
+            }
+            if (state_ != State::open) {
+                co_return;
+            }
+            deliver(*header, std::move(body));
+            if (state_ != State::open) {
+                co_return;
+            }
+        }
+    } catch (const std::system_error&) {
+        close(IpcErrorCode::connectionInterrupted, true);
+    }
+}
+
+void ConnectionCore::deliver(const IpcMessageHeader& header, IpcBytes body) {
+    if (header.kind == IpcMessageKind::call) {
+        if (!exportedObject_) {
+            enqueue(header.callID, IpcMessageKind::error,
+                    encodeIpcErrorBody(makeIpcError(IpcErrorCode::unexpectedMessage)));
+            return;
+        }
+        auto state = std::make_shared<ReplyState>(weak_from_this(), header.callID);
+        auto object = exportedObject_; // the service may replace it while it runs
+        try {
+            object->perform(std::move(body), [state = std::move(state)](std::optional<IpcBytes> data,
+                                                                        std::optional<IpcError> error) {
+                state->answer(std::move(data), std::move(error));
+            });
+        } catch (const std::exception&) {
+            // A service that throws instead of answering has dropped its reply: the caller gets noReply.
+        }
+        return;
+    }
+    const auto found = pendingCalls_.find(header.callID);
+    if (found == pendingCalls_.end()) {
+        close(IpcErrorCode::connectionInvalid, false); // a sound peer never answers an unknown call
+        return;
+    }
+    std::optional<IpcError> error;
+    if (header.kind == IpcMessageKind::error) {
+        error = decodeIpcErrorBody(body);
+        if (!error) {
+            close(IpcErrorCode::connectionInvalid, false, header.callID, IpcErrorCode::malformedMessage);
+            return;
+        }
+    }
+    auto call = std::move(found->second);
+    pendingCalls_.erase(found);
+    if (!call.reply) {
+        return;
+    }
+    if (error) {
+        call.reply(std::nullopt, std::move(error));
+    } else {
+        call.reply(std::move(body), std::nullopt);
+    }
+}
+
+void ConnectionCore::close(IpcErrorCode callError, bool interrupted, std::optional<std::uint64_t> faultyCall,
+                           IpcErrorCode faultyCallError) {
+    if (state_ == State::closed) {
+        return;
+    }
+    state_ = State::closed;
+    std::error_code ignored;
+    socket_.shutdown(Socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    outgoing_.clear();
+    auto calls = std::move(pendingCalls_);
+    pendingCalls_.clear();
+    auto interruption = std::move(interruptionHandler_);
+    auto invalidation = std::move(invalidationHandler_);
+    interruptionHandler_ = nullptr;
+    invalidationHandler_ = nullptr;
+    exportedObject_.reset();
+    peerRequirement_ = nullptr;
+    for (auto& [callID, call] : calls) {
+        if (call.errorHandler) {
+            call.errorHandler(makeIpcError(faultyCall == callID ? faultyCallError : callError));
+        }
+    }
+    if (interrupted && interruption) {
+        interruption();
+    }
+    if (invalidation) {
+        invalidation();
+    }
+}
+
+UnixSocketConnection::UnixSocketConnection(std::shared_ptr<ConnectionCore> core, bool invalidateOnRelease)
+    : core_(std::move(core)), invalidateOnRelease_(invalidateOnRelease) {}
+
+UnixSocketConnection::~UnixSocketConnection() {
+    if (invalidateOnRelease_) {
+        core_->invalidate();
+    }
+}
+
+void UnixSocketConnection::setPeerRequirement(IpcPeerCheck check) {
+    core_->setPeerRequirement(std::move(check));
+}
+void UnixSocketConnection::setExportedObject(std::shared_ptr<IpcPerforming> object) {
+    core_->setExportedObject(std::move(object));
+}
+void UnixSocketConnection::setInterruptionHandler(std::function<void()> handler) {
+    core_->setInterruptionHandler(std::move(handler));
+}
+void UnixSocketConnection::setInvalidationHandler(std::function<void()> handler) {
+    core_->setInvalidationHandler(std::move(handler));
+}
+void UnixSocketConnection::activate() {
+    core_->activate();
+}
+void UnixSocketConnection::resume() {
+    core_->activate();
+}
+void UnixSocketConnection::invalidate() {
+    core_->invalidate();
+}
+
+std::shared_ptr<IpcPerforming> UnixSocketConnection::remoteProxy(IpcErrorHandler errorHandler) {
+    return std::make_shared<RemoteProxy>(core_, std::move(errorHandler));
+}
+
+std::optional<IpcPeerCredentials> UnixSocketConnection::peerCredentials() const {
+    return core_->peerCredentials();
+}
+
+} // namespace orvella::unix_socket

@@ -1,0 +1,19 @@
+#include <Platform/IPC/UnixSocketConnectionFactory.hpp>
+#include <Platform/IPC/UnixSocketInternals.hpp>
+
+namespace orvella {
+
+UnixSocketConnectionFactory::UnixSocketConnectionFactory(asio::io_context& context) : context_(context) {}
+
+std::shared_ptr<IpcConnection> UnixSocketConnectionFactory::makeConnection(const IpcServiceName& service,
+                                                                           IpcConnectionOptions options) {
+    return std::make_shared<unix_socket::UnixSocketConnection>(
+        unix_socket::ConnectionCore::makeClient(context_, service, options), true);
+}
+
+std::shared_ptr<IpcListener> UnixSocketConnectionFactory::makeListener(const IpcServiceName& service,
+                                                                       IpcConnectionOptions options) {
+    return unix_socket::makeUnixSocketListener(context_, service, options);
+}
+
+} // namespace orvella

@@ -1,0 +1,39 @@
+// Connections and listeners over Unix stream sockets, run on the caller's Asio io_context.
+#pragma once
+
+#include <Platform/IPC/IpcConnectionFactory.hpp>
+#include <memory>
+#include <system_error>
+
+namespace asio {
+class io_context;
+}
+
+namespace orvella {
+
+// A listener that cannot take its socket (untrusted or uncreatable folder, address in use, bind failure).
+class IpcListenerError : public std::system_error {
+public:
+    using std::system_error::system_error;
+};
+
+// Handlers of every connection run on that connection's own strand of the io_context, so connections run
+// concurrently when several threads run it. A listener first adopts a socket passed by systemd
+// (sd_listen_fds) that listens on the service's path, else binds the path itself. A client reads the
+// credentials of the process that listens: with socket activation that is the service manager, so a
+// client check of the service's own executable needs a service that binds its socket itself.
+class UnixSocketConnectionFactory final : public IpcConnectionFactory {
+public:
+    explicit UnixSocketConnectionFactory(asio::io_context& context);
+
+    std::shared_ptr<IpcConnection> makeConnection(const IpcServiceName& service,
+                                                  IpcConnectionOptions options) override;
+    // activate() of the listener throws IpcListenerError when it cannot listen.
+    std::shared_ptr<IpcListener> makeListener(const IpcServiceName& service,
+                                              IpcConnectionOptions options) override;
+
+private:
+    asio::io_context& context_;
+};
+
+} // namespace orvella

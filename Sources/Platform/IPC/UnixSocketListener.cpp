@@ -1,0 +1,241 @@
+// The listening end of a service: takes its socket, admits peers by credentials, hands them to the delegate.
+#include <Platform/IPC/UnixSocketConnectionFactory.hpp>
+#include <Platform/IPC/UnixSocketInternals.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <systemd/sd-daemon.h>
+#include <unistd.h>
+
+namespace orvella::unix_socket {
+namespace {
+
+using Acceptor = asio::local::stream_protocol::acceptor;
+using Endpoint = asio::local::stream_protocol::endpoint;
+
+[[noreturn]] void fail(int error, const std::string& what) {
+    throw IpcListenerError(std::error_code{error, std::generic_category()}, what);
+}
+
+// Makes the socket folder when missing, with the scope's owner and mode, and refuses one that anybody
+// else could have planted a socket in.
+void prepareDirectory(const std::filesystem::path& directory, IpcServiceScope scope) {
+    const mode_t mode = scope == IpcServiceScope::privileged ? 0755 : 0700;
+    if (::mkdir(directory.c_str(), mode) == 0) {
+        if (::chmod(directory.c_str(), mode) != 0) {
+            fail(errno, "cannot set the mode of " + directory.string());
+        }
+    } else if (errno != EEXIST) {
+        fail(errno, "cannot make " + directory.string());
+    }
+    if (!socketDirectoryIsTrusted(directory, scope)) {
+        fail(EPERM, "untrusted socket folder " + directory.string());
+    }
+}
+
+// A socket passed by systemd that listens on the path, if any.
+int socketFromSystemd(const std::string& path) {
+    const int count = ::sd_listen_fds(0);
+    for (int fd = SD_LISTEN_FDS_START; fd < SD_LISTEN_FDS_START + count; ++fd) {
+        if (::sd_is_socket_unix(fd, SOCK_STREAM, 1, path.c_str(), 0) > 0) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// A leftover socket file that nobody listens on any more.
+bool isStaleSocket(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode)) {
+        return false;
+    }
+    UniqueFd probe{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    return probe.get() >= 0 &&
+           ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+           errno == ECONNREFUSED;
+}
+
+class ListenerCore : public std::enable_shared_from_this<ListenerCore> {
+public:
+    ListenerCore(asio::io_context& context, IpcServiceName service, IpcConnectionOptions options)
+        : context_(context), strand_(asio::make_strand(context)), acceptor_(context),
+          service_(std::move(service)), options_(options) {}
+
+    void setPeerRequirement(IpcPeerCheck check) {
+        std::lock_guard lock{mutex_};
+        peerRequirement_ = std::move(check);
+    }
+
+    void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) {
+        std::lock_guard lock{mutex_};
+        delegate_ = std::move(delegate);
+    }
+
+    void activate() {
+        std::lock_guard lock{mutex_};
+        if (started_ || invalidated_) {
+            return;
+        }
+        listen();
+        started_ = true;
+        asio::co_spawn(strand_, acceptConnections(), asio::detached);
+    }
+
+    // Also runs when the listener is released: its socket goes with it.
+    void invalidate() {
+        std::lock_guard lock{mutex_};
+        if (invalidated_) {
+            return;
+        }
+        invalidated_ = true;
+        if (!started_) {
+            return;
+        }
+        // The path goes at once, so that no client reaches a listener that no longer accepts; the
+        // acceptor itself belongs to the strand.
+        if (!ownedPath_.empty()) {
+            ::unlink(ownedPath_.c_str());
+            ownedPath_.clear();
+        }
+        asio::post(strand_, [self = shared_from_this()] {
+            std::error_code ignored;
+            self->acceptor_.close(ignored);
+        });
+    }
+
+private:
+    void listen() {
+        const auto path = service_.socketPath().string();
+        if (path.size() >= sizeof(sockaddr_un::sun_path)) {
+            fail(ENAMETOOLONG, "socket path too long: " + path);
+        }
+        if (const int fd = socketFromSystemd(path); fd >= 0) {
+            acceptor_.assign(asio::local::stream_protocol{}, fd);
+            return;
+        }
+        prepareDirectory(service_.socketDirectory(), service_.scope());
+        std::error_code error;
+        acceptor_.open(asio::local::stream_protocol{}, error);
+        if (!error) {
+            acceptor_.bind(Endpoint{path}, error);
+            if (error == asio::error::address_in_use && isStaleSocket(path)) {
+                ::unlink(path.c_str());
+                acceptor_.bind(Endpoint{path}, error);
+            }
+        }
+        if (error) {
+            acceptor_.close();
+            fail(error.value(), "cannot bind " + path);
+        }
+        ownedPath_ = path;
+        // The folder guards a user service; a privileged service checks its peers itself.
+        const mode_t mode = service_.scope() == IpcServiceScope::privileged ? 0666 : 0600;
+        if (::chmod(path.c_str(), mode) != 0) {
+            const int chmodError = errno;
+            stop();
+            fail(chmodError, "cannot set the mode of " + path);
+        }
+        acceptor_.listen(asio::socket_base::max_listen_connections, error);
+        if (error) {
+            stop();
+            fail(error.value(), "cannot listen on " + path);
+        }
+    }
+
+    // Undoes a half-made listen(); runs under the mutex.
+    void stop() {
+        std::error_code ignored;
+        acceptor_.close(ignored);
+        if (!ownedPath_.empty()) {
+            ::unlink(ownedPath_.c_str());
+            ownedPath_.clear();
+        }
+    }
+
+    asio::awaitable<void> acceptConnections() {
+        auto self = shared_from_this();
+        for (;;) {
+            Socket socket{context_};
+            try {
+                co_await acceptor_.async_accept(socket, asio::use_awaitable);
+            } catch (const std::system_error& error) {
+                if (!acceptor_.is_open() || error.code() == asio::error::operation_aborted) {
+                    co_return;
+                }
+                continue; // a connection that failed while being accepted (or too many files): go on
+            }
+            admit(std::move(socket));
+        }
+    }
+
+    void admit(Socket socket) {
+        // Credentials first: nothing of the peer is read before it is admitted.
+        auto peer = readPeerIdentity(socket.native_handle());
+        if (!peer) {
+            return;
+        }
+        IpcPeerCheck requirement;
+        std::shared_ptr<IpcListenerDelegate> delegate;
+        {
+            std::lock_guard lock{mutex_};
+            requirement = peerRequirement_;
+            delegate = delegate_;
+        }
+        if (requirement && requirement(peer->credentials) != IpcAdmission::admit) {
+            return; // closed with the socket, unread and unanswered
+        }
+        auto core = ConnectionCore::makeAccepted(context_, std::move(socket), std::move(*peer), options_);
+        const auto connection = std::make_shared<UnixSocketConnection>(core, false);
+        if (!delegate || !delegate->shouldAcceptNewConnection(connection)) {
+            core->discard();
+        }
+    }
+
+    asio::io_context& context_;
+    Strand strand_;
+    Acceptor acceptor_;
+    IpcServiceName service_;
+    IpcConnectionOptions options_;
+    std::string ownedPath_;
+
+    std::mutex mutex_;
+    IpcPeerCheck peerRequirement_;
+    std::shared_ptr<IpcListenerDelegate> delegate_;
+    bool started_ = false;
+    bool invalidated_ = false;
+};
+
+class UnixSocketListener final : public IpcListener {
+public:
+    explicit UnixSocketListener(std::shared_ptr<ListenerCore> core) : core_(std::move(core)) {}
+    ~UnixSocketListener() override { core_->invalidate(); }
+
+    void setPeerRequirement(IpcPeerCheck check) override { core_->setPeerRequirement(std::move(check)); }
+    void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) override {
+        core_->setDelegate(std::move(delegate));
+    }
+    void activate() override { core_->activate(); }
+    void resume() override { core_->activate(); }
+    void invalidate() override { core_->invalidate(); }
+
+private:
+    std::shared_ptr<ListenerCore> core_;
+};
+
+} // namespace
+
+std::shared_ptr<IpcListener> makeUnixSocketListener(asio::io_context& context, const IpcServiceName& service,
+                                                    IpcConnectionOptions options) {
+    return std::make_shared<UnixSocketListener>(std::make_shared<ListenerCore>(context, service, options));
+}
+
+} // namespace orvella::unix_socket

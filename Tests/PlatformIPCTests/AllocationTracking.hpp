@@ -1,0 +1,11 @@
+// The largest single allocation since the last reset: shows that an announced length was not allocated.
+#pragma once
+
+#include <cstddef>
+
+namespace orvella::testing {
+
+void resetLargestAllocation();
+std::size_t largestAllocation();
+
+} // namespace orvella::testing

@@ -1,0 +1,319 @@
+// The transport between two real processes: one side forked, the other this test.
+#include "AllocationTracking.hpp"
+#include "IpcTestSupport.hpp"
+
+#include <asio/io_context.hpp>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <grp.h>
+#include <new>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace orvella::testing {
+namespace {
+
+std::string code(IpcErrorCode code) {
+    return std::to_string(static_cast<std::int64_t>(code));
+}
+
+// Runs a service with this transport inside a forked child until its one connection ends.
+int serveInChild(const IpcServiceName& name, std::shared_ptr<IpcPerforming> service,
+                 const SignalPipe& ready) {
+    asio::io_context context;
+    UnixSocketConnectionFactory factory{context};
+    struct Delegate final : IpcListenerDelegate {
+        Delegate(std::shared_ptr<IpcPerforming> service, asio::io_context& context)
+            : service(std::move(service)), context(context) {}
+        bool shouldAcceptNewConnection(const std::shared_ptr<IpcConnection>& connection) override {
+            connection->setExportedObject(service);
+            connection->setInvalidationHandler([this] { context.stop(); });
+            connection->activate();
+            return true;
+        }
+        std::shared_ptr<IpcPerforming> service;
+        asio::io_context& context;
+    };
+    auto listener = factory.makeListener(name, {});
+    listener->setDelegate(std::make_shared<Delegate>(std::move(service), context));
+    listener->activate();
+    ready.send();
+    context.run();
+    return 0;
+}
+
+int connectRaw(const std::filesystem::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        return -1;
+    }
+    return fd;
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> data) {
+    while (!data.empty()) {
+        const auto written = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (written <= 0) {
+            return false;
+        }
+        data = data.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool readAll(int fd, std::span<std::uint8_t> data) {
+    while (!data.empty()) {
+        const auto got = ::read(fd, data.data(), data.size());
+        if (got <= 0) {
+            return false;
+        }
+        data = data.subspan(static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+class TwoProcessTest : public SocketTest {};
+
+TEST_F(TwoProcessTest, CallsInFlightAreAnsweredOutOfOrder) {
+    SignalPipe ready;
+    const auto pid = forkChild([&] {
+        auto held = std::make_shared<std::vector<std::pair<IpcBytes, IpcReplyHandler>>>();
+        auto server = std::make_shared<FunctionService>([held](IpcBytes request, IpcReplyHandler reply) {
+            held->emplace_back(std::move(request), std::move(reply));
+            if (held->size() == 3) {
+                for (auto it = held->rbegin(); it != held->rend(); ++it) {
+                    it->second(bytes("answer:" + text(it->first)), std::nullopt);
+                }
+                held->clear();
+            }
+        });
+        return serveInChild(service(), server, ready);
+    });
+    ready.closeWriteEnd();
+    ASSERT_TRUE(ready.receive());
+    startThreads();
+
+    Events& events = newEvents();
+    auto client = connect(service(), events);
+    for (const auto* request : {"a", "b", "c"}) {
+        call(*client, request, events);
+    }
+    ASSERT_TRUE(events.waitFor(3));
+    EXPECT_EQ(events.all(), (std::vector<std::string>{"reply:answer:c", "reply:answer:b", "reply:answer:a"}));
+    client->invalidate();
+    EXPECT_EQ(waitChild(pid), 0);
+}
+
+TEST_F(TwoProcessTest, PeerKilledMidCallFailsTheCallOnceAndInvalidatesOnce) {
+    SignalPipe ready;
+    SignalPipe received;
+    const auto pid = forkChild([&] {
+        auto held = std::make_shared<std::vector<IpcReplyHandler>>();
+        auto server = std::make_shared<FunctionService>([&, held](IpcBytes, IpcReplyHandler reply) {
+            held->push_back(std::move(reply)); // never answered
+            received.send();
+        });
+        return serveInChild(service(), server, ready);
+    });
+    ready.closeWriteEnd();
+    received.closeWriteEnd();
+    ASSERT_TRUE(ready.receive());
+    startThreads();
+
+    Events& events = newEvents();
+    auto client = connect(service(), events);
+    call(*client, "never answered", events);
+    ASSERT_TRUE(received.receive());
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(waitChild(pid), -SIGKILL);
+    ASSERT_TRUE(events.waitFor(3));
+
+    // Later events on the dead connection: a call, and an invalidation of our own.
+    client->invalidate();
+    call(*client, "after", events);
+    ASSERT_TRUE(events.waitFor(4));
+    EXPECT_EQ(events.all(),
+              (std::vector<std::string>{"proxy:" + code(IpcErrorCode::connectionInterrupted), "interrupted",
+                                        "invalidated", "proxy:" + code(IpcErrorCode::connectionInvalid)}));
+}
+
+TEST_F(TwoProcessTest, OversizedCallIsRefusedWithoutAllocatingIt) {
+    Events& serverEvents = newEvents();
+    Events& calls = newEvents();
+    auto server =
+        std::make_shared<FunctionService>([&calls](IpcBytes, IpcReplyHandler) { calls.add("call"); });
+    auto listener = listen(service(), std::make_shared<ExportingDelegate>(server, &serverEvents),
+                           IpcConnectionOptions{1024});
+    const auto path = service().socketPath();
+    const auto pid = forkChild([&] {
+        const int fd = connectRaw(path);
+        const IpcMessageHeader header{0x7FFF'FFF0u, 1, IpcMessageKind::call};
+        const auto encoded = header.encoded();
+        if (fd < 0 || !writeAll(fd, encoded)) {
+            return 2;
+        }
+        writeAll(fd, bytes("the start of a huge body")); // may find the connection closed already
+        std::uint8_t byte = 0;
+        const auto got = ::read(fd, &byte, 1);
+        return got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 3; // closed, never answered
+    });
+    resetLargestAllocation();
+    startThreads();
+    EXPECT_EQ(waitChild(pid), 0);
+    ASSERT_TRUE(serverEvents.waitFor(1));
+    EXPECT_EQ(serverEvents.all(), std::vector<std::string>{"server-invalidated"});
+    EXPECT_EQ(calls.all().size(), 0u);
+    EXPECT_LT(largestAllocation(), std::size_t{1} << 20);
+}
+
+TEST_F(TwoProcessTest, OversizedReplyFailsItsCallWithoutAllocatingIt) {
+    const auto directory = service().socketDirectory();
+    std::filesystem::create_directory(directory);
+    ::chmod(directory.c_str(), 0700);
+    const auto path = service().socketPath();
+    SignalPipe ready;
+    const auto pid = forkChild([&] {
+        const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        if (::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listening, 1) != 0) {
+            return 2;
+        }
+        ready.send();
+        const int fd = ::accept(listening, nullptr, nullptr);
+        std::array<std::uint8_t, IpcMessageHeader::size> incoming{};
+        if (fd < 0 || !readAll(fd, incoming)) {
+            return 3;
+        }
+        const auto call = IpcMessageHeader::decode(incoming);
+        IpcBytes body(call->bodyLength);
+        if (!readAll(fd, body)) {
+            return 4;
+        }
+        const auto reply = IpcMessageHeader{0x7FFF'FFF0u, call->callID, IpcMessageKind::reply}.encoded();
+        if (!writeAll(fd, reply)) {
+            return 5;
+        }
+        std::uint8_t byte = 0;
+        return ::read(fd, &byte, 1) <= 0 ? 0 : 6; // the caller hangs up
+    });
+    ready.closeWriteEnd();
+    ASSERT_TRUE(ready.receive());
+    resetLargestAllocation();
+    startThreads();
+
+    Events& events = newEvents();
+    auto client = connect(service(), events, IpcConnectionOptions{1024});
+    call(*client, "small call", events);
+    ASSERT_TRUE(events.waitFor(2));
+    EXPECT_EQ(events.all(),
+              (std::vector<std::string>{"proxy:" + code(IpcErrorCode::messageTooLarge), "invalidated"}));
+    EXPECT_EQ(waitChild(pid), 0);
+    EXPECT_LT(largestAllocation(), std::size_t{1} << 20);
+}
+
+// The child writes a whole call at once; a peer refused unread finds its bytes discarded (ECONNRESET),
+// one admitted gets its answer.
+TEST_F(TwoProcessTest, CredentialsCheckRunsBeforeAnyByteIsRead) {
+    struct Case {
+        uid_t uid;
+        bool admitted;
+    };
+    for (const auto& c : {Case{65534, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.uid);
+        const auto name = service(IpcServiceScope::privileged, "helper" + std::to_string(c.uid));
+        Events& accepted = newEvents();
+        SignalPipe written;
+        std::optional<IpcPeerCredentials> seen;
+        auto listener = factory_.makeListener(name, {1024});
+        listener->setPeerRequirement([&](const IpcPeerCredentials& peer) {
+            written.receive(); // the call is in the socket before the check decides
+            seen = peer;
+            return peer.userIdentifier == 0 ? IpcAdmission::admit : IpcAdmission::refuse;
+        });
+        listener->setDelegate(std::make_shared<ExportingDelegate>(
+            std::make_shared<FunctionService>([&accepted](IpcBytes request, IpcReplyHandler reply) {
+                accepted.add("call");
+                reply(request, std::nullopt);
+            })));
+        listener->activate();
+
+        const auto pid = forkChild([&] {
+            if (c.uid != 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(c.uid) != 0 || ::setuid(c.uid) != 0)) {
+                return 2;
+            }
+            const int fd = connectRaw(name.socketPath());
+            const auto payload = bytes("hi");
+            const auto header = IpcMessageHeader{2, 1, IpcMessageKind::call}.encoded();
+            if (fd < 0 || !writeAll(fd, header) || !writeAll(fd, payload)) {
+                return 3;
+            }
+            written.send();
+            std::array<std::uint8_t, IpcMessageHeader::size> answer{};
+            if (c.admitted) {
+                const auto decoded = readAll(fd, answer) ? IpcMessageHeader::decode(answer) : std::nullopt;
+                return decoded == IpcMessageHeader{2, 1, IpcMessageKind::reply} ? 0 : 4;
+            }
+            const auto got = ::read(fd, answer.data(), answer.size());
+            return got < 0 && errno == ECONNRESET ? 0 : 5;
+        });
+        written.closeWriteEnd();
+        startThreads(1);
+        EXPECT_EQ(waitChild(pid), 0);
+        stopThreads();
+        context_.restart();
+        ASSERT_TRUE(seen.has_value());
+        EXPECT_EQ(seen->processIdentifier, pid);
+        EXPECT_EQ(seen->userIdentifier, c.uid);
+        EXPECT_EQ(seen->groupIdentifier, c.uid);
+        EXPECT_EQ(accepted.all().size(), c.admitted ? 1u : 0u);
+    }
+}
+
+TEST_F(TwoProcessTest, ListenerAdoptsASocketPassedBySystemd) {
+    const auto directory = service().socketDirectory();
+    std::filesystem::create_directory(directory);
+    ::chmod(directory.c_str(), 0700);
+    const auto path = service().socketPath();
+    SignalPipe ready;
+    const auto pid = forkChild([&] {
+        const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        if (::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listening, 4) != 0 || ::dup2(listening, 3) != 3) {
+            return 2;
+        }
+        ::setenv("LISTEN_FDS", "1", 1);
+        ::setenv("LISTEN_PID", std::to_string(::getpid()).c_str(), 1);
+        ::unsetenv("LISTEN_FDNAMES");
+        auto echo = std::make_shared<FunctionService>(
+            [](IpcBytes request, IpcReplyHandler reply) { reply(bytes("activated:" + text(request)), {}); });
+        // Binding the path itself would fail: the passed socket already listens on it.
+        return serveInChild(service(), echo, ready);
+    });
+    ready.closeWriteEnd();
+    ASSERT_TRUE(ready.receive());
+    startThreads();
+    Events& events = newEvents();
+    auto client = connect(service(), events);
+    call(*client, "hello", events);
+    ASSERT_TRUE(events.waitFor(1));
+    EXPECT_EQ(events.all(), std::vector<std::string>{"reply:activated:hello"});
+    client->invalidate();
+    EXPECT_EQ(waitChild(pid), 0);
+}
+
+} // namespace
+} // namespace orvella::testing

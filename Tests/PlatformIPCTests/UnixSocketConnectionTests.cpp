@@ -1,0 +1,343 @@
+#include "IpcTestSupport.hpp"
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace orvella::testing {
+namespace {
+
+std::string code(IpcErrorCode code) {
+    return std::to_string(static_cast<std::int64_t>(code));
+}
+
+class UnixSocketConnectionTest : public SocketTest {
+protected:
+    void SetUp() override {
+        SocketTest::SetUp();
+        startThreads();
+    }
+};
+
+TEST_F(UnixSocketConnectionTest, DeliversCallsOfOneConnectionInOrderAndOneAtATime) {
+    constexpr int connections = 3;
+    constexpr int callsPerConnection = 40;
+    std::mutex mutex;
+    std::map<std::string, std::vector<int>> seen; // per connection tag
+    std::map<std::string, bool> inside;
+    bool overlapped = false;
+    auto service = std::make_shared<FunctionService>([&](IpcBytes request, IpcReplyHandler reply) {
+        const auto body = text(request);
+        const auto tag = body.substr(0, body.find(':'));
+        {
+            std::lock_guard lock{mutex};
+            overlapped = overlapped || inside[tag];
+            inside[tag] = true;
+            seen[tag].push_back(std::stoi(body.substr(body.find(':') + 1)));
+        }
+        std::this_thread::yield();
+        {
+            std::lock_guard lock{mutex};
+            inside[tag] = false;
+        }
+        reply(request, std::nullopt);
+    });
+    auto listener = listen(this->service(), std::make_shared<ExportingDelegate>(service));
+
+    std::vector<Events*> events;
+    for (int c = 0; c < connections; ++c) {
+        events.push_back(&newEvents());
+    }
+    std::vector<std::shared_ptr<IpcConnection>> clients;
+    for (int c = 0; c < connections; ++c) {
+        clients.push_back(connect(this->service(), *events[c]));
+        for (int i = 0; i < callsPerConnection; ++i) {
+            call(*clients.back(), std::to_string(c) + ":" + std::to_string(i), *events[c]);
+        }
+    }
+    for (int c = 0; c < connections; ++c) {
+        ASSERT_TRUE(events[c]->waitFor(callsPerConnection));
+        EXPECT_EQ(events[c]->count("reply:" + std::to_string(c) + ":7"), 1u);
+    }
+    std::lock_guard lock{mutex};
+    EXPECT_FALSE(overlapped);
+    for (int c = 0; c < connections; ++c) {
+        std::vector<int> expected(callsPerConnection);
+        std::iota(expected.begin(), expected.end(), 0);
+        EXPECT_EQ(seen[std::to_string(c)], expected);
+    }
+}
+
+// Whatever the service does with its reply, the caller sees exactly one completion.
+TEST_F(UnixSocketConnectionTest, EveryCallGetsExactlyOneAnswer) {
+    struct Case {
+        std::string request;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"twice", "reply:first"},
+        {"drop", "error:" + code(IpcErrorCode::noReply)},
+        {"throw", "error:" + code(IpcErrorCode::noReply)},
+        {"both", "error:42"},
+        {"neither", "reply:"},
+        {"later", "reply:from another thread"},
+    };
+    std::vector<std::thread> helpers;
+    std::mutex helpersMutex;
+    auto service = std::make_shared<FunctionService>([&](IpcBytes request, IpcReplyHandler reply) {
+        const auto what = text(request);
+        if (what == "twice") {
+            reply(bytes("first"), std::nullopt);
+            reply(bytes("second"), std::nullopt);
+        } else if (what == "throw") {
+            throw std::runtime_error("service failure");
+        } else if (what == "both") {
+            reply(bytes("data"), IpcError{"test", 42, "both"});
+        } else if (what == "neither") {
+            reply(std::nullopt, std::nullopt);
+        } else if (what == "later") {
+            std::lock_guard lock{helpersMutex};
+            helpers.emplace_back([reply] { reply(bytes("from another thread"), std::nullopt); });
+        }
+    });
+    auto listener = listen(this->service(), std::make_shared<ExportingDelegate>(service));
+    Events& events = newEvents();
+    auto client = connect(this->service(), events);
+    for (const auto& c : cases) {
+        call(*client, c.request, events);
+    }
+    // A last call answered after all others: any duplicate would have arrived before it.
+    call(*client, "twice", events);
+    ASSERT_TRUE(events.waitFor(cases.size() + 1));
+    {
+        std::lock_guard lock{helpersMutex};
+        for (auto& helper : helpers) {
+            helper.join();
+        }
+    }
+    for (const auto& c : cases) {
+        EXPECT_GE(events.count(c.expected), 1u) << c.request;
+    }
+    EXPECT_EQ(events.all().size(), cases.size() + 1);
+    EXPECT_EQ(events.count("reply:second"), 0u);
+}
+
+TEST_F(UnixSocketConnectionTest, InvalidateFailsWaitingCallsOnceAndClosesThePeer) {
+    std::vector<IpcReplyHandler> held;
+    std::mutex heldMutex;
+    Events& received = newEvents();
+    auto service = std::make_shared<FunctionService>([&](IpcBytes, IpcReplyHandler reply) {
+        std::lock_guard lock{heldMutex};
+        held.push_back(std::move(reply));
+        received.add("call");
+    });
+    Events& serverEvents = newEvents();
+    auto listener = listen(this->service(), std::make_shared<ExportingDelegate>(service, &serverEvents));
+    Events& events = newEvents();
+    auto client = connect(this->service(), events);
+    call(*client, "a", events);
+    call(*client, "b", events);
+    ASSERT_TRUE(received.waitFor(2));
+
+    client->invalidate();
+    client->invalidate();
+    call(*client, "after", events);
+    ASSERT_TRUE(events.waitFor(4));
+    EXPECT_EQ(events.all(),
+              (std::vector<std::string>{"proxy:" + code(IpcErrorCode::connectionInvalid),
+                                        "proxy:" + code(IpcErrorCode::connectionInvalid), "invalidated",
+                                        "proxy:" + code(IpcErrorCode::connectionInvalid)}));
+    // The service's side sees its peer leave; its late replies go nowhere.
+    ASSERT_TRUE(serverEvents.waitFor(2));
+    EXPECT_EQ(serverEvents.all(), (std::vector<std::string>{"server-interrupted", "server-invalidated"}));
+    std::lock_guard lock{heldMutex};
+    for (auto& reply : held) {
+        reply(bytes("late"), std::nullopt);
+    }
+    held.clear();
+}
+
+TEST_F(UnixSocketConnectionTest, ConnectionsThatCannotStartFailTheirCallsAndInvalidateOnce) {
+    struct Case {
+        std::string name;
+        std::function<IpcServiceName()> arrange;
+        IpcPeerCheck requirement;
+        IpcErrorCode expected;
+    };
+    auto echo = std::make_shared<FunctionService>(
+        [](IpcBytes request, IpcReplyHandler reply) { reply(request, {}); });
+    std::vector<std::shared_ptr<IpcListener>> listeners;
+    const std::vector<Case> cases{
+        {"nothing listens", [this] { return service(IpcServiceScope::user, "absent"); }, nullptr,
+         IpcErrorCode::serviceUnavailable},
+        {"privileged folder writable by others",
+         [&, this] {
+             auto name = service(IpcServiceScope::privileged, "loose");
+             listeners.push_back(listen(name, std::make_shared<ExportingDelegate>(echo)));
+             ::chmod(name.socketDirectory().c_str(), 0777);
+             return name;
+         },
+         nullptr, IpcErrorCode::serviceUnavailable},
+        {"service refused by the requirement",
+         [&, this] {
+             auto name = service(IpcServiceScope::user, "refused");
+             listeners.push_back(listen(name, std::make_shared<ExportingDelegate>(echo)));
+             return name;
+         },
+         [](const IpcPeerCredentials& peer) {
+             return peer.processIdentifier == ::getpid() && peer.userIdentifier == 12345
+                        ? IpcAdmission::admit
+                        : IpcAdmission::refuse;
+         },
+         IpcErrorCode::peerRefused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto name = c.arrange();
+        Events& events = newEvents();
+        auto client = factory_.makeConnection(name, {});
+        client->setPeerRequirement(c.requirement);
+        client->setInterruptionHandler([&events] { events.add("interrupted"); });
+        client->setInvalidationHandler([&events] { events.add("invalidated"); });
+        call(*client, "held until activated", events);
+        client->activate();
+        ASSERT_TRUE(events.waitFor(2));
+        call(*client, "after", events);
+        ASSERT_TRUE(events.waitFor(3));
+        EXPECT_EQ(events.all(), (std::vector<std::string>{"proxy:" + code(c.expected), "invalidated",
+                                                          "proxy:" + code(IpcErrorCode::connectionInvalid)}));
+    }
+}
+
+TEST_F(UnixSocketConnectionTest, BothEndsSeeTheOtherProcessCredentials) {
+    Events& accepted = newEvents();
+    auto delegate = std::make_shared<ExportingDelegate>(
+        std::make_shared<FunctionService>(
+            [](IpcBytes request, IpcReplyHandler reply) { reply(request, {}); }),
+        &accepted);
+    std::optional<IpcPeerCredentials> seenByListener;
+    auto listener = factory_.makeListener(service(), {});
+    listener->setPeerRequirement([&](const IpcPeerCredentials& peer) {
+        seenByListener = peer;
+        return IpcAdmission::admit;
+    });
+    listener->setDelegate(delegate);
+    listener->activate();
+
+    Events& events = newEvents();
+    std::optional<IpcPeerCredentials> seenByClient;
+    auto client = factory_.makeConnection(service(), {});
+    client->setPeerRequirement([&](const IpcPeerCredentials& peer) {
+        seenByClient = peer;
+        return IpcAdmission::admit;
+    });
+    client->activate();
+    call(*client, "hello", events);
+    ASSERT_TRUE(events.waitFor(1));
+    EXPECT_EQ(events.all(), std::vector<std::string>{"reply:hello"});
+    for (const auto& peer : {seenByListener, seenByClient, delegate->connections().at(0)->peerCredentials(),
+                             client->peerCredentials()}) {
+        ASSERT_TRUE(peer.has_value());
+        EXPECT_EQ(peer->processIdentifier, ::getpid());
+        EXPECT_EQ(peer->userIdentifier, ::geteuid());
+        EXPECT_EQ(peer->groupIdentifier, ::getegid());
+        EXPECT_GE(peer->pidfd, 0);
+    }
+}
+
+TEST_F(UnixSocketConnectionTest, InvalidatedListenerKeepsItsConnectionsAndRefusesNewOnes) {
+    auto echo = std::make_shared<FunctionService>(
+        [](IpcBytes request, IpcReplyHandler reply) { reply(request, {}); });
+    auto listener = listen(service(), std::make_shared<ExportingDelegate>(echo));
+    Events& events = newEvents();
+    auto admitted = connect(service(), events);
+    call(*admitted, "before", events);
+    ASSERT_TRUE(events.waitFor(1));
+
+    listener->invalidate();
+    Events& refused = newEvents();
+    auto late = factory_.makeConnection(service(), {});
+    late->setInvalidationHandler([&refused] { refused.add("invalidated"); });
+    call(*late, "late", refused);
+    late->activate();
+    ASSERT_TRUE(refused.waitFor(2));
+    EXPECT_EQ(refused.all()[0], "proxy:" + code(IpcErrorCode::serviceUnavailable));
+    EXPECT_FALSE(std::filesystem::exists(service().socketPath()));
+
+    call(*admitted, "after", events);
+    ASSERT_TRUE(events.waitFor(2));
+    EXPECT_EQ(events.all(), (std::vector<std::string>{"reply:before", "reply:after"}));
+}
+
+TEST_F(UnixSocketConnectionTest, RefusedConnectionIsClosedWithoutReply) {
+    struct Refusing final : IpcListenerDelegate {
+        bool shouldAcceptNewConnection(const std::shared_ptr<IpcConnection>&) override { return false; }
+    };
+    auto listener = listen(service(), std::make_shared<Refusing>());
+    Events& events = newEvents();
+    auto client = connect(service(), events);
+    call(*client, "anyone there", events);
+    ASSERT_TRUE(events.waitFor(3));
+    EXPECT_EQ(events.all(), (std::vector<std::string>{"proxy:" + code(IpcErrorCode::connectionInterrupted),
+                                                      "interrupted", "invalidated"}));
+}
+
+TEST_F(UnixSocketConnectionTest, ListenerTakesOverAStaleSocketAndRefusesUntrustedFolders) {
+    const auto name = service(IpcServiceScope::user, "stale");
+    std::filesystem::create_directory(name.socketDirectory());
+    ::chmod(name.socketDirectory().c_str(), 0700);
+    {
+        // A socket file left by a process that died.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        name.socketPath().string().copy(address.sun_path, sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    auto echo = std::make_shared<FunctionService>(
+        [](IpcBytes request, IpcReplyHandler reply) { reply(request, {}); });
+    auto listener = listen(name, std::make_shared<ExportingDelegate>(echo));
+    Events& events = newEvents();
+    auto client = connect(name, events);
+    call(*client, "ok", events);
+    ASSERT_TRUE(events.waitFor(1));
+    EXPECT_EQ(events.all(), std::vector<std::string>{"reply:ok"});
+
+    // A second listener must not steal a live socket.
+    EXPECT_THROW(factory_.makeListener(name, {})->activate(), IpcListenerError);
+
+    struct Case {
+        std::string name;
+        std::function<void()> arrange;
+        IpcServiceName service;
+    };
+    const auto blocker = root_ / "blocker";
+    std::ofstream{blocker} << "a regular file";
+    const std::vector<Case> cases{
+        {"user folder open to others", [&] { ::chmod(name.socketDirectory().c_str(), 0755); },
+         *IpcServiceName::make("other", IpcServiceScope::user)},
+        {"privileged folder writable by its group",
+         [&] {
+             std::filesystem::create_directory(root_ / "run");
+             ::chmod((root_ / "run").c_str(), 0775);
+         },
+         *IpcServiceName::make("other", IpcServiceScope::privileged)},
+        {"folder cannot be made",
+         [&] { ::setenv("ORVELLA_SYSTEM_RUNTIME_DIR", (blocker / "run").c_str(), 1); },
+         *IpcServiceName::make("other", IpcServiceScope::privileged)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        EXPECT_THROW(factory_.makeListener(c.service, {})->activate(), IpcListenerError);
+    }
+}
+
+} // namespace
+} // namespace orvella::testing
