@@ -51,6 +51,8 @@ function(orvella_benchmark name)
   find_package(benchmark REQUIRED)
   add_executable(${name} ${CMAKE_SOURCE_DIR}/Benchmarks/${name}.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark_main)
+  # scripts/bench runs every benchmark from the top of its build folder.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
 # A libFuzzer target from Fuzz/<name>.cpp; its seeds live in Fuzz/corpus/<name>/.
