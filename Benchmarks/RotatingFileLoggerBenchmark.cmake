@@ -1,0 +1,1 @@
+orvella_benchmark(RotatingFileLoggerBenchmark DEPENDS ThermalLogging)

@@ -1,0 +1,33 @@
+// Operation bytes of the wire messages, taken from a table of cases rather than variant positions.
+#include <AgentHelperIPC/AgentHelperWireRequest.hpp>
+#include <AgentHelperIPC/AgentHelperWireResponse.hpp>
+
+namespace orvella {
+namespace {
+
+template <typename... Visitors> struct Overloaded : Visitors... { using Visitors::operator()...; };
+template <typename... Visitors> Overloaded(Visitors...) -> Overloaded<Visitors...>;
+
+} // namespace
+
+AgentHelperWireOperation AgentHelperWireRequest::operation() const {
+    using Operation = AgentHelperWireOperation;
+    return std::visit(Overloaded{[](const Acquire&) { return Operation::acquire; },
+                                 [](const Update&) { return Operation::update; },
+                                 [](const Restore&) { return Operation::restore; },
+                                 [](const Release&) { return Operation::release; },
+                                 [](const Health&) { return Operation::health; }},
+                      value);
+}
+
+AgentHelperWireOperation AgentHelperWireResponse::operation() const {
+    using Operation = AgentHelperWireOperation;
+    return std::visit(Overloaded{[](const Health&) { return Operation::health; },
+                                 [](const Acquisition&) { return Operation::acquire; },
+                                 [](const Update&) { return Operation::update; },
+                                 [](const Restoration&) { return Operation::restore; },
+                                 [](const Release&) { return Operation::release; }},
+                      value);
+}
+
+} // namespace orvella

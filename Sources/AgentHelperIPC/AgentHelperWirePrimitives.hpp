@@ -1,0 +1,57 @@
+// Big-endian building blocks of the frame header and every payload.
+#pragma once
+
+#include <Platform/UUID/UUID.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace orvella {
+
+using AgentHelperBytes = std::vector<std::uint8_t>;
+
+class AgentHelperWireWriter {
+public:
+    void appendByte(std::uint8_t value) { buffer_.push_back(value); }
+    void append(std::uint16_t value);
+    void append(std::uint32_t value);
+    void append(std::uint64_t value);
+    // The 16 bytes in the order of the textual form.
+    void append(const UUID& value);
+    void appendBytes(std::span<const std::uint8_t> bytes);
+
+    const AgentHelperBytes& bytes() const { return buffer_; }
+    AgentHelperBytes finish() && { return std::move(buffer_); }
+
+private:
+    AgentHelperBytes buffer_;
+};
+
+// Every read checks that its bytes lie inside the buffer; if not it throws malformedPayload and
+// leaves the position where it was. There is no peek and no skip.
+class AgentHelperWireReader {
+public:
+    explicit AgentHelperWireReader(std::span<const std::uint8_t> buffer) : buffer_(buffer) {}
+
+    std::uint8_t readUInt8();
+    std::uint16_t readUInt16();
+    std::uint32_t readUInt32();
+    std::uint64_t readUInt64();
+    UUID readUUID();
+    // A copy of `count` bytes; a negative count is malformed too.
+    AgentHelperBytes readBytes(std::int64_t count);
+
+    std::int64_t position() const { return position_; }
+    bool isAtEnd() const { return static_cast<std::size_t>(position_) == buffer_.size(); }
+
+private:
+    // The next `count` bytes, after checking they exist; advances past them.
+    std::span<const std::uint8_t> take(std::int64_t count);
+
+    std::span<const std::uint8_t> buffer_;
+    std::int64_t position_ = 0;
+};
+
+} // namespace orvella

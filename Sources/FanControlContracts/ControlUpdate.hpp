@@ -1,0 +1,169 @@
+// One control update of a session and the helper's answers to it.
+#pragma once
+
+#include <FanControlContracts/ContractIdentifiers.hpp>
+#include <FanControlContracts/ControlSequence.hpp>
+#include <FanControlContracts/LeaseDuration.hpp>
+#include <FanControlContracts/NormalizedDemand.hpp>
+#include <FanControlContracts/ReasonDigest.hpp>
+#include <FanControlContracts/RestorationResult.hpp>
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+namespace orvella {
+
+struct ControlUpdateRequest {
+    SessionID sessionID;
+    ControlSequence sequence;
+    NormalizedDemand demand;
+    ReasonDigest reasonDigest;
+    friend bool operator==(const ControlUpdateRequest&, const ControlUpdateRequest&) = default;
+};
+
+enum class ControlApplicationKind : std::uint8_t { applied, raisedToSafetyFloor };
+
+inline constexpr std::array<ControlApplicationKind, 2> allControlApplicationKinds{
+    ControlApplicationKind::applied, ControlApplicationKind::raisedToSafetyFloor};
+std::string_view rawValue(ControlApplicationKind kind);
+std::optional<ControlApplicationKind> controlApplicationKindFromRaw(std::string_view raw);
+
+// The demand is the one the agent sent, also when the helper held a fan higher.
+struct ControlApplicationReceipt {
+    ControlSequence sequence;
+    NormalizedDemand demand;
+    ControlApplicationKind kind;
+    friend bool operator==(const ControlApplicationReceipt&, const ControlApplicationReceipt&) = default;
+};
+
+enum class UpdateControlRejection : std::uint8_t {
+    deadlineOverflow,
+    firstSequenceMustBeOne,
+    noActiveSession,
+    operationInProgress,
+    recoveryPersistenceUnavailable,
+    sequenceCollision,
+    staleSequence,
+    wrongSession,
+};
+
+inline constexpr std::array<UpdateControlRejection, 8> allUpdateControlRejections{
+    UpdateControlRejection::deadlineOverflow,
+    UpdateControlRejection::firstSequenceMustBeOne,
+    UpdateControlRejection::noActiveSession,
+    UpdateControlRejection::operationInProgress,
+    UpdateControlRejection::recoveryPersistenceUnavailable,
+    UpdateControlRejection::sequenceCollision,
+    UpdateControlRejection::staleSequence,
+    UpdateControlRejection::wrongSession};
+std::string_view rawValue(UpdateControlRejection rejection);
+std::optional<UpdateControlRejection> updateControlRejectionFromRaw(std::string_view raw);
+
+enum class ControlApplyFailureReason : std::uint8_t {
+    manualModeNotConfirmed,
+    targetReadbackMismatch,
+    tachometerResponseNotObserved,
+    ioFailure,
+    unknown,
+    hardwareProfileMismatch,
+    ownershipStateContradictory,
+    ownershipLost,
+    restorationNotConfirmed,
+};
+
+inline constexpr std::array<ControlApplyFailureReason, 9> allControlApplyFailureReasons{
+    ControlApplyFailureReason::manualModeNotConfirmed,
+    ControlApplyFailureReason::targetReadbackMismatch,
+    ControlApplyFailureReason::tachometerResponseNotObserved,
+    ControlApplyFailureReason::ioFailure,
+    ControlApplyFailureReason::unknown,
+    ControlApplyFailureReason::hardwareProfileMismatch,
+    ControlApplyFailureReason::ownershipStateContradictory,
+    ControlApplyFailureReason::ownershipLost,
+    ControlApplyFailureReason::restorationNotConfirmed};
+std::string_view rawValue(ControlApplyFailureReason reason);
+std::optional<ControlApplyFailureReason> controlApplyFailureReasonFromRaw(std::string_view raw);
+
+// The thrown form of a failure reason, as a fan-control adapter reports it.
+class ControlApplyFailure : public std::exception {
+public:
+    explicit ControlApplyFailure(ControlApplyFailureReason reason) : reason_(reason) {}
+    ControlApplyFailureReason reason() const { return reason_; }
+    const char* what() const noexcept override { return rawValue(reason_).data(); }
+
+private:
+    ControlApplyFailureReason reason_;
+};
+
+struct UpdateControlResult {
+    struct Applied {
+        ControlApplicationReceipt receipt;
+        LeaseDuration renewedLease;
+        friend bool operator==(const Applied&, const Applied&) = default;
+    };
+    struct Raised {
+        ControlApplicationReceipt receipt;
+        LeaseDuration renewedLease;
+        friend bool operator==(const Raised&, const Raised&) = default;
+    };
+    // A repeat of the last accepted update: nothing written, lease not renewed.
+    struct Duplicate {
+        ControlApplicationReceipt receipt;
+        friend bool operator==(const Duplicate&, const Duplicate&) = default;
+    };
+    struct Expired {
+        RestorationResult restoration;
+        friend bool operator==(const Expired&, const Expired&) = default;
+    };
+    struct ExpiredDuringIO {
+        RestorationResult restoration;
+        friend bool operator==(const ExpiredDuringIO&, const ExpiredDuringIO&) = default;
+    };
+    struct Relinquished {
+        RestorationResult restoration;
+        friend bool operator==(const Relinquished&, const Relinquished&) = default;
+    };
+    struct Rejected {
+        UpdateControlRejection reason;
+        friend bool operator==(const Rejected&, const Rejected&) = default;
+    };
+    struct ApplicationFailed {
+        ControlApplyFailureReason reason;
+        RestorationResult restoration;
+        friend bool operator==(const ApplicationFailed&, const ApplicationFailed&) = default;
+    };
+    using Value = std::variant<Applied, Raised, Duplicate, Expired, ExpiredDuringIO, Relinquished, Rejected,
+                               ApplicationFailed>;
+
+    static UpdateControlResult applied(const ControlApplicationReceipt& receipt, LeaseDuration renewedLease) {
+        return {Applied{receipt, renewedLease}};
+    }
+    static UpdateControlResult raised(const ControlApplicationReceipt& receipt, LeaseDuration renewedLease) {
+        return {Raised{receipt, renewedLease}};
+    }
+    static UpdateControlResult duplicate(const ControlApplicationReceipt& receipt) {
+        return {Duplicate{receipt}};
+    }
+    static UpdateControlResult expired(const RestorationResult& restoration) {
+        return {Expired{restoration}};
+    }
+    static UpdateControlResult expiredDuringIO(const RestorationResult& restoration) {
+        return {ExpiredDuringIO{restoration}};
+    }
+    static UpdateControlResult relinquished(const RestorationResult& restoration) {
+        return {Relinquished{restoration}};
+    }
+    static UpdateControlResult rejected(UpdateControlRejection reason) { return {Rejected{reason}}; }
+    static UpdateControlResult applicationFailed(ControlApplyFailureReason reason,
+                                                 const RestorationResult& restoration) {
+        return {ApplicationFailed{reason, restoration}};
+    }
+
+    Value value;
+    friend bool operator==(const UpdateControlResult&, const UpdateControlResult&) = default;
+};
+
+} // namespace orvella

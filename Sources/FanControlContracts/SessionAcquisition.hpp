@@ -1,0 +1,71 @@
+// Acquiring a fan-control session: the agent's request, the helper's grant and its answers.
+#pragma once
+
+#include <FanControlContracts/ContractIdentifiers.hpp>
+#include <FanControlContracts/LeaseDuration.hpp>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+namespace orvella {
+
+struct AcquireSessionRequest {
+    RequestID requestID;
+    ClientInstanceID clientInstanceID;
+    LeaseDuration requestedLease;
+    friend bool operator==(const AcquireSessionRequest&, const AcquireSessionRequest&) = default;
+};
+
+// Holds whatever lease it is given; the helper's lease policy decides the value.
+struct SessionGrant {
+    SessionID sessionID;
+    LeaseDuration grantedLease;
+    friend bool operator==(const SessionGrant&, const SessionGrant&) = default;
+};
+
+enum class SessionAcquisitionRejection : std::uint8_t {
+    deadlineOverflow,
+    helperNotAppleOwned,
+    operationInProgress,
+    requestIDCollision,
+    sessionExpired,
+    sessionAlreadyActive,
+};
+
+inline constexpr std::array<SessionAcquisitionRejection, 6> allSessionAcquisitionRejections{
+    SessionAcquisitionRejection::deadlineOverflow,    SessionAcquisitionRejection::helperNotAppleOwned,
+    SessionAcquisitionRejection::operationInProgress, SessionAcquisitionRejection::requestIDCollision,
+    SessionAcquisitionRejection::sessionExpired,      SessionAcquisitionRejection::sessionAlreadyActive};
+std::string_view rawValue(SessionAcquisitionRejection rejection);
+// Exact, case-sensitive case names only.
+std::optional<SessionAcquisitionRejection> sessionAcquisitionRejectionFromRaw(std::string_view raw);
+
+struct SessionAcquisitionResult {
+    struct Acquired {
+        SessionGrant grant;
+        friend bool operator==(const Acquired&, const Acquired&) = default;
+    };
+    // The live session was acquired by an equal request; the first grant, unchanged.
+    struct Duplicate {
+        SessionGrant grant;
+        friend bool operator==(const Duplicate&, const Duplicate&) = default;
+    };
+    struct Rejected {
+        SessionAcquisitionRejection reason;
+        friend bool operator==(const Rejected&, const Rejected&) = default;
+    };
+    using Value = std::variant<Acquired, Duplicate, Rejected>;
+
+    static SessionAcquisitionResult acquired(const SessionGrant& grant) { return {Acquired{grant}}; }
+    static SessionAcquisitionResult duplicate(const SessionGrant& grant) { return {Duplicate{grant}}; }
+    static SessionAcquisitionResult rejected(SessionAcquisitionRejection reason) {
+        return {Rejected{reason}};
+    }
+
+    Value value;
+    friend bool operator==(const SessionAcquisitionResult&, const SessionAcquisitionResult&) = default;
+};
+
+} // namespace orvella

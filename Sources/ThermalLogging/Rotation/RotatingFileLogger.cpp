@@ -1,0 +1,164 @@
+// Appending, rotating and permission upkeep of one program's log file.
+#include <ThermalLogging/Model/ThermalLogRecord.hpp>
+#include <ThermalLogging/Rotation/RotatingFileLogger.hpp>
+#include <ThermalLogging/Support/LogSanitizer.hpp>
+#include <ThermalLogging/Support/PosixFiles.hpp>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvella {
+
+namespace fs = std::filesystem;
+using posixfiles::EntryKind;
+using posixfiles::throwErrno;
+
+RotatingFileLogger::RotatingFileLogger(RotatingFileLogConfiguration configuration, WallClock now,
+                                       std::int32_t processIdentifier)
+    : configuration_(std::move(configuration)), now_(std::move(now)), processIdentifier_(processIdentifier) {
+    if (configuration_.groupOwnerAccountName()) {
+        group_ = posixfiles::groupIdentifier(*configuration_.groupOwnerAccountName());
+    }
+    currentPath_ = currentFileURL().string();
+    for (std::int64_t index = 1; index <= configuration_.archiveCount(); ++index) {
+        archivePaths_.push_back(currentPath_ + "." + std::to_string(index));
+    }
+    prepareDirectory();
+}
+
+RotatingFileLogger::RotatingFileLogger(RotatingFileLogConfiguration configuration)
+    : RotatingFileLogger(std::move(configuration), systemWallClock(), static_cast<std::int32_t>(::getpid())) {
+}
+
+fs::path RotatingFileLogger::currentFileURL() const {
+    return configuration_.directoryURL() / configuration_.fileName();
+}
+
+std::optional<fs::path> RotatingFileLogger::archiveURL(std::int64_t index) const {
+    if (index < 1 || index > configuration_.archiveCount()) {
+        return std::nullopt;
+    }
+    return fs::path{archivePaths_[static_cast<std::size_t>(index - 1)]};
+}
+
+void RotatingFileLogger::prepareDirectory() {
+    const auto directoryPermissions = static_cast<mode_t>(configuration_.directoryPermissions());
+    const auto& directory = configuration_.directoryURL();
+    posixfiles::createDirectories(directory, directoryPermissions, group_);
+    if (posixfiles::entryKind(directory.string()) != EntryKind::directory) {
+        throwErrno(ENOTDIR, directory.string() + " is not a real directory");
+    }
+    posixfiles::applyAttributes(directory.string(), directoryPermissions, group_);
+
+    const auto filePermissions = static_cast<mode_t>(configuration_.filePermissions());
+    std::vector<std::string> files{currentPath_};
+    files.insert(files.end(), archivePaths_.begin(), archivePaths_.end());
+    for (const auto& file : files) {
+        if (posixfiles::entryKind(file) == EntryKind::missing) {
+            continue;
+        }
+        requireRegularFile(file);
+        posixfiles::applyAttributes(file, filePermissions, group_);
+    }
+}
+
+void RotatingFileLogger::requireRegularFile(const std::string& path) const {
+    if (posixfiles::entryKind(path) != EntryKind::regularFile) {
+        throwErrno(EINVAL, path + " is not a regular file");
+    }
+}
+
+void RotatingFileLogger::record(ThermalLogLevel level, std::string_view event,
+                                const EventMetadata& metadata) noexcept {
+    try {
+        std::lock_guard guard{lock_};
+        ThermalLogRecord entry;
+        entry.schema = 1;
+        entry.timestamp = now_();
+        entry.component = configuration_.component();
+        entry.level = level;
+        // The sanitiser also repairs ill-formed UTF-8, so the encoder always gets well-formed text.
+        entry.event = LogSanitizer::event(event);
+        entry.processIdentifier = processIdentifier_;
+        entry.metadata = LogSanitizer::metadata(metadata);
+        const std::string line = encodeJSONLine(entry);
+        rotateIfNeeded(line.size());
+        append(line);
+    } catch (...) {
+        // The event is lost; the next one starts afresh.
+    }
+}
+
+void RotatingFileLogger::rotateIfNeeded(std::size_t incomingBytes) {
+    const auto limit = static_cast<std::uint64_t>(configuration_.maximumFileBytes());
+    if (incomingBytes > limit) {
+        throwErrno(EFBIG, "log line longer than the file limit");
+    }
+    struct stat status {};
+    std::uint64_t size = 0;
+    if (::fstatat(AT_FDCWD, currentPath_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(status.st_mode)) {
+            throwErrno(EINVAL, currentPath_ + " is not a regular file");
+        }
+        size = static_cast<std::uint64_t>(status.st_size);
+    } else if (errno != ENOENT) {
+        throwErrno(errno, "cannot inspect " + currentPath_);
+    }
+    if (size >= 1 && size > limit - incomingBytes) {
+        rotate();
+    }
+}
+
+void RotatingFileLogger::rotate() {
+    const auto& oldest = archivePaths_.back();
+    if (posixfiles::entryKind(oldest) != EntryKind::missing) {
+        requireRegularFile(oldest);
+        if (::unlink(oldest.c_str()) != 0) {
+            throwErrno(errno, "cannot delete " + oldest);
+        }
+    }
+    for (std::size_t index = archivePaths_.size() - 1; index >= 1; --index) {
+        const auto& from = archivePaths_[index - 1];
+        if (posixfiles::entryKind(from) == EntryKind::missing) {
+            continue;
+        }
+        requireRegularFile(from);
+        posixfiles::renameNoReplace(from, archivePaths_[index]);
+    }
+    if (posixfiles::entryKind(currentPath_) != EntryKind::missing) {
+        requireRegularFile(currentPath_);
+        posixfiles::renameNoReplace(currentPath_, archivePaths_.front());
+    }
+}
+
+void RotatingFileLogger::append(const std::string& line) {
+    const auto permissions = static_cast<mode_t>(configuration_.filePermissions());
+    // O_NOFOLLOW and O_NONBLOCK: a link or a FIFO swapped in after the check is refused, never waited on.
+    constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    posixfiles::FileDescriptor file{::open(currentPath_.c_str(), flags | O_CREAT | O_EXCL, permissions)};
+    if (file.isOpen()) {
+        // The creation mode is filtered by the umask; the file must carry exactly these bits.
+        if (::fchmod(file.get(), permissions) != 0 ||
+            (group_ && ::fchown(file.get(), static_cast<uid_t>(-1), *group_) != 0)) {
+            throwErrno(errno, "cannot set attributes of " + currentPath_);
+        }
+    } else if (errno == EEXIST) {
+        requireRegularFile(currentPath_);
+        // On every append, so that permissions someone else changed are put back.
+        posixfiles::applyAttributes(currentPath_, permissions, group_);
+        file = posixfiles::FileDescriptor{::open(currentPath_.c_str(), flags)};
+        if (!file.isOpen()) {
+            throwErrno(errno, "cannot open " + currentPath_);
+        }
+    } else {
+        throwErrno(errno, "cannot create " + currentPath_);
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        throwErrno(EINVAL, currentPath_ + " is not a regular file");
+    }
+    posixfiles::writeAll(file.get(), line.data(), line.size());
+}
+
+} // namespace orvella

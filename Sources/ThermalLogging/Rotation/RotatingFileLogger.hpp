@@ -1,0 +1,53 @@
+// The production logger: one JSON line per event appended to one program's log file, rotated into a
+// short chain of numbered archives, refusing symbolic links and anything but regular files.
+#pragma once
+
+#include <ThermalLogging/API/EventLogging.hpp>
+#include <ThermalLogging/Model/WallClock.hpp>
+#include <ThermalLogging/Rotation/RotatingFileLogConfiguration.hpp>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace orvella {
+
+class RotatingFileLogger final : public EventLogging {
+public:
+    // Prepares the folder and brings existing log files to the configured permissions and group;
+    // throws (std::system_error) when the folder or a log file cannot be used, and no logger exists.
+    RotatingFileLogger(RotatingFileLogConfiguration configuration, WallClock now,
+                       std::int32_t processIdentifier);
+    // The system clock and the running process.
+    explicit RotatingFileLogger(RotatingFileLogConfiguration configuration);
+
+    const RotatingFileLogConfiguration& configuration() const noexcept { return configuration_; }
+    std::filesystem::path currentFileURL() const;
+    // Archive 1 is the newest; nothing outside 1 to archiveCount.
+    std::optional<std::filesystem::path> archiveURL(std::int64_t index) const;
+
+    using EventLogging::record;
+    // Never fails: an event that cannot be written is lost.
+    void record(ThermalLogLevel level, std::string_view event,
+                const EventMetadata& metadata) noexcept override;
+
+private:
+    void prepareDirectory();
+    void requireRegularFile(const std::string& path) const;
+    void rotateIfNeeded(std::size_t incomingBytes);
+    void rotate();
+    void append(const std::string& line);
+
+    RotatingFileLogConfiguration configuration_;
+    WallClock now_;
+    std::int32_t processIdentifier_;
+    std::optional<gid_t> group_;
+    std::string currentPath_;
+    std::vector<std::string> archivePaths_; // index 0 is archive 1
+    std::mutex lock_;
+};
+
+} // namespace orvella
