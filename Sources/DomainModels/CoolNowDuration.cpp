@@ -1,6 +1,7 @@
 // Raw values of the Cool Now lengths.
 #include <DomainModels/CoolNowDuration.hpp>
 #include <cstddef>
+#include <string>
 
 namespace orvella {
 namespace {
@@ -20,6 +21,19 @@ std::optional<CoolNowDuration> coolNowDurationFromRawValue(std::uint16_t value) 
         }
     }
     return std::nullopt;
+}
+
+void encodeValue(CodingValue& out, CoolNowDuration duration) {
+    encodeValue(out, rawValue(duration));
+}
+
+CoolNowDuration decodeValue(const Decoder& in, As<CoolNowDuration>) {
+    const auto seconds = in.decode<std::uint16_t>();
+    const auto duration = coolNowDurationFromRawValue(seconds);
+    if (!duration) {
+        in.invalidRawValue("CoolNowDuration", "UInt16", std::to_string(seconds));
+    }
+    return *duration;
 }
 
 } // namespace orvella

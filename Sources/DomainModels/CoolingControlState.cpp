@@ -144,6 +144,97 @@ CoolingControlState::CoolingControlState(
     }
 }
 
+void encodeValue(CodingValue& out, CoolingControlPhase phase) {
+    encodeValue(out, rawValue(phase));
+}
+CoolingControlPhase decodeValue(const Decoder& in, As<CoolingControlPhase>) {
+    return decodeStringRawValue<CoolingControlPhase>(in, "CoolingControlPhase",
+                                                     coolingControlPhaseFromRawValue);
+}
+
+void encodeValue(CodingValue& out, HelperProvisioningStatus status) {
+    encodeValue(out, rawValue(status));
+}
+HelperProvisioningStatus decodeValue(const Decoder& in, As<HelperProvisioningStatus>) {
+    return decodeStringRawValue<HelperProvisioningStatus>(in, "HelperProvisioningStatus",
+                                                          helperProvisioningStatusFromRawValue);
+}
+
+void encodeValue(CodingValue& out, CoolingControlBlockerCode code) {
+    encodeValue(out, rawValue(code));
+}
+CoolingControlBlockerCode decodeValue(const Decoder& in, As<CoolingControlBlockerCode>) {
+    return decodeStringRawValue<CoolingControlBlockerCode>(in, "CoolingControlBlockerCode",
+                                                           coolingControlBlockerCodeFromRawValue);
+}
+
+void encodeValue(CodingValue& out, CoolingControlFailureCode code) {
+    encodeValue(out, rawValue(code));
+}
+CoolingControlFailureCode decodeValue(const Decoder& in, As<CoolingControlFailureCode>) {
+    // Failure codes added by a newer peer must not make the whole state unreadable.
+    return coolingControlFailureCodeFromRawValue(in.decode<std::string>())
+        .value_or(CoolingControlFailureCode::unknown);
+}
+
+void encodeValue(CodingValue& out, const CoolingControlBlocker& blocker) {
+    KeyedEncoder encoder(out);
+    encoder.encode("code", blocker.code());
+    encoder.encodeIfPresent("detail", blocker.detail());
+}
+
+CoolingControlBlocker decodeValue(const Decoder& in, As<CoolingControlBlocker>) {
+    const KeyedDecoder decoder(in);
+    const auto code = decoder.decode<CoolingControlBlockerCode>("code");
+    auto detail = decoder.decodeIfPresent<std::string>("detail");
+    return CoolingControlBlocker(code, std::move(detail));
+}
+
+void encodeValue(CodingValue& out, const CoolNowStatus& status) {
+    KeyedEncoder encoder(out);
+    encoder.encode("duration", status.duration());
+    encoder.encode("remainingSeconds", status.remainingSeconds());
+    encoder.encode("returnProfile", status.returnProfile());
+}
+
+CoolNowStatus decodeValue(const Decoder& in, As<CoolNowStatus>) {
+    const KeyedDecoder decoder(in);
+    const auto duration = decoder.decode<CoolNowDuration>("duration");
+    const auto remaining = decoder.decode<std::uint16_t>("remainingSeconds");
+    const auto returnProfile = decoder.decode<CoolingProfile>("returnProfile");
+    return CoolNowStatus(duration, remaining, returnProfile);
+}
+
+void encodeValue(CodingValue& out, const CoolingControlState& state) {
+    KeyedEncoder encoder(out);
+    encoder.encode("preferenceRevision", state.preferenceRevision());
+    encoder.encode("requestedProfile", state.requestedProfile());
+    encoder.encode("effectiveProfile", state.effectiveProfile());
+    encoder.encode("phase", state.phase());
+    encoder.encode("helperStatus", state.helperStatus());
+    encoder.encodeIfPresent("evaluatedDemand", state.evaluatedDemand());
+    encoder.encode("reasonCodes", state.reasonCodes());
+    encoder.encode("blockers", state.blockers());
+    encoder.encodeIfPresent("coolNow", state.coolNow());
+    encoder.encodeIfPresent("lastControlFailure", state.lastControlFailure());
+}
+
+CoolingControlState decodeValue(const Decoder& in, As<CoolingControlState>) {
+    const KeyedDecoder decoder(in);
+    const auto revision = decoder.decode<std::uint64_t>("preferenceRevision");
+    const auto requested = decoder.decode<CoolingProfile>("requestedProfile");
+    const auto effective = decoder.decode<CoolingProfile>("effectiveProfile");
+    const auto phase = decoder.decode<CoolingControlPhase>("phase");
+    const auto helperStatus = decoder.decode<HelperProvisioningStatus>("helperStatus");
+    const auto demand = decoder.decodeIfPresent<double>("evaluatedDemand");
+    auto codes = decoder.decodeOr<std::vector<std::string>>("reasonCodes", {});
+    auto blockers = decoder.decodeOr<std::vector<CoolingControlBlocker>>("blockers", {});
+    const auto coolNow = decoder.decodeIfPresent<CoolNowStatus>("coolNow");
+    const auto failure = decoder.decodeIfPresent<CoolingControlFailureCode>("lastControlFailure");
+    return CoolingControlState(revision, requested, effective, phase, helperStatus, demand, std::move(codes),
+                               std::move(blockers), coolNow, failure);
+}
+
 bool operator==(const CoolingControlState& a, const CoolingControlState& b) {
     return a.preferenceRevision_ == b.preferenceRevision_ && a.requestedProfile_ == b.requestedProfile_ &&
            a.effectiveProfile_ == b.effectiveProfile_ && a.phase_ == b.phase_ &&

@@ -4,6 +4,8 @@
 
 #include <DomainModels/CoolNowDuration.hpp>
 #include <DomainModels/CoolingProfile.hpp>
+#include <Platform/Coding/Decoder.hpp>
+#include <Platform/Coding/Encoder.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -154,5 +156,24 @@ private:
     std::optional<CoolNowStatus> coolNow_;
     std::optional<CoolingControlFailureCode> lastControlFailure_;
 };
+
+// The enumerations code as their raw values; an unknown failure-code string reads as unknown.
+void encodeValue(CodingValue& out, CoolingControlPhase phase);
+CoolingControlPhase decodeValue(const Decoder& in, As<CoolingControlPhase>);
+void encodeValue(CodingValue& out, HelperProvisioningStatus status);
+HelperProvisioningStatus decodeValue(const Decoder& in, As<HelperProvisioningStatus>);
+void encodeValue(CodingValue& out, CoolingControlBlockerCode code);
+CoolingControlBlockerCode decodeValue(const Decoder& in, As<CoolingControlBlockerCode>);
+void encodeValue(CodingValue& out, CoolingControlFailureCode code);
+CoolingControlFailureCode decodeValue(const Decoder& in, As<CoolingControlFailureCode>);
+
+// The decoders apply the constructors' limits to what they read.
+void encodeValue(CodingValue& out, const CoolingControlBlocker& blocker);
+CoolingControlBlocker decodeValue(const Decoder& in, As<CoolingControlBlocker>);
+void encodeValue(CodingValue& out, const CoolNowStatus& status);
+CoolNowStatus decodeValue(const Decoder& in, As<CoolNowStatus>);
+// Tolerant: a missing demand, Cool Now or failure reads as absent, missing lists as empty.
+void encodeValue(CodingValue& out, const CoolingControlState& state);
+CoolingControlState decodeValue(const Decoder& in, As<CoolingControlState>);
 
 } // namespace orvella

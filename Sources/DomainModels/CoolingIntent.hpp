@@ -5,6 +5,7 @@
 #include <DomainModels/CoolingProfile.hpp>
 #include <DomainModels/CustomCoolingProfile.hpp>
 #include <Platform/Coding/UUID.hpp>
+#include <utility>
 #include <variant>
 
 namespace orvella {
@@ -58,5 +59,9 @@ struct CoolingIntent {
 
     friend bool operator==(const CoolingIntent&, const CoolingIntent&) = default;
 };
+
+// One key naming the case, holding an object with the payload ("_0", "id" or "duration").
+void encodeValue(CodingValue& out, const CoolingIntent& intent);
+CoolingIntent decodeValue(const Decoder& in, As<CoolingIntent>);
 
 } // namespace orvella

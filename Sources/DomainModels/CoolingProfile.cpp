@@ -30,6 +30,27 @@ std::optional<CoolingProfile> coolingProfileFromRawValue(std::string_view raw) {
     return std::nullopt;
 }
 
+void encodeValue(CodingValue& out, CoolingProfile profile) {
+    encodeValue(out, rawValue(profile));
+}
+
+CoolingProfile decodeValue(const Decoder& in, As<CoolingProfile>) {
+    return decodeStringRawValue<CoolingProfile>(in, "CoolingProfile", coolingProfileFromRawValue);
+}
+
+void encodeValue(CodingValue& out, const CoolingTemperatureBand& band) {
+    KeyedEncoder encoder(out);
+    encoder.encode("lowerCelsius", band.lowerCelsius);
+    encoder.encode("upperCelsius", band.upperCelsius);
+}
+
+CoolingTemperatureBand decodeValue(const Decoder& in, As<CoolingTemperatureBand>) {
+    const KeyedDecoder decoder(in);
+    const auto lower = decoder.decode<double>("lowerCelsius");
+    const auto upper = decoder.decode<double>("upperCelsius");
+    return CoolingTemperatureBand{lower, upper};
+}
+
 std::optional<CoolingTemperatureBand> builtInTemperatureBand(CoolingProfile profile) {
     switch (profile) {
     case CoolingProfile::calm:

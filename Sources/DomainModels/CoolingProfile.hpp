@@ -3,6 +3,8 @@
 #pragma once
 
 #include <DomainModels/CoolingTemperatureBand.hpp>
+#include <Platform/Coding/Decoder.hpp>
+#include <Platform/Coding/Encoder.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -28,5 +30,9 @@ std::optional<CoolingProfile> coolingProfileFromRawValue(std::string_view raw);
 
 // The band of the three curve profiles; nothing for the others.
 std::optional<CoolingTemperatureBand> builtInTemperatureBand(CoolingProfile profile);
+
+// Coded as the raw string; a string that names no case fails.
+void encodeValue(CodingValue& out, CoolingProfile profile);
+CoolingProfile decodeValue(const Decoder& in, As<CoolingProfile>);
 
 } // namespace orvella

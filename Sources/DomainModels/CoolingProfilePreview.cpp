@@ -21,6 +21,23 @@ CoolingProfilePreview::CoolingProfilePreview(CoolingProfile profile, double norm
     : profile_(profile), normalizedDemand_(limitedDemand(normalizedDemand)),
       reasonCodes_(cooling_codes::limited(std::move(reasonCodes))), simulationOnly_(simulationOnly) {}
 
+void encodeValue(CodingValue& out, const CoolingProfilePreview& preview) {
+    KeyedEncoder encoder(out);
+    encoder.encode("profile", preview.profile());
+    encoder.encode("normalizedDemand", preview.normalizedDemand());
+    encoder.encode("reasonCodes", preview.reasonCodes());
+    encoder.encode("simulationOnly", preview.simulationOnly());
+}
+
+CoolingProfilePreview decodeValue(const Decoder& in, As<CoolingProfilePreview>) {
+    const KeyedDecoder decoder(in);
+    const auto profile = decoder.decode<CoolingProfile>("profile");
+    const auto demand = decoder.decode<double>("normalizedDemand");
+    auto codes = decoder.decode<std::vector<std::string>>("reasonCodes");
+    const auto simulationOnly = decoder.decodeOr<bool>("simulationOnly", true);
+    return CoolingProfilePreview(profile, demand, std::move(codes), simulationOnly);
+}
+
 bool operator==(const CoolingProfilePreview& a, const CoolingProfilePreview& b) {
     return a.profile_ == b.profile_ && a.normalizedDemand_ == b.normalizedDemand_ &&
            cooling_codes::listsEqual(a.reasonCodes_, b.reasonCodes_) &&

@@ -28,4 +28,8 @@ private:
     bool simulationOnly_;
 };
 
+void encodeValue(CodingValue& out, const CoolingProfilePreview& preview);
+// A missing "simulationOnly" reads as true; the values then pass the normalising constructor.
+CoolingProfilePreview decodeValue(const Decoder& in, As<CoolingProfilePreview>);
+
 } // namespace orvella

@@ -85,6 +85,41 @@ CustomCoolingProfile CustomCoolingProfile::seeded(CoolingProfile templateProfile
     return CustomCoolingProfile(id, validatedName(name), assistance, std::move(curve));
 }
 
+void encodeValue(CodingValue& out, CustomCoolingAssistance assistance) {
+    encodeValue(out, rawValue(assistance));
+}
+
+CustomCoolingAssistance decodeValue(const Decoder& in, As<CustomCoolingAssistance>) {
+    return decodeStringRawValue<CustomCoolingAssistance>(in, "CustomCoolingAssistance",
+                                                         customCoolingAssistanceFromRawValue);
+}
+
+void encodeValue(CodingValue& out, const CustomCoolingProfile& profile) {
+    KeyedEncoder encoder(out);
+    encoder.encode("id", profile.id());
+    encoder.encode("version", profile.version());
+    encoder.encode("name", profile.name());
+    encoder.encode("assistance", profile.assistance());
+    encoder.encode("curve", profile.curve());
+}
+
+CustomCoolingProfile decodeValue(const Decoder& in, As<CustomCoolingProfile>) {
+    const KeyedDecoder decoder(in);
+    // Version 1 profiles were stored before the assistance choice existed.
+    const auto version = decoder.decode<std::uint16_t>("version");
+    if (version != 1 && version != CustomCoolingProfile::currentVersion) {
+        throw CustomCoolingProfileValidationException(
+            CustomCoolingProfileValidationError::unsupportedVersion);
+    }
+    const auto id = decoder.decode<UUID>("id");
+    const auto name = decoder.decode<std::string>("name");
+    const auto assistance =
+        decoder.decodeOr<CustomCoolingAssistance>("assistance", CustomCoolingAssistance::predictionAssisted);
+    auto curve = decoder.decode<CustomCurve>("curve");
+    return CustomCoolingProfile::validating(id, CustomCoolingProfile::currentVersion, name, assistance,
+                                            std::move(curve));
+}
+
 bool operator==(const CustomCoolingProfile& a, const CustomCoolingProfile& b) {
     return a.id_ == b.id_ && a.version_ == b.version_ && text::canonicallyEqual(a.name_, b.name_) &&
            a.assistance_ == b.assistance_ && a.curve_ == b.curve_;

@@ -21,6 +21,8 @@ inline constexpr std::array<CustomCoolingAssistance, 2> allCustomCoolingAssistan
 
 std::string_view rawValue(CustomCoolingAssistance assistance);
 std::optional<CustomCoolingAssistance> customCoolingAssistanceFromRawValue(std::string_view raw);
+void encodeValue(CodingValue& out, CustomCoolingAssistance assistance);
+CustomCoolingAssistance decodeValue(const Decoder& in, As<CustomCoolingAssistance>);
 
 enum class CustomCoolingProfileValidationError : std::uint8_t {
     emptyName,
@@ -70,5 +72,10 @@ private:
     CustomCoolingAssistance assistance_;
     CustomCurve curve_;
 };
+
+// Always writes version 2. Decoding accepts stored versions 1 and 2, defaults a missing assistance to
+// predictionAssisted, validates the curve and applies the name rule.
+void encodeValue(CodingValue& out, const CustomCoolingProfile& profile);
+CustomCoolingProfile decodeValue(const Decoder& in, As<CustomCoolingProfile>);
 
 } // namespace orvella

@@ -86,6 +86,29 @@ std::optional<double> CustomCurve::validatedDemand(double t) const {
     return points_.back().normalizedDemand;
 }
 
+void encodeValue(CodingValue& out, const CustomCurvePoint& point) {
+    KeyedEncoder encoder(out);
+    encoder.encode("temperatureCelsius", point.temperatureCelsius);
+    encoder.encode("normalizedDemand", point.normalizedDemand);
+}
+
+CustomCurvePoint decodeValue(const Decoder& in, As<CustomCurvePoint>) {
+    const KeyedDecoder decoder(in);
+    const auto temperature = decoder.decode<double>("temperatureCelsius");
+    const auto demand = decoder.decode<double>("normalizedDemand");
+    return CustomCurvePoint{temperature, demand};
+}
+
+void encodeValue(CodingValue& out, const CustomCurve& curve) {
+    KeyedEncoder encoder(out);
+    encoder.encode("points", curve.points());
+}
+
+CustomCurve decodeValue(const Decoder& in, As<CustomCurve>) {
+    const KeyedDecoder decoder(in);
+    return CustomCurve::validating(decoder.decode<std::vector<CustomCurvePoint>>("points"));
+}
+
 double CustomCurve::demand(double temperatureCelsius) const {
     return validatedDemand(temperatureCelsius).value_or(1.0);
 }

@@ -2,6 +2,8 @@
 // construction and interpolated linearly between its points.
 #pragma once
 
+#include <Platform/Coding/Decoder.hpp>
+#include <Platform/Coding/Encoder.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -53,10 +55,17 @@ public:
     double demand(double temperatureCelsius) const;
 
     friend bool operator==(const CustomCurve&, const CustomCurve&) = default;
+    // Reads "points" and validates them: a refused curve throws CustomCurveValidationException.
+    friend CustomCurve decodeValue(const Decoder& in, As<CustomCurve>);
 
 private:
     explicit CustomCurve(std::vector<CustomCurvePoint> points) : points_(std::move(points)) {}
     std::vector<CustomCurvePoint> points_;
 };
+
+void encodeValue(CodingValue& out, const CustomCurvePoint& point);
+CustomCurvePoint decodeValue(const Decoder& in, As<CustomCurvePoint>);
+void encodeValue(CodingValue& out, const CustomCurve& curve);
+CustomCurve decodeValue(const Decoder& in, As<CustomCurve>);
 
 } // namespace orvella

@@ -1,5 +1,8 @@
+#include "CoolingCodingSupport.hpp"
+
 #include <DomainModels/CoolingControlState.hpp>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -132,6 +135,158 @@ TEST(CoolNowStatusTest, CapsTheRemainingSecondsAtTheDuration) {
     EXPECT_NE(CoolNowStatus(CoolNowDuration::tenMinutes, 5, CoolingProfile::calm),
               CoolNowStatus(CoolNowDuration::tenMinutes, 5, CoolingProfile::custom));
 }
+
+using namespace cooling_testing;
+
+class CoolingControlStateCodingTest : public testing::TestWithParam<Format> {
+protected:
+    const CoolingControlState full{
+        std::numeric_limits<std::uint64_t>::max(),
+        CoolingProfile::custom,
+        CoolingProfile::systemMaximum,
+        CoolingControlPhase::awaitingHelperApproval,
+        HelperProvisioningStatus::requiresApproval,
+        0.35,
+        {"cool_now", "", "policy_standby_apple_owned"},
+        {CoolingControlBlocker(CoolingControlBlockerCode::helperApprovalRequired, "Approve in Settings"),
+         CoolingControlBlocker(CoolingControlBlockerCode::staleCapability, std::nullopt)},
+        CoolNowStatus(CoolNowDuration::tenMinutes, 421, CoolingProfile::calm),
+        CoolingControlFailureCode::tachometerResponseNotObserved};
+    const CoolingControlState minimal = stateWith(std::nullopt);
+
+    template <class Edit> CoolingControlState decodedAfter(Edit edit) const {
+        auto tree = treeOf(full);
+        edit(tree);
+        return decodeTree<CoolingControlState>(tree, GetParam());
+    }
+};
+
+TEST_P(CoolingControlStateCodingTest, RoundTripsAndOmitsOnlyAbsentOptionals) {
+    EXPECT_EQ(roundTrip(full, GetParam()), full);
+    EXPECT_EQ(roundTrip(minimal, GetParam()), minimal);
+    EXPECT_EQ(keysOf(treeOf(full)),
+              (std::vector<std::string>{"preferenceRevision", "requestedProfile", "effectiveProfile", "phase",
+                                        "helperStatus", "evaluatedDemand", "reasonCodes", "blockers",
+                                        "coolNow", "lastControlFailure"}));
+    EXPECT_EQ(keysOf(treeOf(minimal)),
+              (std::vector<std::string>{"preferenceRevision", "requestedProfile", "effectiveProfile", "phase",
+                                        "helperStatus", "reasonCodes", "blockers"}));
+    auto tree = treeOf(full);
+    EXPECT_EQ(member(tree, "lastControlFailure"), CodingValue("tachometer_response_not_observed"));
+    EXPECT_EQ(keysOf(member(tree, "blockers").array()[1]), std::vector<std::string>{"code"});
+    EXPECT_EQ(member(member(tree, "coolNow"), "duration"), CodingValue(std::int64_t{600}));
+}
+
+TEST_P(CoolingControlStateCodingTest, ToleratesMissingOptionalsAndAppliesTheLimits) {
+    const auto withoutLists = decodedAfter([](CodingValue& t) {
+        for (const auto* key :
+             {"reasonCodes", "blockers", "evaluatedDemand", "coolNow", "lastControlFailure"}) {
+            removeKey(t, key);
+        }
+    });
+    EXPECT_TRUE(withoutLists.reasonCodes().empty());
+    EXPECT_TRUE(withoutLists.blockers().empty());
+    EXPECT_EQ(withoutLists.evaluatedDemand(), std::nullopt);
+    EXPECT_EQ(withoutLists.coolNow(), std::nullopt);
+    EXPECT_EQ(withoutLists.lastControlFailure(), std::nullopt);
+
+    EXPECT_EQ(decodedAfter([](CodingValue& t) {
+                  setKey(t, "evaluatedDemand", CodingValue(2.5));
+              }).evaluatedDemand(),
+              1.0);
+    EXPECT_EQ(decodedAfter([](CodingValue& t) {
+                  setKey(t, "evaluatedDemand", CodingValue(-0.0));
+              }).evaluatedDemand(),
+              0.0);
+
+    const auto many = decodedAfter([](CodingValue& t) {
+        CodingValue::Array codes;
+        CodingValue::Array blockers;
+        for (int i = 0; i < 20; ++i) {
+            codes.emplace_back(std::string(121, 'c'));
+            blockers.push_back(member(t, "blockers").array()[0]);
+        }
+        setKey(blockers[0], "detail", CodingValue(std::string(241, 'd')));
+        setKey(t, "reasonCodes", CodingValue(std::move(codes)));
+        setKey(t, "blockers", CodingValue(std::move(blockers)));
+        setKey(member(t, "coolNow"), "remainingSeconds", CodingValue(std::int64_t{700}));
+    });
+    EXPECT_EQ(many.reasonCodes(), std::vector<std::string>(16, std::string(120, 'c')));
+    ASSERT_EQ(many.blockers().size(), 16u);
+    EXPECT_EQ(many.blockers()[0].detail(), std::string(240, 'd'));
+    EXPECT_EQ(many.coolNow()->remainingSeconds(), 600);
+}
+
+TEST_P(CoolingControlStateCodingTest, ReadsUnknownFailureCodesAsUnknown) {
+    struct Case {
+        const char* raw;
+        CoolingControlFailureCode code;
+    };
+    for (const auto& c : {Case{"ioFailure", CoolingControlFailureCode::unknown},
+                          Case{"io_failure", CoolingControlFailureCode::ioFailure},
+                          Case{"", CoolingControlFailureCode::unknown},
+                          Case{"ownership_lost", CoolingControlFailureCode::ownershipLost}}) {
+        const auto state =
+            decodedAfter([&](CodingValue& t) { setKey(t, "lastControlFailure", CodingValue(c.raw)); });
+        EXPECT_EQ(state.lastControlFailure(), c.code) << c.raw;
+        auto rewritten = treeOf(state);
+        EXPECT_EQ(member(rewritten, "lastControlFailure"), CodingValue(rawValue(c.code))) << c.raw;
+    }
+}
+
+TEST_P(CoolingControlStateCodingTest, FailsOnMissingRequiredKeysAndUnknownRawValues) {
+    using K = DecodingError::Kind;
+    struct Case {
+        const char* label;
+        std::function<void(CodingValue&)> edit;
+        K kind;
+    };
+    const Case cases[] = {
+        {"no revision", [](CodingValue& t) { removeKey(t, "preferenceRevision"); }, K::keyNotFound},
+        {"no requested profile", [](CodingValue& t) { removeKey(t, "requestedProfile"); }, K::keyNotFound},
+        {"no effective profile", [](CodingValue& t) { removeKey(t, "effectiveProfile"); }, K::keyNotFound},
+        {"no phase", [](CodingValue& t) { removeKey(t, "phase"); }, K::keyNotFound},
+        {"no helper status", [](CodingValue& t) { removeKey(t, "helperStatus"); }, K::keyNotFound},
+        {"capitalised phase", [](CodingValue& t) { setKey(t, "phase", CodingValue("Active")); },
+         K::dataCorrupted},
+        {"unknown helper status", [](CodingValue& t) { setKey(t, "helperStatus", CodingValue("gone")); },
+         K::dataCorrupted},
+        {"numeric failure code",
+         [](CodingValue& t) { setKey(t, "lastControlFailure", CodingValue(std::int64_t{3})); },
+         K::typeMismatch},
+        {"unknown blocker code",
+         [](CodingValue& t) { setKey(member(t, "blockers").array()[0], "code", CodingValue("other")); },
+         K::dataCorrupted},
+        {"blocker without code", [](CodingValue& t) { removeKey(member(t, "blockers").array()[1], "code"); },
+         K::keyNotFound},
+        {"Cool Now of 301 s",
+         [](CodingValue& t) { setKey(member(t, "coolNow"), "duration", CodingValue(std::int64_t{301})); },
+         K::dataCorrupted},
+        {"Cool Now without return profile",
+         [](CodingValue& t) { removeKey(member(t, "coolNow"), "returnProfile"); }, K::keyNotFound},
+        {"demand as text", [](CodingValue& t) { setKey(t, "evaluatedDemand", CodingValue("0.5")); },
+         K::typeMismatch},
+    };
+    for (const auto& c : cases) {
+        auto tree = treeOf(full);
+        c.edit(tree);
+        EXPECT_EQ(decodingFailure<CoolingControlState>(tree, GetParam()), c.kind) << c.label;
+    }
+    if (GetParam() != Format::json) {
+        return; // property lists hold no null
+    }
+    EXPECT_EQ(
+        decodeTree<CoolingControlState>(readJSON(R"({"preferenceRevision": 1, "requestedProfile": "calm",
+        "effectiveProfile": "calm", "phase": "active", "helperStatus": "authenticated", "evaluatedDemand": null,
+        "coolNow": null, "lastControlFailure": null, "reasonCodes": null})"),
+                                        GetParam()),
+        CoolingControlState(1, CoolingProfile::calm, CoolingProfile::calm, CoolingControlPhase::active,
+                            HelperProvisioningStatus::authenticated, std::nullopt, {}, {}, std::nullopt,
+                            std::nullopt));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CoolingControlStateCodingTest,
+                         testing::Values(Format::json, Format::propertyList), formatName);
 
 } // namespace
 } // namespace orvella

@@ -1,3 +1,5 @@
+#include "CoolingCodingSupport.hpp"
+
 #include <DomainModels/CoolingIntent.hpp>
 #include <gtest/gtest.h>
 #include <vector>
@@ -6,9 +8,9 @@ namespace orvella {
 namespace {
 
 UUID intentID(std::uint8_t last) {
-    UUID id;
-    id.bytes[15] = last;
-    return id;
+    UUID::Bytes bytes{};
+    bytes[15] = last;
+    return UUID(bytes);
 }
 
 CustomCoolingProfile namedProfile(std::string_view name) {
@@ -57,6 +59,94 @@ TEST(CoolNowDurationTest, RawValuesAreSecondsAndOthersAreRefused) {
         EXPECT_EQ(coolNowDurationFromRawValue(other), std::nullopt) << other;
     }
 }
+
+using namespace cooling_testing;
+
+class CoolingIntentCodingTest : public testing::TestWithParam<Format> {};
+
+TEST_P(CoolingIntentCodingTest, EveryCaseAndDurationRoundTrips) {
+    for (const auto& intent : everyCase()) {
+        EXPECT_EQ(roundTrip(intent, GetParam()), intent) << intent.value.index();
+    }
+    for (const auto duration : allCoolNowDurations) {
+        EXPECT_EQ(roundTrip(CoolingIntent::beginCoolNow(duration), GetParam()),
+                  CoolingIntent::beginCoolNow(duration));
+    }
+}
+
+TEST(CoolingIntentCodingShapeTest, WritesOneCaseKeyHoldingThePayload) {
+    EXPECT_EQ(encodeJSON(CoolingIntent::selectProfile(CoolingProfile::balanced)),
+              R"({"selectProfile":{"_0":"balanced"}})");
+    EXPECT_EQ(encodeJSON(CoolingIntent::beginCoolNow(CoolNowDuration::fiveMinutes)),
+              R"({"beginCoolNow":{"duration":300}})");
+    EXPECT_EQ(encodeJSON(CoolingIntent::stopCoolNow()), R"({"stopCoolNow":{}})");
+    UUID::Bytes bytes{};
+    bytes[0] = 0xAB;
+    EXPECT_EQ(encodeJSON(CoolingIntent::deleteCustomProfile(UUID(bytes))),
+              R"({"deleteCustomProfile":{"id":"AB000000-0000-0000-0000-000000000000"}})");
+}
+
+struct IntentDocument {
+    const char* json;
+    std::optional<CoolingIntent> expected;
+    std::optional<DecodingError::Kind> failure;
+};
+
+TEST_P(CoolingIntentCodingTest, DecodesTheToleratedFormsAndRefusesTheRest) {
+    using K = DecodingError::Kind;
+    const IntentDocument documents[] = {
+        {R"({"beginCoolNow": {"duration": 900}})",
+         CoolingIntent::beginCoolNow(CoolNowDuration::fifteenMinutes),
+         {}},
+        {R"({"beginCoolNow": {"duration": 901}})", {}, K::dataCorrupted},
+        {R"({"beginCoolNow": {}})", {}, K::keyNotFound},
+        {R"({"beginCoolNow": {"duration": "300"}})", {}, K::typeMismatch},
+        {R"({"stopCoolNow": {}})", CoolingIntent::stopCoolNow(), {}},
+        {R"({"stopCoolNow": {"duration": 300}})", CoolingIntent::stopCoolNow(), {}},
+        {R"({"stopCoolNow": {}, "later": 1})", CoolingIntent::stopCoolNow(), {}},
+        {R"({"stopCoolNow": true})", {}, K::typeMismatch},
+        {R"({})", {}, K::typeMismatch},
+        {R"({"stopCoolNow": {}, "returnToAppleSystem": {}})", {}, K::typeMismatch},
+        {R"({"selectProfile": {"_0": "calm"}, "note": "x"})",
+         CoolingIntent::selectProfile(CoolingProfile::calm),
+         {}},
+        {R"({"selectProfile": {"profile": "calm"}})", {}, K::keyNotFound},
+        {R"({"selectProfile": {"_0": "Calm"}})", {}, K::dataCorrupted},
+        {R"({"selectCustomProfile": {"id": "00000000-0000-0000-0000-0000000000ab"}})",
+         CoolingIntent::selectCustomProfile(intentID(0xAB)),
+         {}},
+        {R"(["stopCoolNow"])", {}, K::typeMismatch},
+    };
+    for (const auto& document : documents) {
+        const auto tree = readJSON(document.json);
+        if (document.expected) {
+            EXPECT_EQ(decodeTree<CoolingIntent>(tree, GetParam()), *document.expected) << document.json;
+        } else {
+            EXPECT_EQ(decodingFailure<CoolingIntent>(tree, GetParam()), document.failure) << document.json;
+        }
+    }
+}
+
+TEST(CoolingIntentCodingShapeTest, NamesTheKeyCountInItsFailure) {
+    for (const auto* json : {R"({})", R"({"stopCoolNow": {}, "returnToAppleSystem": {}})"}) {
+        try {
+            (void)decodeJSON<CoolingIntent>(json);
+            ADD_FAILURE() << json;
+        } catch (const DecodingError& error) {
+            EXPECT_EQ(error.debugDescription(), "Invalid number of keys found, expected one.") << json;
+        }
+    }
+}
+
+TEST(CoolingIntentCodingShapeTest, ASavedProfileIsValidatedOnTheWayIn) {
+    auto tree = treeOf(CoolingIntent::saveCustomProfile(namedProfile("One")));
+    setKey(member(member(tree, "saveCustomProfile"), "_0"), "name", CodingValue(""));
+    EXPECT_THROW((void)decodeTree<CoolingIntent>(tree, Format::json),
+                 CustomCoolingProfileValidationException);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CoolingIntentCodingTest,
+                         testing::Values(Format::json, Format::propertyList), formatName);
 
 } // namespace
 } // namespace orvella

@@ -1,3 +1,5 @@
+#include "CoolingCodingSupport.hpp"
+
 #include <DomainModels/CoolingProfilePreview.hpp>
 #include <Platform/Text/Text.hpp>
 #include <cmath>
@@ -92,6 +94,64 @@ TEST(CoolingProfilePreviewTest, ComparesFieldByFieldWithCanonicalStrings) {
     EXPECT_NE(base, CoolingProfilePreview(CoolingProfile::calm, 0.5, {"caf\u00e9", "x"}, true));
     EXPECT_NE(base, CoolingProfilePreview(CoolingProfile::calm, 0.5, {"caf\u00e9"}, false));
 }
+
+using namespace cooling_testing;
+
+class CoolingProfileCodingTest : public testing::TestWithParam<Format> {};
+
+TEST_P(CoolingProfileCodingTest, ProfilesAndBandsTravelByRawValueAndKeys) {
+    for (const auto profile : allCoolingProfiles) {
+        EXPECT_EQ(treeOf(profile), CodingValue(rawValue(profile)));
+        EXPECT_EQ(roundTrip(profile, GetParam()), profile);
+    }
+    EXPECT_EQ(decodingFailure<CoolingProfile>(CodingValue("Balanced"), GetParam()),
+              DecodingError::Kind::dataCorrupted);
+    EXPECT_EQ(decodingFailure<CoolingProfile>(CodingValue(std::int64_t{2}), GetParam()),
+              DecodingError::Kind::typeMismatch);
+
+    const CoolingTemperatureBand band{72.5, 92};
+    EXPECT_EQ(keysOf(treeOf(band)), (std::vector<std::string>{"lowerCelsius", "upperCelsius"}));
+    EXPECT_EQ(roundTrip(band, GetParam()), band);
+    auto missing = treeOf(band);
+    removeKey(missing, "upperCelsius");
+    EXPECT_EQ(decodingFailure<CoolingTemperatureBand>(missing, GetParam()), DecodingError::Kind::keyNotFound);
+}
+
+TEST_P(CoolingProfileCodingTest, PreviewDecodingDefaultsAndNormalises) {
+    const CoolingProfilePreview preview(CoolingProfile::aggressive, 0.25, {"a", "b"}, false);
+    const auto tree = treeOf(preview);
+    EXPECT_EQ(keysOf(tree),
+              (std::vector<std::string>{"profile", "normalizedDemand", "reasonCodes", "simulationOnly"}));
+    EXPECT_EQ(roundTrip(preview, GetParam()), preview);
+
+    auto withoutFlag = tree;
+    removeKey(withoutFlag, "simulationOnly");
+    EXPECT_TRUE(decodeTree<CoolingProfilePreview>(withoutFlag, GetParam()).simulationOnly());
+
+    auto outOfRange = tree;
+    setKey(outOfRange, "normalizedDemand", CodingValue(std::int64_t{3}));
+    CodingValue::Array twenty;
+    for (int i = 0; i < 20; ++i) {
+        twenty.emplace_back(std::string(130, 'x'));
+    }
+    setKey(outOfRange, "reasonCodes", CodingValue(std::move(twenty)));
+    const auto limited = decodeTree<CoolingProfilePreview>(outOfRange, GetParam());
+    EXPECT_EQ(limited.normalizedDemand(), 1.0);
+    EXPECT_EQ(limited.reasonCodes(), std::vector<std::string>(16, std::string(120, 'x')));
+    auto reencoded = treeOf(limited);
+    EXPECT_EQ(member(reencoded, "normalizedDemand"), CodingValue(1.0));
+
+    for (const auto* key : {"profile", "normalizedDemand", "reasonCodes"}) {
+        auto missing = tree;
+        removeKey(missing, key);
+        EXPECT_EQ(decodingFailure<CoolingProfilePreview>(missing, GetParam()),
+                  DecodingError::Kind::keyNotFound)
+            << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CoolingProfileCodingTest,
+                         testing::Values(Format::json, Format::propertyList), formatName);
 
 } // namespace
 } // namespace orvella

@@ -1,4 +1,7 @@
+#include "CoolingCodingSupport.hpp"
+
 #include <DomainModels/CustomCoolingProfile.hpp>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -12,9 +15,9 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 using Points = std::vector<CustomCurvePoint>;
 
 UUID profileID(std::uint8_t last) {
-    UUID id;
-    id.bytes[15] = last;
-    return id;
+    UUID::Bytes bytes{};
+    bytes[15] = last;
+    return UUID(bytes);
 }
 
 std::string repeated(std::string_view piece, int count) {
@@ -194,6 +197,127 @@ TEST(CustomCoolingAssistanceTest, RawValuesAreTheCaseNames) {
     EXPECT_EQ(customCoolingAssistanceFromRawValue("CurveOnly"), std::nullopt);
     EXPECT_EQ(allCustomCoolingAssistances.front(), CustomCoolingAssistance::curveOnly);
 }
+
+using namespace cooling_testing;
+
+class CustomCoolingProfileCodingTest : public testing::TestWithParam<Format> {
+protected:
+    const CustomCoolingProfile profile = CustomCoolingProfile::seeded(
+        CoolingProfile::balanced, profileID(0xAB), "Desk", CustomCoolingAssistance::curveOnly);
+
+    // The profile's document, changed by one edit.
+    template <class Edit> CodingValue edited(Edit edit) const {
+        auto tree = treeOf(profile);
+        edit(tree);
+        return tree;
+    }
+
+    // The validation error that decoding raises, or nothing.
+    template <class Exception>
+    std::optional<decltype(std::declval<Exception>().error())>
+    validationFailure(const CodingValue& tree) const {
+        try {
+            (void)decodeTree<CustomCoolingProfile>(tree, GetParam());
+        } catch (const Exception& failure) {
+            return failure.error();
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_P(CustomCoolingProfileCodingTest, RoundTripsWithItsFiveKeys) {
+    const auto tree = treeOf(profile);
+    EXPECT_EQ(keysOf(tree), (std::vector<std::string>{"id", "version", "name", "assistance", "curve"}));
+    EXPECT_EQ(roundTrip(profile, GetParam()), profile);
+    const auto starter = CustomCoolingProfile::starter(profileID(1), "Starter");
+    EXPECT_EQ(roundTrip(starter, GetParam()), starter);
+}
+
+TEST_P(CustomCoolingProfileCodingTest, UpgradesVersionOneAndDefaultsTheAssistance) {
+    const auto decoded =
+        decodeTree<CustomCoolingProfile>(edited([](CodingValue& tree) {
+                                             setKey(tree, "version", CodingValue(std::int64_t{1}));
+                                             removeKey(tree, "assistance");
+                                             setKey(tree, "name", CodingValue("  Desk  "));
+                                         }),
+                                         GetParam());
+    EXPECT_EQ(decoded.version(), 2);
+    EXPECT_EQ(decoded.assistance(), CustomCoolingAssistance::predictionAssisted);
+    EXPECT_EQ(decoded.name(), "Desk");
+    auto reencoded = treeOf(decoded);
+    EXPECT_EQ(member(reencoded, "version"), CodingValue(std::int64_t{2}));
+    EXPECT_EQ(member(reencoded, "assistance"), CodingValue("predictionAssisted"));
+}
+
+TEST_P(CustomCoolingProfileCodingTest, RefusesWhatValidationRefusesInStepOrder) {
+    using P = CustomCoolingProfileValidationError;
+    using C = CustomCurveValidationError;
+    auto fallingCurve = [](CodingValue& tree) {
+        auto& points = member(member(tree, "curve"), "points").array();
+        setKey(points[1], "normalizedDemand", CodingValue(0.0));
+        setKey(points[2], "normalizedDemand", CodingValue(-0.0));
+        setKey(points[0], "normalizedDemand", CodingValue(0.5));
+    };
+    for (const std::int64_t version : {0, 3}) {
+        EXPECT_EQ(validationFailure<CustomCoolingProfileValidationException>(edited([&](CodingValue& tree) {
+                      setKey(tree, "version", CodingValue(version));
+                      fallingCurve(tree);
+                  })),
+                  P::unsupportedVersion)
+            << version;
+    }
+    EXPECT_EQ(validationFailure<CustomCurveValidationException>(edited(fallingCurve)), C::decreasingDemand);
+    // The curve is checked before the name rule.
+    EXPECT_EQ(validationFailure<CustomCurveValidationException>(edited([&](CodingValue& tree) {
+                  setKey(tree, "name", CodingValue(" "));
+                  fallingCurve(tree);
+              })),
+              C::decreasingDemand);
+    EXPECT_EQ(validationFailure<CustomCoolingProfileValidationException>(
+                  edited([](CodingValue& tree) { setKey(tree, "name", CodingValue("\n\t ")); })),
+              P::emptyName);
+    EXPECT_EQ(validationFailure<CustomCoolingProfileValidationException>(
+                  edited([](CodingValue& tree) { setKey(tree, "name", CodingValue(std::string(49, 'n'))); })),
+              P::nameTooLong);
+    EXPECT_EQ(validationFailure<CustomCurveValidationException>(edited(
+                  [](CodingValue& tree) { member(member(tree, "curve"), "points").array().resize(1); })),
+              C::tooFewPoints);
+}
+
+TEST_P(CustomCoolingProfileCodingTest, MalformedDocumentsFailAsDecodingErrors) {
+    using K = DecodingError::Kind;
+    struct Case {
+        const char* label;
+        std::function<void(CodingValue&)> edit;
+        K kind;
+    };
+    const Case cases[] = {
+        {"version too wide", [](CodingValue& t) { setKey(t, "version", CodingValue(std::int64_t{70000})); },
+         K::dataCorrupted},
+        {"negative version", [](CodingValue& t) { setKey(t, "version", CodingValue(std::int64_t{-1})); },
+         K::dataCorrupted},
+        {"fractional version", [](CodingValue& t) { setKey(t, "version", CodingValue(1.5)); },
+         K::dataCorrupted},
+        {"no version", [](CodingValue& t) { removeKey(t, "version"); }, K::keyNotFound},
+        {"no id", [](CodingValue& t) { removeKey(t, "id"); }, K::keyNotFound},
+        {"bad id", [](CodingValue& t) { setKey(t, "id", CodingValue("not-a-uuid")); }, K::dataCorrupted},
+        {"no name", [](CodingValue& t) { removeKey(t, "name"); }, K::keyNotFound},
+        {"unknown assistance", [](CodingValue& t) { setKey(t, "assistance", CodingValue("always")); },
+         K::dataCorrupted},
+        {"no curve", [](CodingValue& t) { removeKey(t, "curve"); }, K::keyNotFound},
+        {"point without demand",
+         [](CodingValue& t) {
+             removeKey(member(member(t, "curve"), "points").array()[0], "normalizedDemand");
+         },
+         K::keyNotFound},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decodingFailure<CustomCoolingProfile>(edited(c.edit), GetParam()), c.kind) << c.label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CustomCoolingProfileCodingTest,
+                         testing::Values(Format::json, Format::propertyList), formatName);
 
 } // namespace
 } // namespace orvella
