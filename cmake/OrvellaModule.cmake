@@ -43,6 +43,8 @@ function(orvella_program name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${ORVELLA_SOURCES_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  # scripts/fuzz runs every fuzz target from the top of its build folder.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()
 
 # A Google Benchmark program from Benchmarks/<name>.cpp.
@@ -62,4 +64,6 @@ function(orvella_fuzzer name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  # scripts/fuzz runs every fuzz target from the top of its build folder.
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()

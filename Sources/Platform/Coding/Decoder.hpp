@@ -10,7 +10,7 @@
 #include <Platform/Coding/CodingValue.hpp>
 #include <Platform/Coding/Date.hpp>
 #include <Platform/Coding/DecodingError.hpp>
-#include <Platform/Coding/UUID.hpp>
+#include <Platform/UUID/UUID.hpp>
 #include <RuntimePrimitives/MonotonicInstant.hpp>
 #include <cstddef>
 #include <cstdint>

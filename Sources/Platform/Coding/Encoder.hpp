@@ -8,7 +8,7 @@
 
 #include <Platform/Coding/CodingValue.hpp>
 #include <Platform/Coding/Date.hpp>
-#include <Platform/Coding/UUID.hpp>
+#include <Platform/UUID/UUID.hpp>
 #include <RuntimePrimitives/MonotonicInstant.hpp>
 #include <cstdint>
 #include <optional>

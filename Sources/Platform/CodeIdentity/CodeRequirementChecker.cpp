@@ -1,0 +1,165 @@
+// The peer check: requirement text, pinned process, identity note, installed location.
+#include <Platform/CodeIdentity/CodeRequirement.hpp>
+#include <Platform/CodeIdentity/CodeRequirementChecker.hpp>
+#include <Platform/CodeIdentity/FileDescriptor.hpp>
+#include <Platform/CodeIdentity/IdentityNote.hpp>
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace orvella {
+namespace {
+
+// Called directly: this C library's pidfd header lacks C++ linkage markers.
+int openPidfd(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0U));
+}
+bool processAlive(int pidfd) {
+    // Signal 0 only probes; EPERM (a peer of another user) still proves the process exists.
+    return ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0U) == 0 || errno == EPERM;
+}
+
+bool protectedEntry(const struct stat& status) {
+    return status.st_uid == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool protectedFolders(std::filesystem::path folder) {
+    while (true) {
+        struct stat status {};
+        if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || !protectedEntry(status)) {
+            return false;
+        }
+        if (folder == folder.root_path() || !folder.has_parent_path()) {
+            return true;
+        }
+        folder = folder.parent_path();
+    }
+}
+
+// The pid a pidfd refers to, from its fdinfo; -1 once the process has been reaped.
+std::optional<pid_t> pidOfPidfd(int pidfd) {
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(pidfd));
+    std::string line;
+    while (std::getline(info, line)) {
+        if (line.starts_with("Pid:")) {
+            try {
+                return static_cast<pid_t>(std::stol(line.substr(4)));
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The executable the open fd refers to is installed by root: the file itself, the path the kernel reports
+// for it (still naming the same file) and every folder above.
+bool installedByAdministrator(int executable, pid_t pid) {
+    struct stat opened {};
+    if (::fstat(executable, &opened) != 0 || !S_ISREG(opened.st_mode) || !protectedEntry(opened)) {
+        return false;
+    }
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    if (error || !path.is_absolute()) {
+        return false;
+    }
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
+        named.st_ino != opened.st_ino) {
+        return false;
+    }
+    return protectedFolders(path.parent_path());
+}
+
+} // namespace
+
+std::string_view rawValue(PeerCheckOutcome outcome) {
+    for (const auto& entry : peerCheckOutcomeCases) {
+        if (entry.outcome == outcome) {
+            return entry.rawValue;
+        }
+    }
+    return {};
+}
+
+bool isRootProtectedLocation(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !(S_ISDIR(status.st_mode) || S_ISREG(status.st_mode)) ||
+        !protectedEntry(status)) {
+        return false;
+    }
+    return !path.has_parent_path() || path == path.root_path() || protectedFolders(path.parent_path());
+}
+
+ProcessCodeRequirementChecker::ProcessCodeRequirementChecker(uid_t checkingUser)
+    : checkingUser_(checkingUser) {}
+
+PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requirementText,
+                                                      const PeerProcess& peer) const {
+    const auto requirement = CodeRequirement::parse(requirementText);
+    if (!requirement) {
+        return PeerCheckOutcome::unparsableRequirement;
+    }
+    const bool anchored = requirement->kind() == CodeRequirement::Kind::anchored;
+    if (anchored && CodeRequirement::isPlaceholderTeam(requirement->teamIdentifier())) {
+        return PeerCheckOutcome::placeholderTeam;
+    }
+    // A name alone proves little here: never let it admit a process of another unprivileged user.
+    if (!anchored && checkingUser_ != 0 && peer.effectiveUserIdentifier != 0 &&
+        peer.effectiveUserIdentifier != checkingUser_) {
+        return PeerCheckOutcome::foreignUser;
+    }
+    if (peer.processIdentifier < 1) {
+        return PeerCheckOutcome::processGone;
+    }
+
+    // Pin the process first; whatever is read below is trusted only if it is still alive afterwards.
+    codeidentity::FileDescriptor ownedPidfd;
+    int pidfd = peer.pidfd;
+    if (pidfd < 0) {
+        ownedPidfd = codeidentity::FileDescriptor(openPidfd(peer.processIdentifier));
+        pidfd = ownedPidfd.get();
+    }
+    if (pidfd < 0 || pidOfPidfd(pidfd) != peer.processIdentifier) {
+        return PeerCheckOutcome::processGone;
+    }
+    const auto stillAlive = [&] { return processAlive(pidfd); };
+
+    const std::string exeLink = "/proc/" + std::to_string(peer.processIdentifier) + "/exe";
+    const codeidentity::FileDescriptor executable(::open(exeLink.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!executable.valid()) {
+        const int reason = errno;
+        if ((reason == EACCES || reason == EPERM) && peer.effectiveUserIdentifier == 0 &&
+            peer.endpointInRootOnlyFolder && checkingUser_ != 0) {
+            return stillAlive() ? PeerCheckOutcome::admitted : PeerCheckOutcome::processGone;
+        }
+        if (!stillAlive() || reason == ENOENT || reason == ESRCH) {
+            return PeerCheckOutcome::processGone;
+        }
+        return PeerCheckOutcome::executableUnreadable;
+    }
+
+    const auto note = codeidentity::readIdentityNote(executable.get());
+    PeerCheckOutcome outcome = PeerCheckOutcome::admitted;
+    if (!note) {
+        outcome = PeerCheckOutcome::noIdentityNote;
+    } else if (note->identifier != requirement->peerIdentifier()) {
+        outcome = PeerCheckOutcome::identifierMismatch;
+    } else if (anchored && note->teamIdentifier != requirement->teamIdentifier()) {
+        outcome = PeerCheckOutcome::teamMismatch;
+    } else if (anchored && !installedByAdministrator(executable.get(), peer.processIdentifier)) {
+        outcome = PeerCheckOutcome::unprotectedLocation;
+    }
+    if (!stillAlive()) {
+        return PeerCheckOutcome::processGone;
+    }
+    return outcome;
+}
+
+} // namespace orvella

@@ -1,0 +1,243 @@
+#include <Platform/CodeIdentity/CodeRequirementChecker.hpp>
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace orvella {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string helperIdentifier = "tech.larkspan.orvella.testhelper";
+const std::string helperTeam = "TESTTEAM01";
+const std::string identifierOnly = "identifier \"" + helperIdentifier + "\"";
+std::string anchoredFor(const std::string& team) {
+    return "anchor apple generic and identifier \"" + helperIdentifier +
+           "\" and certificate leaf[subject.OU] = \"" + team + "\"";
+}
+
+// A running program that waits for its standard input to close; stopped and reaped when it goes away.
+class RunningProgram {
+public:
+    explicit RunningProgram(const fs::path& executable, uid_t runAs = 0) {
+        int input[2];
+        int started[2];
+        if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(started, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(input[0], STDIN_FILENO);
+            if (runAs == 0 || (::setgid(runAs) == 0 && ::setuid(runAs) == 0)) {
+                ::execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
+            }
+            const char failed = 1;
+            [[maybe_unused]] const auto written = ::write(started[1], &failed, 1);
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        ::close(started[1]);
+        input_ = input[1];
+        // The close-on-exec end closes when the program has replaced the child: nothing read means it runs.
+        char failed = 0;
+        const auto count = ::read(started[0], &failed, 1);
+        ::close(started[0]);
+        if (count != 0) {
+            stop();
+            throw std::runtime_error("could not run " + executable.string());
+        }
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    ~RunningProgram() { stop(); }
+
+    pid_t pid() const { return pid_; }
+
+    void stop() {
+        if (input_ >= 0) {
+            ::close(input_);
+            input_ = -1;
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+};
+
+// Copies of the helper: one where the kernel runs it from, and copies with their note or place changed.
+class CodeRequirementCheckerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/orvella-identity-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        scratch_ = pattern;
+        // A folder next to the build output; it is root-protected when the build folder is (as in CI).
+        installed_ = fs::path(ORVELLA_BUILD_DIR) / ("identity-checks-" + std::to_string(::getpid()));
+        fs::create_directories(installed_);
+        fs::permissions(installed_, fs::perms(0755));
+    }
+    void TearDown() override {
+        fs::remove_all(scratch_);
+        fs::remove_all(installed_);
+    }
+
+    static bool runningAsRoot() { return ::geteuid() == 0; }
+
+    fs::path copyOfHelper(const fs::path& folder, const std::string& name,
+                          std::pair<std::string, std::string> replacement = {}) {
+        std::ifstream in(ORVELLA_IDENTITY_TEST_HELPER, std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        if (!replacement.first.empty()) {
+            const auto at = bytes.find(replacement.first);
+            EXPECT_NE(at, std::string::npos);
+            bytes.replace(at, replacement.first.size(), replacement.second);
+        }
+        const fs::path target = folder / name;
+        std::ofstream(target, std::ios::binary) << bytes;
+        fs::permissions(target, fs::perms(0755));
+        return target;
+    }
+
+    PeerCheckOutcome checkRunning(const fs::path& executable, const std::string& requirement,
+                                  uid_t runAs = 0) {
+        RunningProgram program(executable, runAs);
+        return ProcessCodeRequirementChecker{}.check(requirement, PeerProcess{program.pid(), runAs});
+    }
+
+    fs::path scratch_;
+    fs::path installed_;
+};
+
+TEST_F(CodeRequirementCheckerTest, NoteDecidesIdentifierAndTeam) {
+    const fs::path otherIdentifier =
+        copyOfHelper(scratch_, "other-identifier",
+                     {"identifier=" + helperIdentifier, "identifier=tech.larkspan.orvella.testhelpex"});
+    const fs::path otherTeam = copyOfHelper(scratch_, "other-team", {"team=TESTTEAM01", "team=TESTTEAM02"});
+    const struct {
+        const char* name;
+        fs::path executable;
+        std::string requirement;
+        PeerCheckOutcome expected;
+    } cases[] = {
+        {"helper, identifier only", ORVELLA_IDENTITY_TEST_HELPER, identifierOnly, PeerCheckOutcome::admitted},
+        {"other identifier, identifier only", otherIdentifier, identifierOnly,
+         PeerCheckOutcome::identifierMismatch},
+        {"other identifier, anchored", otherIdentifier, anchoredFor(helperTeam),
+         PeerCheckOutcome::identifierMismatch},
+        {"other team, identifier only", otherTeam, identifierOnly, PeerCheckOutcome::admitted},
+        {"other team, anchored", otherTeam, anchoredFor(helperTeam), PeerCheckOutcome::teamMismatch},
+        {"helper, anchored to another team", ORVELLA_IDENTITY_TEST_HELPER, anchoredFor("OTHERTEAM1"),
+         PeerCheckOutcome::teamMismatch},
+        {"helper, placeholder team", ORVELLA_IDENTITY_TEST_HELPER, anchoredFor("MISSING-TEAM-ID"),
+         PeerCheckOutcome::placeholderTeam},
+        {"helper, unparsable text", ORVELLA_IDENTITY_TEST_HELPER, identifierOnly + " ",
+         PeerCheckOutcome::unparsableRequirement},
+        {"helper, empty text", ORVELLA_IDENTITY_TEST_HELPER, "", PeerCheckOutcome::unparsableRequirement},
+        {"program without a note", "/bin/cat", identifierOnly, PeerCheckOutcome::noIdentityNote},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(rawValue(checkRunning(entry.executable, entry.requirement)), rawValue(entry.expected))
+            << entry.name;
+    }
+}
+
+TEST_F(CodeRequirementCheckerTest, AnchoredRequirementNeedsAnAdministratorInstalledExecutable) {
+    const fs::path inTemporaryFolder = copyOfHelper(scratch_, "helper");
+    fs::permissions(scratch_, fs::perms(0777));
+    EXPECT_EQ(checkRunning(inTemporaryFolder, anchoredFor(helperTeam)),
+              PeerCheckOutcome::unprotectedLocation);
+    EXPECT_EQ(checkRunning(inTemporaryFolder, identifierOnly), PeerCheckOutcome::admitted);
+
+    if (!runningAsRoot() || !isRootProtectedLocation(installed_)) {
+        GTEST_SKIP() << "the build folder is not root-protected here";
+    }
+    const fs::path installed = copyOfHelper(installed_, "helper");
+    EXPECT_EQ(checkRunning(installed, anchoredFor(helperTeam)), PeerCheckOutcome::admitted);
+    // The same program run by an unprivileged user is still the administrator's program.
+    EXPECT_EQ(checkRunning(installed, anchoredFor(helperTeam), 65534), PeerCheckOutcome::admitted);
+
+    const fs::path ownedByUser = copyOfHelper(installed_, "owned-by-user");
+    ASSERT_EQ(::chown(ownedByUser.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(checkRunning(ownedByUser, anchoredFor(helperTeam)), PeerCheckOutcome::unprotectedLocation);
+
+    const fs::path groupWritable = copyOfHelper(installed_, "group-writable");
+    fs::permissions(groupWritable, fs::perms(0775));
+    EXPECT_EQ(checkRunning(groupWritable, anchoredFor(helperTeam)), PeerCheckOutcome::unprotectedLocation);
+
+    const fs::path openFolder = installed_ / "open";
+    fs::create_directory(openFolder);
+    fs::permissions(openFolder, fs::perms(0777));
+    EXPECT_EQ(checkRunning(copyOfHelper(openFolder, "helper"), anchoredFor(helperTeam)),
+              PeerCheckOutcome::unprotectedLocation);
+}
+
+TEST_F(CodeRequirementCheckerTest, ANameAloneNeverAdmitsAnotherUnprivilegedUser) {
+    if (!runningAsRoot()) {
+        GTEST_SKIP() << "needs root to run the helper as another user";
+    }
+    RunningProgram program(ORVELLA_IDENTITY_TEST_HELPER, 65534);
+    const PeerProcess peer{program.pid(), 65534};
+    EXPECT_EQ(ProcessCodeRequirementChecker{1000}.check(identifierOnly, peer), PeerCheckOutcome::foreignUser);
+    EXPECT_EQ(ProcessCodeRequirementChecker{65534}.check(identifierOnly, peer), PeerCheckOutcome::admitted);
+    EXPECT_EQ(ProcessCodeRequirementChecker{0}.check(identifierOnly, peer), PeerCheckOutcome::admitted);
+}
+
+TEST_F(CodeRequirementCheckerTest, APinnedProcessThatHasGoneNeverPasses) {
+    RunningProgram program(ORVELLA_IDENTITY_TEST_HELPER);
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, program.pid(), 0U));
+    ASSERT_GE(pidfd, 0);
+    EXPECT_EQ(ProcessCodeRequirementChecker{}.check(identifierOnly, PeerProcess{program.pid(), 0, pidfd}),
+              PeerCheckOutcome::admitted);
+    // Another live process under the pinned pid's number cannot stand in for it once it has exited.
+    RunningProgram other(ORVELLA_IDENTITY_TEST_HELPER);
+    EXPECT_EQ(ProcessCodeRequirementChecker{}.check(identifierOnly, PeerProcess{other.pid(), 0, pidfd}),
+              PeerCheckOutcome::processGone);
+    const pid_t pid = program.pid();
+    program.stop();
+    EXPECT_EQ(ProcessCodeRequirementChecker{}.check(identifierOnly, PeerProcess{pid, 0, pidfd}),
+              PeerCheckOutcome::processGone);
+    ::close(pidfd);
+    EXPECT_EQ(ProcessCodeRequirementChecker{}.check(identifierOnly, PeerProcess{0, 0}),
+              PeerCheckOutcome::processGone);
+    EXPECT_EQ(ProcessCodeRequirementChecker{}.check(identifierOnly, PeerProcess{-1, 0}),
+              PeerCheckOutcome::processGone);
+}
+
+// An unprivileged process cannot read a root peer's executable: it is vouched for only by a root-only
+// socket folder.
+TEST_F(CodeRequirementCheckerTest, UnprivilegedCheckerTrustsARootPeerOnlyBehindARootOnlyFolder) {
+    if (!runningAsRoot()) {
+        GTEST_SKIP() << "needs root to run the helper as root and the checker as another user";
+    }
+    RunningProgram program(ORVELLA_IDENTITY_TEST_HELPER);
+    const auto checkAsUser = [&](bool rootOnlyFolder) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                ::_exit(100);
+            }
+            PeerProcess peer{program.pid(), 0};
+            peer.endpointInRootOnlyFolder = rootOnlyFolder;
+            ::_exit(static_cast<int>(ProcessCodeRequirementChecker{}.check(anchoredFor(helperTeam), peer)));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return static_cast<PeerCheckOutcome>(WEXITSTATUS(status));
+    };
+    EXPECT_EQ(checkAsUser(true), PeerCheckOutcome::admitted);
+    EXPECT_EQ(checkAsUser(false), PeerCheckOutcome::executableUnreadable);
+}
+
+} // namespace
+} // namespace orvella
