@@ -4,7 +4,7 @@
 #include <DomainModels/CoolNowDuration.hpp>
 #include <DomainModels/CoolingProfile.hpp>
 #include <DomainModels/CustomCoolingProfile.hpp>
-#include <Platform/Coding/UUID.hpp>
+#include <Platform/UUID/UUID.hpp>
 #include <utility>
 #include <variant>
 

@@ -3,7 +3,7 @@
 
 #include <DomainModels/CoolingProfile.hpp>
 #include <DomainModels/CustomCurve.hpp>
-#include <Platform/Coding/UUID.hpp>
+#include <Platform/UUID/UUID.hpp>
 #include <array>
 #include <cstddef>
 #include <cstdint>
