@@ -1,0 +1,25 @@
+#include <DomainModels/EnumRawValues.hpp>
+#include <DomainModels/ProductThermalState.hpp>
+#include <Platform/Coding/Decoder.hpp>
+#include <Platform/Coding/Encoder.hpp>
+
+namespace orvella {
+
+std::string_view rawValue(ProductThermalState state) {
+    return rawValueIn(productThermalStateRawValues, state);
+}
+
+std::optional<ProductThermalState> productThermalStateFromRawValue(std::string_view raw) {
+    return caseWithRawValue(productThermalStateRawValues, raw);
+}
+
+void encodeValue(CodingValue& out, ProductThermalState state) {
+    encodeValue(out, rawValue(state));
+}
+
+ProductThermalState decodeValue(const Decoder& in, As<ProductThermalState>) {
+    return decodeStringRawValue<ProductThermalState>(in, "ProductThermalState",
+                                                     productThermalStateFromRawValue);
+}
+
+} // namespace orvella

@@ -1,0 +1,35 @@
+// The thermal state the operating system publishes, or none.
+#pragma once
+
+#include <Platform/Coding/CodingValue.hpp>
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace orvella {
+
+// The first four are the published states in rising severity.
+enum class ProductThermalState { nominal, fair, serious, critical, unavailable };
+
+inline constexpr std::array<std::pair<ProductThermalState, std::string_view>, 5> productThermalStateRawValues{
+    {
+        {ProductThermalState::nominal, "nominal"},
+        {ProductThermalState::fair, "fair"},
+        {ProductThermalState::serious, "serious"},
+        {ProductThermalState::critical, "critical"},
+        {ProductThermalState::unavailable, "unavailable"},
+    }};
+inline constexpr std::array<ProductThermalState, 5> allProductThermalStates{
+    ProductThermalState::nominal, ProductThermalState::fair, ProductThermalState::serious,
+    ProductThermalState::critical, ProductThermalState::unavailable};
+
+std::string_view rawValue(ProductThermalState state);
+std::optional<ProductThermalState> productThermalStateFromRawValue(std::string_view raw);
+
+class Decoder;
+
+void encodeValue(CodingValue& out, ProductThermalState state);
+ProductThermalState decodeValue(const Decoder& in, As<ProductThermalState>);
+
+} // namespace orvella

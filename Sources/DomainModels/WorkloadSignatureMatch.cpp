@@ -1,0 +1,143 @@
+#include <DomainModels/EnumRawValues.hpp>
+#include <DomainModels/WorkloadSignatureMatch.hpp>
+#include <Platform/Coding/Decoder.hpp>
+#include <Platform/Coding/Encoder.hpp>
+#include <Platform/Text/Text.hpp>
+#include <algorithm>
+#include <cmath>
+
+namespace orvella {
+
+std::string_view rawValue(WorkloadRole role) {
+    return rawValueIn(workloadRoleRawValues, role);
+}
+
+std::optional<WorkloadRole> workloadRoleFromRawValue(std::string_view raw) {
+    return caseWithRawValue(workloadRoleRawValues, raw);
+}
+
+std::string_view rawValue(SignatureMaturity maturity) {
+    return rawValueIn(signatureMaturityRawValues, maturity);
+}
+
+std::optional<SignatureMaturity> signatureMaturityFromRawValue(std::string_view raw) {
+    return caseWithRawValue(signatureMaturityRawValues, raw);
+}
+
+std::string_view rawValue(WorkloadActivityState state) {
+    return rawValueIn(workloadActivityStateRawValues, state);
+}
+
+std::optional<WorkloadActivityState> workloadActivityStateFromRawValue(std::string_view raw) {
+    return caseWithRawValue(workloadActivityStateRawValues, raw);
+}
+
+namespace {
+
+// A non-finite confidence carries no information: it becomes 0, not 1; -0 becomes +0.
+double boundedConfidence(double confidence) {
+    if (!std::isfinite(confidence) || confidence <= 0) {
+        return 0.0;
+    }
+    return confidence > 1 ? 1.0 : confidence;
+}
+
+std::vector<std::string> boundedEntries(std::vector<std::string> entries, std::size_t maximumCount,
+                                        std::size_t maximumCharacters) {
+    for (auto& entry : entries) {
+        entry = text::prefixCharacters(entry, maximumCharacters);
+    }
+    if (entries.size() > maximumCount) {
+        entries.resize(maximumCount);
+    }
+    return entries;
+}
+
+bool canonicallyEqualLists(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const std::string& x, const std::string& y) {
+        return text::canonicallyEqual(x, y);
+    });
+}
+
+} // namespace
+
+WorkloadSignatureMatch::WorkloadSignatureMatch(WorkloadRole role, std::string displayName, double confidence,
+                                               std::int64_t occurrenceCount, SignatureMaturity maturity,
+                                               std::vector<std::string> matchedExecutables,
+                                               std::vector<std::string> reasonCodes,
+                                               MonotonicInstant observedAt,
+                                               WorkloadActivityState activityState)
+    : role_(role), displayName_(text::prefixCharacters(displayName, maximumDisplayNameCharacters)),
+      confidence_(boundedConfidence(confidence)),
+      occurrenceCount_(std::clamp<std::int64_t>(occurrenceCount, 0, maximumOccurrenceCount)),
+      maturity_(maturity),
+      matchedExecutables_(
+          boundedEntries(std::move(matchedExecutables), maximumMatchedExecutables, maximumEntryCharacters)),
+      reasonCodes_(boundedEntries(std::move(reasonCodes), maximumReasonCodes, maximumEntryCharacters)),
+      observedAt_(observedAt), activityState_(activityState) {}
+
+bool WorkloadSignatureMatch::operator==(const WorkloadSignatureMatch& other) const {
+    return role_ == other.role_ && text::canonicallyEqual(displayName_, other.displayName_) &&
+           confidence_ == other.confidence_ && occurrenceCount_ == other.occurrenceCount_ &&
+           maturity_ == other.maturity_ &&
+           canonicallyEqualLists(matchedExecutables_, other.matchedExecutables_) &&
+           canonicallyEqualLists(reasonCodes_, other.reasonCodes_) && observedAt_ == other.observedAt_ &&
+           activityState_ == other.activityState_;
+}
+
+void encodeValue(CodingValue& out, WorkloadRole role) {
+    encodeValue(out, rawValue(role));
+}
+
+WorkloadRole decodeValue(const Decoder& in, As<WorkloadRole>) {
+    return decodeStringRawValue<WorkloadRole>(in, "WorkloadRole", workloadRoleFromRawValue);
+}
+
+void encodeValue(CodingValue& out, SignatureMaturity maturity) {
+    encodeValue(out, rawValue(maturity));
+}
+
+SignatureMaturity decodeValue(const Decoder& in, As<SignatureMaturity>) {
+    return decodeStringRawValue<SignatureMaturity>(in, "SignatureMaturity", signatureMaturityFromRawValue);
+}
+
+void encodeValue(CodingValue& out, WorkloadActivityState state) {
+    encodeValue(out, rawValue(state));
+}
+
+WorkloadActivityState decodeValue(const Decoder& in, As<WorkloadActivityState>) {
+    return decodeStringRawValue<WorkloadActivityState>(in, "WorkloadActivityState",
+                                                       workloadActivityStateFromRawValue);
+}
+
+void encodeValue(CodingValue& out, const WorkloadSignatureMatch& match) {
+    KeyedEncoder object(out);
+    object.encode("role", match.role());
+    object.encode("displayName", match.displayName());
+    object.encode("confidence", match.confidence());
+    object.encode("occurrenceCount", match.occurrenceCount());
+    object.encode("maturity", match.maturity());
+    object.encode("matchedExecutables", match.matchedExecutables());
+    object.encode("reasonCodes", match.reasonCodes());
+    object.encode("observedAt", match.observedAt());
+    object.encode("activityState", match.activityState());
+}
+
+WorkloadSignatureMatch decodeValue(const Decoder& in, As<WorkloadSignatureMatch>) {
+    const KeyedDecoder object(in);
+    const auto role = object.decode<WorkloadRole>("role");
+    auto displayName = object.decode<std::string>("displayName");
+    const auto confidence = object.decode<double>("confidence");
+    const auto occurrenceCount = object.decode<std::int64_t>("occurrenceCount");
+    const auto maturity = object.decode<SignatureMaturity>("maturity");
+    auto matchedExecutables = object.decode<std::vector<std::string>>("matchedExecutables");
+    auto reasonCodes = object.decode<std::vector<std::string>>("reasonCodes");
+    const auto observedAt = object.decode<MonotonicInstant>("observedAt");
+    const auto activityState =
+        object.decodeOr<WorkloadActivityState>("activityState", WorkloadActivityState::active);
+    return WorkloadSignatureMatch(role, std::move(displayName), confidence, occurrenceCount, maturity,
+                                  std::move(matchedExecutables), std::move(reasonCodes), observedAt,
+                                  activityState);
+}
+
+} // namespace orvella
