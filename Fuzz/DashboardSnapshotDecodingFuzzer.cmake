@@ -1,0 +1,1 @@
+orvella_fuzzer(DashboardSnapshotDecodingFuzzer DEPENDS DomainModels PlatformCoding)

@@ -1,0 +1,246 @@
+// Raw values, normalising construction and comparison of the cooling control state and its parts.
+#include <DomainModels/CoolingControlState.hpp>
+#include <DomainModels/CoolingReasonCodes.hpp>
+#include <Platform/Text/Text.hpp>
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+namespace orvella {
+namespace {
+
+template <typename Enum, std::size_t N>
+std::optional<Enum> lookUp(const std::array<std::string_view, N>& names, std::string_view raw) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (names[i] == raw) {
+            return static_cast<Enum>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+constexpr std::array<std::string_view, 10> phaseNames{"appleOwned",
+                                                      "ownershipUnknown",
+                                                      "shadowOnly",
+                                                      "awaitingHelperRegistration",
+                                                      "awaitingHelperApproval",
+                                                      "awaitingHelperAuthentication",
+                                                      "active",
+                                                      "degraded",
+                                                      "faulted",
+                                                      "maintenance"};
+
+constexpr std::array<std::string_view, 9> helperStatusNames{
+    "notApplicable",   "notAvailableInBuild",           "notRegistered", "requiresApproval",
+    "approvalRevoked", "enabledAwaitingAuthentication", "authenticated", "notFound",
+    "faulted"};
+
+constexpr std::array<std::string_view, 16> blockerCodeNames{"noCertifiedCell",
+                                                            "certifiedFanless",
+                                                            "previewOS",
+                                                            "virtualMachine",
+                                                            "ambiguousFanTopology",
+                                                            "staleCapability",
+                                                            "helperNotAvailableInBuild",
+                                                            "helperNotRegistered",
+                                                            "helperApprovalRequired",
+                                                            "helperApprovalRevoked",
+                                                            "helperNotAuthenticated",
+                                                            "helperNotFound",
+                                                            "ownershipUnverified",
+                                                            "maintenanceInProgress",
+                                                            "safetyFault",
+                                                            "internalFailure"};
+
+constexpr std::array<std::string_view, 9> failureCodeNames{"manual_mode_not_confirmed",
+                                                           "target_readback_mismatch",
+                                                           "tachometer_response_not_observed",
+                                                           "io_failure",
+                                                           "unknown",
+                                                           "hardware_profile_mismatch",
+                                                           "ownership_state_contradictory",
+                                                           "ownership_lost",
+                                                           "restoration_not_confirmed"};
+
+template <typename Enum, std::size_t N> constexpr std::array<Enum, N> casesInOrder() {
+    std::array<Enum, N> cases{};
+    for (std::size_t i = 0; i < N; ++i) {
+        cases[i] = static_cast<Enum>(i);
+    }
+    return cases;
+}
+
+} // namespace
+
+const std::array<CoolingControlPhase, 10> allCoolingControlPhases = casesInOrder<CoolingControlPhase, 10>();
+const std::array<HelperProvisioningStatus, 9> allHelperProvisioningStatuses =
+    casesInOrder<HelperProvisioningStatus, 9>();
+const std::array<CoolingControlBlockerCode, 16> allCoolingControlBlockerCodes =
+    casesInOrder<CoolingControlBlockerCode, 16>();
+const std::array<CoolingControlFailureCode, 9> allCoolingControlFailureCodes =
+    casesInOrder<CoolingControlFailureCode, 9>();
+
+std::string_view rawValue(CoolingControlPhase phase) {
+    return phaseNames[static_cast<std::size_t>(phase)];
+}
+std::optional<CoolingControlPhase> coolingControlPhaseFromRawValue(std::string_view raw) {
+    return lookUp<CoolingControlPhase>(phaseNames, raw);
+}
+
+std::string_view rawValue(HelperProvisioningStatus status) {
+    return helperStatusNames[static_cast<std::size_t>(status)];
+}
+std::optional<HelperProvisioningStatus> helperProvisioningStatusFromRawValue(std::string_view raw) {
+    return lookUp<HelperProvisioningStatus>(helperStatusNames, raw);
+}
+
+std::string_view rawValue(CoolingControlBlockerCode code) {
+    return blockerCodeNames[static_cast<std::size_t>(code)];
+}
+std::optional<CoolingControlBlockerCode> coolingControlBlockerCodeFromRawValue(std::string_view raw) {
+    return lookUp<CoolingControlBlockerCode>(blockerCodeNames, raw);
+}
+
+std::string_view rawValue(CoolingControlFailureCode code) {
+    return failureCodeNames[static_cast<std::size_t>(code)];
+}
+std::optional<CoolingControlFailureCode> coolingControlFailureCodeFromRawValue(std::string_view raw) {
+    return lookUp<CoolingControlFailureCode>(failureCodeNames, raw);
+}
+
+CoolingControlBlocker::CoolingControlBlocker(CoolingControlBlockerCode code,
+                                             std::optional<std::string> detail)
+    : code_(code), detail_(std::move(detail)) {
+    // A detail of at most 240 bytes cannot hold more than 240 characters.
+    if (detail_ && detail_->size() > maximumDetailLength) {
+        detail_ = text::prefixCharacters(*detail_, maximumDetailLength);
+    }
+}
+
+bool operator==(const CoolingControlBlocker& a, const CoolingControlBlocker& b) {
+    if (a.code_ != b.code_ || a.detail_.has_value() != b.detail_.has_value()) {
+        return false;
+    }
+    return !a.detail_ || text::canonicallyEqual(*a.detail_, *b.detail_);
+}
+
+CoolNowStatus::CoolNowStatus(CoolNowDuration duration, std::uint16_t remainingSeconds,
+                             CoolingProfile returnProfile)
+    : duration_(duration), remainingSeconds_(std::min(remainingSeconds, rawValue(duration))),
+      returnProfile_(returnProfile) {}
+
+CoolingControlState::CoolingControlState(
+    std::uint64_t preferenceRevision, CoolingProfile requestedProfile, CoolingProfile effectiveProfile,
+    CoolingControlPhase phase, HelperProvisioningStatus helperStatus, std::optional<double> evaluatedDemand,
+    std::vector<std::string> reasonCodes, std::vector<CoolingControlBlocker> blockers,
+    std::optional<CoolNowStatus> coolNow, std::optional<CoolingControlFailureCode> lastControlFailure)
+    : preferenceRevision_(preferenceRevision), requestedProfile_(requestedProfile),
+      effectiveProfile_(effectiveProfile), phase_(phase), helperStatus_(helperStatus),
+      evaluatedDemand_(cooling_codes::limitedOptionalDemand(evaluatedDemand)),
+      reasonCodes_(cooling_codes::limited(std::move(reasonCodes))), blockers_(std::move(blockers)),
+      coolNow_(coolNow), lastControlFailure_(lastControlFailure) {
+    if (blockers_.size() > maximumBlockerCount) {
+        blockers_.erase(blockers_.begin() + maximumBlockerCount, blockers_.end());
+    }
+}
+
+void encodeValue(CodingValue& out, CoolingControlPhase phase) {
+    encodeValue(out, rawValue(phase));
+}
+CoolingControlPhase decodeValue(const Decoder& in, As<CoolingControlPhase>) {
+    return decodeStringRawValue<CoolingControlPhase>(in, "CoolingControlPhase",
+                                                     coolingControlPhaseFromRawValue);
+}
+
+void encodeValue(CodingValue& out, HelperProvisioningStatus status) {
+    encodeValue(out, rawValue(status));
+}
+HelperProvisioningStatus decodeValue(const Decoder& in, As<HelperProvisioningStatus>) {
+    return decodeStringRawValue<HelperProvisioningStatus>(in, "HelperProvisioningStatus",
+                                                          helperProvisioningStatusFromRawValue);
+}
+
+void encodeValue(CodingValue& out, CoolingControlBlockerCode code) {
+    encodeValue(out, rawValue(code));
+}
+CoolingControlBlockerCode decodeValue(const Decoder& in, As<CoolingControlBlockerCode>) {
+    return decodeStringRawValue<CoolingControlBlockerCode>(in, "CoolingControlBlockerCode",
+                                                           coolingControlBlockerCodeFromRawValue);
+}
+
+void encodeValue(CodingValue& out, CoolingControlFailureCode code) {
+    encodeValue(out, rawValue(code));
+}
+CoolingControlFailureCode decodeValue(const Decoder& in, As<CoolingControlFailureCode>) {
+    // Failure codes added by a newer peer must not make the whole state unreadable.
+    return coolingControlFailureCodeFromRawValue(in.decode<std::string>())
+        .value_or(CoolingControlFailureCode::unknown);
+}
+
+void encodeValue(CodingValue& out, const CoolingControlBlocker& blocker) {
+    KeyedEncoder encoder(out);
+    encoder.encode("code", blocker.code());
+    encoder.encodeIfPresent("detail", blocker.detail());
+}
+
+CoolingControlBlocker decodeValue(const Decoder& in, As<CoolingControlBlocker>) {
+    const KeyedDecoder decoder(in);
+    const auto code = decoder.decode<CoolingControlBlockerCode>("code");
+    auto detail = decoder.decodeIfPresent<std::string>("detail");
+    return CoolingControlBlocker(code, std::move(detail));
+}
+
+void encodeValue(CodingValue& out, const CoolNowStatus& status) {
+    KeyedEncoder encoder(out);
+    encoder.encode("duration", status.duration());
+    encoder.encode("remainingSeconds", status.remainingSeconds());
+    encoder.encode("returnProfile", status.returnProfile());
+}
+
+CoolNowStatus decodeValue(const Decoder& in, As<CoolNowStatus>) {
+    const KeyedDecoder decoder(in);
+    const auto duration = decoder.decode<CoolNowDuration>("duration");
+    const auto remaining = decoder.decode<std::uint16_t>("remainingSeconds");
+    const auto returnProfile = decoder.decode<CoolingProfile>("returnProfile");
+    return CoolNowStatus(duration, remaining, returnProfile);
+}
+
+void encodeValue(CodingValue& out, const CoolingControlState& state) {
+    KeyedEncoder encoder(out);
+    encoder.encode("preferenceRevision", state.preferenceRevision());
+    encoder.encode("requestedProfile", state.requestedProfile());
+    encoder.encode("effectiveProfile", state.effectiveProfile());
+    encoder.encode("phase", state.phase());
+    encoder.encode("helperStatus", state.helperStatus());
+    encoder.encodeIfPresent("evaluatedDemand", state.evaluatedDemand());
+    encoder.encode("reasonCodes", state.reasonCodes());
+    encoder.encode("blockers", state.blockers());
+    encoder.encodeIfPresent("coolNow", state.coolNow());
+    encoder.encodeIfPresent("lastControlFailure", state.lastControlFailure());
+}
+
+CoolingControlState decodeValue(const Decoder& in, As<CoolingControlState>) {
+    const KeyedDecoder decoder(in);
+    const auto revision = decoder.decode<std::uint64_t>("preferenceRevision");
+    const auto requested = decoder.decode<CoolingProfile>("requestedProfile");
+    const auto effective = decoder.decode<CoolingProfile>("effectiveProfile");
+    const auto phase = decoder.decode<CoolingControlPhase>("phase");
+    const auto helperStatus = decoder.decode<HelperProvisioningStatus>("helperStatus");
+    const auto demand = decoder.decodeIfPresent<double>("evaluatedDemand");
+    auto codes = decoder.decodeOr<std::vector<std::string>>("reasonCodes", {});
+    auto blockers = decoder.decodeOr<std::vector<CoolingControlBlocker>>("blockers", {});
+    const auto coolNow = decoder.decodeIfPresent<CoolNowStatus>("coolNow");
+    const auto failure = decoder.decodeIfPresent<CoolingControlFailureCode>("lastControlFailure");
+    return CoolingControlState(revision, requested, effective, phase, helperStatus, demand, std::move(codes),
+                               std::move(blockers), coolNow, failure);
+}
+
+bool operator==(const CoolingControlState& a, const CoolingControlState& b) {
+    return a.preferenceRevision_ == b.preferenceRevision_ && a.requestedProfile_ == b.requestedProfile_ &&
+           a.effectiveProfile_ == b.effectiveProfile_ && a.phase_ == b.phase_ &&
+           a.helperStatus_ == b.helperStatus_ && a.evaluatedDemand_ == b.evaluatedDemand_ &&
+           cooling_codes::listsEqual(a.reasonCodes_, b.reasonCodes_) && a.blockers_ == b.blockers_ &&
+           a.coolNow_ == b.coolNow_ && a.lastControlFailure_ == b.lastControlFailure_;
+}
+
+} // namespace orvella

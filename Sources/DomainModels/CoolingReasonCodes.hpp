@@ -1,0 +1,23 @@
+// Limits and comparison shared by the cooling records' lists of reason codes.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvella::cooling_codes {
+
+inline constexpr std::size_t maximumCodeLength = 120;
+inline constexpr std::size_t maximumCodeCount = 16;
+
+// Each code cut to its first 120 characters, then only the first 16 codes.
+std::vector<std::string> limited(std::vector<std::string> codes);
+
+// Same length and canonically equal strings at each position.
+bool listsEqual(const std::vector<std::string>& a, const std::vector<std::string>& b);
+
+// A demand as the control state and history samples keep it: non-finite becomes absent, then 0...1.
+std::optional<double> limitedOptionalDemand(std::optional<double> demand);
+
+} // namespace orvella::cooling_codes

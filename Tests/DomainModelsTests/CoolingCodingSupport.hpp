@@ -1,0 +1,76 @@
+// Round trips of the cooling records through both document formats, and edits of encoded documents for
+// the tolerant and failing forms.
+#pragma once
+
+#include <Platform/Coding/Coding.hpp>
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+
+namespace orvella::cooling_testing {
+
+enum class Format { json, propertyList };
+
+inline std::string formatName(const testing::TestParamInfo<Format>& info) {
+    return info.param == Format::json ? "JSON" : "PropertyList";
+}
+
+template <class T> CodingValue treeOf(const T& value) {
+    CodingValue tree;
+    encodeValue(tree, value);
+    return tree;
+}
+
+// Writes the tree in the format and decodes the bytes as T.
+template <class T> T decodeTree(const CodingValue& tree, Format format) {
+    if (format == Format::json) {
+        return decodeJSON<T>(writeJSON(tree));
+    }
+    return decodePropertyList<T>(writePropertyListDocument(tree));
+}
+
+template <class T> T roundTrip(const T& value, Format format) {
+    return decodeTree<T>(treeOf(value), format);
+}
+
+inline CodingValue& member(CodingValue& object, std::string_view key) {
+    for (auto& [name, value] : object.dictionary()) {
+        if (name == key) {
+            return value;
+        }
+    }
+    ADD_FAILURE() << "no key " << key;
+    static CodingValue none;
+    return none;
+}
+
+inline void removeKey(CodingValue& object, std::string_view key) {
+    auto& entries = object.dictionary();
+    std::erase_if(entries, [&](const auto& entry) { return entry.first == key; });
+}
+
+inline void setKey(CodingValue& object, std::string_view key, CodingValue value) {
+    removeKey(object, key);
+    object.dictionary().emplace_back(std::string(key), std::move(value));
+}
+
+inline std::vector<std::string> keysOf(const CodingValue& object) {
+    std::vector<std::string> keys;
+    for (const auto& entry : object.dictionary()) {
+        keys.push_back(entry.first);
+    }
+    return keys;
+}
+
+// The kind of the DecodingError that decoding the tree throws, or nothing when it decodes.
+template <class T>
+std::optional<DecodingError::Kind> decodingFailure(const CodingValue& tree, Format format) {
+    try {
+        (void)decodeTree<T>(tree, format);
+        return std::nullopt;
+    } catch (const DecodingError& error) {
+        return error.kind();
+    }
+}
+
+} // namespace orvella::cooling_testing
