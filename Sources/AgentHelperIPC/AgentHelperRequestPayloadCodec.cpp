@@ -1,13 +1,9 @@
 // Writing and strictly reading request payloads.
 #include <AgentHelperIPC/AgentHelperRequestPayloadCodec.hpp>
-#include <AgentHelperIPC/AgentHelperTransportErrorCode.hpp>
+#include <optional>
 
 namespace orvella {
 namespace {
-
-[[noreturn]] void malformed() {
-    throw AgentHelperTransportErrorCode{AgentHelperTransportErrorCode::malformedPayload};
-}
 
 AgentHelperWireRequest decodeFields(AgentHelperWireOperation operation, AgentHelperWireReader& reader) {
     switch (operation) {
@@ -31,7 +27,7 @@ AgentHelperWireRequest decodeFields(AgentHelperWireOperation operation, AgentHel
         case 1:
             return AgentHelperWireRequest::restore(RestoreSystemControlRequest{SessionID{reader.readUUID()}});
         default:
-            malformed();
+            throwMalformedPayload();
         }
     }
     case AgentHelperWireOperation::release:
@@ -39,7 +35,7 @@ AgentHelperWireRequest decodeFields(AgentHelperWireOperation operation, AgentHel
     case AgentHelperWireOperation::health:
         return AgentHelperWireRequest::health();
     }
-    malformed();
+    throwMalformedPayload();
 }
 
 } // namespace
@@ -70,19 +66,10 @@ AgentHelperBytes AgentHelperRequestPayloadCodec::encode(const AgentHelperWireReq
 
 AgentHelperWireRequest AgentHelperRequestPayloadCodec::decode(AgentHelperWireOperation operation,
                                                               std::span<const std::uint8_t> payload) const {
-    AgentHelperWireReader reader{payload};
-    try {
-        auto request = decodeFields(operation, reader);
-        if (!reader.isAtEnd()) {
-            malformed();
-        }
-        return request;
-    } catch (const AgentHelperTransportErrorCode&) {
-        throw;
-    } catch (...) {
-        // A contract value refused by its validating constructor.
-        malformed();
-    }
+    std::optional<AgentHelperWireRequest> decoded;
+    readWholePayload(payload,
+                     [&](AgentHelperWireReader& reader) { decoded = decodeFields(operation, reader); });
+    return *std::move(decoded);
 }
 
 } // namespace orvella

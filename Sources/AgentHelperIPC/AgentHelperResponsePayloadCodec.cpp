@@ -1,13 +1,9 @@
 // Writing and strictly reading response payloads.
 #include <AgentHelperIPC/AgentHelperResponsePayloadCodec.hpp>
-#include <AgentHelperIPC/AgentHelperTransportErrorCode.hpp>
+#include <optional>
 
 namespace orvella {
 namespace {
-
-[[noreturn]] void malformed() {
-    throw AgentHelperTransportErrorCode{AgentHelperTransportErrorCode::malformedPayload};
-}
 
 template <typename... Visitors> struct Overloaded : Visitors... { using Visitors::operator()...; };
 template <typename... Visitors> Overloaded(Visitors...) -> Overloaded<Visitors...>;
@@ -21,7 +17,7 @@ template <typename Enumeration> std::uint8_t codeOf(Enumeration value) {
 template <typename Enumeration, std::size_t count>
 Enumeration caseOf(const std::array<Enumeration, count>& allCases, std::uint8_t code) {
     if (code == 0 || code > count) {
-        malformed();
+        throwMalformedPayload();
     }
     return allCases[code - 1];
 }
@@ -37,7 +33,7 @@ bool readBool(AgentHelperWireReader& reader) {
     case 1:
         return true;
     default:
-        malformed();
+        throwMalformedPayload();
     }
 }
 
@@ -66,7 +62,7 @@ RestorationResult readRestoration(AgentHelperWireReader& reader) {
     case 4:
         return RestorationResult::hardwareFault(caseOf(allRestorationFaults, reader.readUInt8()));
     default:
-        malformed();
+        throwMalformedPayload();
     }
 }
 
@@ -108,17 +104,17 @@ AgentHelperHealthSnapshot readHealth(AgentHelperWireReader& reader) {
     const std::uint16_t minor = reader.readUInt16();
     // Inside a payload a foreign version is a malformed payload, not an unsupported protocol.
     if (AgentHelperProtocolVersion{major, minor} != AgentHelperProtocolVersion::current) {
-        malformed();
+        throwMalformedPayload();
     }
     const auto state = agentHelperHealthStateFromRaw(reader.readUInt8());
     if (!state) {
-        malformed();
+        throwMalformedPayload();
     }
     const bool sessionActive = readBool(reader);
     const bool overrideMayBeActive = readBool(reader);
     const auto profile = agentHelperAdapterProfileFromRaw(reader.readUInt8());
     if (!profile) {
-        malformed();
+        throwMalformedPayload();
     }
     return AgentHelperHealthSnapshot{AgentHelperProtocolVersion::current, *state, sessionActive,
                                      overrideMayBeActive, *profile};
@@ -150,7 +146,7 @@ SessionAcquisitionResult readAcquisition(AgentHelperWireReader& reader) {
         return SessionAcquisitionResult::rejected(
             AgentHelperResponsePayloadCodec::acquisitionRejection(reader.readUInt8()));
     default:
-        malformed();
+        throwMalformedPayload();
     }
 }
 
@@ -222,7 +218,7 @@ UpdateControlResult readUpdate(AgentHelperWireReader& reader) {
         return UpdateControlResult::applicationFailed(reason, readRestoration(reader));
     }
     default:
-        malformed();
+        throwMalformedPayload();
     }
 }
 
@@ -245,7 +241,7 @@ RestoreSystemControlResult readRestorationResponse(AgentHelperWireReader& reader
     case 2:
         return RestoreSystemControlResult::rejected(caseOf(allRestoreRequestRejections, reader.readUInt8()));
     default:
-        malformed();
+        throwMalformedPayload();
     }
 }
 
@@ -271,7 +267,7 @@ ReleaseSessionResult readRelease(AgentHelperWireReader& reader) {
     case 3:
         return ReleaseSessionResult::rejected(caseOf(allReleaseSessionRejections, reader.readUInt8()));
     default:
-        malformed();
+        throwMalformedPayload();
     }
 }
 
@@ -288,7 +284,7 @@ AgentHelperWireResponse decodeFields(AgentHelperWireOperation operation, AgentHe
     case AgentHelperWireOperation::health:
         return AgentHelperWireResponse::health(readHealth(reader));
     }
-    malformed();
+    throwMalformedPayload();
 }
 
 } // namespace
@@ -324,19 +320,10 @@ AgentHelperBytes AgentHelperResponsePayloadCodec::encode(const AgentHelperWireRe
 
 AgentHelperWireResponse AgentHelperResponsePayloadCodec::decode(AgentHelperWireOperation operation,
                                                                 std::span<const std::uint8_t> payload) const {
-    AgentHelperWireReader reader{payload};
-    try {
-        auto response = decodeFields(operation, reader);
-        if (!reader.isAtEnd()) {
-            malformed();
-        }
-        return response;
-    } catch (const AgentHelperTransportErrorCode&) {
-        throw;
-    } catch (...) {
-        // A contract value refused by its validating constructor.
-        malformed();
-    }
+    std::optional<AgentHelperWireResponse> decoded;
+    readWholePayload(payload,
+                     [&](AgentHelperWireReader& reader) { decoded = decodeFields(operation, reader); });
+    return *std::move(decoded);
 }
 
 } // namespace orvella

@@ -40,7 +40,7 @@ void AgentHelperWireWriter::appendBytes(std::span<const std::uint8_t> bytes) {
 std::span<const std::uint8_t> AgentHelperWireReader::take(std::int64_t count) {
     const auto remaining = static_cast<std::int64_t>(buffer_.size()) - position_;
     if (count < 0 || count > remaining) {
-        throw AgentHelperTransportErrorCode{AgentHelperTransportErrorCode::malformedPayload};
+        throwMalformedPayload();
     }
     const auto taken = buffer_.subspan(static_cast<std::size_t>(position_), static_cast<std::size_t>(count));
     position_ += count;
@@ -70,6 +70,25 @@ UUID AgentHelperWireReader::readUUID() {
 AgentHelperBytes AgentHelperWireReader::readBytes(std::int64_t count) {
     const auto bytes = take(count);
     return AgentHelperBytes(bytes.begin(), bytes.end());
+}
+
+void throwMalformedPayload() {
+    throw AgentHelperTransportErrorCode{AgentHelperTransportErrorCode::malformedPayload};
+}
+
+void readWholePayload(std::span<const std::uint8_t> payload,
+                      const std::function<void(AgentHelperWireReader&)>& readFields) {
+    AgentHelperWireReader reader{payload};
+    try {
+        readFields(reader);
+    } catch (const AgentHelperTransportErrorCode&) {
+        throw;
+    } catch (...) {
+        throwMalformedPayload();
+    }
+    if (!reader.isAtEnd()) {
+        throwMalformedPayload();
+    }
 }
 
 } // namespace orvella

@@ -4,6 +4,7 @@
 #include <Platform/UUID/UUID.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -53,5 +54,12 @@ private:
     std::span<const std::uint8_t> buffer_;
     std::int64_t position_ = 0;
 };
+
+[[noreturn]] void throwMalformedPayload();
+
+// Runs `readFields` over one whole payload. Trailing bytes fail, a transport code passes through, and
+// any other error (a contract value refused by its validating constructor) becomes malformedPayload.
+void readWholePayload(std::span<const std::uint8_t> payload,
+                      const std::function<void(AgentHelperWireReader&)>& readFields);
 
 } // namespace orvella

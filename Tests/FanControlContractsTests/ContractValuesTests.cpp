@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace orvella {
@@ -103,11 +104,35 @@ TEST(ReasonDigestTest, KeepsExactlyThirtyTwoBytes) {
     EXPECT_NE(digest, other);
 }
 
-TEST(TimingBudgetTest, AgentWaitsLongerThanTheLeaseItRequests) {
+TEST(TimingBudgetTest, EveryConstantHasItsSharedValue) {
     using namespace Mac165ControlTimingBudget;
-    // The relations themselves are checked at compile time; this pins the two values peers depend on.
-    EXPECT_EQ(requestedLeaseNanoseconds, 50'400'000'000u);
-    EXPECT_EQ(xpcReplyTimeoutNanoseconds, 55'400'000'000u);
+    // The relations are checked at compile time; they still hold if, say, an interval and its count
+    // change together, so every value agent and helper share is pinned here.
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> nanoseconds{
+        {forceTestSettleNanoseconds, 500'000'000},
+        {modeRetryNanoseconds, 100'000'000},
+        {targetReadbackObservationNanoseconds, 100'000'000},
+        {tachometerObservationNanoseconds, 2'000'000'000},
+        {restoreObservationNanoseconds, 1'000'000'000},
+        {maximumOwnershipAcquisitionWaitNanoseconds, 10'400'000'000},
+        {maximumTachometerWaitNanoseconds, 28'000'000'000},
+        {maximumTargetReadbackWaitNanoseconds, 2'000'000'000},
+        {maximumInitialApplyWaitNanoseconds, 40'400'000'000},
+        {maximumRestoreWaitNanoseconds, 5'000'000'000},
+        {maximumApplyAndRestoreWaitNanoseconds, 45'400'000'000},
+        {orchestrationAllowanceNanoseconds, 5'000'000'000},
+        {requestedLeaseNanoseconds, 50'400'000'000},
+        {xpcReplyTimeoutNanoseconds, 55'400'000'000}};
+    for (std::size_t i = 0; i < nanoseconds.size(); ++i) {
+        EXPECT_EQ(nanoseconds[i].first, nanoseconds[i].second) << "row " << i;
+    }
+    const std::vector<std::pair<std::int64_t, std::int64_t>> counts{{manualModeAttemptCount, 100},
+                                                                    {targetReadbackObservationCount, 21},
+                                                                    {tachometerObservationCount, 15},
+                                                                    {restoreObservationCount, 6}};
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        EXPECT_EQ(counts[i].first, counts[i].second) << "count row " << i;
+    }
 }
 
 } // namespace
