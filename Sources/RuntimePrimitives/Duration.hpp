@@ -27,12 +27,15 @@ public:
     template <std::integral I> static constexpr Duration seconds(I value) {
         return Duration{static_cast<Int128>(value) * attosecondsPerSecond};
     }
-    // Fractional forms round to the nearest attosecond.
+    // Fractional forms round to the nearest attosecond; NaN, infinities and values past about 8.5e19 s
+    // throw std::out_of_range.
     static Duration seconds(double value);
     static Duration nanoseconds(double value);
 
     // Whole seconds and the attosecond remainder; both carry the sign of the duration.
-    constexpr std::int64_t wholeSeconds() const { return static_cast<std::int64_t>(attoseconds_ / attosecondsPerSecond); }
+    constexpr std::int64_t wholeSeconds() const {
+        return static_cast<std::int64_t>(attoseconds_ / attosecondsPerSecond);
+    }
     constexpr std::int64_t subsecondAttoseconds() const {
         return static_cast<std::int64_t>(attoseconds_ % attosecondsPerSecond);
     }
@@ -43,8 +46,12 @@ public:
     friend constexpr std::strong_ordering operator<=>(Duration a, Duration b) {
         return a.attoseconds_ <=> b.attoseconds_;
     }
-    friend constexpr Duration operator+(Duration a, Duration b) { return Duration{a.attoseconds_ + b.attoseconds_}; }
-    friend constexpr Duration operator-(Duration a, Duration b) { return Duration{a.attoseconds_ - b.attoseconds_}; }
+    friend constexpr Duration operator+(Duration a, Duration b) {
+        return Duration{a.attoseconds_ + b.attoseconds_};
+    }
+    friend constexpr Duration operator-(Duration a, Duration b) {
+        return Duration{a.attoseconds_ - b.attoseconds_};
+    }
     friend constexpr Duration operator-(Duration a) { return Duration{-a.attoseconds_}; }
 
 private:

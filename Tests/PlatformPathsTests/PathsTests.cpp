@@ -1,13 +1,12 @@
 #include <Platform/Paths/Paths.hpp>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <optional>
-#include <vector>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace orvella::paths {
 namespace {
@@ -48,8 +47,9 @@ protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() / ("orvella-paths-" + std::to_string(::getpid()));
         fs::create_directories(root_);
-        for (const char* name : {"ORVELLA_STATE_HOME", "ORVELLA_DATA_HOME", "ORVELLA_CONFIG_HOME", "ORVELLA_RUNTIME_DIR",
-                                 "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+        for (const char* name :
+             {"ORVELLA_STATE_HOME", "ORVELLA_DATA_HOME", "ORVELLA_CONFIG_HOME", "ORVELLA_RUNTIME_DIR",
+              "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
             environment_.unset(name);
         }
         environment_.set("HOME", root_ / "home");
@@ -72,6 +72,20 @@ TEST_F(PathsTest, UserFoldersFollowHomeThenXdgThenOverride) {
 
     environment_.set("ORVELLA_STATE_HOME", root_ / "moved");
     EXPECT_EQ(userLogsDirectory(), root_ / "moved/Orvella/Logs");
+}
+
+TEST_F(PathsTest, WithoutHomeInTheEnvironmentTheAccountsHomeFolderIsUsed) {
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+        if (home == nullptr) {
+            environment_.unset("HOME");
+        } else {
+            environment_.set("HOME", home);
+        }
+        EXPECT_EQ(userLogsDirectory(), fs::path{account->pw_dir} / ".local/state/Orvella/Logs");
+        EXPECT_EQ(applicationSupportDirectory(), fs::path{account->pw_dir} / ".local/share/Orvella");
+    }
 }
 
 TEST_F(PathsTest, SystemFoldersHaveFixedDefaults) {

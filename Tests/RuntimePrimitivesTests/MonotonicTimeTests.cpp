@@ -1,10 +1,9 @@
 #include <RuntimePrimitives/Clamping.hpp>
 #include <RuntimePrimitives/MonotonicClock.hpp>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -49,6 +48,17 @@ TEST(DurationTest, KeepsSecondsAndAttosecondsWithTheSameSign) {
     EXPECT_EQ(Duration::nanoseconds(0.4).totalAttoseconds(), 400'000'000);
 }
 
+TEST(DurationTest, FractionalFormsRefuseValuesWithoutADuration) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    for (const double value : {std::nan(""), infinity, -infinity, 1e30, -1e30}) {
+        EXPECT_THROW(Duration::seconds(value), std::out_of_range) << value;
+        EXPECT_THROW(Duration::nanoseconds(value * 1e9), std::out_of_range) << value;
+    }
+    // Just inside the range: 8e19 s is exactly representable.
+    EXPECT_EQ(Duration::seconds(8e19).totalAttoseconds(),
+              Int128{80'000'000'000} * 1'000'000'000 * Duration::attosecondsPerSecond);
+}
+
 struct AdvanceCase {
     std::uint64_t start;
     Duration by;
@@ -64,12 +74,14 @@ TEST_P(ManualClockAdvanceTest, Advances) {
     EXPECT_EQ(clock.now().rawValue(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ManualClockAdvanceTest,
-    testing::Values(AdvanceCase{10, Duration::seconds(1.5), 1'500'000'010}, AdvanceCase{10, Duration::seconds(-2), 10},
-                    AdvanceCase{10, Duration::seconds(-0.5), 10}, AdvanceCase{10, Duration::nanoseconds(0.4), 10},
-                    AdvanceCase{10, Duration::nanoseconds(1.9), 11}, AdvanceCase{uint64Max - 1, Duration::nanoseconds(3), 1},
-                    AdvanceCase{0, Duration::seconds(2), 2'000'000'000}));
+INSTANTIATE_TEST_SUITE_P(Cases, ManualClockAdvanceTest,
+                         testing::Values(AdvanceCase{10, Duration::seconds(1.5), 1'500'000'010},
+                                         AdvanceCase{10, Duration::seconds(-2), 10},
+                                         AdvanceCase{10, Duration::seconds(-0.5), 10},
+                                         AdvanceCase{10, Duration::nanoseconds(0.4), 10},
+                                         AdvanceCase{10, Duration::nanoseconds(1.9), 11},
+                                         AdvanceCase{uint64Max - 1, Duration::nanoseconds(3), 1},
+                                         AdvanceCase{0, Duration::seconds(2), 2'000'000'000}));
 
 TEST(ManualClockTest, ConcurrentAdvancesAreNotLost) {
     ManualMonotonicClock clock{0};

@@ -319,7 +319,13 @@ TEST(DiagnosticsManifestCodingTests, DecodingNeedsEveryKeyAndKnownStatuses) {
     EXPECT_EQ(decodeDiagnosticsManifest(json), manifest);
 
     for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"\"partial\"", "\"complete\""}, {"\"schemaVersion\"", "\"schema\""}, {"\"app.log.1\"", "1"}}) {
+             {"\"partial\"", "\"complete\""},
+             {"\"schemaVersion\"", "\"schema\""},
+             {"\"app.log.1\"", "1"},
+             {"\"schemaVersion\": 1", "\"schemaVersion\": 18446744073709551615"},
+             {"\"schemaVersion\": 1", "\"schemaVersion\": 1.5"},
+             {"\"generatedAt\": \"2026-12-12T18:30:05Z\"", "\"generatedAt\": \"2026-12-12 18:30:05\""},
+             {"\"product\": {", "\"product\": 7, \"x\": {"}}) {
         std::string broken = json;
         broken.replace(broken.find(from), from.size(), to);
         EXPECT_THROW(decodeDiagnosticsManifest(broken), DiagnosticsManifestCodingError) << broken;

@@ -1,11 +1,12 @@
 // Resolution of the system's folders from the environment, the XDG defaults and the fixed system places.
 #include <Platform/Paths/Paths.hpp>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace orvella::paths {
 
@@ -24,11 +25,29 @@ fs::path absoluteFromEnvironment(const char* name) {
     return value.is_absolute() ? value : fs::path{};
 }
 
+// $HOME, or the home folder of the user's account entry when the environment has none (a process
+// started without a login environment); "/" only when the account has no usable entry.
 fs::path homeDirectory() {
     if (auto home = absoluteFromEnvironment("HOME"); !home.empty()) {
         return home;
     }
-    return fs::path{"/"};
+    std::vector<char> buffer(4096);
+    while (true) {
+        passwd entry{};
+        passwd* found = nullptr;
+        const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error == 0 && found != nullptr && found->pw_dir != nullptr) {
+            fs::path home{found->pw_dir};
+            if (home.is_absolute()) {
+                return home;
+            }
+        }
+        return fs::path{"/"};
+    }
 }
 
 fs::path userRoot(const char* override, const char* xdg, const char* fallbackBelowHome) {
@@ -61,13 +80,17 @@ fs::path userLogsDirectory() {
     return userRoot("ORVELLA_STATE_HOME", "XDG_STATE_HOME", ".local/state") / "Orvella" / "Logs";
 }
 
-fs::path systemLogsDirectory() { return systemRoot("ORVELLA_SYSTEM_LOG_DIR", "/var/log/Orvella"); }
+fs::path systemLogsDirectory() {
+    return systemRoot("ORVELLA_SYSTEM_LOG_DIR", "/var/log/Orvella");
+}
 
 fs::path applicationSupportDirectory() {
     return userRoot("ORVELLA_DATA_HOME", "XDG_DATA_HOME", ".local/share") / "Orvella";
 }
 
-fs::path defaultsDirectory() { return userRoot("ORVELLA_CONFIG_HOME", "XDG_CONFIG_HOME", ".config") / "Orvella"; }
+fs::path defaultsDirectory() {
+    return userRoot("ORVELLA_CONFIG_HOME", "XDG_CONFIG_HOME", ".config") / "Orvella";
+}
 
 fs::path helperRecoveryJournal() {
     return systemRoot("ORVELLA_SYSTEM_STATE_DIR", "/var/lib/orvella") / "helper-recovery";
@@ -81,7 +104,9 @@ fs::path userServiceSocketDirectory() {
     return runtime / "orvella";
 }
 
-fs::path systemServiceSocketDirectory() { return systemRoot("ORVELLA_SYSTEM_RUNTIME_DIR", "/run/orvella"); }
+fs::path systemServiceSocketDirectory() {
+    return systemRoot("ORVELLA_SYSTEM_RUNTIME_DIR", "/run/orvella");
+}
 
 fs::path bundleDirectory() {
     if (auto moved = absoluteFromEnvironment("ORVELLA_BUNDLE_DIR"); !moved.empty()) {
@@ -96,7 +121,9 @@ fs::path bundleDirectory() {
     return executable.parent_path().parent_path();
 }
 
-fs::path bundleResourcesDirectory() { return bundleDirectory() / "Resources"; }
+fs::path bundleResourcesDirectory() {
+    return bundleDirectory() / "Resources";
+}
 
 fs::path userTemporaryDirectory() {
     if (auto runtime = runtimeDirectory(); !runtime.empty()) {

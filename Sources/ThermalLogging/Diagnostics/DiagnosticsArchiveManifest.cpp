@@ -2,6 +2,7 @@
 #include <Platform/Text/Text.hpp>
 #include <ThermalLogging/Diagnostics/DiagnosticsArchiveManifest.hpp>
 #include <ThermalLogging/Model/JSONText.hpp>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace orvella {
@@ -28,40 +29,6 @@ constexpr std::array<std::pair<DiagnosticsArchiveComponentStatus, std::string_vi
     {DiagnosticsArchiveComponentStatus::partial, "partial"},
     {DiagnosticsArchiveComponentStatus::unavailable, "unavailable"},
 }};
-
-const Json& member(const Json& object, const char* key) {
-    if (!object.is_object()) {
-        throw DiagnosticsManifestCodingError("expected an object");
-    }
-    const auto found = object.find(key);
-    if (found == object.end()) {
-        throw DiagnosticsManifestCodingError(std::string{"missing key "} + key);
-    }
-    return *found;
-}
-
-std::string stringMember(const Json& object, const char* key) {
-    const auto& value = member(object, key);
-    if (!value.is_string()) {
-        throw DiagnosticsManifestCodingError(std::string{"expected a string for "} + key);
-    }
-    return value.get<std::string>();
-}
-
-std::vector<std::string> stringsMember(const Json& object, const char* key) {
-    const auto& value = member(object, key);
-    if (!value.is_array()) {
-        throw DiagnosticsManifestCodingError(std::string{"expected a list for "} + key);
-    }
-    std::vector<std::string> strings;
-    for (const auto& element : value) {
-        if (!element.is_string()) {
-            throw DiagnosticsManifestCodingError(std::string{"expected strings in "} + key);
-        }
-        strings.push_back(element.get<std::string>());
-    }
-    return strings;
-}
 
 } // namespace
 
@@ -116,45 +83,39 @@ std::string encodeDiagnosticsManifest(const DiagnosticsArchiveManifest& manifest
 }
 
 DiagnosticsArchiveManifest decodeDiagnosticsManifest(std::string_view json) {
-    Json object;
+    using namespace jsontext;
     try {
-        object = Json::parse(json);
-    } catch (const nlohmann::json::exception& error) {
+        const Json object = parseObject(json);
+        DiagnosticsArchiveManifest manifest;
+        manifest.schemaVersion =
+            integerMember(object, "schemaVersion", std::numeric_limits<std::int64_t>::min(),
+                          std::numeric_limits<std::int64_t>::max());
+        const auto& product = member(object, "product");
+        manifest.product =
+            DiagnosticsProductMetadata{stringMember(product, "productName"), stringMember(product, "version"),
+                                       stringMember(product, "build")};
+        manifest.generatedAt = dateMember(object, "generatedAt");
+        manifest.privacy = stringMember(object, "privacy");
+        const auto& components = member(object, "components");
+        if (!components.is_array()) {
+            throw DiagnosticsManifestCodingError("expected a list for components");
+        }
+        for (const auto& entry : components) {
+            DiagnosticsArchiveComponent component;
+            component.component = stringMember(entry, "component");
+            const auto status = diagnosticsArchiveComponentStatusFromRaw(stringMember(entry, "status"));
+            if (!status) {
+                throw DiagnosticsManifestCodingError("unknown component status");
+            }
+            component.status = *status;
+            component.includedFiles = stringsMember(entry, "includedFiles");
+            component.rejectedFiles = stringsMember(entry, "rejectedFiles");
+            manifest.components.push_back(std::move(component));
+        }
+        return manifest;
+    } catch (const JSONShapeError& error) {
         throw DiagnosticsManifestCodingError(error.what());
     }
-    DiagnosticsArchiveManifest manifest;
-    const auto& schema = member(object, "schemaVersion");
-    if (!schema.is_number_integer()) {
-        throw DiagnosticsManifestCodingError("expected an integer for schemaVersion");
-    }
-    manifest.schemaVersion = schema.get<std::int64_t>();
-    const auto& product = member(object, "product");
-    manifest.product =
-        DiagnosticsProductMetadata{stringMember(product, "productName"), stringMember(product, "version"),
-                                   stringMember(product, "build")};
-    const auto generatedAt = jsontext::parseISO8601(stringMember(object, "generatedAt"));
-    if (!generatedAt) {
-        throw DiagnosticsManifestCodingError("expected an ISO 8601 date for generatedAt");
-    }
-    manifest.generatedAt = *generatedAt;
-    manifest.privacy = stringMember(object, "privacy");
-    const auto& components = member(object, "components");
-    if (!components.is_array()) {
-        throw DiagnosticsManifestCodingError("expected a list for components");
-    }
-    for (const auto& entry : components) {
-        DiagnosticsArchiveComponent component;
-        component.component = stringMember(entry, "component");
-        const auto status = diagnosticsArchiveComponentStatusFromRaw(stringMember(entry, "status"));
-        if (!status) {
-            throw DiagnosticsManifestCodingError("unknown component status");
-        }
-        component.status = *status;
-        component.includedFiles = stringsMember(entry, "includedFiles");
-        component.rejectedFiles = stringsMember(entry, "rejectedFiles");
-        manifest.components.push_back(std::move(component));
-    }
-    return manifest;
 }
 
 } // namespace orvella

@@ -2,6 +2,7 @@
 #include <ThermalLogging/Model/JSONText.hpp>
 #include <cstdio>
 #include <ctime>
+#include <nlohmann/json.hpp>
 
 namespace orvella::jsontext {
 
@@ -67,6 +68,79 @@ std::string escapingSlashes(const std::string& json) {
         escaped += byte;
     }
     return escaped;
+}
+
+nlohmann::json parseObject(std::string_view json) {
+    nlohmann::json object;
+    try {
+        object = nlohmann::json::parse(json);
+    } catch (const nlohmann::json::exception& error) {
+        throw JSONShapeError(error.what());
+    }
+    if (!object.is_object()) {
+        throw JSONShapeError("expected an object");
+    }
+    return object;
+}
+
+const nlohmann::json& member(const nlohmann::json& object, const char* key) {
+    if (!object.is_object()) {
+        throw JSONShapeError(std::string{"expected an object holding "} + key);
+    }
+    const auto found = object.find(key);
+    if (found == object.end()) {
+        throw JSONShapeError(std::string{"missing key "} + key);
+    }
+    return *found;
+}
+
+std::string stringMember(const nlohmann::json& object, const char* key) {
+    const auto& value = member(object, key);
+    if (!value.is_string()) {
+        throw JSONShapeError(std::string{"expected a string for "} + key);
+    }
+    return value.get<std::string>();
+}
+
+std::vector<std::string> stringsMember(const nlohmann::json& object, const char* key) {
+    const auto& value = member(object, key);
+    if (!value.is_array()) {
+        throw JSONShapeError(std::string{"expected a list for "} + key);
+    }
+    std::vector<std::string> strings;
+    strings.reserve(value.size());
+    for (const auto& element : value) {
+        if (!element.is_string()) {
+            throw JSONShapeError(std::string{"expected strings in "} + key);
+        }
+        strings.push_back(element.get<std::string>());
+    }
+    return strings;
+}
+
+std::int64_t integerMember(const nlohmann::json& object, const char* key, std::int64_t lowest,
+                           std::int64_t highest) {
+    const auto& value = member(object, key);
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (highest >= 0 && number <= static_cast<std::uint64_t>(highest)) {
+            return static_cast<std::int64_t>(number);
+        }
+    } else if (value.is_number_integer()) {
+        const auto number = value.get<std::int64_t>();
+        if (number >= lowest && number <= highest) {
+            return number;
+        }
+    }
+    throw JSONShapeError(std::string{"expected an integer in range for "} + key);
+}
+
+WallClockTime dateMember(const nlohmann::json& object, const char* key) {
+    const auto date = parseISO8601(stringMember(object, key));
+    if (!date) {
+        throw JSONShapeError(std::string{"expected an ISO 8601 date for "} + key);
+    }
+    return *date;
 }
 
 } // namespace orvella::jsontext
