@@ -109,7 +109,9 @@ TEST_F(PathsTest, PrivateTemporaryDirectoryIsMadeAndChecked) {
     environment_.set("ORVELLA_TMPDIR", root_);
     const auto expected = root_ / ("orvella-" + std::to_string(::getuid()));
 
+    const mode_t previousMask = ::umask(0277);
     EXPECT_EQ(userTemporaryDirectory(), expected);
+    ::umask(previousMask);
     struct stat status {};
     ASSERT_EQ(::lstat(expected.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);

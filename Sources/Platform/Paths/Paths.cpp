@@ -132,7 +132,10 @@ fs::path userTemporaryDirectory() {
     fs::path base = systemRoot("ORVELLA_TMPDIR", "/tmp");
     const uid_t uid = ::getuid();
     const fs::path directory = base / ("orvella-" + std::to_string(uid));
-    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (::mkdir(directory.c_str(), 0700) == 0) {
+        // The umask may have taken bits the owner needs.
+        ::chmod(directory.c_str(), 0700);
+    } else if (errno != EEXIST) {
         throw TemporaryDirectoryError("cannot create " + directory.string() + ": " + std::strerror(errno));
     }
     struct stat status {};
