@@ -1,21 +1,26 @@
-// Limits and comparison shared by the cooling records' lists of reason codes.
+// Limits and comparison shared by the records' lists of reason codes and other short texts.
 #include <DomainModels/CoolingReasonCodes.hpp>
 #include <Platform/Text/Text.hpp>
 #include <cmath>
 
 namespace orvella::cooling_codes {
 
-std::vector<std::string> limited(std::vector<std::string> codes) {
-    if (codes.size() > maximumCodeCount) {
-        codes.resize(maximumCodeCount);
+std::vector<std::string> limitedList(std::vector<std::string> entries, std::size_t maximumCount,
+                                     std::size_t maximumCharacters) {
+    if (entries.size() > maximumCount) {
+        entries.resize(maximumCount);
     }
-    for (auto& code : codes) {
-        // A code of at most 120 bytes cannot hold more than 120 characters.
-        if (code.size() > maximumCodeLength) {
-            code = text::prefixCharacters(code, maximumCodeLength);
+    for (auto& entry : entries) {
+        // An entry of at most N bytes cannot hold more than N characters.
+        if (entry.size() > maximumCharacters) {
+            entry = text::prefixCharacters(entry, maximumCharacters);
         }
     }
-    return codes;
+    return entries;
+}
+
+std::vector<std::string> limited(std::vector<std::string> codes) {
+    return limitedList(std::move(codes), maximumCodeCount, maximumCodeLength);
 }
 
 bool listsEqual(const std::vector<std::string>& a, const std::vector<std::string>& b) {

@@ -1,4 +1,4 @@
-// Limits and comparison shared by the cooling records' lists of reason codes.
+// Limits and comparison shared by the records' lists of reason codes and other short texts.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,10 @@ namespace orvella::cooling_codes {
 
 inline constexpr std::size_t maximumCodeLength = 120;
 inline constexpr std::size_t maximumCodeCount = 16;
+
+// The first `maximumCount` entries, each cut to its first `maximumCharacters` characters.
+std::vector<std::string> limitedList(std::vector<std::string> entries, std::size_t maximumCount,
+                                     std::size_t maximumCharacters);
 
 // Each code cut to its first 120 characters, then only the first 16 codes.
 std::vector<std::string> limited(std::vector<std::string> codes);

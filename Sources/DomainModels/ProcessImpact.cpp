@@ -1,8 +1,7 @@
+#include <DomainModels/CoolingReasonCodes.hpp>
 #include <DomainModels/ProcessImpact.hpp>
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/Coding/Encoder.hpp>
-#include <Platform/Text/Text.hpp>
-#include <algorithm>
 
 namespace orvella {
 
@@ -11,9 +10,7 @@ bool ProcessImpact::operator==(const ProcessImpact& other) const {
            sustainedScore == other.sustainedScore && thermalAssociation == other.thermalAssociation &&
            recurrenceScore == other.recurrenceScore && confidence == other.confidence &&
            cpuFraction == other.cpuFraction && memoryBytes == other.memoryBytes &&
-           std::equal(
-               evidence.begin(), evidence.end(), other.evidence.begin(), other.evidence.end(),
-               [](const std::string& a, const std::string& b) { return text::canonicallyEqual(a, b); });
+           cooling_codes::listsEqual(evidence, other.evidence);
 }
 
 void encodeValue(CodingValue& out, const ProcessImpact& impact) {

@@ -1,3 +1,4 @@
+#include <DomainModels/CoolingReasonCodes.hpp>
 #include <DomainModels/EnumRawValues.hpp>
 #include <DomainModels/WorkloadSignatureMatch.hpp>
 #include <Platform/Coding/Decoder.hpp>
@@ -42,23 +43,6 @@ double boundedConfidence(double confidence) {
     return confidence > 1 ? 1.0 : confidence;
 }
 
-std::vector<std::string> boundedEntries(std::vector<std::string> entries, std::size_t maximumCount,
-                                        std::size_t maximumCharacters) {
-    for (auto& entry : entries) {
-        entry = text::prefixCharacters(entry, maximumCharacters);
-    }
-    if (entries.size() > maximumCount) {
-        entries.resize(maximumCount);
-    }
-    return entries;
-}
-
-bool canonicallyEqualLists(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const std::string& x, const std::string& y) {
-        return text::canonicallyEqual(x, y);
-    });
-}
-
 } // namespace
 
 WorkloadSignatureMatch::WorkloadSignatureMatch(WorkloadRole role, std::string displayName, double confidence,
@@ -71,17 +55,18 @@ WorkloadSignatureMatch::WorkloadSignatureMatch(WorkloadRole role, std::string di
       confidence_(boundedConfidence(confidence)),
       occurrenceCount_(std::clamp<std::int64_t>(occurrenceCount, 0, maximumOccurrenceCount)),
       maturity_(maturity),
-      matchedExecutables_(
-          boundedEntries(std::move(matchedExecutables), maximumMatchedExecutables, maximumEntryCharacters)),
-      reasonCodes_(boundedEntries(std::move(reasonCodes), maximumReasonCodes, maximumEntryCharacters)),
+      matchedExecutables_(cooling_codes::limitedList(std::move(matchedExecutables), maximumMatchedExecutables,
+                                                     maximumEntryCharacters)),
+      reasonCodes_(
+          cooling_codes::limitedList(std::move(reasonCodes), maximumReasonCodes, maximumEntryCharacters)),
       observedAt_(observedAt), activityState_(activityState) {}
 
 bool WorkloadSignatureMatch::operator==(const WorkloadSignatureMatch& other) const {
     return role_ == other.role_ && text::canonicallyEqual(displayName_, other.displayName_) &&
            confidence_ == other.confidence_ && occurrenceCount_ == other.occurrenceCount_ &&
            maturity_ == other.maturity_ &&
-           canonicallyEqualLists(matchedExecutables_, other.matchedExecutables_) &&
-           canonicallyEqualLists(reasonCodes_, other.reasonCodes_) && observedAt_ == other.observedAt_ &&
+           cooling_codes::listsEqual(matchedExecutables_, other.matchedExecutables_) &&
+           cooling_codes::listsEqual(reasonCodes_, other.reasonCodes_) && observedAt_ == other.observedAt_ &&
            activityState_ == other.activityState_;
 }
 

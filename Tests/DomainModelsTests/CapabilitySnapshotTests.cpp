@@ -1,3 +1,5 @@
+#include "RecordTesting.hpp"
+
 #include <DomainModels/CapabilitySnapshot.hpp>
 #include <DomainModels/ProductThermalState.hpp>
 #include <Platform/Coding/Coding.hpp>
@@ -6,6 +8,8 @@
 
 namespace orvella {
 namespace {
+
+using record_testing::expectRoundTrips;
 
 using Reason = CoolingCapability::MonitoringOnlyReason;
 
@@ -79,11 +83,6 @@ TEST(CapabilityEnumerationsTest, RawValuesAreCaseNamesMatchedExactly) {
         EXPECT_EQ(rawValue(reason), raw);
     }
     EXPECT_EQ(monitoringOnlyReasonFromRawValue("PreviewOS"), std::nullopt);
-}
-
-template <class T> void expectRoundTrips(const T& value) {
-    EXPECT_EQ(decodeJSON<T>(encodeJSON(value)), value) << encodeJSON(value);
-    EXPECT_EQ(decodePropertyList<T>(encodePropertyList(value)), value) << encodeJSON(value);
 }
 
 DecodingError::Kind decodingFailure(std::string_view json, std::string* description = nullptr) {

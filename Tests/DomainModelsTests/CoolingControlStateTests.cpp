@@ -1,4 +1,5 @@
 #include "CoolingCodingSupport.hpp"
+#include "RecordTesting.hpp"
 
 #include <DomainModels/CoolingControlState.hpp>
 #include <cmath>
@@ -11,16 +12,10 @@
 namespace orvella {
 namespace {
 
+using record_testing::repeated;
+
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
-
-std::string repeated(std::string_view piece, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) {
-        out += piece;
-    }
-    return out;
-}
 
 CoolingControlState stateWith(std::optional<double> demand, std::vector<std::string> codes = {},
                               std::vector<CoolingControlBlocker> blockers = {}) {

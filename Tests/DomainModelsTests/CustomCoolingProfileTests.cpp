@@ -1,4 +1,5 @@
 #include "CoolingCodingSupport.hpp"
+#include "RecordTesting.hpp"
 
 #include <DomainModels/CustomCoolingProfile.hpp>
 #include <functional>
@@ -10,6 +11,8 @@
 namespace orvella {
 namespace {
 
+using record_testing::repeated;
+
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 using Points = std::vector<CustomCurvePoint>;
@@ -18,14 +21,6 @@ UUID profileID(std::uint8_t last) {
     UUID::Bytes bytes{};
     bytes[15] = last;
     return UUID(bytes);
-}
-
-std::string repeated(std::string_view piece, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) {
-        out += piece;
-    }
-    return out;
 }
 
 std::optional<CustomCurveValidationError> curveError(const Points& points) {

@@ -1,3 +1,5 @@
+#include "RecordTesting.hpp"
+
 #include <DomainModels/HostSample.hpp>
 #include <Platform/Coding/Coding.hpp>
 #include <functional>
@@ -6,6 +8,8 @@
 
 namespace orvella {
 namespace {
+
+using record_testing::expectRoundTrips;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -28,11 +32,6 @@ HostSample sampleHost() {
          FanReading{1, Measurement<double>::good(1810, smc), Measurement<double>::good(1200, smc),
                     Measurement<double>::unavailable(smc, "key missing")}},
     };
-}
-
-template <class T> void expectRoundTrips(const T& value) {
-    EXPECT_EQ(decodeJSON<T>(encodeJSON(value)), value) << encodeJSON(value);
-    EXPECT_EQ(decodePropertyList<T>(encodePropertyList(value)), value) << encodeJSON(value);
 }
 
 TEST(HostSampleTest, EqualityComparesEveryFieldInOrder) {

@@ -1,3 +1,5 @@
+#include "RecordTesting.hpp"
+
 #include <DomainModels/ProcessCounters.hpp>
 #include <DomainModels/ProcessImpact.hpp>
 #include <Platform/Coding/Coding.hpp>
@@ -7,6 +9,8 @@
 
 namespace orvella {
 namespace {
+
+using record_testing::expectRoundTrips;
 
 TEST(ProcessIdentityTest, MicrosecondsAreCappedAt999999) {
     const std::uint32_t cases[][2] = {
@@ -68,11 +72,6 @@ TEST(ProcessImpactTest, EqualityUsesIEEEScoresAndOrderedEvidence) {
     auto renamed = base;
     renamed.identity = ProcessIdentity(10, 1, 2, "renamed", std::nullopt);
     EXPECT_EQ(base, renamed);
-}
-
-template <class T> void expectRoundTrips(const T& value) {
-    EXPECT_EQ(decodeJSON<T>(encodeJSON(value)), value) << encodeJSON(value);
-    EXPECT_EQ(decodePropertyList<T>(encodePropertyList(value)), value) << encodeJSON(value);
 }
 
 TEST(ProcessRecordsCodingTest, RoundTripInBothFormats) {

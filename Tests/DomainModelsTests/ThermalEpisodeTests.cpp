@@ -1,3 +1,5 @@
+#include "RecordTesting.hpp"
+
 #include <DomainModels/ThermalEpisode.hpp>
 #include <DomainModels/ThermalForecast.hpp>
 #include <Platform/Coding/Coding.hpp>
@@ -8,16 +10,13 @@
 namespace orvella {
 namespace {
 
+using record_testing::expectRoundTrips;
+
 const UUID episodeID = *UUID::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF");
 
 ThermalEpisode sampleEpisode() {
     return ThermalEpisode{episodeID, EpisodePhase::warning,   MonotonicInstant{10}, MonotonicInstant{20},
                           91.25,     "rapid_temperature_rise"};
-}
-
-template <class T> void expectRoundTrips(const T& value) {
-    EXPECT_EQ(decodeJSON<T>(encodeJSON(value)), value) << encodeJSON(value);
-    EXPECT_EQ(decodePropertyList<T>(encodePropertyList(value)), value) << encodeJSON(value);
 }
 
 TEST(ThermalEpisodeTest, EqualityComparesEveryField) {

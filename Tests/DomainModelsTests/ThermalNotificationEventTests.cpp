@@ -1,3 +1,5 @@
+#include "RecordTesting.hpp"
+
 #include <DomainModels/ThermalNotificationEvent.hpp>
 #include <Platform/Coding/Coding.hpp>
 #include <gtest/gtest.h>
@@ -5,15 +7,9 @@
 namespace orvella {
 namespace {
 
-const UUID episodeID = *UUID::parse("00000000-0000-4000-8000-00000000000A");
+using record_testing::repeated;
 
-std::string repeated(std::string_view piece, std::size_t count) {
-    std::string result;
-    for (std::size_t i = 0; i < count; ++i) {
-        result += piece;
-    }
-    return result;
-}
+const UUID episodeID = *UUID::parse("00000000-0000-4000-8000-00000000000A");
 
 ThermalNotificationEvent makeEvent(std::string id, std::string reason = "os_thermal_serious",
                                    MonotonicInstant createdAt = MonotonicInstant{7}) {

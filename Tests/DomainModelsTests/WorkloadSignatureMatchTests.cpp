@@ -1,3 +1,5 @@
+#include "RecordTesting.hpp"
+
 #include <DomainModels/WorkloadSignatureMatch.hpp>
 #include <Platform/Coding/Coding.hpp>
 #include <cmath>
@@ -7,6 +9,8 @@
 namespace orvella {
 namespace {
 
+using record_testing::repeated;
+
 WorkloadSignatureMatch makeMatch(double confidence = 0.5, std::int64_t occurrences = 3,
                                  std::string name = "Builds",
                                  std::vector<std::string> executables = {"clang"},
@@ -14,14 +18,6 @@ WorkloadSignatureMatch makeMatch(double confidence = 0.5, std::int64_t occurrenc
     return WorkloadSignatureMatch(WorkloadRole::xcodeBuild, std::move(name), confidence, occurrences,
                                   SignatureMaturity::recurring, std::move(executables), std::move(reasons),
                                   MonotonicInstant{9}, WorkloadActivityState::active);
-}
-
-std::string repeated(std::string_view piece, std::size_t count) {
-    std::string result;
-    for (std::size_t i = 0; i < count; ++i) {
-        result += piece;
-    }
-    return result;
 }
 
 TEST(WorkloadSignatureMatchTest, ConfidenceIsClampedAndNonFiniteBecomesZero) {

@@ -160,6 +160,30 @@ Layout expansionBomb() {
     return layout;
 }
 
+// One string of `length` bytes, referenced `count` times by the top array.
+Layout sharedString(std::uint32_t length, std::uint16_t count) {
+    Bytes top{0xAF, 0x11, static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)};
+    top.insert(top.end(), count, 1);
+    Bytes text{0x5F, 0x12};
+    putBigEndian(text, length, 4);
+    text.insert(text.end(), length, 'x');
+    return Layout{{top, text}, 4};
+}
+
+TEST(BinaryPropertyList, ReadsDocumentsThatShareEqualStringsMuchMoreThanTheirSize) {
+    // A long history repeating the same reason codes: the writer keeps each code once.
+    const std::string code = "sustained_high_temperature_with_workload_floor";
+    Value::Array history;
+    for (int i = 0; i < 20000; ++i) {
+        history.push_back(Value(Value::Array{Value(code), Value(code + "_b"), Value(code + "_c")}));
+    }
+    const Value document{std::move(history)};
+    const Bytes bytes = writeBinaryPropertyList(document);
+    ASSERT_LT(bytes.size() * 8, 20000 * 3 * code.size());
+    EXPECT_EQ(readBinaryPropertyList(bytes), document);
+    EXPECT_NO_THROW(readBinaryPropertyList(build(sharedString(16 * 1024, 2048))));
+}
+
 TEST(BinaryPropertyList, ReadsHandMadeDocumentsThatAreWellFormed) {
     EXPECT_EQ(readBinaryPropertyList(build({{{0x09}}})), Value(true));
     // Two-byte offsets, an extended count, a four-byte real and a duplicate key (the last one wins).
@@ -232,6 +256,7 @@ TEST(BinaryPropertyList, RefusesEveryMalformedDocument) {
         {"non-ASCII byte in an ASCII string", build({{{0x51, 0xC3}}})},
         {"nesting too deep", build(nestedArrays(600))},
         {"shared containers expanding without bound", build(expansionBomb())},
+        {"shared string expanding beyond the allowance", build(sharedString(64 * 1024, 1100))},
     };
     for (const auto& [name, bytes] : cases) {
         EXPECT_THROW(readBinaryPropertyList(bytes), PropertyListError) << name;

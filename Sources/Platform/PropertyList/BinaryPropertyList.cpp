@@ -14,6 +14,10 @@ namespace {
 constexpr std::uint8_t header[8] = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
 constexpr std::size_t trailerSize = 32;
 constexpr std::size_t maximumDepth = 512;
+// Text and data that shared objects may add beyond four times the document's size. Writers share equal
+// strings, so a long history repeating the same reason codes legitimately decodes to many times its size;
+// only the total is bounded.
+constexpr std::uint64_t sharedExpansionAllowance = 64 * 1024 * 1024;
 
 // ---- writing ----
 
@@ -292,10 +296,10 @@ public:
             objectCount_ > (trailer - tableOffset_) / offsetSize_) {
             malformed("offset table out of range");
         }
-        // Every value costs at least one reference byte unless shared; shared objects may not multiply the
-        // document beyond a bound tied to its size.
+        // Every value read costs at least one reference byte, so the node count stays within the size; text
+        // and data read again through shared references are bounded in total.
         nodeBudget_ = 2 * static_cast<std::uint64_t>(bytes_.size()) + 4096;
-        byteBudget_ = 4 * static_cast<std::uint64_t>(bytes_.size()) + 65536;
+        byteBudget_ = 4 * static_cast<std::uint64_t>(bytes_.size()) + sharedExpansionAllowance;
         onPath_.assign(static_cast<std::size_t>(objectCount_), false);
         return readObject(top, 0);
     }

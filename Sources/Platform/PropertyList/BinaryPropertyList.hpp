@@ -15,8 +15,8 @@ std::vector<std::uint8_t> writeBinaryPropertyList(const PropertyListValue& docum
 
 // Reads a document. Every malformed input fails with PropertyListError: a bad header or trailer, offsets or
 // object references out of range, cycles, counts beyond the data, nesting deeper than 512 levels, integers
-// beyond 64 bits, non-string keys, and documents that would expand far beyond their own size through
-// shared objects.
+// beyond 64 bits, non-string keys, and documents that shared objects would expand without bound (more
+// values than references, or more than 64 MiB of text and data beyond four times the document's size).
 PropertyListValue readBinaryPropertyList(std::span<const std::uint8_t> bytes);
 
 bool isBinaryPropertyList(std::span<const std::uint8_t> bytes);
