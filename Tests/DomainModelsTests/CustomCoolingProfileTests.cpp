@@ -91,6 +91,16 @@ TEST(CustomCurveTest, InterpolatesLinearlyAndIsFlatOutsideItsEnds) {
     EXPECT_EQ(curve.validatedDemand(75.5), expected);
     EXPECT_GT(expected, 0.0);
     EXPECT_LT(expected, 1.0 / 3.0);
+    // Results pinned to the bit: another order of the same arithmetic (product before quotient, or a
+    // weighted mean of the two ends) rounds differently at some of these temperatures.
+    const std::pair<double, double> pinned[] = {{73, 0.049999999999999961},
+                                                {80, 0.3999999999999998},
+                                                {81.3, 0.46499999999999975},
+                                                {86.1, 0.70499999999999985},
+                                                {90.25, 0.91250000000000009}};
+    for (const auto& [temperature, demand] : pinned) {
+        EXPECT_EQ(curve.validatedDemand(temperature), demand) << temperature;
+    }
     // At an interior point the segment ending there applies, with a quotient of exactly one.
     EXPECT_EQ(curve.validatedDemand(p[2].temperatureCelsius), 2.0 / 3.0);
     EXPECT_EQ(curve.validatedDemand(nan), std::nullopt);
