@@ -3,11 +3,32 @@
 #pragma once
 
 #include <Platform/Coding/Coding.hpp>
+#include <Platform/UUID/UUID.hpp>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <string_view>
 
 namespace orvella::cooling_testing {
+
+inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double infinity = std::numeric_limits<double>::infinity();
+
+inline std::string repeated(std::string_view piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+// A UUID that differs from its siblings in the last byte only.
+inline UUID uuidEndingIn(std::uint8_t last) {
+    UUID::Bytes bytes{};
+    bytes[15] = last;
+    return UUID(bytes);
+}
 
 enum class Format { json, propertyList };
 

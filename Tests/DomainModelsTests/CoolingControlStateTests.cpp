@@ -11,16 +11,7 @@
 namespace orvella {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
-
-std::string repeated(std::string_view piece, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) {
-        out += piece;
-    }
-    return out;
-}
+using namespace cooling_testing;
 
 CoolingControlState stateWith(std::optional<double> demand, std::vector<std::string> codes = {},
                               std::vector<CoolingControlBlocker> blockers = {}) {
@@ -135,8 +126,6 @@ TEST(CoolNowStatusTest, CapsTheRemainingSecondsAtTheDuration) {
     EXPECT_NE(CoolNowStatus(CoolNowDuration::tenMinutes, 5, CoolingProfile::calm),
               CoolNowStatus(CoolNowDuration::tenMinutes, 5, CoolingProfile::custom));
 }
-
-using namespace cooling_testing;
 
 class CoolingControlStateCodingTest : public testing::TestWithParam<Format> {
 protected:

@@ -11,7 +11,6 @@ namespace orvella {
 namespace {
 
 using namespace cooling_testing;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 CoolingHistorySample sampleWith(std::optional<double> demand, std::vector<std::string> codes = {},
                                 CoolingControlPhase phase = CoolingControlPhase::active) {

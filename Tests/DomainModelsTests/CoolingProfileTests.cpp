@@ -11,16 +11,7 @@
 namespace orvella {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
-
-std::string repeated(std::string_view piece, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) {
-        out += piece;
-    }
-    return out;
-}
+using namespace cooling_testing;
 
 TEST(CoolingProfileTest, RawValuesAreTheCaseNamesExactly) {
     const std::vector<std::string_view> expected{"appleSystem", "systemMaximum", "calm",
@@ -94,8 +85,6 @@ TEST(CoolingProfilePreviewTest, ComparesFieldByFieldWithCanonicalStrings) {
     EXPECT_NE(base, CoolingProfilePreview(CoolingProfile::calm, 0.5, {"caf\u00e9", "x"}, true));
     EXPECT_NE(base, CoolingProfilePreview(CoolingProfile::calm, 0.5, {"caf\u00e9"}, false));
 }
-
-using namespace cooling_testing;
 
 class CoolingProfileCodingTest : public testing::TestWithParam<Format> {};
 

@@ -10,23 +10,9 @@
 namespace orvella {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
+using namespace cooling_testing;
+
 using Points = std::vector<CustomCurvePoint>;
-
-UUID profileID(std::uint8_t last) {
-    UUID::Bytes bytes{};
-    bytes[15] = last;
-    return UUID(bytes);
-}
-
-std::string repeated(std::string_view piece, int count) {
-    std::string out;
-    for (int i = 0; i < count; ++i) {
-        out += piece;
-    }
-    return out;
-}
 
 std::optional<CustomCurveValidationError> curveError(const Points& points) {
     try {
@@ -77,7 +63,7 @@ TEST(CustomCurveTest, ValidatesInTheGivenOrderOfChecks) {
 }
 
 TEST(CustomCurveTest, InterpolatesLinearlyAndIsFlatOutsideItsEnds) {
-    const auto curve = CustomCoolingProfile::seeded(CoolingProfile::balanced, profileID(1), "B",
+    const auto curve = CustomCoolingProfile::seeded(CoolingProfile::balanced, uuidEndingIn(1), "B",
                                                     CustomCoolingAssistance::curveOnly)
                            .curve();
     EXPECT_EQ(curve.validatedDemand(70), 0.0);
@@ -128,7 +114,7 @@ TEST(CustomCoolingProfileTest, SeedsFourPointsFromTheTemplateBand) {
         {CoolingProfile::aggressive, {{65, 0}, {72, third}, {79, twoThirds}, {86, 1}}},
     };
     for (const auto& seed : seeds) {
-        const auto profile = CustomCoolingProfile::seeded(seed.profile, profileID(2), "  Quiet  ",
+        const auto profile = CustomCoolingProfile::seeded(seed.profile, uuidEndingIn(2), "  Quiet  ",
                                                           CustomCoolingAssistance::curveOnly);
         EXPECT_EQ(profile.curve().points(), seed.points) << rawValue(seed.profile);
         EXPECT_EQ(profile.name(), "Quiet");
@@ -138,14 +124,15 @@ TEST(CustomCoolingProfileTest, SeedsFourPointsFromTheTemplateBand) {
     for (const auto profile :
          {CoolingProfile::systemMaximum, CoolingProfile::appleSystem, CoolingProfile::custom}) {
         try {
-            (void)CustomCoolingProfile::seeded(profile, profileID(2), "", CustomCoolingAssistance::curveOnly);
+            (void)CustomCoolingProfile::seeded(profile, uuidEndingIn(2), "",
+                                               CustomCoolingAssistance::curveOnly);
             ADD_FAILURE() << rawValue(profile);
         } catch (const CustomCoolingProfileValidationException& failure) {
             EXPECT_EQ(failure.error(), CustomCoolingProfileValidationError::unsupportedTemplate);
         }
     }
 
-    const auto starter = CustomCoolingProfile::starter(profileID(3), "Mine");
+    const auto starter = CustomCoolingProfile::starter(uuidEndingIn(3), "Mine");
     EXPECT_EQ(starter.curve().points(), (Points{{55, 0}, {70, 0.25}, {82, 0.65}, {92, 1.0}}));
     EXPECT_EQ(starter.assistance(), CustomCoolingAssistance::predictionAssisted);
 }
@@ -173,7 +160,7 @@ TEST(CustomCoolingProfileTest, AppliesTheNameRuleBeforeTheVersion) {
     const auto curve = CustomCurve::validating({{40, 0}, {80, 1}});
     for (const auto& c : cases) {
         try {
-            const auto profile = CustomCoolingProfile::validating(profileID(4), c.version, c.name,
+            const auto profile = CustomCoolingProfile::validating(uuidEndingIn(4), c.version, c.name,
                                                                   CustomCoolingAssistance::curveOnly, curve);
             EXPECT_EQ(c.error, std::nullopt) << c.label;
             EXPECT_EQ(profile.name(), c.stored) << c.label;
@@ -187,8 +174,8 @@ TEST(CustomCoolingProfileTest, ComparesEveryFieldWithCanonicalNames) {
     const auto curve = CustomCurve::validating({{40, 0}, {80, 1}});
     const auto make = [&](std::uint8_t id, std::string_view name, CustomCoolingAssistance assistance,
                           const CustomCurve& c) {
-        return CustomCoolingProfile::validating(id == 0 ? profileID(9) : profileID(id), 2, name, assistance,
-                                                c);
+        return CustomCoolingProfile::validating(id == 0 ? uuidEndingIn(9) : uuidEndingIn(id), 2, name,
+                                                assistance, c);
     };
     const auto base = make(0, "Caf\u00e9", CustomCoolingAssistance::curveOnly, curve);
     EXPECT_EQ(base, make(0, "Cafe\u0301", CustomCoolingAssistance::curveOnly, curve));
@@ -208,12 +195,10 @@ TEST(CustomCoolingAssistanceTest, RawValuesAreTheCaseNames) {
     EXPECT_EQ(allCustomCoolingAssistances.front(), CustomCoolingAssistance::curveOnly);
 }
 
-using namespace cooling_testing;
-
 class CustomCoolingProfileCodingTest : public testing::TestWithParam<Format> {
 protected:
     const CustomCoolingProfile profile = CustomCoolingProfile::seeded(
-        CoolingProfile::balanced, profileID(0xAB), "Desk", CustomCoolingAssistance::curveOnly);
+        CoolingProfile::balanced, uuidEndingIn(0xAB), "Desk", CustomCoolingAssistance::curveOnly);
 
     // The profile's document, changed by one edit.
     template <class Edit> CodingValue edited(Edit edit) const {
@@ -239,7 +224,7 @@ TEST_P(CustomCoolingProfileCodingTest, RoundTripsWithItsFiveKeys) {
     const auto tree = treeOf(profile);
     EXPECT_EQ(keysOf(tree), (std::vector<std::string>{"id", "version", "name", "assistance", "curve"}));
     EXPECT_EQ(roundTrip(profile, GetParam()), profile);
-    const auto starter = CustomCoolingProfile::starter(profileID(1), "Starter");
+    const auto starter = CustomCoolingProfile::starter(uuidEndingIn(1), "Starter");
     EXPECT_EQ(roundTrip(starter, GetParam()), starter);
 }
 
