@@ -5,6 +5,7 @@
 #include <Platform/Coding/Coding.hpp>
 #include <Platform/UUID/UUID.hpp>
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -82,6 +83,13 @@ inline std::vector<std::string> keysOf(const CodingValue& object) {
     }
     return keys;
 }
+
+// One edit of an encoded document and the decoding failure it must cause.
+struct FailingEdit {
+    const char* label;
+    std::function<void(CodingValue&)> edit;
+    DecodingError::Kind kind;
+};
 
 // The kind of the DecodingError that decoding the tree throws, or nothing when it decodes.
 template <class T>

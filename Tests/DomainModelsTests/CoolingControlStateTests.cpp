@@ -2,7 +2,6 @@
 
 #include <DomainModels/CoolingControlState.hpp>
 #include <cmath>
-#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -225,12 +224,7 @@ TEST_P(CoolingControlStateCodingTest, ReadsUnknownFailureCodesAsUnknown) {
 
 TEST_P(CoolingControlStateCodingTest, FailsOnMissingRequiredKeysAndUnknownRawValues) {
     using K = DecodingError::Kind;
-    struct Case {
-        const char* label;
-        std::function<void(CodingValue&)> edit;
-        K kind;
-    };
-    const Case cases[] = {
+    const FailingEdit cases[] = {
         {"no revision", [](CodingValue& t) { removeKey(t, "preferenceRevision"); }, K::keyNotFound},
         {"no requested profile", [](CodingValue& t) { removeKey(t, "requestedProfile"); }, K::keyNotFound},
         {"no effective profile", [](CodingValue& t) { removeKey(t, "effectiveProfile"); }, K::keyNotFound},

@@ -1,7 +1,6 @@
 #include "CoolingCodingSupport.hpp"
 
 #include <DomainModels/CustomCoolingProfile.hpp>
-#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -281,12 +280,7 @@ TEST_P(CustomCoolingProfileCodingTest, RefusesWhatValidationRefusesInStepOrder) 
 
 TEST_P(CustomCoolingProfileCodingTest, MalformedDocumentsFailAsDecodingErrors) {
     using K = DecodingError::Kind;
-    struct Case {
-        const char* label;
-        std::function<void(CodingValue&)> edit;
-        K kind;
-    };
-    const Case cases[] = {
+    const FailingEdit cases[] = {
         {"version too wide", [](CodingValue& t) { setKey(t, "version", CodingValue(std::int64_t{70000})); },
          K::dataCorrupted},
         {"negative version", [](CodingValue& t) { setKey(t, "version", CodingValue(std::int64_t{-1})); },
