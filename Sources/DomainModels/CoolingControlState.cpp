@@ -1,6 +1,7 @@
 // Raw values, normalising construction and comparison of the cooling control state and its parts.
 #include <DomainModels/CoolingControlState.hpp>
 #include <DomainModels/CoolingReasonCodes.hpp>
+#include <DomainModels/EnumRawValues.hpp>
 #include <Platform/Text/Text.hpp>
 #include <algorithm>
 #include <cstddef>
@@ -9,58 +10,61 @@
 namespace orvella {
 namespace {
 
-template <typename Enum, std::size_t N>
-std::optional<Enum> lookUp(const std::array<std::string_view, N>& names, std::string_view raw) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (names[i] == raw) {
-            return static_cast<Enum>(i);
-        }
-    }
-    return std::nullopt;
-}
+constexpr std::array<std::pair<CoolingControlPhase, std::string_view>, 10> phaseRawValues{{
+    {CoolingControlPhase::appleOwned, "appleOwned"},
+    {CoolingControlPhase::ownershipUnknown, "ownershipUnknown"},
+    {CoolingControlPhase::shadowOnly, "shadowOnly"},
+    {CoolingControlPhase::awaitingHelperRegistration, "awaitingHelperRegistration"},
+    {CoolingControlPhase::awaitingHelperApproval, "awaitingHelperApproval"},
+    {CoolingControlPhase::awaitingHelperAuthentication, "awaitingHelperAuthentication"},
+    {CoolingControlPhase::active, "active"},
+    {CoolingControlPhase::degraded, "degraded"},
+    {CoolingControlPhase::faulted, "faulted"},
+    {CoolingControlPhase::maintenance, "maintenance"},
+}};
 
-constexpr std::array<std::string_view, 10> phaseNames{"appleOwned",
-                                                      "ownershipUnknown",
-                                                      "shadowOnly",
-                                                      "awaitingHelperRegistration",
-                                                      "awaitingHelperApproval",
-                                                      "awaitingHelperAuthentication",
-                                                      "active",
-                                                      "degraded",
-                                                      "faulted",
-                                                      "maintenance"};
+constexpr std::array<std::pair<HelperProvisioningStatus, std::string_view>, 9> helperStatusRawValues{{
+    {HelperProvisioningStatus::notApplicable, "notApplicable"},
+    {HelperProvisioningStatus::notAvailableInBuild, "notAvailableInBuild"},
+    {HelperProvisioningStatus::notRegistered, "notRegistered"},
+    {HelperProvisioningStatus::requiresApproval, "requiresApproval"},
+    {HelperProvisioningStatus::approvalRevoked, "approvalRevoked"},
+    {HelperProvisioningStatus::enabledAwaitingAuthentication, "enabledAwaitingAuthentication"},
+    {HelperProvisioningStatus::authenticated, "authenticated"},
+    {HelperProvisioningStatus::notFound, "notFound"},
+    {HelperProvisioningStatus::faulted, "faulted"},
+}};
 
-constexpr std::array<std::string_view, 9> helperStatusNames{
-    "notApplicable",   "notAvailableInBuild",           "notRegistered", "requiresApproval",
-    "approvalRevoked", "enabledAwaitingAuthentication", "authenticated", "notFound",
-    "faulted"};
+constexpr std::array<std::pair<CoolingControlBlockerCode, std::string_view>, 16> blockerCodeRawValues{{
+    {CoolingControlBlockerCode::noCertifiedCell, "noCertifiedCell"},
+    {CoolingControlBlockerCode::certifiedFanless, "certifiedFanless"},
+    {CoolingControlBlockerCode::previewOS, "previewOS"},
+    {CoolingControlBlockerCode::virtualMachine, "virtualMachine"},
+    {CoolingControlBlockerCode::ambiguousFanTopology, "ambiguousFanTopology"},
+    {CoolingControlBlockerCode::staleCapability, "staleCapability"},
+    {CoolingControlBlockerCode::helperNotAvailableInBuild, "helperNotAvailableInBuild"},
+    {CoolingControlBlockerCode::helperNotRegistered, "helperNotRegistered"},
+    {CoolingControlBlockerCode::helperApprovalRequired, "helperApprovalRequired"},
+    {CoolingControlBlockerCode::helperApprovalRevoked, "helperApprovalRevoked"},
+    {CoolingControlBlockerCode::helperNotAuthenticated, "helperNotAuthenticated"},
+    {CoolingControlBlockerCode::helperNotFound, "helperNotFound"},
+    {CoolingControlBlockerCode::ownershipUnverified, "ownershipUnverified"},
+    {CoolingControlBlockerCode::maintenanceInProgress, "maintenanceInProgress"},
+    {CoolingControlBlockerCode::safetyFault, "safetyFault"},
+    {CoolingControlBlockerCode::internalFailure, "internalFailure"},
+}};
 
-constexpr std::array<std::string_view, 16> blockerCodeNames{"noCertifiedCell",
-                                                            "certifiedFanless",
-                                                            "previewOS",
-                                                            "virtualMachine",
-                                                            "ambiguousFanTopology",
-                                                            "staleCapability",
-                                                            "helperNotAvailableInBuild",
-                                                            "helperNotRegistered",
-                                                            "helperApprovalRequired",
-                                                            "helperApprovalRevoked",
-                                                            "helperNotAuthenticated",
-                                                            "helperNotFound",
-                                                            "ownershipUnverified",
-                                                            "maintenanceInProgress",
-                                                            "safetyFault",
-                                                            "internalFailure"};
-
-constexpr std::array<std::string_view, 9> failureCodeNames{"manual_mode_not_confirmed",
-                                                           "target_readback_mismatch",
-                                                           "tachometer_response_not_observed",
-                                                           "io_failure",
-                                                           "unknown",
-                                                           "hardware_profile_mismatch",
-                                                           "ownership_state_contradictory",
-                                                           "ownership_lost",
-                                                           "restoration_not_confirmed"};
+constexpr std::array<std::pair<CoolingControlFailureCode, std::string_view>, 9> failureCodeRawValues{{
+    {CoolingControlFailureCode::manualModeNotConfirmed, "manual_mode_not_confirmed"},
+    {CoolingControlFailureCode::targetReadbackMismatch, "target_readback_mismatch"},
+    {CoolingControlFailureCode::tachometerResponseNotObserved, "tachometer_response_not_observed"},
+    {CoolingControlFailureCode::ioFailure, "io_failure"},
+    {CoolingControlFailureCode::unknown, "unknown"},
+    {CoolingControlFailureCode::hardwareProfileMismatch, "hardware_profile_mismatch"},
+    {CoolingControlFailureCode::ownershipStateContradictory, "ownership_state_contradictory"},
+    {CoolingControlFailureCode::ownershipLost, "ownership_lost"},
+    {CoolingControlFailureCode::restorationNotConfirmed, "restoration_not_confirmed"},
+}};
 
 template <typename Enum, std::size_t N> constexpr std::array<Enum, N> casesInOrder() {
     std::array<Enum, N> cases{};
@@ -81,31 +85,31 @@ const std::array<CoolingControlFailureCode, 9> allCoolingControlFailureCodes =
     casesInOrder<CoolingControlFailureCode, 9>();
 
 std::string_view rawValue(CoolingControlPhase phase) {
-    return phaseNames[static_cast<std::size_t>(phase)];
+    return rawValueIn(phaseRawValues, phase);
 }
 std::optional<CoolingControlPhase> coolingControlPhaseFromRawValue(std::string_view raw) {
-    return lookUp<CoolingControlPhase>(phaseNames, raw);
+    return caseWithRawValue(phaseRawValues, raw);
 }
 
 std::string_view rawValue(HelperProvisioningStatus status) {
-    return helperStatusNames[static_cast<std::size_t>(status)];
+    return rawValueIn(helperStatusRawValues, status);
 }
 std::optional<HelperProvisioningStatus> helperProvisioningStatusFromRawValue(std::string_view raw) {
-    return lookUp<HelperProvisioningStatus>(helperStatusNames, raw);
+    return caseWithRawValue(helperStatusRawValues, raw);
 }
 
 std::string_view rawValue(CoolingControlBlockerCode code) {
-    return blockerCodeNames[static_cast<std::size_t>(code)];
+    return rawValueIn(blockerCodeRawValues, code);
 }
 std::optional<CoolingControlBlockerCode> coolingControlBlockerCodeFromRawValue(std::string_view raw) {
-    return lookUp<CoolingControlBlockerCode>(blockerCodeNames, raw);
+    return caseWithRawValue(blockerCodeRawValues, raw);
 }
 
 std::string_view rawValue(CoolingControlFailureCode code) {
-    return failureCodeNames[static_cast<std::size_t>(code)];
+    return rawValueIn(failureCodeRawValues, code);
 }
 std::optional<CoolingControlFailureCode> coolingControlFailureCodeFromRawValue(std::string_view raw) {
-    return lookUp<CoolingControlFailureCode>(failureCodeNames, raw);
+    return caseWithRawValue(failureCodeRawValues, raw);
 }
 
 CoolingControlBlocker::CoolingControlBlocker(CoolingControlBlockerCode code,

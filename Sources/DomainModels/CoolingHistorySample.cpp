@@ -1,29 +1,28 @@
 // Construction, ownership and keyed coding of cooling-history samples.
 #include <DomainModels/CoolingHistorySample.hpp>
 #include <DomainModels/CoolingReasonCodes.hpp>
+#include <DomainModels/EnumRawValues.hpp>
 #include <DomainModels/HostSample.hpp>
-#include <cstddef>
 #include <utility>
 
 namespace orvella {
 namespace {
 
-constexpr std::array<std::string_view, 4> ownershipNames{"appleSystem", "application", "transition",
-                                                         "unavailable"};
+constexpr std::array<std::pair<CoolingOwnership, std::string_view>, 4> ownershipRawValues{{
+    {CoolingOwnership::appleSystem, "appleSystem"},
+    {CoolingOwnership::application, "application"},
+    {CoolingOwnership::transition, "transition"},
+    {CoolingOwnership::unavailable, "unavailable"},
+}};
 
 } // namespace
 
 std::string_view rawValue(CoolingOwnership ownership) {
-    return ownershipNames[static_cast<std::size_t>(ownership)];
+    return rawValueIn(ownershipRawValues, ownership);
 }
 
 std::optional<CoolingOwnership> coolingOwnershipFromRawValue(std::string_view raw) {
-    for (std::size_t i = 0; i < ownershipNames.size(); ++i) {
-        if (ownershipNames[i] == raw) {
-            return allCoolingOwnerships[i];
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(ownershipRawValues, raw);
 }
 
 CoolingOwnership coolingOwnership(CoolingControlPhase phase) {

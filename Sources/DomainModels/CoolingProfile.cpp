@@ -1,6 +1,6 @@
 // Raw values and built-in bands of the cooling profiles.
 #include <DomainModels/CoolingProfile.hpp>
-#include <cstddef>
+#include <DomainModels/EnumRawValues.hpp>
 #include <utility>
 
 namespace orvella {
@@ -18,16 +18,11 @@ constexpr std::array<std::pair<CoolingProfile, std::string_view>, 6> rawValues{{
 } // namespace
 
 std::string_view rawValue(CoolingProfile profile) {
-    return rawValues[static_cast<std::size_t>(profile)].second;
+    return rawValueIn(rawValues, profile);
 }
 
 std::optional<CoolingProfile> coolingProfileFromRawValue(std::string_view raw) {
-    for (const auto& [profile, name] : rawValues) {
-        if (name == raw) {
-            return profile;
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(rawValues, raw);
 }
 
 void encodeValue(CodingValue& out, CoolingProfile profile) {

@@ -1,24 +1,15 @@
 // Normalising construction and comparison of cooling previews.
 #include <DomainModels/CoolingProfilePreview.hpp>
 #include <DomainModels/CoolingReasonCodes.hpp>
-#include <cmath>
 #include <utility>
 
 namespace orvella {
-namespace {
 
-double limitedDemand(double demand) {
-    if (!std::isfinite(demand) || demand <= 0.0) {
-        return 0.0;
-    }
-    return demand > 1.0 ? 1.0 : demand;
-}
-
-} // namespace
-
+// A non-finite demand has no meaning for a preview, which always holds one: it becomes 0.
 CoolingProfilePreview::CoolingProfilePreview(CoolingProfile profile, double normalizedDemand,
                                              std::vector<std::string> reasonCodes, bool simulationOnly)
-    : profile_(profile), normalizedDemand_(limitedDemand(normalizedDemand)),
+    : profile_(profile),
+      normalizedDemand_(cooling_codes::limitedOptionalDemand(normalizedDemand).value_or(0.0)),
       reasonCodes_(cooling_codes::limited(std::move(reasonCodes))), simulationOnly_(simulationOnly) {}
 
 void encodeValue(CodingValue& out, const CoolingProfilePreview& preview) {

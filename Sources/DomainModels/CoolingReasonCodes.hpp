@@ -21,7 +21,8 @@ std::vector<std::string> limited(std::vector<std::string> codes);
 // Same length and canonically equal strings at each position.
 bool listsEqual(const std::vector<std::string>& a, const std::vector<std::string>& b);
 
-// A demand as the control state and history samples keep it: non-finite becomes absent, then 0...1.
+// A demand as the cooling records keep it: non-finite becomes absent, 0 or less (also -0) becomes 0,
+// above 1 becomes 1.
 std::optional<double> limitedOptionalDemand(std::optional<double> demand);
 
 } // namespace orvella::cooling_codes

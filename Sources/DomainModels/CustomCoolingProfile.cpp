@@ -1,5 +1,6 @@
 // Name rule, construction and seeding of custom cooling profiles.
 #include <DomainModels/CustomCoolingProfile.hpp>
+#include <DomainModels/EnumRawValues.hpp>
 #include <Platform/Text/Text.hpp>
 #include <string>
 #include <utility>
@@ -34,16 +35,11 @@ std::string validatedName(std::string_view raw) {
 } // namespace
 
 std::string_view rawValue(CustomCoolingAssistance assistance) {
-    return assistanceRawValues[static_cast<std::size_t>(assistance)].second;
+    return rawValueIn(assistanceRawValues, assistance);
 }
 
 std::optional<CustomCoolingAssistance> customCoolingAssistanceFromRawValue(std::string_view raw) {
-    for (const auto& [assistance, name] : assistanceRawValues) {
-        if (name == raw) {
-            return assistance;
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(assistanceRawValues, raw);
 }
 
 CustomCoolingProfileValidationException::CustomCoolingProfileValidationException(

@@ -2,12 +2,30 @@
 // the tolerant and failing forms.
 #pragma once
 
+#include "RecordTesting.hpp"
+
 #include <Platform/Coding/Coding.hpp>
+#include <Platform/UUID/UUID.hpp>
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <string_view>
 
 namespace orvella::cooling_testing {
+
+inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double infinity = std::numeric_limits<double>::infinity();
+
+using record_testing::repeated;
+
+// A UUID that differs from its siblings in the last byte only.
+inline UUID uuidEndingIn(std::uint8_t last) {
+    UUID::Bytes bytes{};
+    bytes[15] = last;
+    return UUID(bytes);
+}
 
 enum class Format { json, propertyList };
 
@@ -61,6 +79,13 @@ inline std::vector<std::string> keysOf(const CodingValue& object) {
     }
     return keys;
 }
+
+// One edit of an encoded document and the decoding failure it must cause.
+struct FailingEdit {
+    const char* label;
+    std::function<void(CodingValue&)> edit;
+    DecodingError::Kind kind;
+};
 
 // The kind of the DecodingError that decoding the tree throws, or nothing when it decodes.
 template <class T>

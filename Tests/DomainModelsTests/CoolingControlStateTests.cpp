@@ -1,9 +1,7 @@
 #include "CoolingCodingSupport.hpp"
-#include "RecordTesting.hpp"
 
 #include <DomainModels/CoolingControlState.hpp>
 #include <cmath>
-#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -12,10 +10,7 @@
 namespace orvella {
 namespace {
 
-using record_testing::repeated;
-
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
+using namespace cooling_testing;
 
 CoolingControlState stateWith(std::optional<double> demand, std::vector<std::string> codes = {},
                               std::vector<CoolingControlBlocker> blockers = {}) {
@@ -131,8 +126,6 @@ TEST(CoolNowStatusTest, CapsTheRemainingSecondsAtTheDuration) {
               CoolNowStatus(CoolNowDuration::tenMinutes, 5, CoolingProfile::custom));
 }
 
-using namespace cooling_testing;
-
 class CoolingControlStateCodingTest : public testing::TestWithParam<Format> {
 protected:
     const CoolingControlState full{
@@ -231,12 +224,7 @@ TEST_P(CoolingControlStateCodingTest, ReadsUnknownFailureCodesAsUnknown) {
 
 TEST_P(CoolingControlStateCodingTest, FailsOnMissingRequiredKeysAndUnknownRawValues) {
     using K = DecodingError::Kind;
-    struct Case {
-        const char* label;
-        std::function<void(CodingValue&)> edit;
-        K kind;
-    };
-    const Case cases[] = {
+    const FailingEdit cases[] = {
         {"no revision", [](CodingValue& t) { removeKey(t, "preferenceRevision"); }, K::keyNotFound},
         {"no requested profile", [](CodingValue& t) { removeKey(t, "requestedProfile"); }, K::keyNotFound},
         {"no effective profile", [](CodingValue& t) { removeKey(t, "effectiveProfile"); }, K::keyNotFound},

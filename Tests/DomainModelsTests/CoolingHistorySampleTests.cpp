@@ -1,7 +1,6 @@
 #include "CoolingCodingSupport.hpp"
 
 #include <DomainModels/CoolingHistorySample.hpp>
-#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -11,7 +10,6 @@ namespace orvella {
 namespace {
 
 using namespace cooling_testing;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 CoolingHistorySample sampleWith(std::optional<double> demand, std::vector<std::string> codes = {},
                                 CoolingControlPhase phase = CoolingControlPhase::active) {
@@ -107,12 +105,7 @@ TEST_P(CoolingHistorySampleCodingTest, StoresWhatItReadsWithoutLimits) {
 
 TEST_P(CoolingHistorySampleCodingTest, FailsWithoutRequiredKeysOrWithUnknownRawValues) {
     using K = DecodingError::Kind;
-    struct Case {
-        const char* label;
-        std::function<void(CodingValue&)> edit;
-        K kind;
-    };
-    const Case cases[] = {
+    const FailingEdit cases[] = {
         {"no timestamp", [](CodingValue& t) { removeKey(t, "timestamp"); }, K::keyNotFound},
         {"no wall time", [](CodingValue& t) { removeKey(t, "wallTime"); }, K::keyNotFound},
         {"no phase", [](CodingValue& t) { removeKey(t, "phase"); }, K::keyNotFound},

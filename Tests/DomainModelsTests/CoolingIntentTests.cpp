@@ -7,22 +7,18 @@
 namespace orvella {
 namespace {
 
-UUID intentID(std::uint8_t last) {
-    UUID::Bytes bytes{};
-    bytes[15] = last;
-    return UUID(bytes);
-}
+using namespace cooling_testing;
 
 CustomCoolingProfile namedProfile(std::string_view name) {
-    return CustomCoolingProfile::seeded(CoolingProfile::calm, intentID(1), name,
+    return CustomCoolingProfile::seeded(CoolingProfile::calm, uuidEndingIn(1), name,
                                         CustomCoolingAssistance::predictionAssisted);
 }
 
 std::vector<CoolingIntent> everyCase() {
     return {CoolingIntent::selectProfile(CoolingProfile::balanced),
             CoolingIntent::saveCustomProfile(namedProfile("One")),
-            CoolingIntent::selectCustomProfile(intentID(2)),
-            CoolingIntent::deleteCustomProfile(intentID(2)),
+            CoolingIntent::selectCustomProfile(uuidEndingIn(2)),
+            CoolingIntent::deleteCustomProfile(uuidEndingIn(2)),
             CoolingIntent::beginCoolNow(CoolNowDuration::fifteenMinutes),
             CoolingIntent::stopCoolNow(),
             CoolingIntent::returnToAppleSystem(),
@@ -40,8 +36,8 @@ TEST(CoolingIntentTest, EqualOnlyForTheSameCaseAndPayload) {
               CoolingIntent::beginCoolNow(CoolNowDuration::tenMinutes));
     EXPECT_NE(CoolingIntent::saveCustomProfile(namedProfile("One")),
               CoolingIntent::saveCustomProfile(namedProfile("Two")));
-    EXPECT_NE(CoolingIntent::selectCustomProfile(intentID(2)),
-              CoolingIntent::selectCustomProfile(intentID(3)));
+    EXPECT_NE(CoolingIntent::selectCustomProfile(uuidEndingIn(2)),
+              CoolingIntent::selectCustomProfile(uuidEndingIn(3)));
     EXPECT_NE(CoolingIntent::selectProfile(CoolingProfile::calm),
               CoolingIntent::selectProfile(CoolingProfile::custom));
 }
@@ -59,8 +55,6 @@ TEST(CoolNowDurationTest, RawValuesAreSecondsAndOthersAreRefused) {
         EXPECT_EQ(coolNowDurationFromRawValue(other), std::nullopt) << other;
     }
 }
-
-using namespace cooling_testing;
 
 class CoolingIntentCodingTest : public testing::TestWithParam<Format> {};
 
@@ -113,7 +107,7 @@ TEST_P(CoolingIntentCodingTest, DecodesTheToleratedFormsAndRefusesTheRest) {
         {R"({"selectProfile": {"profile": "calm"}})", {}, K::keyNotFound},
         {R"({"selectProfile": {"_0": "Calm"}})", {}, K::dataCorrupted},
         {R"({"selectCustomProfile": {"id": "00000000-0000-0000-0000-0000000000ab"}})",
-         CoolingIntent::selectCustomProfile(intentID(0xAB)),
+         CoolingIntent::selectCustomProfile(uuidEndingIn(0xAB)),
          {}},
         {R"(["stopCoolNow"])", {}, K::typeMismatch},
     };

@@ -1,5 +1,4 @@
 #include "CoolingCodingSupport.hpp"
-#include "RecordTesting.hpp"
 
 #include <DomainModels/CoolingProfilePreview.hpp>
 #include <Platform/Text/Text.hpp>
@@ -12,10 +11,7 @@
 namespace orvella {
 namespace {
 
-using record_testing::repeated;
-
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
+using namespace cooling_testing;
 
 TEST(CoolingProfileTest, RawValuesAreTheCaseNamesExactly) {
     const std::vector<std::string_view> expected{"appleSystem", "systemMaximum", "calm",
@@ -89,8 +85,6 @@ TEST(CoolingProfilePreviewTest, ComparesFieldByFieldWithCanonicalStrings) {
     EXPECT_NE(base, CoolingProfilePreview(CoolingProfile::calm, 0.5, {"caf\u00e9", "x"}, true));
     EXPECT_NE(base, CoolingProfilePreview(CoolingProfile::calm, 0.5, {"caf\u00e9"}, false));
 }
-
-using namespace cooling_testing;
 
 class CoolingProfileCodingTest : public testing::TestWithParam<Format> {};
 

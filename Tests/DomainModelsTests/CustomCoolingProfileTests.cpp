@@ -1,8 +1,6 @@
 #include "CoolingCodingSupport.hpp"
-#include "RecordTesting.hpp"
 
 #include <DomainModels/CustomCoolingProfile.hpp>
-#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -11,17 +9,9 @@
 namespace orvella {
 namespace {
 
-using record_testing::repeated;
+using namespace cooling_testing;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
 using Points = std::vector<CustomCurvePoint>;
-
-UUID profileID(std::uint8_t last) {
-    UUID::Bytes bytes{};
-    bytes[15] = last;
-    return UUID(bytes);
-}
 
 std::optional<CustomCurveValidationError> curveError(const Points& points) {
     try {
@@ -72,7 +62,7 @@ TEST(CustomCurveTest, ValidatesInTheGivenOrderOfChecks) {
 }
 
 TEST(CustomCurveTest, InterpolatesLinearlyAndIsFlatOutsideItsEnds) {
-    const auto curve = CustomCoolingProfile::seeded(CoolingProfile::balanced, profileID(1), "B",
+    const auto curve = CustomCoolingProfile::seeded(CoolingProfile::balanced, uuidEndingIn(1), "B",
                                                     CustomCoolingAssistance::curveOnly)
                            .curve();
     EXPECT_EQ(curve.validatedDemand(70), 0.0);
@@ -86,6 +76,16 @@ TEST(CustomCurveTest, InterpolatesLinearlyAndIsFlatOutsideItsEnds) {
     EXPECT_EQ(curve.validatedDemand(75.5), expected);
     EXPECT_GT(expected, 0.0);
     EXPECT_LT(expected, 1.0 / 3.0);
+    // Results pinned to the bit: another order of the same arithmetic (product before quotient, or a
+    // weighted mean of the two ends) rounds differently at some of these temperatures.
+    const std::pair<double, double> pinned[] = {{73, 0.049999999999999961},
+                                                {80, 0.3999999999999998},
+                                                {81.3, 0.46499999999999975},
+                                                {86.1, 0.70499999999999985},
+                                                {90.25, 0.91250000000000009}};
+    for (const auto& [temperature, demand] : pinned) {
+        EXPECT_EQ(curve.validatedDemand(temperature), demand) << temperature;
+    }
     // At an interior point the segment ending there applies, with a quotient of exactly one.
     EXPECT_EQ(curve.validatedDemand(p[2].temperatureCelsius), 2.0 / 3.0);
     EXPECT_EQ(curve.validatedDemand(nan), std::nullopt);
@@ -113,7 +113,7 @@ TEST(CustomCoolingProfileTest, SeedsFourPointsFromTheTemplateBand) {
         {CoolingProfile::aggressive, {{65, 0}, {72, third}, {79, twoThirds}, {86, 1}}},
     };
     for (const auto& seed : seeds) {
-        const auto profile = CustomCoolingProfile::seeded(seed.profile, profileID(2), "  Quiet  ",
+        const auto profile = CustomCoolingProfile::seeded(seed.profile, uuidEndingIn(2), "  Quiet  ",
                                                           CustomCoolingAssistance::curveOnly);
         EXPECT_EQ(profile.curve().points(), seed.points) << rawValue(seed.profile);
         EXPECT_EQ(profile.name(), "Quiet");
@@ -123,14 +123,15 @@ TEST(CustomCoolingProfileTest, SeedsFourPointsFromTheTemplateBand) {
     for (const auto profile :
          {CoolingProfile::systemMaximum, CoolingProfile::appleSystem, CoolingProfile::custom}) {
         try {
-            (void)CustomCoolingProfile::seeded(profile, profileID(2), "", CustomCoolingAssistance::curveOnly);
+            (void)CustomCoolingProfile::seeded(profile, uuidEndingIn(2), "",
+                                               CustomCoolingAssistance::curveOnly);
             ADD_FAILURE() << rawValue(profile);
         } catch (const CustomCoolingProfileValidationException& failure) {
             EXPECT_EQ(failure.error(), CustomCoolingProfileValidationError::unsupportedTemplate);
         }
     }
 
-    const auto starter = CustomCoolingProfile::starter(profileID(3), "Mine");
+    const auto starter = CustomCoolingProfile::starter(uuidEndingIn(3), "Mine");
     EXPECT_EQ(starter.curve().points(), (Points{{55, 0}, {70, 0.25}, {82, 0.65}, {92, 1.0}}));
     EXPECT_EQ(starter.assistance(), CustomCoolingAssistance::predictionAssisted);
 }
@@ -158,7 +159,7 @@ TEST(CustomCoolingProfileTest, AppliesTheNameRuleBeforeTheVersion) {
     const auto curve = CustomCurve::validating({{40, 0}, {80, 1}});
     for (const auto& c : cases) {
         try {
-            const auto profile = CustomCoolingProfile::validating(profileID(4), c.version, c.name,
+            const auto profile = CustomCoolingProfile::validating(uuidEndingIn(4), c.version, c.name,
                                                                   CustomCoolingAssistance::curveOnly, curve);
             EXPECT_EQ(c.error, std::nullopt) << c.label;
             EXPECT_EQ(profile.name(), c.stored) << c.label;
@@ -172,8 +173,8 @@ TEST(CustomCoolingProfileTest, ComparesEveryFieldWithCanonicalNames) {
     const auto curve = CustomCurve::validating({{40, 0}, {80, 1}});
     const auto make = [&](std::uint8_t id, std::string_view name, CustomCoolingAssistance assistance,
                           const CustomCurve& c) {
-        return CustomCoolingProfile::validating(id == 0 ? profileID(9) : profileID(id), 2, name, assistance,
-                                                c);
+        return CustomCoolingProfile::validating(id == 0 ? uuidEndingIn(9) : uuidEndingIn(id), 2, name,
+                                                assistance, c);
     };
     const auto base = make(0, "Caf\u00e9", CustomCoolingAssistance::curveOnly, curve);
     EXPECT_EQ(base, make(0, "Cafe\u0301", CustomCoolingAssistance::curveOnly, curve));
@@ -193,12 +194,10 @@ TEST(CustomCoolingAssistanceTest, RawValuesAreTheCaseNames) {
     EXPECT_EQ(allCustomCoolingAssistances.front(), CustomCoolingAssistance::curveOnly);
 }
 
-using namespace cooling_testing;
-
 class CustomCoolingProfileCodingTest : public testing::TestWithParam<Format> {
 protected:
     const CustomCoolingProfile profile = CustomCoolingProfile::seeded(
-        CoolingProfile::balanced, profileID(0xAB), "Desk", CustomCoolingAssistance::curveOnly);
+        CoolingProfile::balanced, uuidEndingIn(0xAB), "Desk", CustomCoolingAssistance::curveOnly);
 
     // The profile's document, changed by one edit.
     template <class Edit> CodingValue edited(Edit edit) const {
@@ -224,7 +223,7 @@ TEST_P(CustomCoolingProfileCodingTest, RoundTripsWithItsFiveKeys) {
     const auto tree = treeOf(profile);
     EXPECT_EQ(keysOf(tree), (std::vector<std::string>{"id", "version", "name", "assistance", "curve"}));
     EXPECT_EQ(roundTrip(profile, GetParam()), profile);
-    const auto starter = CustomCoolingProfile::starter(profileID(1), "Starter");
+    const auto starter = CustomCoolingProfile::starter(uuidEndingIn(1), "Starter");
     EXPECT_EQ(roundTrip(starter, GetParam()), starter);
 }
 
@@ -281,12 +280,7 @@ TEST_P(CustomCoolingProfileCodingTest, RefusesWhatValidationRefusesInStepOrder) 
 
 TEST_P(CustomCoolingProfileCodingTest, MalformedDocumentsFailAsDecodingErrors) {
     using K = DecodingError::Kind;
-    struct Case {
-        const char* label;
-        std::function<void(CodingValue&)> edit;
-        K kind;
-    };
-    const Case cases[] = {
+    const FailingEdit cases[] = {
         {"version too wide", [](CodingValue& t) { setKey(t, "version", CodingValue(std::int64_t{70000})); },
          K::dataCorrupted},
         {"negative version", [](CodingValue& t) { setKey(t, "version", CodingValue(std::int64_t{-1})); },
