@@ -173,7 +173,11 @@ private:
                 }
                 continue; // a connection that failed while being accepted (or too many files): go on
             }
-            admit(std::move(socket));
+            try {
+                admit(std::move(socket));
+            } catch (...) {
+                // One connection that could not be admitted must not end the accepting of all others.
+            }
         }
     }
 
@@ -190,12 +194,29 @@ private:
             requirement = peerRequirement_;
             delegate = delegate_;
         }
-        if (requirement && requirement(peer->credentials) != IpcAdmission::admit) {
+        bool admitted = !requirement;
+        if (!admitted) {
+            try {
+                admitted = requirement(peer->credentials) == IpcAdmission::admit;
+            } catch (...) {
+                admitted = false; // a check that cannot decide refuses
+            }
+        }
+        if (!admitted) {
             return; // closed with the socket, unread and unanswered
         }
         auto core = ConnectionCore::makeAccepted(context_, std::move(socket), std::move(*peer), options_);
         const auto connection = std::make_shared<UnixSocketConnection>(core, false);
-        if (!delegate || !delegate->shouldAcceptNewConnection(connection)) {
+        bool accepted = false;
+        try {
+            accepted = delegate && delegate->shouldAcceptNewConnection(connection);
+        } catch (...) {
+            // The delegate may have activated the connection and registered its handlers before it threw:
+            // end it as an invalidation, so that whatever it registered is undone.
+            core->invalidate();
+            return;
+        }
+        if (!accepted) {
             core->discard();
         }
     }
