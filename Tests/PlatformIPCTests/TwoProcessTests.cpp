@@ -284,6 +284,9 @@ TEST_F(TwoProcessTest, CredentialsCheckRunsBeforeAnyByteIsRead) {
 
 // A service out of descriptors cannot take a waiting connection; once one is free again it takes it.
 TEST_F(TwoProcessTest, ListenerOutOfDescriptorsTakesTheWaitingConnectionOnceOneIsFree) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs free descriptors of its own for its checks";
+#endif
     SignalPipe ready;
     const auto pid = forkChild([&] {
         asio::io_context context;
