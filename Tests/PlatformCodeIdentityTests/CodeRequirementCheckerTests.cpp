@@ -241,3 +241,57 @@ TEST_F(CodeRequirementCheckerTest, UnprivilegedCheckerTrustsARootPeerOnlyBehindA
 
 } // namespace
 } // namespace orvella
+
+namespace orvella {
+namespace {
+
+TEST(ExecutableFilesystem, OnlyTheKernelTextsOfTheExecutableDecide) {
+    const std::string mounts =
+        "27 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+        "40 27 0:55 / /home/ada/remote rw,nosuid shared:7 master:3 - fuse.sshfs host: rw\n"
+        "41 27 8:17 / /media/ada/stick rw - fuseblk /dev/sdb1 rw\n";
+    const auto mapping = [](const std::string& device, const std::string& path) {
+        return "5581a000-5581b000 r--p 00000000 " + device + " 247476                     " + path + "\n";
+    };
+    const std::string library = mapping("00:37", "/home/ada/remote/libx.so");
+    const struct {
+        const char* name;
+        std::string maps;
+        std::string executable;
+        std::optional<bool> expected;
+    } cases[] = {
+        {"local disk", library + mapping("fe:00", "/usr/bin/agent"), "/usr/bin/agent", false},
+        {"served by a user", mapping("00:37", "/home/ada/remote/agent"), "/home/ada/remote/agent", true},
+        {"path with spaces", mapping("00:37", "/home/ada/remote/my agent"), "/home/ada/remote/my agent",
+         true},
+        {"block device through a user", mapping("08:11", "/media/ada/stick/agent"), "/media/ada/stick/agent",
+         true},
+        {"device not in the mount table", mapping("00:99", "/usr/bin/agent"), "/usr/bin/agent", std::nullopt},
+        {"executable not mapped", library, "/usr/bin/agent", std::nullopt},
+        {"another file on the same path prefix", mapping("00:37", "/usr/bin/agent-old"), "/usr/bin/agent",
+         std::nullopt},
+        {"unreadable texts", "", "/usr/bin/agent", std::nullopt},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(codeidentity::executableOnUserFilesystem(entry.maps, mounts, entry.executable),
+                  entry.expected)
+            << entry.name;
+    }
+}
+
+TEST(ExecutableFilesystem, ThisProgramIsJudgedFromItsOwnTexts) {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    ASSERT_FALSE(error);
+    const auto read = [](const char* path) {
+        std::ifstream in(path);
+        return std::string{std::istreambuf_iterator<char>(in), {}};
+    };
+    const auto judged = codeidentity::executableOnUserFilesystem(
+        read("/proc/self/maps"), read("/proc/self/mountinfo"), executable.string());
+    // Under an overlay the device may not be listed; a local build folder is never served by a user.
+    EXPECT_NE(judged, std::optional<bool>{true});
+}
+
+} // namespace
+} // namespace orvella

@@ -2,6 +2,7 @@
 #include "AllocationTracking.hpp"
 #include "IpcTestSupport.hpp"
 
+#include <algorithm>
 #include <asio/io_context.hpp>
 #include <atomic>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <grp.h>
 #include <new>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -278,6 +280,80 @@ TEST_F(TwoProcessTest, CredentialsCheckRunsBeforeAnyByteIsRead) {
         EXPECT_EQ(seen->groupIdentifier, c.uid);
         EXPECT_EQ(accepted.all().size(), c.admitted ? 1u : 0u);
     }
+}
+
+// A service out of descriptors cannot take a waiting connection; once one is free again it takes it.
+TEST_F(TwoProcessTest, ListenerOutOfDescriptorsTakesTheWaitingConnectionOnceOneIsFree) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs free descriptors of its own for its checks";
+#endif
+    SignalPipe ready;
+    const auto pid = forkChild([&] {
+        asio::io_context context;
+        UnixSocketConnectionFactory factory{context};
+        struct Delegate final : IpcListenerDelegate {
+            explicit Delegate(asio::io_context& context) : context(context) {}
+            bool shouldAcceptNewConnection(const std::shared_ptr<IpcConnection>& connection) override {
+                connection->setExportedObject(std::make_shared<FunctionService>(
+                    [](IpcBytes request, IpcReplyHandler reply) { reply(request, std::nullopt); }));
+                const auto index = held.size();
+                // The connection's descriptors go with its last handle.
+                connection->setInvalidationHandler([this, index] {
+                    held[index].reset();
+                    if (index == 1) {
+                        context.stop();
+                    }
+                });
+                held.push_back(connection);
+                connection->activate();
+                return true;
+            }
+            asio::io_context& context;
+            std::vector<std::shared_ptr<IpcConnection>> held;
+        };
+        auto listener = factory.makeListener(service(), {});
+        listener->setDelegate(std::make_shared<Delegate>(context));
+        listener->activate();
+        // Every descriptor taken but two: one accepted socket and its pidfd.
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            return 3;
+        }
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 1024);
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            return 4;
+        }
+        std::vector<int> filler;
+        for (int fd = ::dup(STDIN_FILENO); fd >= 0 && filler.size() < 100000; fd = ::dup(STDIN_FILENO)) {
+            filler.push_back(fd);
+        }
+        if (errno != EMFILE || filler.size() < 2) {
+            return 2;
+        }
+        ::close(filler.back());
+        filler.pop_back();
+        ::close(filler.back());
+        filler.pop_back();
+        ready.send();
+        context.run();
+        return 0;
+    });
+    ready.closeWriteEnd();
+    ASSERT_TRUE(ready.receive());
+    startThreads();
+
+    Events& first = newEvents();
+    auto taken = connect(service(), first);
+    call(*taken, "first", first);
+    ASSERT_TRUE(first.waitFor(1));
+    Events& second = newEvents();
+    auto waiting = connect(service(), second);
+    call(*waiting, "second", second);
+    taken->invalidate();
+    ASSERT_TRUE(second.waitFor(1));
+    EXPECT_EQ(second.all(), std::vector<std::string>{"reply:second"});
+    waiting->invalidate();
+    EXPECT_EQ(waitChild(pid), 0);
 }
 
 TEST_F(TwoProcessTest, ListenerAdoptsASocketPassedBySystemd) {

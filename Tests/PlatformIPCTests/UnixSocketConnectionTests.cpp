@@ -4,10 +4,12 @@
 #include <fstream>
 #include <map>
 #include <numeric>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace orvella::testing {
 namespace {
@@ -195,6 +197,14 @@ TEST_F(UnixSocketConnectionTest, ConnectionsThatCannotStartFailTheirCallsAndInva
                         : IpcAdmission::refuse;
          },
          IpcErrorCode::peerRefused},
+        {"requirement that throws",
+         [&, this] {
+             auto name = service(IpcServiceScope::user, "undecided");
+             listeners.push_back(listen(name, std::make_shared<ExportingDelegate>(echo)));
+             return name;
+         },
+         [](const IpcPeerCredentials&) -> IpcAdmission { throw std::runtime_error("cannot decide"); },
+         IpcErrorCode::peerRefused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,6 +282,88 @@ TEST_F(UnixSocketConnectionTest, InvalidatedListenerKeepsItsConnectionsAndRefuse
     call(*admitted, "after", events);
     ASSERT_TRUE(events.waitFor(2));
     EXPECT_EQ(events.all(), (std::vector<std::string>{"reply:before", "reply:after"}));
+}
+
+// A check or delegate that throws ends only the connection it was asked about.
+TEST_F(UnixSocketConnectionTest, ListenerOutlivesACheckOrDelegateThatThrows) {
+    struct ThrowingOnce final : IpcListenerDelegate {
+        ThrowingOnce(std::shared_ptr<IpcPerforming> object, Events& events, bool throwFirst)
+            : exporting(std::move(object), &events), throwNext(throwFirst) {}
+        bool shouldAcceptNewConnection(const std::shared_ptr<IpcConnection>& connection) override {
+            const bool accepted = exporting.shouldAcceptNewConnection(connection);
+            if (std::exchange(throwNext, false)) {
+                throw std::runtime_error("delegate failure after activating");
+            }
+            return accepted;
+        }
+        ExportingDelegate exporting;
+        bool throwNext;
+    };
+    struct Case {
+        std::string name;
+        bool requirementThrows;
+        std::vector<std::string> serverEvents;
+    };
+    const std::vector<Case> cases{
+        {"requirement", true, {}},
+        {"delegate", false, {"server-invalidated"}},
+    };
+    auto echo = std::make_shared<FunctionService>(
+        [](IpcBytes request, IpcReplyHandler reply) { reply(request, {}); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto name = service(IpcServiceScope::user, "throwing-" + c.name);
+        Events& serverEvents = newEvents();
+        auto listener = factory_.makeListener(name, {});
+        auto throwNext = std::make_shared<bool>(c.requirementThrows);
+        listener->setPeerRequirement([throwNext](const IpcPeerCredentials&) {
+            if (std::exchange(*throwNext, false)) {
+                throw std::runtime_error("check failure");
+            }
+            return IpcAdmission::admit;
+        });
+        listener->setDelegate(std::make_shared<ThrowingOnce>(echo, serverEvents, !c.requirementThrows));
+        listener->activate();
+
+        Events& first = newEvents();
+        auto failed = connect(name, first);
+        call(*failed, "first", first);
+        ASSERT_TRUE(first.waitFor(3));
+        EXPECT_EQ(first.all(), (std::vector<std::string>{"proxy:" + code(IpcErrorCode::connectionInterrupted),
+                                                         "interrupted", "invalidated"}));
+        Events& second = newEvents();
+        auto served = connect(name, second);
+        call(*served, "second", second);
+        ASSERT_TRUE(second.waitFor(1));
+        EXPECT_EQ(second.all(), std::vector<std::string>{"reply:second"});
+        EXPECT_EQ(serverEvents.all(), c.serverEvents);
+    }
+}
+
+// A reply handler that throws must not leave the connection without a reader and its other calls waiting.
+TEST_F(UnixSocketConnectionTest, ReplyHandlerThatThrowsEndsTheConnectionAndFailsTheOtherCalls) {
+    auto held = std::make_shared<std::vector<IpcReplyHandler>>();
+    auto service = std::make_shared<FunctionService>([held](IpcBytes request, IpcReplyHandler reply) {
+        if (text(request) == "answered") {
+            reply(request, std::nullopt);
+        } else {
+            held->push_back(std::move(reply)); // only the connection's end can complete this call
+        }
+    });
+    auto listener = listen(this->service(), std::make_shared<ExportingDelegate>(service));
+    Events& events = newEvents();
+    auto client = connect(this->service(), events);
+    call(*client, "held", events);
+    auto proxy = client->remoteProxy(
+        [&events](const IpcError& error) { events.add("proxy:" + std::to_string(error.code)); });
+    proxy->perform(bytes("answered"), [&events](std::optional<IpcBytes>, std::optional<IpcError>) {
+        events.add("throwing handler");
+        throw std::runtime_error("caller fault");
+    });
+    ASSERT_TRUE(events.waitFor(3));
+    EXPECT_EQ(events.all(),
+              (std::vector<std::string>{"throwing handler", "proxy:" + code(IpcErrorCode::connectionInvalid),
+                                        "invalidated"}));
 }
 
 TEST_F(UnixSocketConnectionTest, RefusedConnectionIsClosedWithoutReply) {

@@ -3,14 +3,18 @@
 #include <Platform/CodeIdentity/CodeRequirementChecker.hpp>
 #include <Platform/CodeIdentity/FileDescriptor.hpp>
 #include <Platform/CodeIdentity/IdentityNote.hpp>
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace orvella {
 namespace {
@@ -77,7 +81,87 @@ bool installedByAdministrator(int executable, pid_t pid) {
     return protectedFolders(path.parent_path());
 }
 
+// The fields of one line, split at single spaces.
+std::vector<std::string_view> fields(std::string_view line) {
+    std::vector<std::string_view> result;
+    while (!line.empty()) {
+        const std::size_t end = std::min(line.find(' '), line.size());
+        if (end > 0) {
+            result.push_back(line.substr(0, end));
+        }
+        line.remove_prefix(std::min(end + 1, line.size()));
+    }
+    return result;
+}
+
+std::optional<unsigned long> number(std::string_view text, int base) {
+    unsigned long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (error != std::errc{} || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "major:minor", hexadecimal in maps, decimal in mountinfo.
+std::optional<std::pair<unsigned long, unsigned long>> device(std::string_view text, int base) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto major = number(text.substr(0, colon), base);
+    const auto minor = number(text.substr(colon + 1), base);
+    if (!major || !minor) {
+        return std::nullopt;
+    }
+    return std::pair{*major, *minor};
+}
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
 } // namespace
+
+std::optional<bool> codeidentity::executableOnUserFilesystem(std::string_view maps,
+                                                             std::string_view mountinfo,
+                                                             std::string_view executable) {
+    // maps: address perms offset dev inode path; the path is the rest of the line and may hold spaces.
+    std::optional<std::pair<unsigned long, unsigned long>> executableDevice;
+    for (std::string_view rest = maps; !rest.empty() && !executableDevice;) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        const auto parts = fields(line);
+        if (parts.size() < 6) {
+            continue;
+        }
+        const std::size_t pathStart = line.find('/');
+        if (pathStart != std::string_view::npos && line.substr(pathStart) == executable) {
+            executableDevice = device(parts[3], 16);
+        }
+    }
+    if (!executableDevice) {
+        return std::nullopt;
+    }
+    // mountinfo: id parent major:minor root mountpoint options [optional fields] - fstype source options.
+    std::optional<bool> userFilesystem;
+    for (std::string_view rest = mountinfo; !rest.empty();) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        const auto parts = fields(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        const auto separator = std::find(parts.begin(), parts.end(), "-");
+        if (parts.size() < 3 || separator == parts.end() || separator + 1 == parts.end() ||
+            device(parts[2], 10) != executableDevice) {
+            continue;
+        }
+        const std::string_view type = *(separator + 1);
+        userFilesystem = userFilesystem.value_or(false) || type == "fuse" || type.starts_with("fuse.") ||
+                         type == "fuseblk";
+    }
+    return userFilesystem;
+}
 
 std::string_view rawValue(PeerCheckOutcome outcome) {
     for (const auto& entry : peerCheckOutcomeCases) {
@@ -131,7 +215,19 @@ PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requireme
     }
     const auto stillAlive = [&] { return processAlive(pidfd); };
 
-    const std::string exeLink = "/proc/" + std::to_string(peer.processIdentifier) + "/exe";
+    const std::string procFolder = "/proc/" + std::to_string(peer.processIdentifier);
+    const std::string exeLink = procFolder + "/exe";
+    // Decided before the executable is opened: on a filesystem a user serves, even opening it could block
+    // this check forever, and the owner it reports proves nothing. Where the link is unreadable, so is the
+    // executable, and the open below fails without blocking. Texts that do not tell (a device the
+    // process's mount table does not list, as under an overlay) leave the decision to the checks below.
+    std::error_code linkError;
+    const auto executablePath = std::filesystem::read_symlink(exeLink, linkError);
+    if (!linkError && codeidentity::executableOnUserFilesystem(readWhole(procFolder + "/maps"),
+                                                               readWhole(procFolder + "/mountinfo"),
+                                                               executablePath.string()) == true) {
+        return stillAlive() ? PeerCheckOutcome::untrustedFilesystem : PeerCheckOutcome::processGone;
+    }
     const codeidentity::FileDescriptor executable(::open(exeLink.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!executable.valid()) {
         const int reason = errno;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <sys/types.h>
 #include <unistd.h>
@@ -36,6 +37,7 @@ enum class PeerCheckOutcome {
     identifierMismatch,
     teamMismatch,
     unprotectedLocation,
+    untrustedFilesystem,
 };
 
 struct PeerCheckOutcomeCase {
@@ -43,7 +45,7 @@ struct PeerCheckOutcomeCase {
     std::string_view rawValue;
 };
 
-inline constexpr std::array<PeerCheckOutcomeCase, 10> peerCheckOutcomeCases{{
+inline constexpr std::array<PeerCheckOutcomeCase, 11> peerCheckOutcomeCases{{
     {PeerCheckOutcome::admitted, "admitted"},
     {PeerCheckOutcome::unparsableRequirement, "unparsable_requirement"},
     {PeerCheckOutcome::placeholderTeam, "placeholder_team"},
@@ -54,6 +56,7 @@ inline constexpr std::array<PeerCheckOutcomeCase, 10> peerCheckOutcomeCases{{
     {PeerCheckOutcome::identifierMismatch, "identifier_mismatch"},
     {PeerCheckOutcome::teamMismatch, "team_mismatch"},
     {PeerCheckOutcome::unprotectedLocation, "unprotected_location"},
+    {PeerCheckOutcome::untrustedFilesystem, "untrusted_filesystem"},
 }};
 
 std::string_view rawValue(PeerCheckOutcome outcome);
@@ -75,6 +78,17 @@ public:
 private:
     uid_t checkingUser_;
 };
+
+namespace codeidentity {
+
+// Whether the executable a process runs lies on a filesystem served by a user process (FUSE), judged only
+// from the kernel's own texts: its /proc/<pid>/maps and /proc/<pid>/mountinfo. Such a filesystem can make
+// every read of the file block and can report any owner, so the file itself is never touched. No value
+// when the texts do not tell (no mapping of the executable, no mount of its device).
+std::optional<bool> executableOnUserFilesystem(std::string_view maps, std::string_view mountinfo,
+                                               std::string_view executable);
+
+} // namespace codeidentity
 
 // True when the path and every folder above it are real folders (the path itself may be a regular file)
 // owned by root and not writable by group or others.

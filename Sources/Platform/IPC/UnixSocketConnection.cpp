@@ -260,7 +260,15 @@ asio::awaitable<void> ConnectionCore::connect() {
         peerCredentials_ = peer->credentials;
         pidfd_ = std::move(peer->pidfd);
     }
-    if (peerRequirement_ && peerRequirement_(peer->credentials) != IpcAdmission::admit) {
+    bool admitted = !peerRequirement_;
+    if (!admitted) {
+        try {
+            admitted = peerRequirement_(peer->credentials) == IpcAdmission::admit;
+        } catch (...) {
+            admitted = false; // a check that cannot decide refuses
+        }
+    }
+    if (!admitted) {
         close(IpcErrorCode::peerRefused, false);
         co_return;
     }
@@ -339,6 +347,10 @@ asio::awaitable<void> ConnectionCore::readMessages() {
         }
     } catch (const std::system_error&) {
         close(IpcErrorCode::connectionInterrupted, true);
+    } catch (...) {
+        // A handler that threw or a body that could not be allocated: without a reader no call would
+        // ever be answered, so the connection ends and every waiting call fails.
+        close(IpcErrorCode::connectionInvalid, false);
     }
 }
 

@@ -4,8 +4,10 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <cerrno>
+#include <chrono>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -63,6 +65,14 @@ bool isStaleSocket(const std::string& path) {
            ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
            errno == ECONNREFUSED;
 }
+
+// Failures of accept that leave the pending connection queued.
+bool isResourceShortage(const std::error_code& error) {
+    return error == std::errc::too_many_files_open || error == std::errc::too_many_files_open_in_system ||
+           error == std::errc::no_buffer_space || error == std::errc::not_enough_memory;
+}
+
+constexpr std::chrono::milliseconds resourceShortagePause{100};
 
 class ListenerCore : public std::enable_shared_from_this<ListenerCore> {
 public:
@@ -165,15 +175,36 @@ private:
         auto self = shared_from_this();
         for (;;) {
             Socket socket{context_};
+            std::error_code error;
             try {
                 co_await acceptor_.async_accept(socket, asio::use_awaitable);
-            } catch (const std::system_error& error) {
-                if (!acceptor_.is_open() || error.code() == asio::error::operation_aborted) {
+            } catch (const std::system_error& failure) {
+                error = failure.code();
+            }
+            if (error) {
+                if (!acceptor_.is_open() || error == asio::error::operation_aborted) {
                     co_return;
                 }
-                continue; // a connection that failed while being accepted (or too many files): go on
+                if (isResourceShortage(error)) {
+                    // The connection stays queued and accepting it would fail again at once: pause instead
+                    // of spinning until a descriptor or memory is free again.
+                    asio::steady_timer pause{strand_, resourceShortagePause};
+                    try {
+                        co_await pause.async_wait(asio::use_awaitable);
+                    } catch (const std::system_error&) {
+                        // cancelled: the state of the acceptor decides below
+                    }
+                    if (!acceptor_.is_open()) {
+                        co_return;
+                    }
+                }
+                continue; // a connection that failed while being accepted: go on with the next
             }
-            admit(std::move(socket));
+            try {
+                admit(std::move(socket));
+            } catch (...) {
+                // One connection that could not be admitted must not end the accepting of all others.
+            }
         }
     }
 
@@ -190,12 +221,29 @@ private:
             requirement = peerRequirement_;
             delegate = delegate_;
         }
-        if (requirement && requirement(peer->credentials) != IpcAdmission::admit) {
+        bool admitted = !requirement;
+        if (!admitted) {
+            try {
+                admitted = requirement(peer->credentials) == IpcAdmission::admit;
+            } catch (...) {
+                admitted = false; // a check that cannot decide refuses
+            }
+        }
+        if (!admitted) {
             return; // closed with the socket, unread and unanswered
         }
         auto core = ConnectionCore::makeAccepted(context_, std::move(socket), std::move(*peer), options_);
         const auto connection = std::make_shared<UnixSocketConnection>(core, false);
-        if (!delegate || !delegate->shouldAcceptNewConnection(connection)) {
+        bool accepted = false;
+        try {
+            accepted = delegate && delegate->shouldAcceptNewConnection(connection);
+        } catch (...) {
+            // The delegate may have activated the connection and registered its handlers before it threw:
+            // end it as an invalidation, so that whatever it registered is undone.
+            core->invalidate();
+            return;
+        }
+        if (!accepted) {
             core->discard();
         }
     }
