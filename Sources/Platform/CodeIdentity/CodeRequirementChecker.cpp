@@ -1,8 +1,8 @@
 // The peer check: requirement text, pinned process, identity note, installed location.
 #include <Platform/CodeIdentity/CodeRequirement.hpp>
 #include <Platform/CodeIdentity/CodeRequirementChecker.hpp>
-#include <Platform/CodeIdentity/FileDescriptor.hpp>
 #include <Platform/CodeIdentity/IdentityNote.hpp>
+#include <Platform/Posix/FileDescriptor.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -204,10 +204,10 @@ PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requireme
     }
 
     // Pin the process first; whatever is read below is trusted only if it is still alive afterwards.
-    codeidentity::FileDescriptor ownedPidfd;
+    posix::FileDescriptor ownedPidfd;
     int pidfd = peer.pidfd;
     if (pidfd < 0) {
-        ownedPidfd = codeidentity::FileDescriptor(openPidfd(peer.processIdentifier));
+        ownedPidfd = posix::FileDescriptor(openPidfd(peer.processIdentifier));
         pidfd = ownedPidfd.get();
     }
     if (pidfd < 0 || pidOfPidfd(pidfd) != peer.processIdentifier) {
@@ -228,7 +228,7 @@ PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requireme
                                                                executablePath.string()) == true) {
         return stillAlive() ? PeerCheckOutcome::untrustedFilesystem : PeerCheckOutcome::processGone;
     }
-    const codeidentity::FileDescriptor executable(::open(exeLink.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const posix::FileDescriptor executable(::open(exeLink.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!executable.valid()) {
         const int reason = errno;
         if ((reason == EACCES || reason == EPERM) && peer.effectiveUserIdentifier == 0 &&

@@ -1,7 +1,7 @@
 // Reading identity notes: from a descriptor, from an ELF file (bounded reads only) and from the loaded
 // image of the running program.
-#include <Platform/CodeIdentity/FileDescriptor.hpp>
 #include <Platform/CodeIdentity/IdentityNote.hpp>
+#include <Platform/Posix/FileDescriptor.hpp>
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -12,6 +12,7 @@
 #include <link.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace orvella {
@@ -261,7 +262,7 @@ std::optional<IdentityNote> readIdentityNote(int fd) {
 }
 
 std::optional<IdentityNote> readIdentityNote(const std::filesystem::path& executable) {
-    const FileDescriptor fd(::open(executable.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const posix::FileDescriptor fd(::open(executable.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid()) {
         return std::nullopt;
     }

@@ -1,12 +1,16 @@
 // Defaults suites as binary property lists on disk.
 #include <Platform/Defaults/FileUserDefaults.hpp>
 #include <Platform/Paths/Paths.hpp>
+#include <Platform/Posix/FileDescriptor.hpp>
+#include <Platform/Posix/FileWriting.hpp>
 #include <Platform/PropertyList/BinaryPropertyList.hpp>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace orvella {
@@ -14,42 +18,6 @@ namespace {
 
 // Defaults are small; a larger file is not ours and is not read into memory.
 constexpr off_t maximumFileSize = 16 * 1024 * 1024;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
-bool writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
-}
 
 // The folder exists as a real directory (made 0700 when missing).
 bool prepareDirectory(const std::filesystem::path& directory) {
@@ -84,7 +52,7 @@ public:
     }
 
 private:
-    FileDescriptor fd_; // closing it releases the lock
+    posix::FileDescriptor fd_; // closing it releases the lock
 };
 
 } // namespace
@@ -102,7 +70,7 @@ FileUserDefaults::FileUserDefaults(const std::string& suiteName, std::filesystem
 }
 
 PropertyListValue::Dictionary FileUserDefaults::load() const {
-    const FileDescriptor fd(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    const posix::FileDescriptor fd(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         return {};
     }
@@ -138,30 +106,19 @@ bool FileUserDefaults::store(const PropertyListValue::Dictionary& entries) const
     if (!prepareDirectory(directory_)) {
         return false;
     }
-    struct stat existing {};
-    if (::lstat(path_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        return false; // a link or anything else in our place is left alone
-    }
     std::vector<std::uint8_t> bytes;
     try {
         bytes = writeBinaryPropertyList(PropertyListValue(entries));
     } catch (const PropertyListError&) {
         return false;
     }
-    std::string temporary = (directory_ / ("." + path_.filename().string() + ".XXXXXX")).string();
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
+    try {
+        // A link or anything else in our place is left alone.
+        posix::writeAtomically(path_,
+                               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                               {.permissions = 0600, .durable = true, .refuseNonRegularFile = true});
+    } catch (const std::system_error&) {
         return false;
-    }
-    const bool written = ::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
-    if (::close(fd.release()) != 0 || !written || ::rename(temporary.c_str(), path_.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // The rename itself must survive a crash.
-    const FileDescriptor folder(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0) {
-        ::fsync(folder.get());
     }
     return true;
 }

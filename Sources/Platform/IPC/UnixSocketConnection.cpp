@@ -14,22 +14,6 @@
 
 namespace orvella::unix_socket {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
 std::optional<PeerIdentity> readPeerIdentity(int socketFd) {
     ucred credentials{};
     socklen_t length = sizeof credentials;
@@ -42,7 +26,7 @@ std::optional<PeerIdentity> readPeerIdentity(int socketFd) {
     // The pid was recorded at connect time; a check that must not be fooled by its reuse verifies the
     // process through this pidfd.
     if (credentials.pid > 0) {
-        peer.pidfd = UniqueFd{static_cast<int>(::syscall(SYS_pidfd_open, credentials.pid, 0))};
+        peer.pidfd = posix::FileDescriptor{static_cast<int>(::syscall(SYS_pidfd_open, credentials.pid, 0))};
         peer.credentials.pidfd = peer.pidfd.get();
     }
     return peer;

@@ -4,6 +4,7 @@
 #include <Platform/IPC/IpcConnection.hpp>
 #include <Platform/IPC/IpcListener.hpp>
 #include <Platform/IPC/IpcServiceName.hpp>
+#include <Platform/Posix/FileDescriptor.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
 #include <asio/local/stream_protocol.hpp>
@@ -19,26 +20,10 @@ namespace orvella::unix_socket {
 using Socket = asio::local::stream_protocol::socket;
 using Strand = asio::strand<asio::io_context::executor_type>;
 
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd();
-
-    int get() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
-
 // The peer of a connected socket as the kernel recorded it, with a pidfd of it when one can be opened.
 struct PeerIdentity {
     IpcPeerCredentials credentials;
-    UniqueFd pidfd;
+    posix::FileDescriptor pidfd;
 };
 std::optional<PeerIdentity> readPeerIdentity(int socketFd);
 
@@ -104,7 +89,7 @@ private:
 
     mutable std::mutex peerMutex_;
     std::optional<IpcPeerCredentials> peerCredentials_;
-    UniqueFd pidfd_;
+    posix::FileDescriptor pidfd_;
 };
 
 // The handle callers hold. A client handle invalidates its connection when the last copy goes; an

@@ -1,5 +1,7 @@
 // Collection of the log files, the manifest and the README, and packing into one zip.
 #include <Platform/Paths/Paths.hpp>
+#include <Platform/Posix/FileDescriptor.hpp>
+#include <Platform/Posix/FileWriting.hpp>
 #include <Platform/UUID/UUID.hpp>
 #include <ThermalLogging/Diagnostics/DiagnosticsArchiveBuilder.hpp>
 #include <ThermalLogging/Support/PosixFiles.hpp>
@@ -32,8 +34,8 @@ struct BoundedRead {
 
 BoundedRead readBoundedRegularFile(const fs::path& path, std::int64_t maximumBytes) {
     // O_NONBLOCK: a FIFO put in a log file's place must not hold the export forever.
-    posixfiles::FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
-    if (!file.isOpen()) {
+    posix::FileDescriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
+    if (!file.valid()) {
         return {errno == ENOENT ? BoundedRead::Outcome::missing : BoundedRead::Outcome::rejected, {}};
     }
     struct stat status {};
@@ -92,7 +94,7 @@ DiagnosticsArchiveComponent collect(const RotatingFileLogConfiguration& configur
         case BoundedRead::Outcome::bytes:
             try {
                 posixfiles::createDirectories(destination, 0700, std::nullopt);
-                posixfiles::writeAtomically(destination / name, read.bytes);
+                posix::writeAtomically(destination / name, read.bytes);
                 component.includedFiles.push_back(name);
             } catch (const std::exception&) {
                 component.rejectedFiles.push_back(name);
@@ -212,8 +214,8 @@ DiagnosticsArchiveResult DiagnosticsArchiveBuilder::build(const DiagnosticsProdu
     } catch (const std::exception&) {
         throw DiagnosticsArchiveBuilderError::manifestEncodingFailed();
     }
-    posixfiles::writeAtomically(payload / "manifest.json", manifestBytes);
-    posixfiles::writeAtomically(payload / "README.txt", std::string{readmeText});
+    posix::writeAtomically(payload / "manifest.json", manifestBytes);
+    posix::writeAtomically(payload / "README.txt", std::string{readmeText});
 
     const std::int32_t status = archiveTool->createArchive(payload, archive);
     if (status != 0) {

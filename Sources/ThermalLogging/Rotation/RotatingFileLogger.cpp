@@ -1,4 +1,7 @@
 // Appending, rotating and permission upkeep of one program's log file.
+#include <Platform/Posix/FileDescriptor.hpp>
+#include <Platform/Posix/FileWriting.hpp>
+#include <Platform/Posix/SystemError.hpp>
 #include <ThermalLogging/Model/ThermalLogRecord.hpp>
 #include <ThermalLogging/Rotation/RotatingFileLogger.hpp>
 #include <ThermalLogging/Support/LogSanitizer.hpp>
@@ -11,8 +14,8 @@
 namespace orvella {
 
 namespace fs = std::filesystem;
+using posix::throwErrno;
 using posixfiles::EntryKind;
-using posixfiles::throwErrno;
 
 RotatingFileLogger::RotatingFileLogger(RotatingFileLogConfiguration configuration, WallClock now,
                                        std::int32_t processIdentifier)
@@ -136,8 +139,8 @@ void RotatingFileLogger::append(const std::string& line) {
     const auto permissions = static_cast<mode_t>(configuration_.filePermissions());
     // O_NOFOLLOW and O_NONBLOCK: a link or a FIFO swapped in after the check is refused, never waited on.
     constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    posixfiles::FileDescriptor file{::open(currentPath_.c_str(), flags | O_CREAT | O_EXCL, permissions)};
-    if (file.isOpen()) {
+    posix::FileDescriptor file{::open(currentPath_.c_str(), flags | O_CREAT | O_EXCL, permissions)};
+    if (file.valid()) {
         // The creation mode is filtered by the umask; the file must carry exactly these bits.
         if (::fchmod(file.get(), permissions) != 0 ||
             (group_ && ::fchown(file.get(), static_cast<uid_t>(-1), *group_) != 0)) {
@@ -147,8 +150,8 @@ void RotatingFileLogger::append(const std::string& line) {
         requireRegularFile(currentPath_);
         // On every append, so that permissions someone else changed are put back.
         posixfiles::applyAttributes(currentPath_, permissions, group_);
-        file = posixfiles::FileDescriptor{::open(currentPath_.c_str(), flags)};
-        if (!file.isOpen()) {
+        file = posix::FileDescriptor{::open(currentPath_.c_str(), flags)};
+        if (!file.valid()) {
             throwErrno(errno, "cannot open " + currentPath_);
         }
     } else {
@@ -158,7 +161,7 @@ void RotatingFileLogger::append(const std::string& line) {
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         throwErrno(EINVAL, currentPath_ + " is not a regular file");
     }
-    posixfiles::writeAll(file.get(), line.data(), line.size());
+    posix::writeAll(file.get(), line.data(), line.size());
 }
 
 } // namespace orvella

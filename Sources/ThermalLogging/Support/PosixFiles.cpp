@@ -1,4 +1,5 @@
 // POSIX file operations behind the logger and the diagnostics archive.
+#include <Platform/Posix/SystemError.hpp>
 #include <ThermalLogging/Support/PosixFiles.hpp>
 #include <cerrno>
 #include <cstdio>
@@ -11,27 +12,7 @@
 namespace orvella::posixfiles {
 
 namespace fs = std::filesystem;
-
-void throwErrno(int error, const std::string& what) {
-    throw std::system_error(error, std::generic_category(), what);
-}
-
-FileDescriptor::~FileDescriptor() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
-}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-        descriptor_ = other.descriptor_;
-        other.descriptor_ = -1;
-    }
-    return *this;
-}
+using posix::throwErrno;
 
 EntryKind entryKind(const std::string& path) {
     struct stat status {};
@@ -113,40 +94,6 @@ void renameNoReplace(const std::string& from, const std::string& to) {
         const int error = errno;
         ::unlink(to.c_str());
         throwErrno(error, "cannot rename " + from);
-    }
-}
-
-void writeAll(int descriptor, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(descriptor, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwErrno(errno, "cannot write");
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-}
-
-void writeAtomically(const fs::path& path, const std::string& bytes) {
-    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    FileDescriptor descriptor{::mkostemp(temporary.data(), O_CLOEXEC)};
-    if (!descriptor.isOpen()) {
-        throwErrno(errno, "cannot write " + path.string());
-    }
-    try {
-        writeAll(descriptor.get(), bytes.data(), bytes.size());
-        if (::close(descriptor.release()) != 0) {
-            throwErrno(errno, "cannot write " + path.string());
-        }
-        if (::rename(temporary.c_str(), path.c_str()) != 0) {
-            throwErrno(errno, "cannot write " + path.string());
-        }
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
     }
 }
 

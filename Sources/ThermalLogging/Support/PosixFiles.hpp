@@ -1,4 +1,4 @@
-// Small POSIX file operations shared by the rotating logger and the diagnostics archive. Every check
+// Small POSIX file operations of the rotating logger and the diagnostics archive. Every check
 // looks at the last path component without following a symbolic link.
 #pragma once
 
@@ -29,38 +29,5 @@ void createDirectories(const std::filesystem::path& directory, mode_t permission
 
 // Renames without ever replacing: fails with EEXIST when the target exists.
 void renameNoReplace(const std::string& from, const std::string& to);
-
-// Writes through a temporary file in the same folder that is then moved into place.
-void writeAtomically(const std::filesystem::path& path, const std::string& bytes);
-
-// Closes a descriptor exactly once.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor = -1) noexcept : descriptor_(descriptor) {}
-    ~FileDescriptor();
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor(FileDescriptor&& other) noexcept : descriptor_(other.descriptor_) {
-        other.descriptor_ = -1;
-    }
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-
-    int get() const noexcept { return descriptor_; }
-    bool isOpen() const noexcept { return descriptor_ >= 0; }
-    // Gives up ownership without closing.
-    int release() noexcept {
-        const int descriptor = descriptor_;
-        descriptor_ = -1;
-        return descriptor;
-    }
-
-private:
-    int descriptor_;
-};
-
-// Writes every byte, retrying after interruptions and short writes.
-void writeAll(int descriptor, const char* bytes, std::size_t count);
-
-[[noreturn]] void throwErrno(int error, const std::string& what);
 
 } // namespace orvella::posixfiles
