@@ -1,8 +1,8 @@
 #include <DomainModels/CoolingCapability.hpp>
-#include <DomainModels/EnumRawValues.hpp>
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/Coding/Encoder.hpp>
 #include <Platform/Text/Text.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 
 namespace orvella {
 

@@ -1,8 +1,8 @@
 // Raw values, normalising construction and comparison of the cooling control state and its parts.
 #include <DomainModels/CoolingControlState.hpp>
 #include <DomainModels/CoolingReasonCodes.hpp>
-#include <DomainModels/EnumRawValues.hpp>
 #include <Platform/Text/Text.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <algorithm>
 #include <cstddef>
 #include <utility>

@@ -1,8 +1,8 @@
 // Construction, ownership and keyed coding of cooling-history samples.
 #include <DomainModels/CoolingHistorySample.hpp>
 #include <DomainModels/CoolingReasonCodes.hpp>
-#include <DomainModels/EnumRawValues.hpp>
 #include <DomainModels/HostSample.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <utility>
 
 namespace orvella {

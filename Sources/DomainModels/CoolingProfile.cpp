@@ -1,6 +1,6 @@
 // Raw values and built-in bands of the cooling profiles.
 #include <DomainModels/CoolingProfile.hpp>
-#include <DomainModels/EnumRawValues.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <utility>
 
 namespace orvella {

@@ -1,7 +1,7 @@
 // Name rule, construction and seeding of custom cooling profiles.
 #include <DomainModels/CustomCoolingProfile.hpp>
-#include <DomainModels/EnumRawValues.hpp>
 #include <Platform/Text/Text.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <string>
 #include <utility>
 #include <vector>

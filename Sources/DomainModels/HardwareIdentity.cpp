@@ -1,8 +1,8 @@
-#include <DomainModels/EnumRawValues.hpp>
 #include <DomainModels/HardwareIdentity.hpp>
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/Coding/Encoder.hpp>
 #include <Platform/Text/Text.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 
 namespace orvella {
 

@@ -1,7 +1,7 @@
-#include <DomainModels/EnumRawValues.hpp>
 #include <DomainModels/ProductThermalState.hpp>
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/Coding/Encoder.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 
 namespace orvella {
 

@@ -1,9 +1,9 @@
 #include <DomainModels/CoolingReasonCodes.hpp>
-#include <DomainModels/EnumRawValues.hpp>
 #include <DomainModels/WorkloadSignatureMatch.hpp>
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/Coding/Encoder.hpp>
 #include <Platform/Text/Text.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <algorithm>
 #include <cmath>
 

@@ -4,96 +4,114 @@
 #include <FanControlContracts/SessionAcquisition.hpp>
 #include <FanControlContracts/SessionRelease.hpp>
 #include <FanControlContracts/SystemControlRestoration.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 
 namespace orvella {
 namespace {
 
-// Names in declaration order, so a case's name sits at its underlying value.
-constexpr std::array<std::string_view, 2> restorationFaultNames{"adapterFailure", "appleOwnershipUnverified"};
-constexpr std::array<std::string_view, 6> acquisitionRejectionNames{
-    "deadlineOverflow",   "helperNotAppleOwned", "operationInProgress",
-    "requestIDCollision", "sessionExpired",      "sessionAlreadyActive"};
-constexpr std::array<std::string_view, 3> releaseRejectionNames{"noActiveSession", "operationInProgress",
-                                                                "wrongSession"};
-constexpr std::array<std::string_view, 2> applicationKindNames{"applied", "raisedToSafetyFloor"};
-constexpr std::array<std::string_view, 8> updateRejectionNames{"deadlineOverflow",
-                                                               "firstSequenceMustBeOne",
-                                                               "noActiveSession",
-                                                               "operationInProgress",
-                                                               "recoveryPersistenceUnavailable",
-                                                               "sequenceCollision",
-                                                               "staleSequence",
-                                                               "wrongSession"};
-constexpr std::array<std::string_view, 9> applyFailureNames{"manualModeNotConfirmed",
-                                                            "targetReadbackMismatch",
-                                                            "tachometerResponseNotObserved",
-                                                            "ioFailure",
-                                                            "unknown",
-                                                            "hardwareProfileMismatch",
-                                                            "ownershipStateContradictory",
-                                                            "ownershipLost",
-                                                            "restorationNotConfirmed"};
-constexpr std::array<std::string_view, 2> restoreRejectionNames{"operationInProgress", "wrongSession"};
+constexpr std::array<std::pair<RestorationFault, std::string_view>, 2> restorationFaultRawValues{{
+    {RestorationFault::adapterFailure, "adapterFailure"},
+    {RestorationFault::appleOwnershipUnverified, "appleOwnershipUnverified"},
+}};
 
-template <typename Enumeration, std::size_t count>
-std::optional<Enumeration> fromName(const std::array<std::string_view, count>& names, std::string_view raw) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (names[i] == raw) {
-            return static_cast<Enumeration>(i);
-        }
-    }
-    return std::nullopt;
-}
+constexpr std::array<std::pair<SessionAcquisitionRejection, std::string_view>, 6>
+    acquisitionRejectionRawValues{{
+        {SessionAcquisitionRejection::deadlineOverflow, "deadlineOverflow"},
+        {SessionAcquisitionRejection::helperNotAppleOwned, "helperNotAppleOwned"},
+        {SessionAcquisitionRejection::operationInProgress, "operationInProgress"},
+        {SessionAcquisitionRejection::requestIDCollision, "requestIDCollision"},
+        {SessionAcquisitionRejection::sessionExpired, "sessionExpired"},
+        {SessionAcquisitionRejection::sessionAlreadyActive, "sessionAlreadyActive"},
+    }};
+
+constexpr std::array<std::pair<ReleaseSessionRejection, std::string_view>, 3> releaseRejectionRawValues{{
+    {ReleaseSessionRejection::noActiveSession, "noActiveSession"},
+    {ReleaseSessionRejection::operationInProgress, "operationInProgress"},
+    {ReleaseSessionRejection::wrongSession, "wrongSession"},
+}};
+
+constexpr std::array<std::pair<ControlApplicationKind, std::string_view>, 2> applicationKindRawValues{{
+    {ControlApplicationKind::applied, "applied"},
+    {ControlApplicationKind::raisedToSafetyFloor, "raisedToSafetyFloor"},
+}};
+
+constexpr std::array<std::pair<UpdateControlRejection, std::string_view>, 8> updateRejectionRawValues{{
+    {UpdateControlRejection::deadlineOverflow, "deadlineOverflow"},
+    {UpdateControlRejection::firstSequenceMustBeOne, "firstSequenceMustBeOne"},
+    {UpdateControlRejection::noActiveSession, "noActiveSession"},
+    {UpdateControlRejection::operationInProgress, "operationInProgress"},
+    {UpdateControlRejection::recoveryPersistenceUnavailable, "recoveryPersistenceUnavailable"},
+    {UpdateControlRejection::sequenceCollision, "sequenceCollision"},
+    {UpdateControlRejection::staleSequence, "staleSequence"},
+    {UpdateControlRejection::wrongSession, "wrongSession"},
+}};
+
+constexpr std::array<std::pair<ControlApplyFailureReason, std::string_view>, 9> applyFailureRawValues{{
+    {ControlApplyFailureReason::manualModeNotConfirmed, "manualModeNotConfirmed"},
+    {ControlApplyFailureReason::targetReadbackMismatch, "targetReadbackMismatch"},
+    {ControlApplyFailureReason::tachometerResponseNotObserved, "tachometerResponseNotObserved"},
+    {ControlApplyFailureReason::ioFailure, "ioFailure"},
+    {ControlApplyFailureReason::unknown, "unknown"},
+    {ControlApplyFailureReason::hardwareProfileMismatch, "hardwareProfileMismatch"},
+    {ControlApplyFailureReason::ownershipStateContradictory, "ownershipStateContradictory"},
+    {ControlApplyFailureReason::ownershipLost, "ownershipLost"},
+    {ControlApplyFailureReason::restorationNotConfirmed, "restorationNotConfirmed"},
+}};
+
+constexpr std::array<std::pair<RestoreRequestRejection, std::string_view>, 2> restoreRejectionRawValues{{
+    {RestoreRequestRejection::operationInProgress, "operationInProgress"},
+    {RestoreRequestRejection::wrongSession, "wrongSession"},
+}};
 
 } // namespace
 
 std::string_view rawValue(RestorationFault fault) {
-    return restorationFaultNames.at(static_cast<std::size_t>(fault));
+    return rawValueIn(restorationFaultRawValues, fault);
 }
 std::optional<RestorationFault> restorationFaultFromRaw(std::string_view raw) {
-    return fromName<RestorationFault>(restorationFaultNames, raw);
+    return caseWithRawValue(restorationFaultRawValues, raw);
 }
 
 std::string_view rawValue(SessionAcquisitionRejection rejection) {
-    return acquisitionRejectionNames.at(static_cast<std::size_t>(rejection));
+    return rawValueIn(acquisitionRejectionRawValues, rejection);
 }
 std::optional<SessionAcquisitionRejection> sessionAcquisitionRejectionFromRaw(std::string_view raw) {
-    return fromName<SessionAcquisitionRejection>(acquisitionRejectionNames, raw);
+    return caseWithRawValue(acquisitionRejectionRawValues, raw);
 }
 
 std::string_view rawValue(ReleaseSessionRejection rejection) {
-    return releaseRejectionNames.at(static_cast<std::size_t>(rejection));
+    return rawValueIn(releaseRejectionRawValues, rejection);
 }
 std::optional<ReleaseSessionRejection> releaseSessionRejectionFromRaw(std::string_view raw) {
-    return fromName<ReleaseSessionRejection>(releaseRejectionNames, raw);
+    return caseWithRawValue(releaseRejectionRawValues, raw);
 }
 
 std::string_view rawValue(ControlApplicationKind kind) {
-    return applicationKindNames.at(static_cast<std::size_t>(kind));
+    return rawValueIn(applicationKindRawValues, kind);
 }
 std::optional<ControlApplicationKind> controlApplicationKindFromRaw(std::string_view raw) {
-    return fromName<ControlApplicationKind>(applicationKindNames, raw);
+    return caseWithRawValue(applicationKindRawValues, raw);
 }
 
 std::string_view rawValue(UpdateControlRejection rejection) {
-    return updateRejectionNames.at(static_cast<std::size_t>(rejection));
+    return rawValueIn(updateRejectionRawValues, rejection);
 }
 std::optional<UpdateControlRejection> updateControlRejectionFromRaw(std::string_view raw) {
-    return fromName<UpdateControlRejection>(updateRejectionNames, raw);
+    return caseWithRawValue(updateRejectionRawValues, raw);
 }
 
 std::string_view rawValue(ControlApplyFailureReason reason) {
-    return applyFailureNames.at(static_cast<std::size_t>(reason));
+    return rawValueIn(applyFailureRawValues, reason);
 }
 std::optional<ControlApplyFailureReason> controlApplyFailureReasonFromRaw(std::string_view raw) {
-    return fromName<ControlApplyFailureReason>(applyFailureNames, raw);
+    return caseWithRawValue(applyFailureRawValues, raw);
 }
 
 std::string_view rawValue(RestoreRequestRejection rejection) {
-    return restoreRejectionNames.at(static_cast<std::size_t>(rejection));
+    return rawValueIn(restoreRejectionRawValues, rejection);
 }
 std::optional<RestoreRequestRejection> restoreRequestRejectionFromRaw(std::string_view raw) {
-    return fromName<RestoreRequestRejection>(restoreRejectionNames, raw);
+    return caseWithRawValue(restoreRejectionRawValues, raw);
 }
 
 } // namespace orvella

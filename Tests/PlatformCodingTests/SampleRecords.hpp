@@ -4,6 +4,7 @@
 #pragma once
 
 #include <Platform/Coding/Coding.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <optional>
 #include <string>
@@ -18,15 +19,10 @@ inline constexpr std::array<std::pair<Profile, std::string_view>, 3> profileRawV
     {{Profile::quiet, "quiet"}, {Profile::balanced, "balanced"}, {Profile::performance, "performance"}}};
 
 inline std::optional<Profile> profileFromRaw(std::string_view raw) {
-    for (const auto& [value, text] : profileRawValues) {
-        if (text == raw) {
-            return value;
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(profileRawValues, raw);
 }
 inline void encodeValue(CodingValue& out, Profile value) {
-    encodeValue(out, profileRawValues[static_cast<std::size_t>(value)].second);
+    encodeValue(out, rawValueIn(profileRawValues, value));
 }
 inline Profile decodeValue(const Decoder& in, As<Profile>) {
     return decodeStringRawValue<Profile>(in, "Profile", profileFromRaw);

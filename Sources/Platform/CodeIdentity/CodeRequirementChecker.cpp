@@ -3,6 +3,7 @@
 #include <Platform/CodeIdentity/CodeRequirementChecker.hpp>
 #include <Platform/CodeIdentity/IdentityNote.hpp>
 #include <Platform/Posix/FileDescriptor.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -164,12 +165,7 @@ std::optional<bool> codeidentity::executableOnUserFilesystem(std::string_view ma
 }
 
 std::string_view rawValue(PeerCheckOutcome outcome) {
-    for (const auto& entry : peerCheckOutcomeCases) {
-        if (entry.outcome == outcome) {
-            return entry.rawValue;
-        }
-    }
-    return {};
+    return rawValueIn(peerCheckOutcomeCases, outcome);
 }
 
 bool isRootProtectedLocation(const std::filesystem::path& path) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <sys/types.h>
 #include <unistd.h>
+#include <utility>
 
 namespace orvella {
 
@@ -40,12 +41,7 @@ enum class PeerCheckOutcome {
     untrustedFilesystem,
 };
 
-struct PeerCheckOutcomeCase {
-    PeerCheckOutcome outcome;
-    std::string_view rawValue;
-};
-
-inline constexpr std::array<PeerCheckOutcomeCase, 11> peerCheckOutcomeCases{{
+inline constexpr std::array<std::pair<PeerCheckOutcome, std::string_view>, 11> peerCheckOutcomeCases{{
     {PeerCheckOutcome::admitted, "admitted"},
     {PeerCheckOutcome::unparsableRequirement, "unparsable_requirement"},
     {PeerCheckOutcome::placeholderTeam, "placeholder_team"},

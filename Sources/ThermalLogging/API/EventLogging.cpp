@@ -1,6 +1,6 @@
 // Raw string values of the log level and component enumerations.
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <ThermalLogging/API/EventLogging.hpp>
-#include <utility>
 
 namespace orvella {
 namespace {
@@ -20,25 +20,6 @@ constexpr std::array<std::pair<ThermalLogComponent, std::string_view>, 3> compon
     {ThermalLogComponent::helper, "helper"},
 }};
 
-template <typename Table, typename Case> std::string_view rawValueIn(const Table& table, Case value) {
-    for (const auto& [tableCase, raw] : table) {
-        if (tableCase == value) {
-            return raw;
-        }
-    }
-    return {};
-}
-
-template <typename Case, typename Table>
-std::optional<Case> caseIn(const Table& table, std::string_view raw) {
-    for (const auto& [tableCase, tableRaw] : table) {
-        if (tableRaw == raw) {
-            return tableCase;
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 std::string_view rawValue(ThermalLogLevel level) {
@@ -46,7 +27,7 @@ std::string_view rawValue(ThermalLogLevel level) {
 }
 
 std::optional<ThermalLogLevel> thermalLogLevelFromRaw(std::string_view raw) {
-    return caseIn<ThermalLogLevel>(levelRawValues, raw);
+    return caseWithRawValue(levelRawValues, raw);
 }
 
 std::string_view rawValue(ThermalLogComponent component) {
@@ -54,7 +35,7 @@ std::string_view rawValue(ThermalLogComponent component) {
 }
 
 std::optional<ThermalLogComponent> thermalLogComponentFromRaw(std::string_view raw) {
-    return caseIn<ThermalLogComponent>(componentRawValues, raw);
+    return caseWithRawValue(componentRawValues, raw);
 }
 
 } // namespace orvella

@@ -1,5 +1,6 @@
 // Bounds and JSON coding of the diagnostics manifest.
 #include <Platform/Text/Text.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <ThermalLogging/Diagnostics/DiagnosticsArchiveManifest.hpp>
 #include <ThermalLogging/Model/JSONText.hpp>
 #include <limits>
@@ -39,22 +40,12 @@ DiagnosticsProductMetadata DiagnosticsProductMetadata::make(std::string_view pro
 }
 
 std::string_view rawValue(DiagnosticsArchiveComponentStatus status) {
-    for (const auto& [value, raw] : statusTable) {
-        if (value == status) {
-            return raw;
-        }
-    }
-    return {};
+    return rawValueIn(statusTable, status);
 }
 
 std::optional<DiagnosticsArchiveComponentStatus>
 diagnosticsArchiveComponentStatusFromRaw(std::string_view raw) {
-    for (const auto& [value, name] : statusTable) {
-        if (name == raw) {
-            return value;
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(statusTable, raw);
 }
 
 std::string encodeDiagnosticsManifest(const DiagnosticsArchiveManifest& manifest) {
