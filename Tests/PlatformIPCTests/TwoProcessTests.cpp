@@ -48,12 +48,30 @@ int serveInChild(const IpcServiceName& name, std::shared_ptr<IpcPerforming> serv
     return 0;
 }
 
-int connectRaw(const std::filesystem::path& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+sockaddr_un socketAddress(const std::filesystem::path& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    return address;
+}
+
+int connectRaw(const std::filesystem::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const auto address = socketAddress(path);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        return -1;
+    }
+    return fd;
+}
+
+// A plain listening socket at the service's path, in its private folder, or -1.
+int listenRaw(const std::filesystem::path& path, int backlog) {
+    std::filesystem::create_directory(path.parent_path());
+    ::chmod(path.parent_path().c_str(), 0700);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const auto address = socketAddress(path);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, backlog) != 0) {
         return -1;
     }
     return fd;
@@ -176,18 +194,11 @@ TEST_F(TwoProcessTest, OversizedCallIsRefusedWithoutAllocatingIt) {
 }
 
 TEST_F(TwoProcessTest, OversizedReplyFailsItsCallWithoutAllocatingIt) {
-    const auto directory = service().socketDirectory();
-    std::filesystem::create_directory(directory);
-    ::chmod(directory.c_str(), 0700);
     const auto path = service().socketPath();
     SignalPipe ready;
     const auto pid = forkChild([&] {
-        const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-        if (::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listening, 1) != 0) {
+        const int listening = listenRaw(path, 1);
+        if (listening < 0) {
             return 2;
         }
         ready.send();
@@ -357,18 +368,11 @@ TEST_F(TwoProcessTest, ListenerOutOfDescriptorsTakesTheWaitingConnectionOnceOneI
 }
 
 TEST_F(TwoProcessTest, ListenerAdoptsASocketPassedBySystemd) {
-    const auto directory = service().socketDirectory();
-    std::filesystem::create_directory(directory);
-    ::chmod(directory.c_str(), 0700);
     const auto path = service().socketPath();
     SignalPipe ready;
     const auto pid = forkChild([&] {
-        const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-        if (::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listening, 4) != 0 || ::dup2(listening, 3) != 3) {
+        const int listening = listenRaw(path, 4);
+        if (listening < 0 || ::dup2(listening, 3) != 3) {
             return 2;
         }
         ::setenv("LISTEN_FDS", "1", 1);
