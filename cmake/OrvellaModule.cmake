@@ -2,22 +2,29 @@
 # from Tests/<Module>Tests/ when that folder exists.
 #
 #   orvella_module(<Name>
-#     [DEPENDS <modules or imported targets>...]        used by the library's public headers or sources
-#     [TEST_DEPENDS <modules or imported targets>...])  used by the tests only
+#     [DEPENDS <modules or imported targets>...]          used by the library's public headers
+#     [PRIVATE_DEPENDS <modules or imported targets>...]  used by its .cpp files only
+#     [TEST_DEPENDS <modules or imported targets>...])    used by the tests only
+#
+# Every test program also links OrvellaTestSupport (Tests/Support: temporary folders, environment
+# overrides, hand-moved clocks).
 #
 # Headers are included as <Folder/Header.hpp> relative to Sources/ (so <Platform/Text/Text.hpp>).
 set(ORVELLA_SOURCES_DIR ${CMAKE_SOURCE_DIR}/Sources)
 set(ORVELLA_TESTS_DIR ${CMAKE_SOURCE_DIR}/Tests)
 
 function(orvella_module name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;TEST_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${ORVELLA_SOURCES_DIR})
-    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
   else()
+    if(ARG_PRIVATE_DEPENDS)
+      message(FATAL_ERROR "${name} has no sources, so nothing can use PRIVATE_DEPENDS")
+    endif()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${ORVELLA_SOURCES_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
@@ -28,7 +35,7 @@ function(orvella_module name)
     file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${test_dir}/*.cpp)
     add_executable(${name}Tests ${test_sources})
     target_include_directories(${name}Tests PRIVATE ${test_dir})
-    target_link_libraries(${name}Tests PRIVATE ${name} ${ARG_TEST_DEPENDS} GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name}Tests PRIVATE ${name} ${ARG_TEST_DEPENDS} OrvellaTestSupport GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}Tests PRIVATE
       ORVELLA_TEST_FIXTURES="${test_dir}/Fixtures"
       ORVELLA_BUILD_DIR="${CMAKE_BINARY_DIR}")
@@ -52,7 +59,7 @@ function(orvella_benchmark name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${CMAKE_SOURCE_DIR}/Benchmarks/${name}.cpp)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} OrvellaTestSupport benchmark::benchmark_main)
   # scripts/bench runs every benchmark from the top of its build folder.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()

@@ -1,5 +1,6 @@
-#include "ScopedEnvironment.hpp"
-#include "TemporaryFolder.hpp"
+#include <Support/ScopedEnvironment.hpp>
+#include <Support/ManualWallClock.hpp>
+#include <Support/TemporaryFolder.hpp>
 
 #include <ThermalLogging/Diagnostics/DiagnosticsArchiveBuilder.hpp>
 #include <ThermalLogging/Support/ThermalLogBootstrap.hpp>
@@ -12,8 +13,8 @@ namespace orvella {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::readFile;
-using testing::writeFile;
+using test::readFile;
+using test::writeFile;
 
 const WallClockTime buildTime{std::chrono::seconds{1797100205}};
 
@@ -102,7 +103,7 @@ protected:
                                           configuration(userLogs(), "agent"),
                                           configuration(systemLogs(), "helper")},
                                          outbox(),
-                                         [] { return buildTime + std::chrono::milliseconds{700}; },
+                                         std::make_shared<test::ManualWallClock>(buildTime + std::chrono::milliseconds{700}),
                                          std::move(tool)};
     }
 
@@ -115,7 +116,7 @@ protected:
     }
 
     const DiagnosticsProductMetadata product = DiagnosticsProductMetadata::make("Orvella", "1.0/beta", "42");
-    testing::TemporaryFolder temporary;
+    test::TemporaryFolder temporary;
 };
 
 TEST_F(DiagnosticsArchiveBuilderTests, ArchiveHoldsManifestReadmeAndTheReadableLogs) {
@@ -262,7 +263,7 @@ TEST_F(DiagnosticsArchiveBuilderTests, EachBuildMakesItsOwnArchive) {
 }
 
 TEST_F(DiagnosticsArchiveBuilderTests, DefaultBuilderUsesTheProgramsFoldersAndThePrivateTemporaryDirectory) {
-    testing::ScopedEnvironment environment;
+    test::ScopedEnvironment environment;
     environment.set("ORVELLA_STATE_HOME", (temporary.path() / "state").string());
     environment.set("ORVELLA_SYSTEM_LOG_DIR", systemLogs().string());
     environment.set("ORVELLA_RUNTIME_DIR", outbox().string());

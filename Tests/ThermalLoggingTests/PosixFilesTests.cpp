@@ -1,6 +1,6 @@
 // The file primitives the logger stands on: kinds seen without following links, renames that never
 // replace, and attribute changes that never reach through a link.
-#include "TemporaryFolder.hpp"
+#include <Support/TemporaryFolder.hpp>
 
 #include <ThermalLogging/Support/PosixFiles.hpp>
 #include <functional>
@@ -11,12 +11,12 @@ namespace orvella {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::permissionsOf;
-using testing::readFile;
-using testing::writeFile;
+using test::permissionsOf;
+using test::readFile;
+using test::writeFile;
 
 TEST(PosixFilesTests, EntryKindsAreSeenWithoutFollowingLinks) {
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
     const fs::path base = folder.path();
     writeFile(base / "file", "x");
     fs::create_directory(base / "directory");
@@ -42,7 +42,7 @@ TEST(PosixFilesTests, EntryKindsAreSeenWithoutFollowingLinks) {
 }
 
 TEST(PosixFilesTests, RenamesNeverReplaceAnExistingEntry) {
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
     const fs::path from = folder.path() / "agent.log.1";
     writeFile(from, "newer");
     const std::pair<const char*, std::function<void(const fs::path&)>> targets[] = {
@@ -70,7 +70,7 @@ TEST(PosixFilesTests, RenamesNeverReplaceAnExistingEntry) {
 }
 
 TEST(PosixFilesTests, AttributesAreNeverAppliedThroughALink) {
-    testing::TemporaryFolder folder;
+    test::TemporaryFolder folder;
     const fs::path target = folder.path() / "someone-elses-file";
     writeFile(target, "x");
     ::chmod(target.c_str(), 0644);

@@ -1,4 +1,5 @@
-#include "TemporaryFolder.hpp"
+#include <Support/ManualWallClock.hpp>
+#include <Support/TemporaryFolder.hpp>
 
 #include <ThermalLogging/Model/ThermalLogRecord.hpp>
 #include <ThermalLogging/Rotation/RotatingFileLogger.hpp>
@@ -14,9 +15,9 @@ namespace orvella {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::permissionsOf;
-using testing::readFile;
-using testing::writeFile;
+using test::permissionsOf;
+using test::readFile;
+using test::writeFile;
 
 const WallClockTime fixedTime{std::chrono::seconds{1797100205}};
 constexpr std::int32_t fixedProcess = 4242;
@@ -37,7 +38,7 @@ public:
                                                    std::int64_t archives = 5,
                                                    std::optional<std::string> group = std::nullopt) const {
         return std::make_unique<RotatingFileLogger>(
-            configuration(maximumBytes, archives, std::move(group)), [] { return fixedTime; }, fixedProcess);
+            configuration(maximumBytes, archives, std::move(group)), std::make_shared<test::ManualWallClock>(fixedTime), fixedProcess);
     }
 
     static std::size_t lineLength(const EventMetadata& metadata) {
@@ -70,7 +71,7 @@ public:
         return metadata;
     }
 
-    testing::TemporaryFolder temporary;
+    test::TemporaryFolder temporary;
 };
 
 TEST_F(RotatingFileLoggerTests, WritesOneCleanedRecordPerEvent) {
@@ -126,8 +127,8 @@ TEST_F(RotatingFileLoggerTests, PermissionsAndGroupAreEnforcedAtStartAndOnEveryW
     EXPECT_EQ(permissionsOf(current()), 0600u);
     EXPECT_EQ(permissionsOf(archive(3)), 0600u);
     if (root) {
-        EXPECT_EQ(testing::groupOf(folder()), adm);
-        EXPECT_EQ(testing::groupOf(archive(3)), adm);
+        EXPECT_EQ(test::groupOf(folder()), adm);
+        EXPECT_EQ(test::groupOf(archive(3)), adm);
     }
 
     ::chmod(current().c_str(), 0604);
@@ -137,7 +138,7 @@ TEST_F(RotatingFileLoggerTests, PermissionsAndGroupAreEnforcedAtStartAndOnEveryW
     logger->record(ThermalLogLevel::info, "agent.tick");
     EXPECT_EQ(permissionsOf(current()), 0600u);
     if (root) {
-        EXPECT_EQ(testing::groupOf(current()), adm);
+        EXPECT_EQ(test::groupOf(current()), adm);
     }
 
     // A file the logger creates gets the exact bits whatever the umask.

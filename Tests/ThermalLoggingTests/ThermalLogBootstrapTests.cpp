@@ -1,5 +1,5 @@
-#include "ScopedEnvironment.hpp"
-#include "TemporaryFolder.hpp"
+#include <Support/ScopedEnvironment.hpp>
+#include <Support/TemporaryFolder.hpp>
 
 #include <ThermalLogging/Model/ThermalLogRecord.hpp>
 #include <ThermalLogging/Rotation/RotatingFileLogger.hpp>
@@ -24,7 +24,7 @@ public:
     ~CapturedStandardError() { restore(); }
     std::string text() {
         restore();
-        return testing::readFile(file_);
+        return test::readFile(file_);
     }
 
 private:
@@ -46,8 +46,8 @@ protected:
         environment.set("ORVELLA_SYSTEM_LOG_DIR", (temporary.path() / "system").string());
     }
 
-    testing::TemporaryFolder temporary;
-    testing::ScopedEnvironment environment;
+    test::TemporaryFolder temporary;
+    test::ScopedEnvironment environment;
 };
 
 TEST_F(ThermalLogBootstrapTests, ConfigurationsOfTheThreePrograms) {
@@ -83,7 +83,7 @@ TEST_F(ThermalLogBootstrapTests, MakesAFileLoggerWhenTheFolderIsUsable) {
         auto* fileLogger = dynamic_cast<RotatingFileLogger*>(logger.get());
         ASSERT_NE(fileLogger, nullptr);
         logger->record(ThermalLogLevel::info, "logging.ready");
-        const auto record = decodeThermalLogRecord(testing::readFile(fileLogger->currentFileURL()));
+        const auto record = decodeThermalLogRecord(test::readFile(fileLogger->currentFileURL()));
         EXPECT_EQ(record.component, rawValue(component));
         EXPECT_EQ(record.processIdentifier, ::getpid());
     }
@@ -98,7 +98,7 @@ TEST_F(ThermalLogBootstrapTests, FallsBackToStandardErrorForGoodWhenTheFolderCan
     // The helper's folder is a link; the user folder's parent is a regular file.
     fs::create_directory(temporary.path() / "elsewhere");
     fs::create_directory_symlink(temporary.path() / "elsewhere", temporary.path() / "system");
-    testing::writeFile(temporary.path() / "state", "");
+    test::writeFile(temporary.path() / "state", "");
     const Case cases[] = {
         {ThermalLogComponent::helper, "Orvella[helper] error logging.file_unavailable\n"
                                       "Orvella[helper] notice helper.server_active\n"},

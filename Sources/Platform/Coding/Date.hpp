@@ -2,6 +2,7 @@
 // stored documents. Used for display and storage order only; intervals use MonotonicInstant.
 #pragma once
 
+#include <RuntimePrimitives/WallClock.hpp>
 #include <compare>
 
 namespace orvella {
@@ -18,6 +19,10 @@ public:
     static constexpr Date fromTimeIntervalSince1970(double seconds) {
         return Date(seconds - referenceDateSince1970);
     }
+
+    // The one conversion between the wall clock and stored dates (to the nanosecond, rounding to nearest).
+    static Date from(WallClockTime time);
+    WallClockTime wallClockTime() const;
 
     constexpr double timeIntervalSinceReferenceDate() const { return seconds_; }
     constexpr double timeIntervalSince1970() const { return seconds_ + referenceDateSince1970; }

@@ -171,14 +171,15 @@ DiagnosticsArchiveBuilderError DiagnosticsArchiveBuilderError::archiveWasNotCrea
 }
 
 DiagnosticsArchiveBuilder::DiagnosticsArchiveBuilder()
-    : DiagnosticsArchiveBuilder(defaultConfigurations(), defaultTemporaryDirectory(), systemWallClock(),
+    : DiagnosticsArchiveBuilder(defaultConfigurations(), defaultTemporaryDirectory(), SystemWallClock::shared(),
                                 std::make_shared<ZipDiagnosticsArchiveTool>()) {}
 
 DiagnosticsArchiveBuilder::DiagnosticsArchiveBuilder(std::vector<RotatingFileLogConfiguration> configurations,
-                                                     fs::path temporaryDirectory, WallClock now,
+                                                     fs::path temporaryDirectory,
+                                                     std::shared_ptr<const WallClock> clock,
                                                      std::shared_ptr<DiagnosticsArchiveTool> archiveTool)
     : configurations(std::move(configurations)), temporaryDirectory(std::move(temporaryDirectory)),
-      now(std::move(now)), archiveTool(std::move(archiveTool)) {}
+      clock(std::move(clock)), archiveTool(std::move(archiveTool)) {}
 
 DiagnosticsArchiveResult DiagnosticsArchiveBuilder::build(const DiagnosticsProductMetadata& product) const {
     const std::string uuid = UUID::random().uuidString();
@@ -205,7 +206,7 @@ DiagnosticsArchiveResult DiagnosticsArchiveBuilder::build(const DiagnosticsProdu
     }
     manifest.schemaVersion = DiagnosticsArchiveManifest::currentSchemaVersion;
     manifest.product = product;
-    manifest.generatedAt = now();
+    manifest.generatedAt = clock->now();
     manifest.privacy = std::string{DiagnosticsArchiveManifest::privacyStatement};
 
     std::string manifestBytes;

@@ -4,7 +4,7 @@
 
 #include <ThermalLogging/Diagnostics/DiagnosticsArchiveManifest.hpp>
 #include <ThermalLogging/Diagnostics/DiagnosticsArchiveTool.hpp>
-#include <ThermalLogging/Model/WallClock.hpp>
+#include <RuntimePrimitives/WallClock.hpp>
 #include <ThermalLogging/Rotation/RotatingFileLogConfiguration.hpp>
 #include <cstdint>
 #include <filesystem>
@@ -54,7 +54,7 @@ private:
 struct DiagnosticsArchiveBuilder {
     std::vector<RotatingFileLogConfiguration> configurations;
     std::filesystem::path temporaryDirectory;
-    WallClock now;
+    std::shared_ptr<const WallClock> clock;
     std::shared_ptr<DiagnosticsArchiveTool> archiveTool;
 
     // The three programs' configurations (any that cannot be made is left out), the user's private
@@ -62,7 +62,7 @@ struct DiagnosticsArchiveBuilder {
     // and the libzip tool.
     DiagnosticsArchiveBuilder();
     DiagnosticsArchiveBuilder(std::vector<RotatingFileLogConfiguration> configurations,
-                              std::filesystem::path temporaryDirectory, WallClock now,
+                              std::filesystem::path temporaryDirectory, std::shared_ptr<const WallClock> clock,
                               std::shared_ptr<DiagnosticsArchiveTool> archiveTool);
 
     // Blocks until the archive exists. Throws DiagnosticsArchiveBuilderError, or std::system_error when

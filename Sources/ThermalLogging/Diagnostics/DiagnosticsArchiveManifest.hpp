@@ -2,7 +2,7 @@
 // each program were copied or refused.
 #pragma once
 
-#include <ThermalLogging/Model/WallClock.hpp>
+#include <RuntimePrimitives/WallClock.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>

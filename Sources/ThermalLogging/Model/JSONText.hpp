@@ -2,7 +2,7 @@
 // seconds in UTC, and slashes escaped inside strings.
 #pragma once
 
-#include <ThermalLogging/Model/WallClock.hpp>
+#include <RuntimePrimitives/WallClock.hpp>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <ThermalLogging/API/EventLogging.hpp>
-#include <ThermalLogging/Model/WallClock.hpp>
+#include <RuntimePrimitives/WallClock.hpp>
 #include <cstdint>
 #include <stdexcept>
 #include <string>

@@ -17,9 +17,10 @@ namespace fs = std::filesystem;
 using posix::throwErrno;
 using posixfiles::EntryKind;
 
-RotatingFileLogger::RotatingFileLogger(RotatingFileLogConfiguration configuration, WallClock now,
+RotatingFileLogger::RotatingFileLogger(RotatingFileLogConfiguration configuration,
+                                       std::shared_ptr<const WallClock> clock,
                                        std::int32_t processIdentifier)
-    : configuration_(std::move(configuration)), now_(std::move(now)), processIdentifier_(processIdentifier) {
+    : configuration_(std::move(configuration)), clock_(std::move(clock)), processIdentifier_(processIdentifier) {
     if (configuration_.groupOwnerAccountName()) {
         group_ = posixfiles::groupIdentifier(*configuration_.groupOwnerAccountName());
     }
@@ -31,7 +32,7 @@ RotatingFileLogger::RotatingFileLogger(RotatingFileLogConfiguration configuratio
 }
 
 RotatingFileLogger::RotatingFileLogger(RotatingFileLogConfiguration configuration)
-    : RotatingFileLogger(std::move(configuration), systemWallClock(), static_cast<std::int32_t>(::getpid())) {
+    : RotatingFileLogger(std::move(configuration), SystemWallClock::shared(), static_cast<std::int32_t>(::getpid())) {
 }
 
 fs::path RotatingFileLogger::currentFileURL() const {
@@ -78,7 +79,7 @@ void RotatingFileLogger::record(ThermalLogLevel level, std::string_view event,
         std::lock_guard guard{lock_};
         ThermalLogRecord entry;
         entry.schema = 1;
-        entry.timestamp = now_();
+        entry.timestamp = clock_->now();
         entry.component = configuration_.component();
         entry.level = level;
         // The sanitiser also repairs ill-formed UTF-8, so the encoder always gets well-formed text.

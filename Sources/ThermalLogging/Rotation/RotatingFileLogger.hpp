@@ -3,10 +3,11 @@
 #pragma once
 
 #include <ThermalLogging/API/EventLogging.hpp>
-#include <ThermalLogging/Model/WallClock.hpp>
+#include <RuntimePrimitives/WallClock.hpp>
 #include <ThermalLogging/Rotation/RotatingFileLogConfiguration.hpp>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,7 +20,7 @@ class RotatingFileLogger final : public EventLogging {
 public:
     // Prepares the folder and brings existing log files to the configured permissions and group;
     // throws (std::system_error) when the folder or a log file cannot be used, and no logger exists.
-    RotatingFileLogger(RotatingFileLogConfiguration configuration, WallClock now,
+    RotatingFileLogger(RotatingFileLogConfiguration configuration, std::shared_ptr<const WallClock> clock,
                        std::int32_t processIdentifier);
     // The system clock and the running process.
     explicit RotatingFileLogger(RotatingFileLogConfiguration configuration);
@@ -42,7 +43,7 @@ private:
     void append(const std::string& line);
 
     RotatingFileLogConfiguration configuration_;
-    WallClock now_;
+    std::shared_ptr<const WallClock> clock_;
     std::int32_t processIdentifier_;
     std::optional<gid_t> group_;
     std::string currentPath_;

@@ -9,12 +9,12 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace orvella::testing {
+namespace orvella::test {
 
 class TemporaryFolder {
 public:
     TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvella-logging-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvella-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("cannot make a temporary folder");
         }
@@ -55,4 +55,4 @@ inline gid_t groupOf(const std::filesystem::path& path) {
     return status.st_gid;
 }
 
-} // namespace orvella::testing
+} // namespace orvella::test

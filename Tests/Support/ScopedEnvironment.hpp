@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace orvella::testing {
+namespace orvella::test {
 
 class ScopedEnvironment {
 public:
@@ -39,4 +39,4 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-} // namespace orvella::testing
+} // namespace orvella::test
