@@ -1,0 +1,25 @@
+// The helper's fan-control logic as the request router reaches it.
+#pragma once
+
+#include <AgentHelperIPC/AgentHelperHealthSnapshot.hpp>
+#include <FanControlContracts/ControlUpdate.hpp>
+#include <FanControlContracts/SessionAcquisition.hpp>
+#include <FanControlContracts/SessionRelease.hpp>
+#include <FanControlContracts/SystemControlRestoration.hpp>
+
+namespace orvella {
+
+// Called only by the router, under its lock, so its operations never run at once. Every outcome,
+// refusals included, is a result value; none of them throws, and none may call back into the router.
+class AgentHelperControlHandling {
+public:
+    virtual ~AgentHelperControlHandling() = default;
+
+    virtual AgentHelperHealthSnapshot healthSnapshot() = 0;
+    virtual SessionAcquisitionResult acquireSession(const AcquireSessionRequest& request) = 0;
+    virtual UpdateControlResult updateControl(const ControlUpdateRequest& request) = 0;
+    virtual RestoreSystemControlResult restoreSystemControl(const RestoreSystemControlRequest& request) = 0;
+    virtual ReleaseSessionResult releaseSession(const ReleaseSessionRequest& request) = 0;
+};
+
+} // namespace orvella
