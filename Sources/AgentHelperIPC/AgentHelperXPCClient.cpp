@@ -18,11 +18,20 @@ struct AgentHelperXPCClient::ConnectionBox {
     ConnectionBox(const ConnectionBox&) = delete;
     ConnectionBox& operator=(const ConnectionBox&) = delete;
     // The last request still using a dropped connection ends it.
-    ~ConnectionBox() { connection->invalidate(); }
+    ~ConnectionBox() {
+        if (!invalidated) {
+            connection->invalidate();
+        }
+    }
+    void invalidate() {
+        invalidated = true;
+        connection->invalidate();
+    }
 
     // Lets late events name the connection they belong to, so that they never drop a newer one.
     const UUID id;
     const std::shared_ptr<IpcConnection> connection;
+    bool invalidated = false;
 };
 
 AgentHelperConnectionSource AgentHelperConnectionSource::machService() {
@@ -92,7 +101,7 @@ asio::awaitable<void> AgentHelperXPCClient::reconnect() {
 
 asio::awaitable<void> AgentHelperXPCClient::reconnectOnStrand() {
     if (auto box = std::exchange(connectionBox_, nullptr)) {
-        box->connection->invalidate();
+        box->invalidate();
     }
     activeConnection();
     co_return;
@@ -101,7 +110,7 @@ asio::awaitable<void> AgentHelperXPCClient::reconnectOnStrand() {
 void AgentHelperXPCClient::invalidate() {
     asio::post(strand_, [self = shared_from_this()] {
         if (auto box = std::exchange(self->connectionBox_, nullptr)) {
-            box->connection->invalidate();
+            box->invalidate();
         }
     });
 }
