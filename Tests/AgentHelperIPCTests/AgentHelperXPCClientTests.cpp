@@ -332,8 +332,8 @@ TEST_F(ClientTest, InvalidateDropsTheConnectionAndTheNextRequestMakesAnother) {
     EXPECT_EQ(connectionCount(), 2u);
 }
 
-// With no helper to reach, every request fails as a connection to make again, never as a refusal of the
-// agent.
+// A helper that cannot be reached or that will not talk to the agent fails every request as a connection
+// to make again, never as a refusal of the agent.
 TEST_F(ClientTest, AnUnreachableHelperIsAConnectionToRetryNeverAnAuthenticationFailure) {
     orvella::test::TemporaryFolder root;
     orvella::test::ScopedEnvironment environment;
@@ -343,32 +343,61 @@ TEST_F(ClientTest, AnUnreachableHelperIsAConnectionToRetryNeverAnAuthenticationF
     auto work = asio::make_work_guard(io);
     std::thread thread([&] { io.run(); });
     auto sockets = std::make_shared<UnixSocketConnectionFactory>(io);
+    const std::string ownRequirement = "identifier \"tech.larkspan.orvella.agent-helper-ipc-tests\"";
 
+    // A listener whose delegate admits or refuses every connection.
+    struct Delegate final : IpcListenerDelegate {
+        explicit Delegate(bool admits) : admits(admits) {}
+        bool shouldAcceptNewConnection(const std::shared_ptr<IpcConnection>& connection) override {
+            if (!admits) {
+                return false;
+            }
+            connection->setExportedObject(std::make_shared<FunctionlessService>());
+            connection->activate();
+            return true;
+        }
+        struct FunctionlessService final : IpcPerforming {
+            void perform(IpcBytes, IpcReplyHandler) override {}
+        };
+        bool admits;
+    };
+    enum class Helper { absent, refusesTheAgent, failsTheRequirement };
     struct Case {
         const char* name;
         IpcServiceScope scope;
-        std::function<void()> prepare;
+        Helper helper;
     };
-    std::filesystem::create_directories(root.path() / "orvella");
-    std::filesystem::permissions(root.path() / "orvella", std::filesystem::perms::owner_all);
     const std::vector<Case> cases{
-        {"privileged folder missing", IpcServiceScope::privileged, [] {}},
-        {"helper not running", IpcServiceScope::user, [] {}},
+        {"no privileged socket folder", IpcServiceScope::privileged, Helper::absent},
+        {"helper not running", IpcServiceScope::user, Helper::absent},
+        {"helper refuses the agent", IpcServiceScope::user, Helper::refusesTheAgent},
+        {"helper fails the agent's requirement", IpcServiceScope::user, Helper::failsTheRequirement},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        c.prepare();
-        const auto service = *IpcServiceName::make("tech.larkspan.orvella.helper", c.scope);
+        const auto service = *IpcServiceName::make("helper.under.test", c.scope);
+        std::shared_ptr<IpcListener> listener;
+        if (c.helper != Helper::absent) {
+            listener = sockets->makeListener(service, agentHelperConnectionOptions);
+            listener->setDelegate(std::make_shared<Delegate>(c.helper != Helper::refusesTheAgent));
+            listener->activate();
+        }
+        const auto requirement = c.helper == Helper::failsTheRequirement
+                                     ? std::string("identifier \"another.program\"")
+                                     : ownRequirement;
         auto real = std::make_shared<AgentHelperXPCClient>(
             io.get_executor(), sockets,
             AgentHelperXPCClientOptions{.connectionSource =
-                                            AgentHelperConnectionSource{service, "identifier \"x\""}});
+                                            AgentHelperConnectionSource{service, requirement}});
         auto outcome = std::make_shared<Outcome<SessionAcquisitionResult>>();
         std::promise<void> done;
         asio::co_spawn(io, capture(real->acquireSession(acquireRequest()), outcome),
                        [&done](std::exception_ptr) { done.set_value(); });
         done.get_future().wait();
         EXPECT_EQ(outcome->error, Error::connectionInvalidated);
+        if (listener) {
+            listener->invalidate();
+        }
     }
     work.reset();
     thread.join();
