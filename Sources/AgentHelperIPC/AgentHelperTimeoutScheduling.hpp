@@ -18,7 +18,9 @@ public:
     virtual std::function<void()> schedule(std::chrono::nanoseconds delay, std::function<void()> work) = 0;
 };
 
-// Steady-clock timers (CLOCK_MONOTONIC, which does not count time asleep) on the given executor.
+// Steady-clock timers (CLOCK_MONOTONIC, which does not count time asleep) on the given serial executor (a
+// strand). The agent's client passes its own strand: a reply then cancels its time-out in the same run of
+// the strand that resumes the waiting request.
 class AsioTimeoutScheduler final : public AgentHelperTimeoutScheduling {
 public:
     explicit AsioTimeoutScheduler(asio::any_io_executor executor);

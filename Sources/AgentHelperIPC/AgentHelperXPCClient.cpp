@@ -46,7 +46,7 @@ AgentHelperXPCClient::AgentHelperXPCClient(asio::any_io_executor executor,
                                                  : AgentHelperConnectionSource::machService()),
       timeoutNanoseconds_(options.timeoutNanoseconds == 0 ? 1 : options.timeoutNanoseconds),
       timeoutScheduler_(options.timeoutScheduler ? std::move(options.timeoutScheduler)
-                                                 : std::make_shared<AsioTimeoutScheduler>(executor)),
+                                                 : std::make_shared<AsioTimeoutScheduler>(strand_)),
       codec_(std::move(codec)) {}
 
 AgentHelperXPCClient::~AgentHelperXPCClient() = default;
