@@ -93,6 +93,21 @@ public:
         context.restart();
         context.poll();
     }
+    // Fails whatever still waits, as closing its connection would, so that no request outlives the test.
+    void finishAll() {
+        for (const auto& connection : factory->connections()) {
+            connection->invalidate();
+        }
+        settle();
+    }
+    void TearDown() override { finishAll(); }
+    // A new client with its own connections and time-outs.
+    void freshClient(std::uint64_t timeout = 1'000'000) {
+        finishAll();
+        factory = std::make_shared<FakeIpcConnectionFactory>();
+        scheduler = std::make_shared<ManualTimeoutScheduler>();
+        client = makeClient(timeout);
+    }
 
     std::shared_ptr<FakeIpcConnection> connection(std::size_t index) {
         return factory->connections().at(index);
@@ -155,9 +170,7 @@ TEST_F(ClientTest, EachRequestCompletesExactlyOnceWhicheverEventComesFirst) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
         const auto& c = cases[i];
-        factory = std::make_shared<FakeIpcConnectionFactory>();
-        scheduler = std::make_shared<ManualTimeoutScheduler>();
-        client = makeClient(1'000'000);
+        freshClient();
         auto outcome = startAcquire();
         auto& link = *connection(0);
         for (const auto event : c.events) {
@@ -198,8 +211,7 @@ TEST_F(ClientTest, TimeOutIsAtLeastOneNanosecondAndAtMostTheLargestSignedValue) 
     };
     for (const auto& [configured, waited] : cases) {
         SCOPED_TRACE(configured);
-        scheduler->entries.clear();
-        client = makeClient(configured);
+        freshClient(configured);
         startAcquire();
         ASSERT_EQ(scheduler->entries.size(), 1u);
         EXPECT_EQ(scheduler->entries[0]->delay.count(), waited);
@@ -239,6 +251,8 @@ TEST_F(ClientTest, EveryFailureIsMappedToItsClientError) {
              return IpcBytes{1, 2, 3};
          }),
          Error::malformedResponse, false},
+        {"frame over the budget", replyFrame([](auto&, auto&) { return IpcBytes(1025, 0); }),
+         Error::malformedResponse, false},
         {"frame of version 1.2", replyFrame([](ClientTest& test, FakeIpcConnection& link) {
              auto frame = test.granted(link, 0);
              frame[7] = 2;
@@ -276,9 +290,7 @@ TEST_F(ClientTest, EveryFailureIsMappedToItsClientError) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(std::string(c.name) + " (row " + std::to_string(i) + ")");
-        factory = std::make_shared<FakeIpcConnectionFactory>();
-        scheduler = std::make_shared<ManualTimeoutScheduler>();
-        client = makeClient(1'000'000);
+        freshClient();
         auto outcome = startAcquire();
         c.answer(*this, *connection(0));
         settle();
