@@ -11,7 +11,6 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <benchmark/benchmark.h>
-#include <future>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -93,45 +92,58 @@ std::pair<IpcBytes, IpcBytes> frames(Operation operation) {
             codec.encodeResponse(response, id, AgentHelperProtocolVersion::current)};
 }
 
-// A temporary socket folder and two threads running one io_context, as the other IPC benchmarks use.
+// A temporary socket folder and the two sides, each on its own one-thread io_context as in two processes:
+// the helper's on a thread of its own, the agent's on the benchmark's thread (as the bare client is).
 class Link {
 public:
     Link() {
         environment_.set("ORVELLA_RUNTIME_DIR", folder_.path().string());
-        threads_.emplace_back([this] { context.run(); });
-        threads_.emplace_back([this] { context.run(); });
+        server_ = std::thread([this] { helper.run(); });
     }
     ~Link() {
         work_.reset();
-        context.stop();
-        for (auto& thread : threads_) {
-            thread.join();
+        helper.stop();
+        server_.join();
+    }
+
+    // Runs the agent's side until the operation completes.
+    template <class T> T wait(asio::awaitable<T> operation) {
+        std::optional<T> result;
+        std::exception_ptr failure;
+        bool done = false;
+        asio::co_spawn(agent, std::move(operation), [&](std::exception_ptr error, T value) {
+            failure = error;
+            result = std::move(value);
+            done = true;
+        });
+        while (!done) {
+            agent.run_one();
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        return std::move(*result);
+    }
+    void runAgentUntil(const bool& done) {
+        while (!done) {
+            agent.run_one();
         }
     }
 
     test::TemporaryFolder folder_;
     test::ScopedEnvironment environment_;
-    asio::io_context context;
-    std::shared_ptr<UnixSocketConnectionFactory> factory =
-        std::make_shared<UnixSocketConnectionFactory>(context);
+    asio::io_context helper{1};
+    asio::io_context agent{1};
+    std::shared_ptr<UnixSocketConnectionFactory> helperSockets =
+        std::make_shared<UnixSocketConnectionFactory>(helper);
+    std::shared_ptr<UnixSocketConnectionFactory> agentSockets =
+        std::make_shared<UnixSocketConnectionFactory>(agent);
     const IpcServiceName service = *IpcServiceName::make("helper.bench", IpcServiceScope::user);
 
 private:
-    asio::executor_work_guard<asio::io_context::executor_type> work_ = asio::make_work_guard(context);
-    std::vector<std::thread> threads_;
+    asio::executor_work_guard<asio::io_context::executor_type> work_ = asio::make_work_guard(helper);
+    std::thread server_;
 };
-
-template <class T> T wait(asio::io_context& context, asio::awaitable<T> operation) {
-    std::promise<T> done;
-    asio::co_spawn(context, std::move(operation), [&done](std::exception_ptr failure, T value) {
-        if (failure) {
-            done.set_exception(failure);
-        } else {
-            done.set_value(std::move(value));
-        }
-    });
-    return done.get_future().get();
-}
 
 // Wraps a result so that co_spawn's completion gets a default-constructible value.
 template <class T> asio::awaitable<std::optional<T>> optional(asio::awaitable<T> operation) {
@@ -140,28 +152,26 @@ template <class T> asio::awaitable<std::optional<T>> optional(asio::awaitable<T>
 
 void linkRoundTrips(benchmark::State& state, Operation operation) {
     Link link;
-    AgentHelperXPCServer server{link.factory->makeListener(link.service, agentHelperConnectionOptions),
+    AgentHelperXPCServer server{link.helperSockets->makeListener(link.service, agentHelperConnectionOptions),
                                 ownRequirement, std::make_shared<InstantHandler>(),
                                 std::make_shared<Everyone>(), nullptr};
     server.activate();
     auto client = std::make_shared<AgentHelperXPCClient>(
-        link.context.get_executor(), link.factory,
+        link.agent.get_executor(), link.agentSockets,
         AgentHelperXPCClientOptions{.connectionSource =
                                         AgentHelperConnectionSource{link.service, ownRequirement}});
     try {
-        wait(link.context, optional(client->acquireSession(acquireRequest))); // owns the session
+        link.wait(optional(client->acquireSession(acquireRequest))); // owns the session
         for (auto _ : state) {
             switch (operation) {
             case Operation::acquire:
-                benchmark::DoNotOptimize(
-                    wait(link.context, optional(client->acquireSession(acquireRequest))));
+                benchmark::DoNotOptimize(link.wait(optional(client->acquireSession(acquireRequest))));
                 break;
             case Operation::update:
-                benchmark::DoNotOptimize(wait(link.context, optional(client->updateControl(updateRequest))));
+                benchmark::DoNotOptimize(link.wait(optional(client->updateControl(updateRequest))));
                 break;
             case Operation::release:
-                benchmark::DoNotOptimize(
-                    wait(link.context, optional(client->releaseSession(releaseRequest))));
+                benchmark::DoNotOptimize(link.wait(optional(client->releaseSession(releaseRequest))));
                 break;
             }
         }
@@ -170,6 +180,7 @@ void linkRoundTrips(benchmark::State& state, Operation operation) {
     }
     client->invalidate();
     server.invalidate();
+    link.agent.poll();
 }
 
 // The same frames through the local IPC layer alone: an exported object that answers with the reply frame.
@@ -190,21 +201,25 @@ void ipcRoundTrips(benchmark::State& state, Operation operation) {
         std::shared_ptr<IpcPerforming> object;
     };
     Link link;
-    auto listener = link.factory->makeListener(link.service, agentHelperConnectionOptions);
+    auto listener = link.helperSockets->makeListener(link.service, agentHelperConnectionOptions);
     listener->setDelegate(std::make_shared<Exporting>(std::make_shared<Answer>(reply)));
     listener->activate();
-    auto connection = link.factory->makeConnection(link.service, agentHelperConnectionOptions);
+    auto connection = link.agentSockets->makeConnection(link.service, agentHelperConnectionOptions);
     connection->activate();
     auto proxy = connection->remoteProxy([](const IpcError&) {});
     for (auto _ : state) {
-        std::promise<std::size_t> answered;
-        proxy->perform(request, [&answered](std::optional<IpcBytes> data, std::optional<IpcError>) {
-            answered.set_value(data ? data->size() : 0);
+        bool done = false;
+        std::size_t size = 0;
+        proxy->perform(request, [&](std::optional<IpcBytes> data, std::optional<IpcError>) {
+            size = data ? data->size() : 0;
+            done = true;
         });
-        benchmark::DoNotOptimize(answered.get_future().get());
+        link.runAgentUntil(done);
+        benchmark::DoNotOptimize(size);
     }
     connection->invalidate();
     listener->invalidate();
+    link.agent.poll();
 }
 
 bool transfer(int fd, std::uint8_t* data, std::size_t size, bool writing) {
