@@ -3,7 +3,6 @@
 // itself in a text that parses back to the same fault.
 #include <VirtualMac/DeviceChannels.hpp>
 #include <VirtualMac/VirtualMacDevice.hpp>
-
 #include <cstdlib>
 #include <sstream>
 #include <string>

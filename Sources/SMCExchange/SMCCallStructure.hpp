@@ -33,11 +33,11 @@ inline constexpr std::uint8_t keyInformationCommand = 9;
 using CallBytes = std::array<std::uint8_t, callStructureSize>;
 
 struct SMCCallStructure {
-    std::uint32_t key = 0;      // four characters, the first in the most significant byte
+    std::uint32_t key = 0; // four characters, the first in the most significant byte
     std::uint32_t dataSize = 0;
     std::uint32_t dataType = 0; // four characters, like the key
     std::uint8_t attributes = 0;
-    std::uint8_t result = 0;    // firmware result byte of a reply; 0 is success
+    std::uint8_t result = 0; // firmware result byte of a reply; 0 is success
     std::uint8_t command = 0;
     std::array<std::uint8_t, dataCapacity> data{};
 

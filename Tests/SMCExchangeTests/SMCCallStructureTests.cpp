@@ -1,7 +1,6 @@
 // Known-answer bytes of the call structure and of the exchange headers.
 #include <SMCExchange/SMCCallStructure.hpp>
 #include <SMCExchange/SMCExchangeFrame.hpp>
-
 #include <gtest/gtest.h>
 
 namespace orvella::smc {

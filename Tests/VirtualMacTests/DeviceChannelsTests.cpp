@@ -1,9 +1,8 @@
 // The control and facts channels' requests, answered by the interpreters without a socket.
 #include "DeviceTestSupport.hpp"
 
-#include <VirtualMac/DeviceChannels.hpp>
-
 #include <Platform/PropertyList/XMLPropertyList.hpp>
+#include <VirtualMac/DeviceChannels.hpp>
 
 namespace orvella::virtualmac::testing {
 namespace {
@@ -72,9 +71,9 @@ TEST_F(ChannelTest, FaultsAndTheLogAreListedAndCleared) {
 }
 
 TEST_F(ChannelTest, MalformedControlLinesAreRefusedAndChangeNothing) {
-    for (const char* line : {"", "status now", "load 2", "load", "temperature 200", "script 0 load 9",
-                             "drive fast", "takeback after -1", "takeback before 1", "fault", "fault explode",
-                             "log everything", "reboot"}) {
+    for (const char* line :
+         {"", "status now", "load 2", "load", "temperature 200", "script 0 load 9", "drive fast",
+          "takeback after -1", "takeback before 1", "fault", "fault explode", "log everything", "reboot"}) {
         const auto reply = performControl(device_, line);
         EXPECT_FALSE(reply.ok) << line;
         EXPECT_FALSE(reply.body.empty()) << line;

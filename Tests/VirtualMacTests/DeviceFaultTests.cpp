@@ -2,7 +2,6 @@
 #include "DeviceTestSupport.hpp"
 
 #include <VirtualMac/DeviceFault.hpp>
-
 #include <cmath>
 
 namespace orvella::virtualmac::testing {
@@ -168,7 +167,8 @@ TEST_F(FaultTest, IgnoredRestorationLeavesManualControlAndADelayedOneLandsLate) 
 }
 
 TEST_F(FaultTest, TransportFaultsShapeTheExchange) {
-    const auto request = smc::SMCCallStructure{.key = smc::fourCharCode("FNum"), .dataSize = 1, .command = 5}.encoded();
+    const auto request =
+        smc::SMCCallStructure{.key = smc::fourCharCode("FNum"), .dataSize = 1, .command = 5}.encoded();
     inject("transport drop times 1");
     inject("transport short times 1");
     inject("transport return-code 0xE00002BC times 1");
@@ -194,11 +194,23 @@ TEST_F(FaultTest, TransportFaultsShapeTheExchange) {
 
 TEST(DeviceFaultTextTest, EveryFormDescribesItselfInTheTextThatParsesBackToIt) {
     for (const char* text : {
-             "result F0Tg info 0x42 times 2", "result * * 0x84", "result F1Tg write 0x87 apply",
-             "metadata F0Tg 4 flt_ 0xD0 times 1", "value F0Mn 1349.5", "value FNum 3", "value F0Ac nan",
-             "mode-not-sticking * times 99", "target-offset 0 -0.100000001", "tachometer-stuck 1",
-             "tachometer-slow * 4", "restoration ignored", "restoration delayed 2.5", "transport drop times 1",
-             "transport short", "transport delay 250", "transport return-code 0xE00002BC",
+             "result F0Tg info 0x42 times 2",
+             "result * * 0x84",
+             "result F1Tg write 0x87 apply",
+             "metadata F0Tg 4 flt_ 0xD0 times 1",
+             "value F0Mn 1349.5",
+             "value FNum 3",
+             "value F0Ac nan",
+             "mode-not-sticking * times 99",
+             "target-offset 0 -0.100000001",
+             "tachometer-stuck 1",
+             "tachometer-slow * 4",
+             "restoration ignored",
+             "restoration delayed 2.5",
+             "transport drop times 1",
+             "transport short",
+             "transport delay 250",
+             "transport return-code 0xE00002BC",
          }) {
         EXPECT_EQ(describe(parsed(text)), text);
     }

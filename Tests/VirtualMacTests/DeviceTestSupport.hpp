@@ -2,11 +2,9 @@
 #pragma once
 
 #include <VirtualMac/VirtualMacDevice.hpp>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <bit>
+#include <gtest/gtest.h>
 
 namespace orvella::virtualmac::testing {
 
@@ -29,11 +27,14 @@ public:
         return device_.call(input, uid);
     }
     SMCCallStructure info(std::string_view key) { return call(key, smc::keyInformationCommand, 0); }
-    SMCCallStructure read(std::string_view key) { return call(key, smc::readCommand, findKey(fourCharCode(key))->size); }
+    SMCCallStructure read(std::string_view key) {
+        return call(key, smc::readCommand, findKey(fourCharCode(key))->size);
+    }
     std::uint8_t readByte(std::string_view key) { return read(key).data[0]; }
     float readFloat(std::string_view key) {
         const auto reply = read(key);
-        return std::bit_cast<float>(std::array<std::uint8_t, 4>{reply.data[0], reply.data[1], reply.data[2], reply.data[3]});
+        return std::bit_cast<float>(
+            std::array<std::uint8_t, 4>{reply.data[0], reply.data[1], reply.data[2], reply.data[3]});
     }
     std::uint8_t writeByte(std::string_view key, std::uint8_t value, std::uint32_t uid = root) {
         const std::array<std::uint8_t, 1> bytes{value};

@@ -1,8 +1,6 @@
 // The host's CPU ticks from /proc/stat: a captured file, malformed texts, and the live file.
-#include <VirtualMac/HostLoad.hpp>
-
 #include <Support/TemporaryFolder.hpp>
-
+#include <VirtualMac/HostLoad.hpp>
 #include <gtest/gtest.h>
 
 namespace orvella::virtualmac {

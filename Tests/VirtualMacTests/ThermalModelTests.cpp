@@ -28,8 +28,8 @@ std::vector<std::uint32_t> recordTemperatures(std::int64_t stepMilliseconds, std
             clock.advance(Duration::milliseconds(stepMilliseconds));
         }
         for (const auto& sensor : sensorTable()) {
-            const auto reply =
-                device.call({.key = smc::fourCharCode(sensor.key), .dataSize = 4, .command = smc::readCommand}, 0);
+            const auto reply = device.call(
+                {.key = smc::fourCharCode(sensor.key), .dataSize = 4, .command = smc::readCommand}, 0);
             record.push_back(std::bit_cast<std::uint32_t>(
                 std::array<std::uint8_t, 4>{reply.data[0], reply.data[1], reply.data[2], reply.data[3]}));
         }
@@ -74,8 +74,9 @@ TEST_F(DeviceTest, ThermalPressureFollowsTheDie) {
         ThermalPressure pressure;
         float fanTarget;
     };
-    for (const auto& row : {Row{79.9, ThermalPressure::nominal, 4291}, Row{80, ThermalPressure::fair, 4301},
-                            Row{92, ThermalPressure::serious, 5482}, Row{100, ThermalPressure::critical, 5777}}) {
+    for (const auto& row :
+         {Row{79.9, ThermalPressure::nominal, 4291}, Row{80, ThermalPressure::fair, 4301},
+          Row{92, ThermalPressure::serious, 5482}, Row{100, ThermalPressure::critical, 5777}}) {
         device_.pinTemperature(row.celsius);
         EXPECT_EQ(device_.thermalPressure(), row.pressure) << row.celsius;
         advance(100);
@@ -106,8 +107,9 @@ TEST(ThermalScriptTest, StepsParseInOrderAndMistakesAreNamed) {
                              {1'500'000'000, ThermalScriptStep::Kind::pinTemperature, 95},
                              {3'000'000'000, ThermalScriptStep::Kind::releaseTemperature, 0}}));
     EXPECT_EQ(script(" ;\n"), ThermalScript{});
-    for (const char* bad : {"0 load 1.5", "0 load", "-1 load 0.5", "x load 0.5", "5 load 0.1; 4 load 0.2",
-                            "0 temperature 151", "0 temperature hot", "0 fan 3", "0 load 0.5 now", "nan load 0"}) {
+    for (const char* bad :
+         {"0 load 1.5", "0 load", "-1 load 0.5", "x load 0.5", "5 load 0.1; 4 load 0.2", "0 temperature 151",
+          "0 temperature hot", "0 fan 3", "0 load 0.5 now", "nan load 0"}) {
         EXPECT_TRUE(std::holds_alternative<std::string>(ThermalScript::parse(bad))) << bad;
     }
 }

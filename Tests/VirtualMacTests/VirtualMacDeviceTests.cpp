@@ -1,10 +1,9 @@
 // The device model on a hand-moved clock: metadata, writes, modes, tachometers, take-back, power, log.
 #include "DeviceTestSupport.hpp"
 
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace orvella::virtualmac::testing {
 namespace {
@@ -17,9 +16,10 @@ TEST_F(DeviceTest, KeyInformationReportsTheExactMetadataOfEveryRegister) {
         std::uint8_t attributes;
     };
     const Row rows[] = {
-        {"FNum", 1, "ui8 ", 0x80}, {"F0Ac", 4, "flt ", 0x84}, {"F0Mn", 4, "flt ", 0x84}, {"F0Mx", 4, "flt ", 0x85},
-        {"F0Tg", 4, "flt ", 0xD4}, {"F0Md", 1, "ui8 ", 0xD0}, {"F1Ac", 4, "flt ", 0x84}, {"F1Mn", 4, "flt ", 0x84},
-        {"F1Mx", 4, "flt ", 0x85}, {"F1Tg", 4, "flt ", 0xD4}, {"F1Md", 1, "ui8 ", 0xD0}, {"Ftst", 1, "ui8 ", 0xD0},
+        {"FNum", 1, "ui8 ", 0x80}, {"F0Ac", 4, "flt ", 0x84}, {"F0Mn", 4, "flt ", 0x84},
+        {"F0Mx", 4, "flt ", 0x85}, {"F0Tg", 4, "flt ", 0xD4}, {"F0Md", 1, "ui8 ", 0xD0},
+        {"F1Ac", 4, "flt ", 0x84}, {"F1Mn", 4, "flt ", 0x84}, {"F1Mx", 4, "flt ", 0x85},
+        {"F1Tg", 4, "flt ", 0xD4}, {"F1Md", 1, "ui8 ", 0xD0}, {"Ftst", 1, "ui8 ", 0xD0},
         {"Tp01", 4, "flt ", 0x80}, {"TB0T", 4, "flt ", 0x80},
     };
     for (const auto& row : rows) {
@@ -82,18 +82,26 @@ TEST_F(DeviceTest, WritesAreRefusedFromOtherPeersAndOutsideTheRules) {
         std::uint8_t result;
     };
     const std::vector<Row> rows{
-        {"non-root force-test", [](DeviceTest& t) { return t.writeByte("Ftst", 1, nobody); }, firmware::notWritable},
-        {"non-root target", [](DeviceTest& t) { return t.writeFloat("F0Tg", 3000, nobody); }, firmware::notWritable},
+        {"non-root force-test", [](DeviceTest& t) { return t.writeByte("Ftst", 1, nobody); },
+         firmware::notWritable},
+        {"non-root target", [](DeviceTest& t) { return t.writeFloat("F0Tg", 3000, nobody); },
+         firmware::notWritable},
         {"read-only fan count", [](DeviceTest& t) { return t.writeByte("FNum", 3); }, firmware::notWritable},
-        {"read-only tachometer", [](DeviceTest& t) { return t.writeFloat("F0Ac", 1); }, firmware::notWritable},
-        {"wrong size", [](DeviceTest& t) { return t.call("F0Tg", smc::writeCommand, 1, std::array<std::uint8_t, 1>{1}).result; },
+        {"read-only tachometer", [](DeviceTest& t) { return t.writeFloat("F0Ac", 1); },
+         firmware::notWritable},
+        {"wrong size",
+         [](DeviceTest& t) {
+             return t.call("F0Tg", smc::writeCommand, 1, std::array<std::uint8_t, 1>{1}).result;
+         },
          firmware::keySizeMismatch},
         {"force-test 2", [](DeviceTest& t) { return t.writeByte("Ftst", 2); }, firmware::badParameter},
         {"mode 2", [](DeviceTest& t) { return t.writeByte("F0Md", 2); }, firmware::badParameter},
-        {"target above the maximum", [](DeviceTest& t) { return t.writeFloat("F0Tg", 5778); }, firmware::badParameter},
+        {"target above the maximum", [](DeviceTest& t) { return t.writeFloat("F0Tg", 5778); },
+         firmware::badParameter},
         {"negative target", [](DeviceTest& t) { return t.writeFloat("F0Tg", -1); }, firmware::badParameter},
         {"NaN target", [](DeviceTest& t) { return t.writeFloat("F0Tg", NAN); }, firmware::badParameter},
-        {"manual without force-test", [](DeviceTest& t) { return t.writeByte("F0Md", 1); }, firmware::badCommand},
+        {"manual without force-test", [](DeviceTest& t) { return t.writeByte("F0Md", 1); },
+         firmware::badCommand},
         {"unknown command", [](DeviceTest& t) { return t.call("F0Md", 7, 1).result; }, firmware::badCommand},
     };
     for (const auto& row : rows) {
@@ -156,7 +164,8 @@ TEST_F(DeviceTest, TakeBackReturnsBothFansToAutomatic) {
 
 TEST_F(DeviceTest, SleepAndWakeReachTheHandlerAndWakeFindsTheSystemInControl) {
     std::vector<std::pair<PowerEvent, std::uint64_t>> events;
-    device_.setPowerEventHandler([&](PowerEvent event, std::uint64_t sequence) { events.emplace_back(event, sequence); });
+    device_.setPowerEventHandler(
+        [&](PowerEvent event, std::uint64_t sequence) { events.emplace_back(event, sequence); });
     takeManualControl();
     device_.sleep();
     EXPECT_TRUE(device_.status().asleep);
@@ -165,7 +174,7 @@ TEST_F(DeviceTest, SleepAndWakeReachTheHandlerAndWakeFindsTheSystemInControl) {
     EXPECT_EQ(readByte("F0Md"), 0);
     EXPECT_EQ(readByte("Ftst"), 0);
     EXPECT_EQ(events, (std::vector<std::pair<PowerEvent, std::uint64_t>>{{PowerEvent::willSleep, 1},
-                                                                        {PowerEvent::hasPoweredOn, 2}}));
+                                                                         {PowerEvent::hasPoweredOn, 2}}));
 }
 
 TEST_F(DeviceTest, TheRestoringWritesGiveTheFansBack) {
@@ -196,11 +205,13 @@ TEST_F(DeviceTest, CommandLogKeepsEveryCallWithPeerBytesAndResult) {
     writeFloat("F1Tg", 2500.0f);
     const auto log = device_.commandLog();
     ASSERT_EQ(log.size(), 4u);
-    EXPECT_EQ(log[0], (CommandLogEntry{250'000'000, nobody, fourCharCode("Ftst"), 6, 1, {1}, firmware::notWritable}));
+    EXPECT_EQ(log[0],
+              (CommandLogEntry{250'000'000, nobody, fourCharCode("Ftst"), 6, 1, {1}, firmware::notWritable}));
     EXPECT_EQ(log[1], (CommandLogEntry{250'000'000, root, fourCharCode("F1Tg"), 9, 0, {}, 0}));
     EXPECT_EQ(log[2], (CommandLogEntry{250'000'000, root, fourCharCode("FNum"), 5, 1, {2}, 0}));
     EXPECT_EQ(log[3].bytes, (std::vector<std::uint8_t>{0x00, 0x40, 0x1C, 0x45}));
-    EXPECT_EQ(describe(log[3]), "time=250000000 uid=0 key=F1Tg command=write size=4 bytes=00401C45 result=0x00");
+    EXPECT_EQ(describe(log[3]),
+              "time=250000000 uid=0 key=F1Tg command=write size=4 bytes=00401C45 result=0x00");
     device_.clearCommandLog();
     EXPECT_TRUE(device_.commandLog().empty());
 }
@@ -211,7 +222,10 @@ TEST_F(DeviceTest, CommandLogKeepsOnlyTheNewestEntries) {
     options.commandLogCapacity = 3;
     VirtualMacDevice small{clock, options};
     for (int i = 0; i < 5; ++i) {
-        small.call(SMCCallStructure{.key = fourCharCode("FNum"), .dataSize = static_cast<std::uint32_t>(i), .command = 9}, root);
+        small.call(SMCCallStructure{.key = fourCharCode("FNum"),
+                                    .dataSize = static_cast<std::uint32_t>(i),
+                                    .command = 9},
+                   root);
     }
     const auto log = small.commandLog();
     ASSERT_EQ(log.size(), 3u);

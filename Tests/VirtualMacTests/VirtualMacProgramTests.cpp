@@ -1,23 +1,19 @@
 // The device program on its sockets: a root and a non-root peer, the control channel, power events.
-#include <VirtualMac/SMCKeyTable.hpp>
-
 #include <SMCExchange/SMCCallStructure.hpp>
 #include <SMCExchange/SMCExchangeFrame.hpp>
 #include <Support/TemporaryFolder.hpp>
-
-#include <gtest/gtest.h>
-
+#include <VirtualMac/SMCKeyTable.hpp>
 #include <csignal>
+#include <filesystem>
 #include <grp.h>
+#include <gtest/gtest.h>
+#include <optional>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <filesystem>
-#include <optional>
-#include <string>
 #include <vector>
 
 namespace orvella::virtualmac {
@@ -212,7 +208,8 @@ TEST_F(VirtualMacProgramTest, ServesRootAndOtherPeersAndLogsThemAll) {
 
     Connection smc{socket("smc.sock")};
     ASSERT_TRUE(smc.connected());
-    const auto information = smc.exchange({.key = fourCharCode("F0Tg"), .command = smc::keyInformationCommand});
+    const auto information =
+        smc.exchange({.key = fourCharCode("F0Tg"), .command = smc::keyInformationCommand});
     ASSERT_TRUE(information.has_value());
     EXPECT_EQ(information->returnCode, 0);
     ASSERT_EQ(information->output.size(), 80u);
@@ -255,12 +252,14 @@ TEST_F(VirtualMacProgramTest, ServesRootAndOtherPeersAndLogsThemAll) {
     const auto log = control.request("log");
     ASSERT_TRUE(log.has_value());
     const std::string uid = "uid=" + std::to_string(::geteuid());
-    EXPECT_NE(log->find(uid + " key=F0Tg command=info size=0 bytes= result=0x00\n"), std::string::npos) << *log;
+    EXPECT_NE(log->find(uid + " key=F0Tg command=info size=0 bytes= result=0x00\n"), std::string::npos)
+        << *log;
     EXPECT_NE(log->find(uid + " key=FNum command=read size=1 bytes=02 result=0x00\n"), std::string::npos);
     EXPECT_NE(log->find(uid + " key=Ftst command=write size=1 bytes=01 result=" + (root ? "0x00" : "0x86")),
               std::string::npos);
     if (root) {
-        EXPECT_NE(log->find("uid=65534 key=Ftst command=write size=1 bytes=00 result=0x86\n"), std::string::npos);
+        EXPECT_NE(log->find("uid=65534 key=Ftst command=write size=1 bytes=00 result=0x86\n"),
+                  std::string::npos);
     }
     EXPECT_EQ(control.request("reboot"), "error unknown request \"reboot\"; see BEHAVIOUR.md");
 }
@@ -296,7 +295,8 @@ TEST_F(VirtualMacProgramTest, TransportFaultsReachTheSocket) {
     EXPECT_TRUE(failed->output.empty());
     const auto header = smc::ExchangeRequestHeader{2, 80}.encoded();
     const auto input = read.encoded();
-    ASSERT_TRUE(writeAll(first.fd(), header.data(), header.size()) && writeAll(first.fd(), input.data(), input.size()));
+    ASSERT_TRUE(writeAll(first.fd(), header.data(), header.size()) &&
+                writeAll(first.fd(), input.data(), input.size()));
     EXPECT_TRUE(closedByPeer(first.fd()));
 
     Connection second{socket("smc.sock")};

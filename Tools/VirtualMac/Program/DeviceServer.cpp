@@ -1,9 +1,9 @@
 // The device program's sockets, served on one thread.
 #include "DeviceServer.hpp"
 
-#include <VirtualMac/DeviceChannels.hpp>
 #include <SMCExchange/SMCExchangeFrame.hpp>
-
+#include <VirtualMac/DeviceChannels.hpp>
+#include <array>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/read.hpp>
@@ -11,14 +11,11 @@
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
-
+#include <chrono>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
-#include <chrono>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace orvella::virtualmac {
@@ -42,10 +39,12 @@ std::optional<std::uint32_t> peerUserID(int descriptor) {
 DeviceServer::Subscriber::Subscriber(Socket socket)
     : socket(std::move(socket)), wakeUp(this->socket.get_executor()) {}
 
-DeviceServer::DeviceServer(asio::io_context& context, VirtualMacDevice& device, std::filesystem::path directory)
+DeviceServer::DeviceServer(asio::io_context& context, VirtualMacDevice& device,
+                           std::filesystem::path directory)
     : context_(context), device_(device), directory_(std::move(directory)), exchange_(bind("smc.sock", 0666)),
       facts_(bind("facts.sock", 0666)), control_(bind("control.sock", 0600)) {
-    device_.setPowerEventHandler([this](PowerEvent event, std::uint64_t sequence) { publish(event, sequence); });
+    device_.setPowerEventHandler(
+        [this](PowerEvent event, std::uint64_t sequence) { publish(event, sequence); });
 }
 
 DeviceServer::~DeviceServer() {
@@ -139,8 +138,10 @@ asio::awaitable<void> DeviceServer::serveExchange(Socket socket) {
                 co_await delay.async_wait(asio::use_awaitable);
             }
             const auto replyHeader =
-                smc::ExchangeReplyHeader{reply.returnCode, static_cast<std::uint32_t>(reply.output.size())}.encoded();
-            const std::array<asio::const_buffer, 2> buffers{asio::buffer(replyHeader), asio::buffer(reply.output)};
+                smc::ExchangeReplyHeader{reply.returnCode, static_cast<std::uint32_t>(reply.output.size())}
+                    .encoded();
+            const std::array<asio::const_buffer, 2> buffers{asio::buffer(replyHeader),
+                                                            asio::buffer(reply.output)};
             co_await asio::async_write(socket, buffers, asio::use_awaitable);
         }
     } catch (const std::system_error&) {

@@ -3,12 +3,10 @@
 #pragma once
 
 #include <VirtualMac/VirtualMacDevice.hpp>
-
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
 #include <asio/local/stream_protocol.hpp>
 #include <asio/steady_timer.hpp>
-
 #include <deque>
 #include <filesystem>
 #include <list>

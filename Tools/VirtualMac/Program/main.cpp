@@ -4,19 +4,16 @@
 #include <Platform/Paths/Paths.hpp>
 #include <VirtualMac/HostLoad.hpp>
 #include <VirtualMac/VirtualMacDevice.hpp>
-
 #include <asio/signal_set.hpp>
 #include <asio/steady_timer.hpp>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,7 +47,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
         } else if (option == "--script") {
             arguments.script = value;
         } else if (option == "--seed") {
-            const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), arguments.seed);
+            const auto [stop, error] =
+                std::from_chars(value.data(), value.data() + value.size(), arguments.seed);
             if (error != std::errc{} || stop != value.data() + value.size()) {
                 return std::nullopt;
             }
@@ -66,6 +64,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
 // The socket folder must be the device owner's and writable by nobody else, or another user could put
 // a socket of their own in its place.
 bool prepareDirectory(const std::filesystem::path& directory) {
+    std::error_code error;
+    std::filesystem::create_directories(directory.parent_path(), error);
     if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
         std::cerr << "orvella-virtual-mac: cannot create " << directory << ": " << std::strerror(errno) << "\n";
         return false;

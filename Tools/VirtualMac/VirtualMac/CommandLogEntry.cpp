@@ -1,8 +1,6 @@
 // The command log's text form.
-#include <VirtualMac/CommandLogEntry.hpp>
-
 #include <SMCExchange/SMCCallStructure.hpp>
-
+#include <VirtualMac/CommandLogEntry.hpp>
 #include <cstdio>
 
 namespace orvella::virtualmac {

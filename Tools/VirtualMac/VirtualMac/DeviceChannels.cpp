@@ -1,6 +1,5 @@
 // Interpreting the control and facts channels' request lines.
 #include <VirtualMac/DeviceChannels.hpp>
-
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -26,17 +25,16 @@ std::string number(double value) {
 }
 
 std::string statusText(const DeviceStatus& s) {
-    std::string text = "time=" + std::to_string(s.timeNanoseconds) + "\n" +
-                       "drive=" + (s.drive == ThermalDrive::script ? "script" : "host") + "\n" +
-                       "load=" + number(s.load) + "\n" +
-                       "temperature=" + (s.pinnedCelsius ? number(*s.pinnedCelsius) : "free") + "\n" +
-                       "die=" + number(s.dieCelsius) + "\n" + "thermal-pressure=" + std::string{name(s.pressure)} +
-                       "\n" + "asleep=" + (s.asleep ? "1" : "0") + "\n" +
-                       "Ftst=" + std::to_string(s.forceTest) + "\n";
+    std::string text =
+        "time=" + std::to_string(s.timeNanoseconds) + "\n" +
+        "drive=" + (s.drive == ThermalDrive::script ? "script" : "host") + "\n" + "load=" + number(s.load) +
+        "\n" + "temperature=" + (s.pinnedCelsius ? number(*s.pinnedCelsius) : "free") + "\n" +
+        "die=" + number(s.dieCelsius) + "\n" + "thermal-pressure=" + std::string{name(s.pressure)} + "\n" +
+        "asleep=" + (s.asleep ? "1" : "0") + "\n" + "Ftst=" + std::to_string(s.forceTest) + "\n";
     for (int i = 0; i < 2; ++i) {
         const std::string fan = "F" + std::to_string(i);
-        text += fan + "Md=" + std::to_string(s.fans[i].mode) + "\n" + fan + "Tg=" + number(s.fans[i].target) + "\n" +
-                fan + "Ac=" + number(s.fans[i].actual) + "\n";
+        text += fan + "Md=" + std::to_string(s.fans[i].mode) + "\n" + fan + "Tg=" + number(s.fans[i].target) +
+                "\n" + fan + "Ac=" + number(s.fans[i].actual) + "\n";
     }
     return text;
 }
@@ -68,8 +66,8 @@ std::string ChannelReply::encoded() const {
 }
 
 std::string powerEventLine(PowerEvent event, std::uint64_t sequence) {
-    return std::string{event == PowerEvent::willSleep ? "will-sleep " : "has-powered-on "} + std::to_string(sequence) +
-           "\n";
+    return std::string{event == PowerEvent::willSleep ? "will-sleep " : "has-powered-on "} +
+           std::to_string(sequence) + "\n";
 }
 
 ChannelReply performControl(VirtualMacDevice& device, std::string_view line) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <VirtualMac/VirtualMacDevice.hpp>
-
 #include <string>
 #include <string_view>
 

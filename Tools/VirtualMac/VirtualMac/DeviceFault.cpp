@@ -2,7 +2,6 @@
 #include <VirtualMac/DeviceFault.hpp>
 #include <VirtualMac/SMCKeyTable.hpp>
 #include <VirtualMac/ThermalScript.hpp>
-
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -119,9 +118,8 @@ std::string numberText(double value) {
     return text;
 }
 
-
 struct Arguments {
-    Words words;      // without a trailing "times <n>"
+    Words words; // without a trailing "times <n>"
     std::optional<std::uint32_t> times;
     bool timesMalformed = false;
 };
@@ -207,8 +205,8 @@ Parsed parseEffect(const Words& w, std::optional<std::uint32_t> times) {
         if (key == nullptr) {
             return "the device has no key " + w[1];
         }
-        if (!value || (key->type == unsignedInteger8Type && !(*value >= 0 && *value <= 255 &&
-                                                              *value == std::floor(*value)))) {
+        if (!value || (key->type == unsignedInteger8Type &&
+                       !(*value >= 0 && *value <= 255 && *value == std::floor(*value)))) {
             return "the value is a number (a whole 0..255 for a one-byte key)";
         }
         return fault(ValueFault{key->code, valueBytes(*key, *value)});
@@ -248,7 +246,8 @@ Parsed parseEffect(const Words& w, std::optional<std::uint32_t> times) {
         return fault(RestorationFault{static_cast<std::uint64_t>(std::llround(*seconds * 1e9))});
     }
     if (kind == "transport" && w.size() == 2 && (w[1] == "drop" || w[1] == "short")) {
-        return fault(TransportFault{w[1] == "drop" ? TransportFault::Kind::drop : TransportFault::Kind::shortReply});
+        return fault(
+            TransportFault{w[1] == "drop" ? TransportFault::Kind::drop : TransportFault::Kind::shortReply});
     }
     if (kind == "transport" && w.size() == 3 && w[1] == "delay") {
         const auto milliseconds = parseUnsigned(w[2], 600'000);
@@ -288,13 +287,15 @@ std::string describe(const DeviceFault& fault) {
                    (f.applyWrite ? " apply" : "");
         }
         std::string operator()(const MetadataFault& f) const {
-            return "metadata " + codeText(f.key) + " " + std::to_string(f.size) + " " + codeText(f.type) + " " +
-                   hexByte(f.attributes);
+            return "metadata " + codeText(f.key) + " " + std::to_string(f.size) + " " + codeText(f.type) +
+                   " " + hexByte(f.attributes);
         }
         std::string operator()(const ValueFault& f) const {
             return "value " + codeText(f.key) + " " + numberText(bytesValue(f));
         }
-        std::string operator()(const ModeNotStickingFault& f) const { return "mode-not-sticking " + fanText(f.fan); }
+        std::string operator()(const ModeNotStickingFault& f) const {
+            return "mode-not-sticking " + fanText(f.fan);
+        }
         std::string operator()(const TargetOffsetFault& f) const {
             return "target-offset " + fanText(f.fan) + " " + numberText(f.offsetRPM);
         }

@@ -1,6 +1,5 @@
 // Reading and parsing the host's CPU tick counters.
 #include <VirtualMac/HostLoad.hpp>
-
 #include <array>
 #include <charconv>
 #include <fstream>

@@ -28,12 +28,12 @@ std::string MachineFacts::systemVersionPropertyList() const {
 }
 
 std::string MachineFacts::text() const {
-    return "hw.model=" + modelIdentifier + "\n" +                       //
-           "machdep.cpu.brand_string=" + processorName + "\n" +         //
+    return "hw.model=" + modelIdentifier + "\n" +               //
+           "machdep.cpu.brand_string=" + processorName + "\n" + //
            "hw.optional.arm64=" + (architecture == "arm64" ? "1" : "0") + "\n" +
-           "kern.osversion=" + operatingSystemBuild + "\n" +            //
+           "kern.osversion=" + operatingSystemBuild + "\n" +              //
            "kern.hv_vmm_present=" + (virtualMachine ? "1" : "0") + "\n" + //
-           "os.version=" + operatingSystemVersion + "\n" +              //
+           "os.version=" + operatingSystemVersion + "\n" +                //
            "os.architecture=" + architecture + "\n";
 }
 

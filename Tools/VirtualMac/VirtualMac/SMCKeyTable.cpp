@@ -1,6 +1,5 @@
 // The key table: fan registers with their exact metadata and the temperature sensors.
 #include <VirtualMac/SMCKeyTable.hpp>
-
 #include <array>
 #include <vector>
 
@@ -41,8 +40,8 @@ std::vector<KeyDefinition> makeKeys() {
     }
     keys.push_back({fourCharCode("Ftst"), 1, unsignedInteger8Type, 0xD0, true, KeyRole::forceTest, 0});
     for (std::size_t i = 0; i < sensors.size(); ++i) {
-        keys.push_back(
-            {fourCharCode(sensors[i].key), 4, float32Type, 0x80, false, KeyRole::temperature, static_cast<int>(i)});
+        keys.push_back({fourCharCode(sensors[i].key), 4, float32Type, 0x80, false, KeyRole::temperature,
+                        static_cast<int>(i)});
     }
     return keys;
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <SMCExchange/SMCCallStructure.hpp>
-
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -16,7 +15,16 @@ inline constexpr std::uint32_t float32Type = smc::fourCharCode("flt ");
 inline constexpr float fanMinimumRPM = 1350.0f;
 inline constexpr float fanMaximumRPM = 5777.0f;
 
-enum class KeyRole { fanCount, forceTest, fanActual, fanMinimum, fanMaximum, fanTarget, fanMode, temperature };
+enum class KeyRole {
+    fanCount,
+    forceTest,
+    fanActual,
+    fanMinimum,
+    fanMaximum,
+    fanTarget,
+    fanMode,
+    temperature
+};
 
 struct KeyDefinition {
     std::uint32_t code;

@@ -1,6 +1,5 @@
 // Parsing of thermal scripts.
 #include <VirtualMac/ThermalScript.hpp>
-
 #include <charconv>
 #include <cmath>
 #include <sstream>

@@ -1,6 +1,5 @@
 // The device's behaviour, step by step; BEHAVIOUR.md says the same in prose.
 #include <VirtualMac/VirtualMacDevice.hpp>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -31,7 +30,8 @@ float automaticTarget(double die) {
         return 0.0f;
     }
     const double span = fanMaximumRPM - fanMinimumRPM;
-    const double rpm = fanMinimumRPM + (die - automaticStartCelsius) / (automaticFullCelsius - automaticStartCelsius) * span;
+    const double rpm =
+        fanMinimumRPM + (die - automaticStartCelsius) / (automaticFullCelsius - automaticStartCelsius) * span;
     return static_cast<float>(std::floor(std::min<double>(rpm, fanMaximumRPM) + 0.5));
 }
 
@@ -142,8 +142,10 @@ void VirtualMacDevice::step() {
         if (!manual(index)) {
             fan.target = automaticTarget(die_);
         }
-        const auto tachometer = findFault<TachometerFault>([index](const TachometerFault& f) { return selects(f.fan, index); });
-        const double fraction = tachometer && !tachometer->stuck ? rotorStepFraction / tachometer->slowdown : rotorStepFraction;
+        const auto tachometer =
+            findFault<TachometerFault>([index](const TachometerFault& f) { return selects(f.fan, index); });
+        const double fraction =
+            tachometer && !tachometer->stuck ? rotorStepFraction / tachometer->slowdown : rotorStepFraction;
         fan.speed += (rotorGoal(fan.target) - fan.speed) * fraction;
         const double noise = noise_.nextSigned() * tachometerNoiseRPM;
         if (tachometer && tachometer->stuck) {
@@ -191,7 +193,8 @@ void VirtualMacDevice::takeBackLocked() {
     }
 }
 
-template <typename Effect, typename Match> std::optional<Effect> VirtualMacDevice::findFault(Match match) const {
+template <typename Effect, typename Match>
+std::optional<Effect> VirtualMacDevice::findFault(Match match) const {
     for (const auto& fault : faults_) {
         if (const auto* effect = std::get_if<Effect>(&fault.effect); effect && match(*effect)) {
             return *effect;
@@ -223,7 +226,8 @@ smc::SMCCallStructure VirtualMacDevice::call(const smc::SMCCallStructure& input,
     const KeyDefinition* key = findKey(input.key);
     const auto dataSize = std::min<std::uint32_t>(input.dataSize, smc::dataCapacity);
     const std::span<const std::uint8_t> payload{input.data.data(), dataSize};
-    const bool writeAllowed = key != nullptr && key->writable && peerUserID == 0 && input.dataSize == key->size;
+    const bool writeAllowed =
+        key != nullptr && key->writable && peerUserID == 0 && input.dataSize == key->size;
 
     const auto resultFault = useFault<ResultFault>([&](const ResultFault& f) {
         return (!f.key || *f.key == input.key) && (!f.command || *f.command == input.command);
@@ -239,7 +243,8 @@ smc::SMCCallStructure VirtualMacDevice::call(const smc::SMCCallStructure& input,
     } else if (key == nullptr) {
         reply.result = firmware::notFound;
     } else if (input.command == smc::keyInformationCommand) {
-        const auto metadata = useFault<MetadataFault>([&](const MetadataFault& f) { return f.key == key->code; });
+        const auto metadata =
+            useFault<MetadataFault>([&](const MetadataFault& f) { return f.key == key->code; });
         reply.dataSize = metadata ? metadata->size : key->size;
         reply.dataType = metadata ? metadata->type : key->type;
         reply.attributes = metadata ? metadata->attributes : key->attributes;
@@ -249,7 +254,8 @@ smc::SMCCallStructure VirtualMacDevice::call(const smc::SMCCallStructure& input,
         } else {
             entry.bytes = read(*key);
             reply.dataSize = key->size;
-            std::copy_n(entry.bytes.begin(), std::min(entry.bytes.size(), smc::dataCapacity), reply.data.begin());
+            std::copy_n(entry.bytes.begin(), std::min(entry.bytes.size(), smc::dataCapacity),
+                        reply.data.begin());
         }
     } else if (input.command == smc::writeCommand) {
         entry.bytes.assign(payload.begin(), payload.end());
@@ -274,7 +280,8 @@ std::vector<std::uint8_t> VirtualMacDevice::read(const KeyDefinition& key) {
     }
     if (key.role == KeyRole::fanTarget) {
         const int fan = key.index;
-        if (const auto offset = useFault<TargetOffsetFault>([fan](const TargetOffsetFault& f) { return selects(f.fan, fan); })) {
+        if (const auto offset = useFault<TargetOffsetFault>(
+                [fan](const TargetOffsetFault& f) { return selects(f.fan, fan); })) {
             return floatBytes(static_cast<float>(static_cast<double>(fans_[fan].target) + offset->offsetRPM));
         }
     }
@@ -316,10 +323,12 @@ std::uint8_t VirtualMacDevice::write(const KeyDefinition& key, std::span<const s
         if (bytes[0] == 2 || bytes[0] > 3) {
             return firmware::badParameter;
         }
-        if (bytes[0] == 1 && (forceTest_ != 1 || elapsed() - forceTestOnSince_ < options_.forceTestSettleNanoseconds)) {
+        if (bytes[0] == 1 &&
+            (forceTest_ != 1 || elapsed() - forceTestOnSince_ < options_.forceTestSettleNanoseconds)) {
             return firmware::badCommand;
         }
-        if (bytes[0] == 1 && useFault<ModeNotStickingFault>([&](const ModeNotStickingFault& f) { return selects(f.fan, key.index); })) {
+        if (bytes[0] == 1 && useFault<ModeNotStickingFault>(
+                                 [&](const ModeNotStickingFault& f) { return selects(f.fan, key.index); })) {
             return firmware::success;
         }
         break;
@@ -336,7 +345,8 @@ std::uint8_t VirtualMacDevice::write(const KeyDefinition& key, std::span<const s
     if (restoring(key, bytes)) {
         if (const auto held = findFault<RestorationFault>([](const RestorationFault&) { return true; })) {
             if (held->delayNanoseconds) {
-                pendingWrites_.push_back({now_ + *held->delayNanoseconds, key.code, {bytes.begin(), bytes.end()}});
+                pendingWrites_.push_back(
+                    {now_ + *held->delayNanoseconds, key.code, {bytes.begin(), bytes.end()}});
             }
             return firmware::success;
         }
@@ -406,7 +416,8 @@ ExchangeReply VirtualMacDevice::exchange(std::uint32_t selector, std::span<const
         reply.returnCode = smc::returnBadArgument;
         return reply;
     }
-    const auto output = call(smc::SMCCallStructure::decode(input.first<smc::callStructureSize>()), peerUserID).encoded();
+    const auto output =
+        call(smc::SMCCallStructure::decode(input.first<smc::callStructureSize>()), peerUserID).encoded();
     reply.output.assign(output.begin(), output.end() - (shortReply ? 1 : 0));
     return reply;
 }
@@ -418,8 +429,9 @@ ThermalPressure VirtualMacDevice::thermalPressure() {
 DeviceStatus VirtualMacDevice::status() {
     std::lock_guard guard(lock_);
     catchUp();
-    DeviceStatus status{now_, drive_, load_, pinnedCelsius_, die_, ThermalPressure::nominal, asleep_, forceTest_, {}};
-    status.pressure = die_ >= 100   ? ThermalPressure::critical
+    DeviceStatus status{now_,    drive_,     load_, pinnedCelsius_, die_, ThermalPressure::nominal,
+                        asleep_, forceTest_, {}};
+    status.pressure = die_ >= 100  ? ThermalPressure::critical
                       : die_ >= 92 ? ThermalPressure::serious
                       : die_ >= 80 ? ThermalPressure::fair
                                    : ThermalPressure::nominal;

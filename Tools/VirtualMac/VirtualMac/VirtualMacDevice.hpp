@@ -6,17 +6,15 @@
 // answers bit for bit.
 #pragma once
 
+#include <RuntimePrimitives/MonotonicClock.hpp>
+#include <SMCExchange/SMCCallStructure.hpp>
+#include <SMCExchange/SMCExchangeFrame.hpp>
 #include <VirtualMac/CommandLogEntry.hpp>
 #include <VirtualMac/DeviceFault.hpp>
 #include <VirtualMac/MachineFacts.hpp>
 #include <VirtualMac/NoiseSource.hpp>
 #include <VirtualMac/SMCKeyTable.hpp>
 #include <VirtualMac/ThermalScript.hpp>
-
-#include <RuntimePrimitives/MonotonicClock.hpp>
-#include <SMCExchange/SMCCallStructure.hpp>
-#include <SMCExchange/SMCExchangeFrame.hpp>
-
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -88,7 +86,8 @@ public:
     // One controller call, as the firmware answers it. Writes need a peer with user ID 0.
     smc::SMCCallStructure call(const smc::SMCCallStructure& input, std::uint32_t peerUserID);
     // One exchange over the socket transport: selector and input as sent, transport faults applied.
-    ExchangeReply exchange(std::uint32_t selector, std::span<const std::uint8_t> input, std::uint32_t peerUserID);
+    ExchangeReply exchange(std::uint32_t selector, std::span<const std::uint8_t> input,
+                           std::uint32_t peerUserID);
 
     const MachineFacts& facts() const { return options_.facts; }
     ThermalPressure thermalPressure();
@@ -125,7 +124,7 @@ private:
     struct Fan {
         std::uint8_t mode = 0;
         float target = 0;
-        double speed = 0;  // the rotor
+        double speed = 0;   // the rotor
         float reported = 0; // the tachometer
     };
     struct PendingWrite {
@@ -155,8 +154,8 @@ private:
     const MonotonicClock& clock_;
     VirtualMacOptions options_;
     mutable std::mutex lock_;
-    std::uint64_t now_ = 0;          // the device's time: start + whole steps
-    std::uint64_t clockOrigin_ = 0;  // the clock reading at time 0
+    std::uint64_t now_ = 0;         // the device's time: start + whole steps
+    std::uint64_t clockOrigin_ = 0; // the clock reading at time 0
     NoiseSource noise_;
 
     ThermalDrive drive_ = ThermalDrive::script;
