@@ -174,8 +174,9 @@ asio::awaitable<void> DeviceServer::serveLines(Socket socket, bool control) {
                 asio::co_spawn(context_, deliverEvents(subscriber), asio::detached);
                 continue;
             }
-            const auto reply = control ? performControl(device_, line) : performFacts(device_, line);
-            co_await asio::async_write(socket, asio::buffer(reply.encoded()), asio::use_awaitable);
+            const std::string reply =
+                (control ? performControl(device_, line) : performFacts(device_, line)).encoded();
+            co_await asio::async_write(socket, asio::buffer(reply), asio::use_awaitable);
         }
     } catch (const std::system_error&) {
         // Closed, or a line over the limit.

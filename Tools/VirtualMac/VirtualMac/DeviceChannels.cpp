@@ -29,8 +29,8 @@ std::string statusText(const DeviceStatus& s) {
         "time=" + std::to_string(s.timeNanoseconds) + "\n" +
         "drive=" + (s.drive == ThermalDrive::script ? "script" : "host") + "\n" + "load=" + number(s.load) +
         "\n" + "temperature=" + (s.pinnedCelsius ? number(*s.pinnedCelsius) : "free") + "\n" +
-        "die=" + number(s.dieCelsius) + "\n" + "thermal-pressure=" + std::string{name(s.pressure)} + "\n" +
-        "asleep=" + (s.asleep ? "1" : "0") + "\n" + "Ftst=" + std::to_string(s.forceTest) + "\n";
+        "die=" + number(s.dieCelsius) + "\n" + "thermal-pressure=" + std::string{rawValue(s.pressure)} +
+        "\n" + "asleep=" + (s.asleep ? "1" : "0") + "\n" + "Ftst=" + std::to_string(s.forceTest) + "\n";
     for (int i = 0; i < 2; ++i) {
         const std::string fan = "F" + std::to_string(i);
         text += fan + "Md=" + std::to_string(s.fans[i].mode) + "\n" + fan + "Tg=" + number(s.fans[i].target) +
@@ -165,7 +165,7 @@ ChannelReply performFacts(VirtualMacDevice& device, std::string_view line) {
         return ChannelReply::success(device.facts().systemVersionPropertyList());
     }
     if (w.size() == 1 && w[0] == "thermal-pressure") {
-        return ChannelReply::success(std::string{name(device.thermalPressure())} + "\n");
+        return ChannelReply::success(std::string{rawValue(device.thermalPressure())} + "\n");
     }
     return ChannelReply::failure("unknown request; the facts channel answers facts, system-version-plist, "
                                  "thermal-pressure and subscribe power");

@@ -1,4 +1,5 @@
 // The device's behaviour, step by step; BEHAVIOUR.md says the same in prose.
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <VirtualMac/VirtualMacDevice.hpp>
 #include <algorithm>
 #include <bit>
@@ -73,18 +74,8 @@ bool restoring(const KeyDefinition& key, std::span<const std::uint8_t> bytes) {
 
 } // namespace
 
-std::string_view name(ThermalPressure pressure) {
-    switch (pressure) {
-    case ThermalPressure::nominal:
-        return "nominal";
-    case ThermalPressure::fair:
-        return "fair";
-    case ThermalPressure::serious:
-        return "serious";
-    case ThermalPressure::critical:
-        return "critical";
-    }
-    return "nominal";
+std::string_view rawValue(ThermalPressure pressure) {
+    return rawValueIn(thermalPressureRawValues, pressure);
 }
 
 VirtualMacDevice::VirtualMacDevice(const MonotonicClock& clock, VirtualMacOptions options)

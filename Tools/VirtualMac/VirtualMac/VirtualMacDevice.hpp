@@ -22,6 +22,7 @@
 #include <mutex>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvella::virtualmac {
@@ -38,8 +39,15 @@ inline constexpr std::uint8_t notWritable = 0x86;
 inline constexpr std::uint8_t keySizeMismatch = 0x87;
 } // namespace firmware
 
+// The operating system's thermal pressure levels, named as it publishes them.
 enum class ThermalPressure { nominal, fair, serious, critical };
-std::string_view name(ThermalPressure pressure);
+inline constexpr std::array<std::pair<ThermalPressure, std::string_view>, 4> thermalPressureRawValues{{
+    {ThermalPressure::nominal, "nominal"},
+    {ThermalPressure::fair, "fair"},
+    {ThermalPressure::serious, "serious"},
+    {ThermalPressure::critical, "critical"},
+}};
+std::string_view rawValue(ThermalPressure pressure);
 
 enum class PowerEvent { willSleep = 1, hasPoweredOn = 2 };
 
