@@ -220,6 +220,8 @@ TEST_F(VirtualMacProgramTest, ServesRootAndOtherPeersAndLogsThemAll) {
 
     if (root) {
         // Another user reads, but its write is refused and the control channel closes on it unanswered.
+        fs::permissions(socket("control.sock"), fs::perms::all & ~fs::perms::owner_exec &
+                                                    ~fs::perms::group_exec & ~fs::perms::others_exec);
         const auto child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -233,8 +235,9 @@ TEST_F(VirtualMacProgramTest, ServesRootAndOtherPeersAndLogsThemAll) {
             if (peer.writeByte("Ftst", 0) != 0x86) {
                 ::_exit(4);
             }
+            // The socket's rights keep it out; opened up, the device itself still refuses it unanswered.
             Connection control{socket("control.sock")};
-            if (control.connected()) { // the socket's rights already keep it out
+            if (!control.connected() || control.request("status").has_value()) {
                 ::_exit(5);
             }
             Connection facts{socket("facts.sock")};
