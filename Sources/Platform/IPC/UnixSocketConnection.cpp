@@ -1,5 +1,6 @@
 // One end of a Unix stream socket link: framing, calls in flight, replies and the connection's end.
 #include <Platform/IPC/UnixSocketInternals.hpp>
+#include <Platform/Posix/PrivateFolder.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
@@ -32,15 +33,12 @@ std::optional<PeerIdentity> readPeerIdentity(int socketFd) {
     return peer;
 }
 
-bool socketDirectoryIsTrusted(const std::filesystem::path& directory, IpcServiceScope scope) {
-    struct stat status {};
-    if (::lstat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        return false;
-    }
-    if (scope == IpcServiceScope::privileged) {
-        return status.st_uid == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    }
-    return status.st_uid == ::geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+mode_t socketDirectoryMode(IpcServiceScope scope) {
+    return scope == IpcServiceScope::privileged ? 0755 : 0700;
+}
+
+uid_t socketDirectoryOwner(IpcServiceScope scope) {
+    return scope == IpcServiceScope::privileged ? 0 : ::geteuid();
 }
 
 namespace {
@@ -216,7 +214,8 @@ asio::awaitable<void> ConnectionCore::connect() {
     const auto directory = service_->socketDirectory();
     // Toward a privileged service the folder is the proof: only root can have put the socket there.
     if (service_->scope() == IpcServiceScope::privileged &&
-        !socketDirectoryIsTrusted(directory, IpcServiceScope::privileged)) {
+        !posix::folderIsTrusted(directory, socketDirectoryMode(IpcServiceScope::privileged),
+                                socketDirectoryOwner(IpcServiceScope::privileged))) {
         close(IpcErrorCode::serviceUnavailable, false);
         co_return;
     }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/types.h>
 
 namespace orvella::unix_socket {
 
@@ -109,7 +110,6 @@ public:
     std::shared_ptr<IpcPerforming> remoteProxy(IpcErrorHandler errorHandler) override;
     std::optional<IpcPeerCredentials> peerCredentials() const override;
 
-
 private:
     std::shared_ptr<ConnectionCore> core_;
     bool invalidateOnRelease_;
@@ -118,7 +118,9 @@ private:
 std::shared_ptr<IpcListener> makeUnixSocketListener(asio::io_context& context, const IpcServiceName& service,
                                                     IpcConnectionOptions options);
 
-// Socket folders: made with the scope's owner and mode, and trusted only when they still have them.
-bool socketDirectoryIsTrusted(const std::filesystem::path& directory, IpcServiceScope scope);
+// Socket folders are made with the scope's owner and mode, and trusted only when they still have them:
+// a user's folder is open to nobody else, a privileged one is root's and writable by nobody else.
+mode_t socketDirectoryMode(IpcServiceScope scope);
+uid_t socketDirectoryOwner(IpcServiceScope scope);
 
 } // namespace orvella::unix_socket

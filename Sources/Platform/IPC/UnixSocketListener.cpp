@@ -1,6 +1,7 @@
 // The listening end of a service: takes its socket, admits peers by credentials, hands them to the delegate.
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
 #include <Platform/IPC/UnixSocketInternals.hpp>
+#include <Platform/Posix/PrivateFolder.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
@@ -27,16 +28,10 @@ using Endpoint = asio::local::stream_protocol::endpoint;
 // Makes the socket folder when missing, with the scope's owner and mode, and refuses one that anybody
 // else could have planted a socket in.
 void prepareDirectory(const std::filesystem::path& directory, IpcServiceScope scope) {
-    const mode_t mode = scope == IpcServiceScope::privileged ? 0755 : 0700;
-    if (::mkdir(directory.c_str(), mode) == 0) {
-        if (::chmod(directory.c_str(), mode) != 0) {
-            fail(errno, "cannot set the mode of " + directory.string());
-        }
-    } else if (errno != EEXIST) {
-        fail(errno, "cannot make " + directory.string());
-    }
-    if (!socketDirectoryIsTrusted(directory, scope)) {
-        fail(EPERM, "untrusted socket folder " + directory.string());
+    try {
+        posix::makePrivateFolder(directory, socketDirectoryMode(scope), socketDirectoryOwner(scope));
+    } catch (const std::system_error& error) {
+        fail(error.code().value(), error.what());
     }
 }
 

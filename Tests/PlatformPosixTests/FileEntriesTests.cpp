@@ -1,8 +1,7 @@
-// The file primitives the logger stands on: kinds seen without following links, renames that never
-// replace, and attribute changes that never reach through a link.
+// The file primitives the logger and the helper stand on: kinds seen without following links, renames that
+// never replace, and attribute changes that never reach through a link.
+#include <Platform/Posix/FileEntries.hpp>
 #include <Support/TemporaryFolder.hpp>
-
-#include <ThermalLogging/Support/PosixFiles.hpp>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,7 +14,7 @@ using test::permissionsOf;
 using test::readFile;
 using test::writeFile;
 
-TEST(PosixFilesTests, EntryKindsAreSeenWithoutFollowingLinks) {
+TEST(FileEntriesTests, EntryKindsAreSeenWithoutFollowingLinks) {
     test::TemporaryFolder folder;
     const fs::path base = folder.path();
     writeFile(base / "file", "x");
@@ -25,7 +24,7 @@ TEST(PosixFilesTests, EntryKindsAreSeenWithoutFollowingLinks) {
     fs::create_symlink(base / "nowhere", base / "dangling");
     ASSERT_EQ(::mkfifo((base / "fifo").c_str(), 0600), 0);
 
-    using posixfiles::EntryKind;
+    using posix::EntryKind;
     const std::pair<const char*, EntryKind> cases[] = {
         {"missing", EntryKind::missing},
         {"file", EntryKind::regularFile},
@@ -36,12 +35,12 @@ TEST(PosixFilesTests, EntryKindsAreSeenWithoutFollowingLinks) {
         {"fifo", EntryKind::other},
     };
     for (const auto& [name, kind] : cases) {
-        EXPECT_EQ(posixfiles::entryKind((base / name).string()), kind) << name;
+        EXPECT_EQ(posix::entryKind((base / name).string()), kind) << name;
     }
-    EXPECT_THROW(posixfiles::entryKind((base / "file" / "below").string()), std::system_error);
+    EXPECT_THROW(posix::entryKind((base / "file" / "below").string()), std::system_error);
 }
 
-TEST(PosixFilesTests, RenamesNeverReplaceAnExistingEntry) {
+TEST(FileEntriesTests, RenamesNeverReplaceAnExistingEntry) {
     test::TemporaryFolder folder;
     const fs::path from = folder.path() / "agent.log.1";
     writeFile(from, "newer");
@@ -56,7 +55,7 @@ TEST(PosixFilesTests, RenamesNeverReplaceAnExistingEntry) {
         fs::remove_all(to);
         arrange(to);
         try {
-            posixfiles::renameNoReplace(from.string(), to.string());
+            posix::renameNoReplace(from.string(), to.string());
             ADD_FAILURE() << "the rename replaced the target";
         } catch (const std::system_error& error) {
             EXPECT_EQ(error.code().value(), EEXIST);
@@ -64,23 +63,23 @@ TEST(PosixFilesTests, RenamesNeverReplaceAnExistingEntry) {
         EXPECT_EQ(readFile(from), "newer");
     }
     fs::remove_all(folder.path() / "agent.log.2");
-    posixfiles::renameNoReplace(from.string(), (folder.path() / "agent.log.2").string());
+    posix::renameNoReplace(from.string(), (folder.path() / "agent.log.2").string());
     EXPECT_FALSE(fs::exists(from));
     EXPECT_EQ(readFile(folder.path() / "agent.log.2"), "newer");
 }
 
-TEST(PosixFilesTests, AttributesAreNeverAppliedThroughALink) {
+TEST(FileEntriesTests, AttributesAreNeverAppliedThroughALink) {
     test::TemporaryFolder folder;
     const fs::path target = folder.path() / "someone-elses-file";
     writeFile(target, "x");
     ::chmod(target.c_str(), 0644);
     fs::create_symlink(target, folder.path() / "helper.log");
 
-    EXPECT_THROW(posixfiles::applyAttributes((folder.path() / "helper.log").string(), 0600, std::nullopt),
+    EXPECT_THROW(posix::applyAttributes((folder.path() / "helper.log").string(), 0600, std::nullopt),
                  std::system_error);
     EXPECT_EQ(permissionsOf(target), 0644u);
 
-    posixfiles::applyAttributes(target.string(), 0640, std::nullopt);
+    posix::applyAttributes(target.string(), 0640, std::nullopt);
     EXPECT_EQ(permissionsOf(target), 0640u);
 }
 
