@@ -2,9 +2,15 @@
 // never replace, and attribute changes that never reach through a link.
 #include <Platform/Posix/FileEntries.hpp>
 #include <Support/TemporaryFolder.hpp>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace orvella {
 namespace {
@@ -81,6 +87,81 @@ TEST(FileEntriesTests, AttributesAreNeverAppliedThroughALink) {
 
     posix::applyAttributes(target.string(), 0640, std::nullopt);
     EXPECT_EQ(permissionsOf(target), 0640u);
+}
+
+// Outcomes of the child process below.
+constexpr int childSucceeded = 0;
+constexpr int childFailed = 1;
+constexpr int childCannotHideProc = 2;
+
+bool writeText(const char* path, const std::string& text) {
+    std::ofstream out{path};
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+// Hides /proc in a mount namespace of its own: as root directly, otherwise as root of a new user
+// namespace mapped onto the caller.
+bool hideProc() {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeText("/proc/self/setgroups", "deny") ||
+            !writeText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !writeText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+            return false;
+        }
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0 && ::access("/proc/self/fd", F_OK) != 0;
+}
+
+// A confined service may run without /proc; attribute changes go through the opened entry only.
+TEST(FileEntriesTests, AttributesAreChangedWithoutProc) {
+    test::TemporaryFolder folder;
+    const fs::path file = folder.path() / "helper.log";
+    const fs::path directory = folder.path() / "Logs";
+    writeFile(file, "x");
+    fs::create_directory(directory);
+    ::chmod(file.c_str(), 0600);
+    ::chmod(directory.c_str(), 0700);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!hideProc()) {
+            ::_exit(childCannotHideProc);
+        }
+        try {
+            posix::applyAttributes(file.string(), 0640, std::nullopt);
+            posix::applyAttributes(directory.string(), 0750, std::nullopt);
+        } catch (...) {
+            ::_exit(childFailed);
+        }
+        ::_exit(childSucceeded);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == childCannotHideProc) {
+        GTEST_SKIP() << "no mount namespace to hide /proc in";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), childSucceeded);
+    EXPECT_EQ(permissionsOf(file), 0640u);
+    EXPECT_EQ(permissionsOf(directory), 0750u);
+}
+
+TEST(FileEntriesTests, AttributesAreChangedOnRegularFilesAndFoldersOnly) {
+    test::TemporaryFolder folder;
+    const fs::path fifo = folder.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    try {
+        posix::applyAttributes(fifo.string(), 0644, std::nullopt);
+        ADD_FAILURE() << "a FIFO was changed";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), EINVAL);
+    }
+    EXPECT_EQ(permissionsOf(fifo), 0600u);
 }
 
 } // namespace
