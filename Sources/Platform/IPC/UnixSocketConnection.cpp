@@ -33,6 +33,28 @@ std::optional<PeerIdentity> readPeerIdentity(int socketFd) {
     return peer;
 }
 
+void reportFault(const IpcFaultSink& sink, IpcFaultKind kind, std::string description,
+                 std::error_code error) noexcept {
+    if (!sink) {
+        return;
+    }
+    try {
+        sink(IpcFault{kind, error, std::move(description)});
+    } catch (...) {
+        // A sink that fails has nowhere to report to either.
+    }
+}
+
+std::string describeCurrentException() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "an exception of an unknown type";
+    }
+}
+
 mode_t socketDirectoryMode(IpcServiceScope scope) {
     return scope == IpcServiceScope::privileged ? 0755 : 0700;
 }
@@ -90,23 +112,27 @@ private:
 } // namespace
 
 std::shared_ptr<ConnectionCore> ConnectionCore::makeClient(asio::io_context& context, IpcServiceName service,
-                                                           IpcConnectionOptions options) {
-    return std::make_shared<ConnectionCore>(context, Socket{context}, std::move(service), options);
+                                                           IpcConnectionOptions options,
+                                                           IpcFaultSink faultSink) {
+    return std::make_shared<ConnectionCore>(context, Socket{context}, std::move(service), options,
+                                            std::move(faultSink));
 }
 
 std::shared_ptr<ConnectionCore> ConnectionCore::makeAccepted(asio::io_context& context, Socket socket,
-                                                             PeerIdentity peer,
-                                                             IpcConnectionOptions options) {
-    auto core = std::make_shared<ConnectionCore>(context, std::move(socket), std::nullopt, options);
+                                                             PeerIdentity peer, IpcConnectionOptions options,
+                                                             IpcFaultSink faultSink) {
+    auto core = std::make_shared<ConnectionCore>(context, std::move(socket), std::nullopt, options,
+                                                 std::move(faultSink));
     core->peerCredentials_ = peer.credentials;
     core->pidfd_ = std::move(peer.pidfd);
     return core;
 }
 
 ConnectionCore::ConnectionCore(asio::io_context& context, Socket socket,
-                               std::optional<IpcServiceName> service, IpcConnectionOptions options)
+                               std::optional<IpcServiceName> service, IpcConnectionOptions options,
+                               IpcFaultSink faultSink)
     : strand_(asio::make_strand(context)), socket_(std::move(socket)), service_(std::move(service)),
-      options_(options) {}
+      options_(options), faultSink_(std::move(faultSink)) {}
 
 void ConnectionCore::setPeerRequirement(IpcPeerCheck check) {
     asio::post(strand_, [self = shared_from_this(), check = std::move(check)]() mutable {
@@ -249,6 +275,7 @@ asio::awaitable<void> ConnectionCore::connect() {
             admitted = peerRequirement_(peer->credentials) == IpcAdmission::admit;
         } catch (...) {
             admitted = false; // a check that cannot decide refuses
+            reportFault(faultSink_, IpcFaultKind::peerCheckThrew, describeCurrentException());
         }
     }
     if (!admitted) {
@@ -333,6 +360,7 @@ asio::awaitable<void> ConnectionCore::readMessages() {
     } catch (...) {
         // A handler that threw or a body that could not be allocated: without a reader no call would
         // ever be answered, so the connection ends and every waiting call fails.
+        reportFault(faultSink_, IpcFaultKind::handlerThrew, describeCurrentException());
         close(IpcErrorCode::connectionInvalid, false);
     }
 }
@@ -351,8 +379,9 @@ void ConnectionCore::deliver(const IpcMessageHeader& header, IpcBytes body) {
                                                                         std::optional<IpcError> error) {
                 state->answer(std::move(data), std::move(error));
             });
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // A service that throws instead of answering has dropped its reply: the caller gets noReply.
+            reportFault(faultSink_, IpcFaultKind::serviceThrew, error.what());
         }
         return;
     }
