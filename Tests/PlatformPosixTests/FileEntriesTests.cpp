@@ -162,6 +162,16 @@ TEST(FileEntriesTests, AttributesAreChangedOnRegularFilesAndFoldersOnly) {
         EXPECT_EQ(error.code().value(), EINVAL);
     }
     EXPECT_EQ(permissionsOf(fifo), 0600u);
+
+    // Entries their owner may no longer open still get their permissions back.
+    const fs::path closed = folder.path() / "closed";
+    writeFile(closed, "x");
+    fs::create_directory(folder.path() / "closed-folder");
+    for (const fs::path& entry : {closed, folder.path() / "closed-folder"}) {
+        ::chmod(entry.c_str(), 0);
+        posix::applyAttributes(entry.string(), 0700, std::nullopt);
+        EXPECT_EQ(permissionsOf(entry), 0700u) << entry;
+    }
 }
 
 } // namespace

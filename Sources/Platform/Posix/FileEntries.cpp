@@ -50,11 +50,28 @@ void applyAttributes(int descriptor, mode_t permissions, std::optional<gid_t> gr
     }
 }
 
+namespace {
+
+// Opens a regular file or a folder itself for an attribute change; invalid when its owner took away
+// the bits that opening needs (EACCES).
+FileDescriptor openForAttributes(const std::string& path) {
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    FileDescriptor entry{::open(path.c_str(), O_RDONLY | flags)};
+    if (!entry.valid() && errno == EACCES) {
+        entry.reset(::open(path.c_str(), O_WRONLY | flags));
+        if (!entry.valid() && errno == EISDIR) {
+            errno = EACCES;
+        }
+    }
+    return entry;
+}
+
+} // namespace
+
 void applyAttributes(const std::string& path, mode_t permissions, std::optional<gid_t> group) {
     // The type is checked before opening, so that no device or FIFO is ever opened, and again on the
     // descriptor, so that nothing swapped in between is changed. O_NOFOLLOW: the owner is root for the
-    // helper, and a link must not hand it someone else's file. fchmodat with AT_SYMLINK_NOFOLLOW is no
-    // substitute: it goes through /proc, which a confined service may not have.
+    // helper, and a link must not hand it someone else's file.
     const auto kind = entryKind(path);
     if (kind == EntryKind::symbolicLink) {
         throwErrno(ELOOP, "cannot set attributes of " + path);
@@ -62,10 +79,19 @@ void applyAttributes(const std::string& path, mode_t permissions, std::optional<
     if (kind != EntryKind::regularFile && kind != EntryKind::directory) {
         throwErrno(kind == EntryKind::missing ? ENOENT : EINVAL, "cannot set attributes of " + path);
     }
-    const FileDescriptor entry{
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    const FileDescriptor entry = openForAttributes(path);
     if (!entry.valid()) {
-        throwErrno(errno, "cannot set attributes of " + path);
+        if (errno != EACCES) {
+            throwErrno(errno, "cannot set attributes of " + path);
+        }
+        // Only an owner without read and write bits of its own gets here; root never does. The call
+        // below works through /proc, which a confined service may lack, so it is the last resort.
+        if (::fchmodat(AT_FDCWD, path.c_str(), permissions, AT_SYMLINK_NOFOLLOW) != 0 ||
+            (group &&
+             ::fchownat(AT_FDCWD, path.c_str(), static_cast<uid_t>(-1), *group, AT_SYMLINK_NOFOLLOW) != 0)) {
+            throwErrno(errno, "cannot set attributes of " + path);
+        }
+        return;
     }
     struct stat status {};
     if (::fstat(entry.get(), &status) != 0) {

@@ -23,7 +23,8 @@ gid_t groupIdentifier(const std::string& name);
 void applyAttributes(int descriptor, mode_t permissions, std::optional<gid_t> group);
 
 // Sets the permissions (and the group) of a regular file or a folder itself, never through a link
-// (ELOOP) and never on anything else (EINVAL). Works on the opened entry, so it needs no /proc.
+// (ELOOP) and never on anything else (EINVAL). Works on the opened entry, so it needs no /proc (unless
+// the caller may not open the entry at all: root always may).
 void applyAttributes(const std::string& path, mode_t permissions, std::optional<gid_t> group);
 
 // Creates the folder and every missing parent; each folder made here gets exactly the permissions

@@ -141,26 +141,31 @@ void RotatingFileLogger::append(const std::string& line) {
     // O_NOFOLLOW and O_NONBLOCK: a link or a FIFO swapped in after the check is refused, never waited on.
     constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     posix::FileDescriptor file{::open(currentPath_.c_str(), flags | O_CREAT | O_EXCL, permissions)};
-    if (file.valid()) {
-        // The creation mode is filtered by the umask; the file must carry exactly these bits.
-        if (::fchmod(file.get(), permissions) != 0 ||
-            (group_ && ::fchown(file.get(), static_cast<uid_t>(-1), *group_) != 0)) {
-            throwErrno(errno, "cannot set attributes of " + currentPath_);
+    if (!file.valid()) {
+        if (errno != EEXIST) {
+            throwErrno(errno, "cannot create " + currentPath_);
         }
-    } else if (errno == EEXIST) {
-        requireRegularFile(currentPath_);
-        // On every append, so that permissions someone else changed are put back.
-        posix::applyAttributes(currentPath_, permissions, group_);
+        requireRegularFile(currentPath_); // nothing else is ever opened
         file = posix::FileDescriptor{::open(currentPath_.c_str(), flags)};
+        if (!file.valid() && errno == EACCES) {
+            // Someone took the write permission away: put the permissions back first.
+            posix::applyAttributes(currentPath_, permissions, group_);
+            file = posix::FileDescriptor{::open(currentPath_.c_str(), flags)};
+        }
         if (!file.valid()) {
             throwErrno(errno, "cannot open " + currentPath_);
         }
-    } else {
-        throwErrno(errno, "cannot create " + currentPath_);
     }
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         throwErrno(EINVAL, currentPath_ + " is not a regular file");
+    }
+    // A new file's creation mode was filtered by the umask; an existing one gets its permissions back on
+    // every append, in case someone else changed them. Set on the descriptor: no path, no /proc.
+    try {
+        posix::applyAttributes(file.get(), permissions, group_);
+    } catch (const std::system_error& error) {
+        throwErrno(error.code().value(), "cannot set attributes of " + currentPath_);
     }
     posix::writeAll(file.get(), line.data(), line.size());
 }
