@@ -144,6 +144,9 @@ private:
 };
 
 TEST_F(IpcFaultSinkTest, FailedAcceptsReachTheSinkAndTheListenerGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs free descriptors of its own for its checks";
+#endif
     auto echo = std::make_shared<FunctionService>(
         [](IpcBytes request, IpcReplyHandler reply) { reply(request, std::nullopt); });
     const auto name = service();
