@@ -10,6 +10,9 @@
 //                         replace /var/log/Orvella, /var/lib/orvella and /run/orvella
 //   ORVELLA_VIRTUAL_MAC_DIR replaces <system runtime>/virtual-mac, the virtual device's sockets
 //   ORVELLA_BUNDLE_DIR    replaces the bundle folder found from the running program
+//
+// A process that runs with raised privileges (set-user-ID, set-group-ID or file capabilities) ignores
+// every one of these, and HOME and the XDG_* variables too: it uses the fixed places.
 #pragma once
 
 #include <filesystem>
