@@ -2,17 +2,15 @@
 #include "DeviceServer.hpp"
 
 #include <Platform/Paths/Paths.hpp>
+#include <Platform/Posix/PrivateFolder.hpp>
 #include <VirtualMac/HostLoad.hpp>
 #include <VirtualMac/VirtualMacDevice.hpp>
 #include <asio/signal_set.hpp>
 #include <asio/steady_timer.hpp>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -64,17 +62,14 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
 // The socket folder must be the device owner's and writable by nobody else, or another user could put
 // a socket of their own in its place.
 bool prepareDirectory(const std::filesystem::path& directory) {
-    std::error_code error;
-    std::filesystem::create_directories(directory.parent_path(), error);
-    if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST) {
-        std::cerr << "orvella-virtual-mac: cannot create " << directory << ": " << std::strerror(errno) << "\n";
-        return false;
-    }
-    struct stat status {};
-    if (::lstat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() ||
-        (status.st_mode & 022) != 0) {
+    std::error_code ignored;
+    std::filesystem::create_directories(directory.parent_path(), ignored);
+    try {
+        posix::makePrivateFolder(directory, 0755, ::geteuid());
+    } catch (const std::system_error& error) {
         std::cerr << "orvella-virtual-mac: " << directory
-                  << " must be a folder of this user that group and others cannot write\n";
+                  << " must be a folder of this user that group and others cannot write: " << error.what()
+                  << "\n";
         return false;
     }
     return true;
