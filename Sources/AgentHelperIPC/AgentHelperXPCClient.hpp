@@ -53,8 +53,6 @@ public:
                          AgentHelperXPCClientOptions options = {}, AgentHelperWireCodec codec = {});
     ~AgentHelperXPCClient() override;
 
-    std::uint64_t timeoutNanoseconds() const { return timeoutNanoseconds_; }
-
     // Invalidates and drops the current connection, if any, then opens a new one at once.
     asio::awaitable<void> reconnect() override;
     asio::awaitable<AgentHelperHealthSnapshot> health();
@@ -66,13 +64,13 @@ public:
     // Invalidates and drops the current connection, if any; the next request opens a new one.
     void invalidate();
 
+private:
+    struct ConnectionBox;
+
     // How an error from the other side, or from the layer below, reaches the caller.
     static HelperControlClientError mapRemoteError(const IpcError& error);
     // How a failure of this side's own frame encoding or decoding reaches the caller.
     static HelperControlClientError mapLocalError(const AgentHelperTransportErrorCode& code);
-
-private:
-    struct ConnectionBox;
 
     asio::awaitable<AgentHelperWireResponse> enter(AgentHelperWireRequest request);
     asio::awaitable<AgentHelperWireResponse> perform(AgentHelperWireRequest request);
