@@ -138,16 +138,23 @@ function(orvella_bundle_resources)
 endfunction()
 
 # A program of the bundle: sources of the folder, linked against modules, placed in
-# <build>/Orvella/MacOS/ beside the mirrored Resources/.
+# <build>/Orvella/MacOS/ beside the mirrored Resources/. A TOOL (such as the virtual device) is no part of
+# the bundle and goes to <build>/Tools/ instead.
+#
+#   orvella_program(<name> [TOOL] [DEPENDS <modules or imported targets>...])
 function(orvella_program name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "TOOL" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${ORVELLA_SOURCES_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVELLA_BUNDLE_DIR}/MacOS)
-  orvella_bundle_resources()
-  add_dependencies(${name} OrvellaBundleResources)
+  if(ARG_TOOL)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/Tools)
+  else()
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ORVELLA_BUNDLE_DIR}/MacOS)
+    orvella_bundle_resources()
+    add_dependencies(${name} OrvellaBundleResources)
+  endif()
 endfunction()
 
 # A Google Benchmark program from Benchmarks/<name>.cpp, placed in <build>/Benchmarks/ (outside the bundle,
