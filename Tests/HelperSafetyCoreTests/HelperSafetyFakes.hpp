@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -136,6 +137,10 @@ public:
         state_ = RecoveryJournalState::appleOwnershipVerified();
     }
 
+    void setState(const RecoveryJournalState& state) {
+        const std::lock_guard guard(lock_);
+        state_ = state;
+    }
     RecoveryJournalState state() const {
         const std::lock_guard guard(lock_);
         return state_;
