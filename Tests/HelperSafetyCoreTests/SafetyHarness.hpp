@@ -3,7 +3,9 @@
 
 #include "HelperSafetyFakes.hpp"
 
+#include <HelperSafetyCore/HelperSafetyControlHandler.hpp>
 #include <HelperSafetyCore/HelperSafetyEngine.hpp>
+#include <HelperSafetyCore/HelperSafetyStateMachine.hpp>
 #include <RuntimePrimitives/MonotonicClock.hpp>
 #include <gtest/gtest.h>
 #include <memory>
@@ -117,6 +119,25 @@ struct EngineHarness {
     std::shared_ptr<InMemoryRecoveryJournal> journal = std::make_shared<InMemoryRecoveryJournal>();
     std::shared_ptr<SequentialSessionIDGenerator> ids = std::make_shared<SequentialSessionIDGenerator>();
     std::optional<HelperSafetyEngine> started;
+};
+
+// The state machine and the control handler over the same kind of ports.
+struct MachineHarness {
+    explicit MachineHarness(AgentHelperAdapterProfile profile = AgentHelperAdapterProfile::mac165FanV1,
+                            std::shared_ptr<const MonotonicClock> clockInUse = nullptr)
+        : machine(std::make_shared<HelperSafetyStateMachine>(clockInUse ? clockInUse : clock, adapter,
+                                                             journal, ids, helperLeasePolicy)),
+          handler(machine, profile, logger) {}
+
+    void advance(std::uint64_t nanoseconds) { clock->advance(Duration::nanoseconds(nanoseconds)); }
+
+    std::shared_ptr<ManualMonotonicClock> clock = std::make_shared<ManualMonotonicClock>(1000 * second);
+    std::shared_ptr<ScriptedFanControlAdapter> adapter = std::make_shared<ScriptedFanControlAdapter>();
+    std::shared_ptr<InMemoryRecoveryJournal> journal = std::make_shared<InMemoryRecoveryJournal>();
+    std::shared_ptr<SequentialSessionIDGenerator> ids = std::make_shared<SequentialSessionIDGenerator>();
+    std::shared_ptr<RecordingEventLogger> logger = std::make_shared<RecordingEventLogger>();
+    std::shared_ptr<HelperSafetyStateMachine> machine;
+    HelperSafetyControlHandler handler;
 };
 
 } // namespace orvella::test
