@@ -1,4 +1,5 @@
 // Clamping requested leases.
+#include <FanControlContracts/Mac165ControlTimingBudget.hpp>
 #include <HelperSafetyCore/ControlLeasePolicy.hpp>
 #include <algorithm>
 
@@ -13,6 +14,12 @@ ControlLeasePolicy::ControlLeasePolicy(LeaseDuration minimum, LeaseDuration maxi
     if (maximum < minimum) {
         throw ControlLeasePolicyError{ControlLeasePolicyError::invalidRange};
     }
+}
+
+ControlLeasePolicy ControlLeasePolicy::helper() {
+    return ControlLeasePolicy{
+        LeaseDuration::validatingNanoseconds(helperMinimumNanoseconds),
+        LeaseDuration::validatingNanoseconds(Mac165ControlTimingBudget::requestedLeaseNanoseconds)};
 }
 
 LeaseDuration ControlLeasePolicy::grantedDuration(LeaseDuration requested) const {

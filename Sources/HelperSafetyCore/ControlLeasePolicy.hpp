@@ -24,8 +24,10 @@ private:
 
 class ControlLeasePolicy {
 public:
-    // The helper's own bounds: 2 s to the lease the agent requests (50.4 s).
     static constexpr std::uint64_t helperMinimumNanoseconds = 2'000'000'000;
+
+    // The helper's own bounds: 2 s up to the lease the agent requests, 50.4 s.
+    static ControlLeasePolicy helper();
 
     // Throws ControlLeasePolicyError::invalidRange when the maximum lies below the minimum.
     ControlLeasePolicy(LeaseDuration minimum, LeaseDuration maximum);

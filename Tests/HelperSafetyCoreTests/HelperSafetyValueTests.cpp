@@ -62,7 +62,8 @@ TEST(HelperSafetyStateTest, EveryRestorationOutcomeLeadsToItsState) {
 }
 
 TEST(ControlLeasePolicyTest, RequestsAreClampedIntoTheRange) {
-    const ControlLeasePolicy policy{nanoseconds(2'000'000'000), nanoseconds(50'400'000'000)};
+    const ControlLeasePolicy policy = ControlLeasePolicy::helper();
+    EXPECT_EQ(policy, (ControlLeasePolicy{nanoseconds(2'000'000'000), nanoseconds(50'400'000'000)}));
     const std::vector<std::pair<std::uint64_t, std::uint64_t>> rows{
         {1, 2'000'000'000},
         {1'999'999'999, 2'000'000'000},

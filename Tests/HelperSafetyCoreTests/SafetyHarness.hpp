@@ -68,7 +68,7 @@ inline const RestorationResult unverified =
 inline const RestorationResult adapterFault =
     RestorationResult::hardwareFault(RestorationFault::adapterFailure);
 
-inline const ControlLeasePolicy helperLeasePolicy{lease(2 * second), lease(50'400'000'000)};
+inline const ControlLeasePolicy helperLeasePolicy = ControlLeasePolicy::helper();
 
 // The engine starts on first use, so a case can prepare the journal before it is read.
 struct EngineHarness {
