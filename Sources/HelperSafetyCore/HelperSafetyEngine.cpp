@@ -4,6 +4,15 @@
 #include <algorithm>
 
 namespace orvella {
+namespace {
+
+// A retry due past the end of the clock's range is due at its last instant.
+MonotonicInstant instantAfter(MonotonicInstant now, std::uint64_t pauseNanoseconds) {
+    return MonotonicInstant{
+        pauseNanoseconds > UINT64_MAX - now.rawValue() ? UINT64_MAX : now.rawValue() + pauseNanoseconds};
+}
+
+} // namespace
 
 HelperSafetyEngine::HelperSafetyEngine(std::shared_ptr<const MonotonicClock> clock,
                                        std::shared_ptr<SessionIDGenerating> sessionIDGenerator,
@@ -195,10 +204,7 @@ RestorationRetryResult HelperSafetyEngine::retryPendingRestoration() {
     const MonotonicInstant now = clock_->now();
     if (!retrySchedule_) {
         // The restoration that just failed is not repeated at once.
-        retrySchedule_ = RetrySchedule{.nextAttempt = deadlineCalculator_
-                                                          .deadline(now, LeaseDuration::validatingNanoseconds(
-                                                                             firstRetryPauseNanoseconds))
-                                                          .value_or(MonotonicInstant{UINT64_MAX}),
+        retrySchedule_ = RetrySchedule{.nextAttempt = instantAfter(now, firstRetryPauseNanoseconds),
                                        .pauseNanoseconds = firstRetryPauseNanoseconds,
                                        .attempts = 0};
         return {RestorationRetryResult::Waiting{}};
@@ -212,12 +218,10 @@ RestorationRetryResult HelperSafetyEngine::retryPendingRestoration() {
         retrySchedule_.reset();
         return {RestorationRetryResult::Completed{.restoration = result, .attempt = attempt}};
     }
+    // The pause runs from the end of the attempt, which may itself have waited on the hardware.
     const std::uint64_t pause = std::min(retrySchedule_->pauseNanoseconds * 2, maximumRetryPauseNanoseconds);
-    const MonotonicInstant after = clock_->now();
     retrySchedule_->pauseNanoseconds = pause;
-    retrySchedule_->nextAttempt =
-        deadlineCalculator_.deadline(after, LeaseDuration::validatingNanoseconds(pause))
-            .value_or(MonotonicInstant{UINT64_MAX});
+    retrySchedule_->nextAttempt = instantAfter(clock_->now(), pause);
     return {RestorationRetryResult::Failed{
         .restoration = result, .attempt = attempt, .nextPauseNanoseconds = pause}};
 }
