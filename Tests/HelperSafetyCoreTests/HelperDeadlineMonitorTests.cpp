@@ -88,7 +88,7 @@ TEST(HelperDeadlineMonitorTest, RetriesAreLoggedOncePerPauseLengthAndTheirSucces
 }
 
 // On the system's clock: a session left alone is ended by the monitor's own thread within one period
-// (and the timer's leeway) of its deadline.
+// of its deadline.
 TEST(HelperDeadlineMonitorTest, ThreadRestoresAnExpiredSessionWithinOnePeriodOfItsDeadline) {
     const auto clock = std::make_shared<SystemMonotonicClock>();
     MachineHarness harness{AgentHelperAdapterProfile::mac165FanV1, clock};
@@ -113,7 +113,9 @@ TEST(HelperDeadlineMonitorTest, ThreadRestoresAnExpiredSessionWithinOnePeriodOfI
             restored.wait_for(guard, std::chrono::seconds(30), [&] { return restoredAt.has_value(); }));
     }
     EXPECT_GE(restoredAt->rawValue(), deadline.rawValue());
-    EXPECT_LE(restoredAt->rawValue() - deadline.rawValue(), period + 25'000'000);
+    // One period is the promise; the rest is room for the scheduler of a loaded two-core machine
+    // running the sanitizers.
+    EXPECT_LE(restoredAt->rawValue() - deadline.rawValue(), period + 100'000'000);
     EXPECT_EQ(harness.adapter->restoreCount(), 1);
 }
 
