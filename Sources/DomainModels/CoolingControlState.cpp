@@ -133,16 +133,13 @@ CoolNowStatus::CoolNowStatus(CoolNowDuration duration, std::uint16_t remainingSe
     : duration_(duration), remainingSeconds_(std::min(remainingSeconds, rawValue(duration))),
       returnProfile_(returnProfile) {}
 
-CoolingControlState::CoolingControlState(
-    std::uint64_t preferenceRevision, CoolingProfile requestedProfile, CoolingProfile effectiveProfile,
-    CoolingControlPhase phase, HelperProvisioningStatus helperStatus, std::optional<double> evaluatedDemand,
-    std::vector<std::string> reasonCodes, std::vector<CoolingControlBlocker> blockers,
-    std::optional<CoolNowStatus> coolNow, std::optional<CoolingControlFailureCode> lastControlFailure)
-    : preferenceRevision_(preferenceRevision), requestedProfile_(requestedProfile),
-      effectiveProfile_(effectiveProfile), phase_(phase), helperStatus_(helperStatus),
-      evaluatedDemand_(cooling_codes::limitedOptionalDemand(evaluatedDemand)),
-      reasonCodes_(cooling_codes::limited(std::move(reasonCodes))), blockers_(std::move(blockers)),
-      coolNow_(coolNow), lastControlFailure_(lastControlFailure) {
+CoolingControlState::CoolingControlState(Fields fields)
+    : preferenceRevision_(fields.preferenceRevision), requestedProfile_(fields.requestedProfile),
+      effectiveProfile_(fields.effectiveProfile), phase_(fields.phase), helperStatus_(fields.helperStatus),
+      evaluatedDemand_(cooling_codes::limitedOptionalDemand(fields.evaluatedDemand)),
+      reasonCodes_(cooling_codes::limited(std::move(fields.reasonCodes))),
+      blockers_(std::move(fields.blockers)), coolNow_(fields.coolNow),
+      lastControlFailure_(fields.lastControlFailure) {
     if (blockers_.size() > maximumBlockerCount) {
         blockers_.erase(blockers_.begin() + maximumBlockerCount, blockers_.end());
     }
@@ -225,18 +222,19 @@ void encodeValue(CodingValue& out, const CoolingControlState& state) {
 
 CoolingControlState decodeValue(const Decoder& in, As<CoolingControlState>) {
     const KeyedDecoder decoder(in);
-    const auto revision = decoder.decode<std::uint64_t>("preferenceRevision");
-    const auto requested = decoder.decode<CoolingProfile>("requestedProfile");
-    const auto effective = decoder.decode<CoolingProfile>("effectiveProfile");
-    const auto phase = decoder.decode<CoolingControlPhase>("phase");
-    const auto helperStatus = decoder.decode<HelperProvisioningStatus>("helperStatus");
-    const auto demand = decoder.decodeIfPresent<double>("evaluatedDemand");
-    auto codes = decoder.decodeOr<std::vector<std::string>>("reasonCodes", {});
-    auto blockers = decoder.decodeOr<std::vector<CoolingControlBlocker>>("blockers", {});
-    const auto coolNow = decoder.decodeIfPresent<CoolNowStatus>("coolNow");
-    const auto failure = decoder.decodeIfPresent<CoolingControlFailureCode>("lastControlFailure");
-    return CoolingControlState(revision, requested, effective, phase, helperStatus, demand, std::move(codes),
-                               std::move(blockers), coolNow, failure);
+    // Designated initializers are evaluated in order, so the keys are read in the order they are written.
+    return CoolingControlState{CoolingControlState::Fields{
+        .preferenceRevision = decoder.decode<std::uint64_t>("preferenceRevision"),
+        .requestedProfile = decoder.decode<CoolingProfile>("requestedProfile"),
+        .effectiveProfile = decoder.decode<CoolingProfile>("effectiveProfile"),
+        .phase = decoder.decode<CoolingControlPhase>("phase"),
+        .helperStatus = decoder.decode<HelperProvisioningStatus>("helperStatus"),
+        .evaluatedDemand = decoder.decodeIfPresent<double>("evaluatedDemand"),
+        .reasonCodes = decoder.decodeOr<std::vector<std::string>>("reasonCodes", {}),
+        .blockers = decoder.decodeOr<std::vector<CoolingControlBlocker>>("blockers", {}),
+        .coolNow = decoder.decodeIfPresent<CoolNowStatus>("coolNow"),
+        .lastControlFailure = decoder.decodeIfPresent<CoolingControlFailureCode>("lastControlFailure"),
+    }};
 }
 
 bool operator==(const CoolingControlState& a, const CoolingControlState& b) {

@@ -122,14 +122,24 @@ class CoolingControlState {
 public:
     static constexpr std::size_t maximumBlockerCount = 16;
 
+    // Built by name: CoolingControlState{CoolingControlState::Fields{.preferenceRevision = 1, ...}}. The
+    // first five fields must be given.
+    struct Fields {
+        std::uint64_t preferenceRevision;
+        CoolingProfile requestedProfile;
+        CoolingProfile effectiveProfile;
+        CoolingControlPhase phase;
+        HelperProvisioningStatus helperStatus;
+        std::optional<double> evaluatedDemand = std::nullopt;
+        std::vector<std::string> reasonCodes = {};
+        std::vector<CoolingControlBlocker> blockers = {};
+        std::optional<CoolNowStatus> coolNow = std::nullopt;
+        std::optional<CoolingControlFailureCode> lastControlFailure = std::nullopt;
+    };
+
     // Never fails: the demand is limited to 0...1 (non-finite becomes absent), reason codes to 16 of at most
     // 120 characters, blockers to the first 16.
-    CoolingControlState(std::uint64_t preferenceRevision, CoolingProfile requestedProfile,
-                        CoolingProfile effectiveProfile, CoolingControlPhase phase,
-                        HelperProvisioningStatus helperStatus, std::optional<double> evaluatedDemand,
-                        std::vector<std::string> reasonCodes, std::vector<CoolingControlBlocker> blockers,
-                        std::optional<CoolNowStatus> coolNow,
-                        std::optional<CoolingControlFailureCode> lastControlFailure);
+    explicit CoolingControlState(Fields fields);
 
     std::uint64_t preferenceRevision() const { return preferenceRevision_; }
     CoolingProfile requestedProfile() const { return requestedProfile_; }

@@ -35,11 +35,19 @@ CoolingOwnership decodeValue(const Decoder& in, As<CoolingOwnership>);
 
 class CoolingHistorySample {
 public:
+    // Built by name: CoolingHistorySample{CoolingHistorySample::Fields{.timestamp = ..., ...}}.
+    struct Fields {
+        MonotonicInstant timestamp;
+        Date wallTime;
+        std::optional<double> normalizedDemand = std::nullopt;
+        CoolingControlPhase phase;
+        std::optional<CoolingProfile> requestedProfile = std::nullopt;
+        std::optional<CoolingProfile> effectiveProfile = std::nullopt;
+        std::vector<std::string> reasonCodes = {};
+    };
+
     // Limits the demand to 0...1 (non-finite becomes absent) and the codes to 16 of at most 120 characters.
-    CoolingHistorySample(MonotonicInstant timestamp, Date wallTime, std::optional<double> normalizedDemand,
-                         CoolingControlPhase phase, std::optional<CoolingProfile> requestedProfile,
-                         std::optional<CoolingProfile> effectiveProfile,
-                         std::vector<std::string> reasonCodes);
+    explicit CoolingHistorySample(Fields fields);
     // The sample at a host sample's moment; without a control state the phase is ownershipUnknown and
     // nothing else is known.
     CoolingHistorySample(const HostSample& host, const std::optional<CoolingControlState>& controlState);
@@ -59,11 +67,7 @@ public:
 
 private:
     struct AsRead {};
-    CoolingHistorySample(AsRead, MonotonicInstant timestamp, Date wallTime,
-                         std::optional<double> normalizedDemand, CoolingControlPhase phase,
-                         std::optional<CoolingProfile> requestedProfile,
-                         std::optional<CoolingProfile> effectiveProfile,
-                         std::vector<std::string> reasonCodes);
+    CoolingHistorySample(AsRead, Fields fields);
 
     MonotonicInstant timestamp_;
     Date wallTime_;

@@ -67,11 +67,21 @@ public:
     static constexpr std::size_t maximumReasonCodes = 16;
     static constexpr std::size_t maximumEntryCharacters = 120;
 
+    // Built by name: WorkloadSignatureMatch{WorkloadSignatureMatch::Fields{.role = ..., ...}}.
+    struct Fields {
+        WorkloadRole role;
+        std::string displayName;
+        double confidence;
+        std::int64_t occurrenceCount;
+        SignatureMaturity maturity;
+        std::vector<std::string> matchedExecutables = {};
+        std::vector<std::string> reasonCodes = {};
+        MonotonicInstant observedAt;
+        WorkloadActivityState activityState = WorkloadActivityState::active;
+    };
+
     // Brings every value within its bounds; never fails.
-    WorkloadSignatureMatch(WorkloadRole role, std::string displayName, double confidence,
-                           std::int64_t occurrenceCount, SignatureMaturity maturity,
-                           std::vector<std::string> matchedExecutables, std::vector<std::string> reasonCodes,
-                           MonotonicInstant observedAt, WorkloadActivityState activityState);
+    explicit WorkloadSignatureMatch(Fields fields);
 
     WorkloadRole role() const { return role_; }
     const std::string& displayName() const { return displayName_; }

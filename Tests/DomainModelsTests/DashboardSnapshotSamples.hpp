@@ -90,19 +90,31 @@ inline HostSample hostSample(std::uint64_t pass) {
 }
 
 inline CoolingControlState controlState() {
-    return CoolingControlState(
-        41, CoolingProfile::balanced, CoolingProfile::balanced, CoolingControlPhase::active,
-        HelperProvisioningStatus::authenticated, 0.4375, {"temperature_profile", "comfort_engagement"},
-        {CoolingControlBlocker(CoolingControlBlockerCode::maintenanceInProgress, "Helper update pending")},
-        CoolNowStatus(CoolNowDuration::tenMinutes, 312, CoolingProfile::balanced),
-        CoolingControlFailureCode::ioFailure);
+    return CoolingControlState{CoolingControlState::Fields{
+        .preferenceRevision = 41,
+        .requestedProfile = CoolingProfile::balanced,
+        .effectiveProfile = CoolingProfile::balanced,
+        .phase = CoolingControlPhase::active,
+        .helperStatus = HelperProvisioningStatus::authenticated,
+        .evaluatedDemand = 0.4375,
+        .reasonCodes = {"temperature_profile", "comfort_engagement"},
+        .blockers = {CoolingControlBlocker(CoolingControlBlockerCode::maintenanceInProgress,
+                                           "Helper update pending")},
+        .coolNow = CoolNowStatus(CoolNowDuration::tenMinutes, 312, CoolingProfile::balanced),
+        .lastControlFailure = CoolingControlFailureCode::ioFailure,
+    }};
 }
 
 inline CoolingHistorySample coolingSample(std::uint64_t pass) {
-    return CoolingHistorySample(
-        passInstant(pass), passDate(pass), static_cast<double>(pass % 100) / 100.0,
-        pass % 10 == 0 ? CoolingControlPhase::appleOwned : CoolingControlPhase::active,
-        CoolingProfile::balanced, CoolingProfile::balanced, {"temperature_profile", "comfort_engagement"});
+    return CoolingHistorySample{CoolingHistorySample::Fields{
+        .timestamp = passInstant(pass),
+        .wallTime = passDate(pass),
+        .normalizedDemand = static_cast<double>(pass % 100) / 100.0,
+        .phase = pass % 10 == 0 ? CoolingControlPhase::appleOwned : CoolingControlPhase::active,
+        .requestedProfile = CoolingProfile::balanced,
+        .effectiveProfile = CoolingProfile::balanced,
+        .reasonCodes = {"temperature_profile", "comfort_engagement"},
+    }};
 }
 
 inline std::vector<ProcessImpact> processImpacts(std::size_t count) {
@@ -145,13 +157,28 @@ inline DashboardSnapshot fullSnapshot(std::size_t historyLength, std::size_t imp
         }
     }
     std::vector<WorkloadSignatureMatch> matches;
-    matches.emplace_back(WorkloadRole::xcodeBuild, "Build of a large project", 0.82, 37,
-                         SignatureMaturity::mature, std::vector<std::string>{"swift-frontend", "clang", "ld"},
-                         std::vector<std::string>{"confirmed_workload_signature"}, passInstant(current),
-                         WorkloadActivityState::active);
-    matches.emplace_back(WorkloadRole::localAI, "Local model inference", 0.4, 3, SignatureMaturity::learning,
-                         std::vector<std::string>{"ollama"}, std::vector<std::string>{"candidate_signature"},
-                         passInstant(current - 30), WorkloadActivityState::candidate);
+    matches.emplace_back(WorkloadSignatureMatch::Fields{
+        .role = WorkloadRole::xcodeBuild,
+        .displayName = "Build of a large project",
+        .confidence = 0.82,
+        .occurrenceCount = 37,
+        .maturity = SignatureMaturity::mature,
+        .matchedExecutables = {"swift-frontend", "clang", "ld"},
+        .reasonCodes = {"confirmed_workload_signature"},
+        .observedAt = passInstant(current),
+        .activityState = WorkloadActivityState::active,
+    });
+    matches.emplace_back(WorkloadSignatureMatch::Fields{
+        .role = WorkloadRole::localAI,
+        .displayName = "Local model inference",
+        .confidence = 0.4,
+        .occurrenceCount = 3,
+        .maturity = SignatureMaturity::learning,
+        .matchedExecutables = {"ollama"},
+        .reasonCodes = {"candidate_signature"},
+        .observedAt = passInstant(current - 30),
+        .activityState = WorkloadActivityState::candidate,
+    });
     std::vector<CoolingProfilePreview> previews;
     for (const auto profile : {CoolingProfile::appleSystem, CoolingProfile::systemMaximum,
                                CoolingProfile::calm, CoolingProfile::balanced, CoolingProfile::aggressive}) {
@@ -177,13 +204,24 @@ inline DashboardSnapshot fullSnapshot(std::size_t historyLength, std::size_t imp
         passInstant(current),
         "b7c1f0e2a9d34c5e8f61a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f7",
         true};
-    return DashboardSnapshot(current, capability, hostSample(current), processImpacts(impactCount),
-                             ThermalEpisode{numberedID(10), EpisodePhase::warning, passInstant(current - 45),
-                                            passInstant(current), 94.25, "sustained_high_temperature"},
-                             std::move(forecasts), std::move(matches), std::move(previews),
-                             std::move(customProfiles), numberedID(2), std::move(events), controlState(),
-                             std::move(history), std::move(coolingHistory),
-                             MonotonicInstant{passInstant(current).rawValue() + 1'250'000});
+    return DashboardSnapshot{DashboardSnapshot::Fields{
+        .revision = current,
+        .capability = capability,
+        .host = hostSample(current),
+        .processImpacts = processImpacts(impactCount),
+        .episode = ThermalEpisode{numberedID(10), EpisodePhase::warning, passInstant(current - 45),
+                                  passInstant(current), 94.25, "sustained_high_temperature"},
+        .forecasts = std::move(forecasts),
+        .signatureMatches = std::move(matches),
+        .coolingPreviews = std::move(previews),
+        .customCoolingProfiles = std::move(customProfiles),
+        .selectedCustomProfileID = numberedID(2),
+        .notificationEvents = std::move(events),
+        .controlState = controlState(),
+        .history = std::move(history),
+        .coolingHistory = std::move(coolingHistory),
+        .generatedAt = MonotonicInstant{passInstant(current).rawValue() + 1'250'000},
+    }};
 }
 
 } // namespace orvella::snapshot_samples
