@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Platform/Coding/CodingValue.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <optional>
 #include <string>
@@ -50,7 +51,7 @@ struct CoolingCapability {
     bool operator==(const CoolingCapability& other) const;
 };
 
-inline constexpr std::array<std::pair<CoolingCapability::MonitoringOnlyReason, std::string_view>, 5>
+inline constexpr EnumCaseTable<CoolingCapability::MonitoringOnlyReason, std::string_view, 5>
     monitoringOnlyReasonRawValues{{
         {CoolingCapability::MonitoringOnlyReason::noMatchingCertifiedCell, "noMatchingCertifiedCell"},
         {CoolingCapability::MonitoringOnlyReason::fanControlNotCertifiedInBuild,

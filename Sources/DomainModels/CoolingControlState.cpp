@@ -10,7 +10,7 @@
 namespace orvella {
 namespace {
 
-constexpr std::array<std::pair<CoolingControlPhase, std::string_view>, 10> phaseRawValues{{
+constexpr EnumCaseTable<CoolingControlPhase, std::string_view, 10> phaseRawValues{{
     {CoolingControlPhase::appleOwned, "appleOwned"},
     {CoolingControlPhase::ownershipUnknown, "ownershipUnknown"},
     {CoolingControlPhase::shadowOnly, "shadowOnly"},
@@ -23,7 +23,7 @@ constexpr std::array<std::pair<CoolingControlPhase, std::string_view>, 10> phase
     {CoolingControlPhase::maintenance, "maintenance"},
 }};
 
-constexpr std::array<std::pair<HelperProvisioningStatus, std::string_view>, 9> helperStatusRawValues{{
+constexpr EnumCaseTable<HelperProvisioningStatus, std::string_view, 9> helperStatusRawValues{{
     {HelperProvisioningStatus::notApplicable, "notApplicable"},
     {HelperProvisioningStatus::notAvailableInBuild, "notAvailableInBuild"},
     {HelperProvisioningStatus::notRegistered, "notRegistered"},
@@ -35,7 +35,7 @@ constexpr std::array<std::pair<HelperProvisioningStatus, std::string_view>, 9> h
     {HelperProvisioningStatus::faulted, "faulted"},
 }};
 
-constexpr std::array<std::pair<CoolingControlBlockerCode, std::string_view>, 16> blockerCodeRawValues{{
+constexpr EnumCaseTable<CoolingControlBlockerCode, std::string_view, 16> blockerCodeRawValues{{
     {CoolingControlBlockerCode::noCertifiedCell, "noCertifiedCell"},
     {CoolingControlBlockerCode::certifiedFanless, "certifiedFanless"},
     {CoolingControlBlockerCode::previewOS, "previewOS"},
@@ -54,7 +54,7 @@ constexpr std::array<std::pair<CoolingControlBlockerCode, std::string_view>, 16>
     {CoolingControlBlockerCode::internalFailure, "internalFailure"},
 }};
 
-constexpr std::array<std::pair<CoolingControlFailureCode, std::string_view>, 9> failureCodeRawValues{{
+constexpr EnumCaseTable<CoolingControlFailureCode, std::string_view, 9> failureCodeRawValues{{
     {CoolingControlFailureCode::manualModeNotConfirmed, "manual_mode_not_confirmed"},
     {CoolingControlFailureCode::targetReadbackMismatch, "target_readback_mismatch"},
     {CoolingControlFailureCode::tachometerResponseNotObserved, "tachometer_response_not_observed"},

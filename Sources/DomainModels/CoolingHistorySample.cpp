@@ -8,7 +8,7 @@
 namespace orvella {
 namespace {
 
-constexpr std::array<std::pair<CoolingOwnership, std::string_view>, 4> ownershipRawValues{{
+constexpr EnumCaseTable<CoolingOwnership, std::string_view, 4> ownershipRawValues{{
     {CoolingOwnership::appleSystem, "appleSystem"},
     {CoolingOwnership::application, "application"},
     {CoolingOwnership::transition, "transition"},

@@ -6,7 +6,7 @@
 namespace orvella {
 namespace {
 
-constexpr std::array<std::pair<CoolingProfile, std::string_view>, 6> rawValues{{
+constexpr EnumCaseTable<CoolingProfile, std::string_view, 6> rawValues{{
     {CoolingProfile::appleSystem, "appleSystem"},
     {CoolingProfile::systemMaximum, "systemMaximum"},
     {CoolingProfile::calm, "calm"},

@@ -9,7 +9,7 @@
 namespace orvella {
 namespace {
 
-constexpr std::array<std::pair<CustomCoolingAssistance, std::string_view>, 2> assistanceRawValues{{
+constexpr EnumCaseTable<CustomCoolingAssistance, std::string_view, 2> assistanceRawValues{{
     {CustomCoolingAssistance::curveOnly, "curveOnly"},
     {CustomCoolingAssistance::predictionAssisted, "predictionAssisted"},
 }};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Platform/Coding/CodingValue.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,7 @@ namespace orvella {
 
 enum class CPUArchitecture { arm64, x86_64, unknown };
 
-inline constexpr std::array<std::pair<CPUArchitecture, std::string_view>, 3> cpuArchitectureRawValues{{
+inline constexpr EnumCaseTable<CPUArchitecture, std::string_view, 3> cpuArchitectureRawValues{{
     {CPUArchitecture::arm64, "arm64"},
     {CPUArchitecture::x86_64, "x86_64"},
     {CPUArchitecture::unknown, "unknown"},

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Platform/Coding/CodingValue.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,7 @@ namespace orvella {
 
 enum class MeasurementQuality { good, estimated, stale, unavailable, contradictory };
 
-inline constexpr std::array<std::pair<MeasurementQuality, std::string_view>, 5> measurementQualityRawValues{{
+inline constexpr EnumCaseTable<MeasurementQuality, std::string_view, 5> measurementQualityRawValues{{
     {MeasurementQuality::good, "good"},
     {MeasurementQuality::estimated, "estimated"},
     {MeasurementQuality::stale, "stale"},
@@ -29,7 +30,7 @@ std::optional<MeasurementQuality> measurementQualityFromRawValue(std::string_vie
 
 enum class MeasurementSource { processInfo, hostStatistics, libproc, appleSMC, derived, replay };
 
-inline constexpr std::array<std::pair<MeasurementSource, std::string_view>, 6> measurementSourceRawValues{{
+inline constexpr EnumCaseTable<MeasurementSource, std::string_view, 6> measurementSourceRawValues{{
     {MeasurementSource::processInfo, "processInfo"},
     {MeasurementSource::hostStatistics, "hostStatistics"},
     {MeasurementSource::libproc, "libproc"},

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Platform/Coding/CodingValue.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -12,14 +13,13 @@ namespace orvella {
 // The first four are the published states in rising severity.
 enum class ProductThermalState { nominal, fair, serious, critical, unavailable };
 
-inline constexpr std::array<std::pair<ProductThermalState, std::string_view>, 5> productThermalStateRawValues{
-    {
-        {ProductThermalState::nominal, "nominal"},
-        {ProductThermalState::fair, "fair"},
-        {ProductThermalState::serious, "serious"},
-        {ProductThermalState::critical, "critical"},
-        {ProductThermalState::unavailable, "unavailable"},
-    }};
+inline constexpr EnumCaseTable<ProductThermalState, std::string_view, 5> productThermalStateRawValues{{
+    {ProductThermalState::nominal, "nominal"},
+    {ProductThermalState::fair, "fair"},
+    {ProductThermalState::serious, "serious"},
+    {ProductThermalState::critical, "critical"},
+    {ProductThermalState::unavailable, "unavailable"},
+}};
 inline constexpr std::array<ProductThermalState, 5> allProductThermalStates{
     ProductThermalState::nominal, ProductThermalState::fair, ProductThermalState::serious,
     ProductThermalState::critical, ProductThermalState::unavailable};

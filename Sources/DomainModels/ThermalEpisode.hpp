@@ -4,6 +4,7 @@
 #include <Platform/Coding/CodingValue.hpp>
 #include <Platform/UUID/UUID.hpp>
 #include <RuntimePrimitives/MonotonicInstant.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@ namespace orvella {
 
 enum class EpisodePhase { normal, warming, warning, critical, recovering };
 
-inline constexpr std::array<std::pair<EpisodePhase, std::string_view>, 5> episodePhaseRawValues{{
+inline constexpr EnumCaseTable<EpisodePhase, std::string_view, 5> episodePhaseRawValues{{
     {EpisodePhase::normal, "normal"},
     {EpisodePhase::warming, "warming"},
     {EpisodePhase::warning, "warning"},

@@ -3,6 +3,7 @@
 
 #include <DomainModels/Measurement.hpp>
 #include <Platform/Coding/CodingValue.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -15,7 +16,7 @@ namespace orvella {
 // displayOutcome: what the display forecaster expects; noActionRisk: the risk if nothing is done.
 enum class ForecastPurpose { displayOutcome, noActionRisk };
 
-inline constexpr std::array<std::pair<ForecastPurpose, std::string_view>, 2> forecastPurposeRawValues{{
+inline constexpr EnumCaseTable<ForecastPurpose, std::string_view, 2> forecastPurposeRawValues{{
     {ForecastPurpose::displayOutcome, "displayOutcome"},
     {ForecastPurpose::noActionRisk, "noActionRisk"},
 }};

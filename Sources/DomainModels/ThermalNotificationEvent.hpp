@@ -4,6 +4,7 @@
 #include <Platform/Coding/CodingValue.hpp>
 #include <Platform/UUID/UUID.hpp>
 #include <RuntimePrimitives/MonotonicInstant.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -15,8 +16,8 @@ namespace orvella {
 
 enum class ThermalNotificationKind { warning, critical, resolved };
 
-inline constexpr std::array<std::pair<ThermalNotificationKind, std::string_view>, 3>
-    thermalNotificationKindRawValues{{
+inline constexpr EnumCaseTable<ThermalNotificationKind, std::string_view, 3> thermalNotificationKindRawValues{
+    {
         {ThermalNotificationKind::warning, "warning"},
         {ThermalNotificationKind::critical, "critical"},
         {ThermalNotificationKind::resolved, "resolved"},

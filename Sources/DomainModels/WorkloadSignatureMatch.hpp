@@ -4,6 +4,7 @@
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/Coding/Encoder.hpp>
 #include <RuntimePrimitives/MonotonicInstant.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace orvella {
 
 enum class WorkloadRole { xcodeBuild, containerRuntime, localAI, mediaProcessing, sustainedCompute };
 
-inline constexpr std::array<std::pair<WorkloadRole, std::string_view>, 5> workloadRoleRawValues{{
+inline constexpr EnumCaseTable<WorkloadRole, std::string_view, 5> workloadRoleRawValues{{
     {WorkloadRole::xcodeBuild, "xcodeBuild"},
     {WorkloadRole::containerRuntime, "containerRuntime"},
     {WorkloadRole::localAI, "localAI"},
@@ -34,7 +35,7 @@ std::optional<WorkloadRole> workloadRoleFromRawValue(std::string_view raw);
 
 enum class SignatureMaturity { learning, recurring, mature };
 
-inline constexpr std::array<std::pair<SignatureMaturity, std::string_view>, 3> signatureMaturityRawValues{{
+inline constexpr EnumCaseTable<SignatureMaturity, std::string_view, 3> signatureMaturityRawValues{{
     {SignatureMaturity::learning, "learning"},
     {SignatureMaturity::recurring, "recurring"},
     {SignatureMaturity::mature, "mature"},
@@ -47,12 +48,11 @@ std::optional<SignatureMaturity> signatureMaturityFromRawValue(std::string_view 
 
 enum class WorkloadActivityState { candidate, active, recentlyObserved };
 
-inline constexpr std::array<std::pair<WorkloadActivityState, std::string_view>, 3>
-    workloadActivityStateRawValues{{
-        {WorkloadActivityState::candidate, "candidate"},
-        {WorkloadActivityState::active, "active"},
-        {WorkloadActivityState::recentlyObserved, "recentlyObserved"},
-    }};
+inline constexpr EnumCaseTable<WorkloadActivityState, std::string_view, 3> workloadActivityStateRawValues{{
+    {WorkloadActivityState::candidate, "candidate"},
+    {WorkloadActivityState::active, "active"},
+    {WorkloadActivityState::recentlyObserved, "recentlyObserved"},
+}};
 inline constexpr std::array<WorkloadActivityState, 3> allWorkloadActivityStates{
     WorkloadActivityState::candidate, WorkloadActivityState::active, WorkloadActivityState::recentlyObserved};
 

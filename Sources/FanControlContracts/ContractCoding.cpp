@@ -1,13 +1,11 @@
 // Keyed coding of the contract values and messages.
 #include <FanControlContracts/ContractCoding.hpp>
+#include <RuntimePrimitives/Overloaded.hpp>
 #include <array>
 #include <string_view>
 
 namespace orvella {
 namespace {
-
-template <typename... Visitors> struct Overloaded : Visitors... { using Visitors::operator()...; };
-template <typename... Visitors> Overloaded(Visitors...) -> Overloaded<Visitors...>;
 
 template <typename Identifier> void encodeIdentifier(CodingValue& out, const Identifier& identifier) {
     KeyedEncoder object(out);

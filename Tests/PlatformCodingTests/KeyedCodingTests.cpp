@@ -40,7 +40,7 @@ std::string show(const Intent& intent) {
             using Case = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Case, SelectProfile>) {
                 return "selectProfile " +
-                       std::string(profileRawValues[static_cast<int>(value.profile)].second);
+                       std::string(profileRawValues[static_cast<int>(value.profile)].raw);
             } else if constexpr (std::is_same_v<Case, BeginBoost>) {
                 return "beginCoolNow " + std::to_string(static_cast<int>(value.duration));
             } else if constexpr (std::is_same_v<Case, StopBoost>) {
@@ -52,7 +52,7 @@ std::string show(const Intent& intent) {
         intent);
 }
 std::string show(Profile value) {
-    return std::string(profileRawValues[static_cast<int>(value)].second);
+    return std::string(profileRawValues[static_cast<int>(value)].raw);
 }
 std::string show(BoostDuration value) {
     return std::to_string(static_cast<int>(value));

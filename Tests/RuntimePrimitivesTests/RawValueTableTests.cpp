@@ -7,7 +7,7 @@ namespace {
 enum class Shade { pale, deep, unlisted };
 
 // Out of declaration order, so a look-up by underlying value would pick the wrong raw value.
-constexpr std::array<std::pair<Shade, std::string_view>, 2> shadeRawValues{{
+constexpr EnumCaseTable<Shade, std::string_view, 2> shadeRawValues{{
     {Shade::deep, "deep"},
     {Shade::pale, "pale"},
 }};
@@ -16,7 +16,7 @@ static_assert(rawValueIn(shadeRawValues, Shade::pale) == "pale");
 static_assert(caseWithRawValue(shadeRawValues, "deep") == Shade::deep);
 
 TEST(RawValueTable, EachListedCaseRoundTripsThroughItsRawValue) {
-    for (const auto& [shade, raw] : shadeRawValues) {
+    for (const auto& [shade, raw, code] : shadeRawValues) {
         EXPECT_EQ(rawValueIn(shadeRawValues, shade), raw);
         EXPECT_EQ(caseWithRawValue(shadeRawValues, raw), shade) << raw;
     }

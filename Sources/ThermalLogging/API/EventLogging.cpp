@@ -5,7 +5,7 @@
 namespace orvella {
 namespace {
 
-constexpr std::array<std::pair<ThermalLogLevel, std::string_view>, 6> levelRawValues{{
+constexpr EnumCaseTable<ThermalLogLevel, std::string_view, 6> levelRawValues{{
     {ThermalLogLevel::debug, "debug"},
     {ThermalLogLevel::info, "info"},
     {ThermalLogLevel::notice, "notice"},
@@ -14,7 +14,7 @@ constexpr std::array<std::pair<ThermalLogLevel, std::string_view>, 6> levelRawVa
     {ThermalLogLevel::critical, "critical"},
 }};
 
-constexpr std::array<std::pair<ThermalLogComponent, std::string_view>, 3> componentRawValues{{
+constexpr EnumCaseTable<ThermalLogComponent, std::string_view, 3> componentRawValues{{
     {ThermalLogComponent::app, "app"},
     {ThermalLogComponent::agent, "agent"},
     {ThermalLogComponent::helper, "helper"},

@@ -25,7 +25,7 @@ std::string bounded(std::string_view raw) {
     return kept;
 }
 
-constexpr std::array<std::pair<DiagnosticsArchiveComponentStatus, std::string_view>, 3> statusTable{{
+constexpr EnumCaseTable<DiagnosticsArchiveComponentStatus, std::string_view, 3> statusTable{{
     {DiagnosticsArchiveComponentStatus::included, "included"},
     {DiagnosticsArchiveComponentStatus::partial, "partial"},
     {DiagnosticsArchiveComponentStatus::unavailable, "unavailable"},
