@@ -1,5 +1,4 @@
 #include <Platform/IPC/IpcMessage.hpp>
-
 #include <algorithm>
 
 namespace orvella {
@@ -42,12 +41,7 @@ std::optional<std::string> readString(std::span<const std::uint8_t>& cursor) {
 } // namespace
 
 std::optional<IpcMessageKind> ipcMessageKind(std::uint8_t rawValue) {
-    for (const auto& entry : ipcMessageKindCases) {
-        if (entry.rawValue == rawValue) {
-            return entry.kind;
-        }
-    }
-    return std::nullopt;
+    return caseWithWireCode(ipcMessageKindCases, rawValue);
 }
 
 std::array<std::uint8_t, IpcMessageHeader::size> IpcMessageHeader::encoded() const {
@@ -55,7 +49,7 @@ std::array<std::uint8_t, IpcMessageHeader::size> IpcMessageHeader::encoded() con
     out.reserve(size);
     appendBigEndian(out, bodyLength, 4);
     appendBigEndian(out, callID, 8);
-    out.push_back(static_cast<std::uint8_t>(kind));
+    out.push_back(wireCodeIn(ipcMessageKindCases, kind));
     std::array<std::uint8_t, size> bytes{};
     std::copy(out.begin(), out.end(), bytes.begin());
     return bytes;
