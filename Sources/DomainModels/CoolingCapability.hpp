@@ -60,6 +60,7 @@ inline constexpr EnumCaseTable<CoolingCapability::MonitoringOnlyReason, std::str
         {CoolingCapability::MonitoringOnlyReason::virtualMachine, "virtualMachine"},
         {CoolingCapability::MonitoringOnlyReason::ambiguousFanTopology, "ambiguousFanTopology"},
     }};
+static_assert(listsEveryCaseOnce(monitoringOnlyReasonRawValues));
 
 std::string_view rawValue(CoolingCapability::MonitoringOnlyReason reason);
 std::optional<CoolingCapability::MonitoringOnlyReason> monitoringOnlyReasonFromRawValue(std::string_view raw);

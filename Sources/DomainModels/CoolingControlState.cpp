@@ -8,108 +8,33 @@
 #include <utility>
 
 namespace orvella {
-namespace {
-
-constexpr EnumCaseTable<CoolingControlPhase, std::string_view, 10> phaseRawValues{{
-    {CoolingControlPhase::appleOwned, "appleOwned"},
-    {CoolingControlPhase::ownershipUnknown, "ownershipUnknown"},
-    {CoolingControlPhase::shadowOnly, "shadowOnly"},
-    {CoolingControlPhase::awaitingHelperRegistration, "awaitingHelperRegistration"},
-    {CoolingControlPhase::awaitingHelperApproval, "awaitingHelperApproval"},
-    {CoolingControlPhase::awaitingHelperAuthentication, "awaitingHelperAuthentication"},
-    {CoolingControlPhase::active, "active"},
-    {CoolingControlPhase::degraded, "degraded"},
-    {CoolingControlPhase::faulted, "faulted"},
-    {CoolingControlPhase::maintenance, "maintenance"},
-}};
-
-constexpr EnumCaseTable<HelperProvisioningStatus, std::string_view, 9> helperStatusRawValues{{
-    {HelperProvisioningStatus::notApplicable, "notApplicable"},
-    {HelperProvisioningStatus::notAvailableInBuild, "notAvailableInBuild"},
-    {HelperProvisioningStatus::notRegistered, "notRegistered"},
-    {HelperProvisioningStatus::requiresApproval, "requiresApproval"},
-    {HelperProvisioningStatus::approvalRevoked, "approvalRevoked"},
-    {HelperProvisioningStatus::enabledAwaitingAuthentication, "enabledAwaitingAuthentication"},
-    {HelperProvisioningStatus::authenticated, "authenticated"},
-    {HelperProvisioningStatus::notFound, "notFound"},
-    {HelperProvisioningStatus::faulted, "faulted"},
-}};
-
-constexpr EnumCaseTable<CoolingControlBlockerCode, std::string_view, 16> blockerCodeRawValues{{
-    {CoolingControlBlockerCode::noCertifiedCell, "noCertifiedCell"},
-    {CoolingControlBlockerCode::certifiedFanless, "certifiedFanless"},
-    {CoolingControlBlockerCode::previewOS, "previewOS"},
-    {CoolingControlBlockerCode::virtualMachine, "virtualMachine"},
-    {CoolingControlBlockerCode::ambiguousFanTopology, "ambiguousFanTopology"},
-    {CoolingControlBlockerCode::staleCapability, "staleCapability"},
-    {CoolingControlBlockerCode::helperNotAvailableInBuild, "helperNotAvailableInBuild"},
-    {CoolingControlBlockerCode::helperNotRegistered, "helperNotRegistered"},
-    {CoolingControlBlockerCode::helperApprovalRequired, "helperApprovalRequired"},
-    {CoolingControlBlockerCode::helperApprovalRevoked, "helperApprovalRevoked"},
-    {CoolingControlBlockerCode::helperNotAuthenticated, "helperNotAuthenticated"},
-    {CoolingControlBlockerCode::helperNotFound, "helperNotFound"},
-    {CoolingControlBlockerCode::ownershipUnverified, "ownershipUnverified"},
-    {CoolingControlBlockerCode::maintenanceInProgress, "maintenanceInProgress"},
-    {CoolingControlBlockerCode::safetyFault, "safetyFault"},
-    {CoolingControlBlockerCode::internalFailure, "internalFailure"},
-}};
-
-constexpr EnumCaseTable<CoolingControlFailureCode, std::string_view, 9> failureCodeRawValues{{
-    {CoolingControlFailureCode::manualModeNotConfirmed, "manual_mode_not_confirmed"},
-    {CoolingControlFailureCode::targetReadbackMismatch, "target_readback_mismatch"},
-    {CoolingControlFailureCode::tachometerResponseNotObserved, "tachometer_response_not_observed"},
-    {CoolingControlFailureCode::ioFailure, "io_failure"},
-    {CoolingControlFailureCode::unknown, "unknown"},
-    {CoolingControlFailureCode::hardwareProfileMismatch, "hardware_profile_mismatch"},
-    {CoolingControlFailureCode::ownershipStateContradictory, "ownership_state_contradictory"},
-    {CoolingControlFailureCode::ownershipLost, "ownership_lost"},
-    {CoolingControlFailureCode::restorationNotConfirmed, "restoration_not_confirmed"},
-}};
-
-template <typename Enum, std::size_t N> constexpr std::array<Enum, N> casesInOrder() {
-    std::array<Enum, N> cases{};
-    for (std::size_t i = 0; i < N; ++i) {
-        cases[i] = static_cast<Enum>(i);
-    }
-    return cases;
-}
-
-} // namespace
-
-const std::array<CoolingControlPhase, 10> allCoolingControlPhases = casesInOrder<CoolingControlPhase, 10>();
-const std::array<HelperProvisioningStatus, 9> allHelperProvisioningStatuses =
-    casesInOrder<HelperProvisioningStatus, 9>();
-const std::array<CoolingControlBlockerCode, 16> allCoolingControlBlockerCodes =
-    casesInOrder<CoolingControlBlockerCode, 16>();
-const std::array<CoolingControlFailureCode, 9> allCoolingControlFailureCodes =
-    casesInOrder<CoolingControlFailureCode, 9>();
 
 std::string_view rawValue(CoolingControlPhase phase) {
-    return rawValueIn(phaseRawValues, phase);
+    return rawValueIn(coolingControlPhaseCases, phase);
 }
 std::optional<CoolingControlPhase> coolingControlPhaseFromRawValue(std::string_view raw) {
-    return caseWithRawValue(phaseRawValues, raw);
+    return caseWithRawValue(coolingControlPhaseCases, raw);
 }
 
 std::string_view rawValue(HelperProvisioningStatus status) {
-    return rawValueIn(helperStatusRawValues, status);
+    return rawValueIn(helperProvisioningStatusCases, status);
 }
 std::optional<HelperProvisioningStatus> helperProvisioningStatusFromRawValue(std::string_view raw) {
-    return caseWithRawValue(helperStatusRawValues, raw);
+    return caseWithRawValue(helperProvisioningStatusCases, raw);
 }
 
 std::string_view rawValue(CoolingControlBlockerCode code) {
-    return rawValueIn(blockerCodeRawValues, code);
+    return rawValueIn(coolingControlBlockerCodeCases, code);
 }
 std::optional<CoolingControlBlockerCode> coolingControlBlockerCodeFromRawValue(std::string_view raw) {
-    return caseWithRawValue(blockerCodeRawValues, raw);
+    return caseWithRawValue(coolingControlBlockerCodeCases, raw);
 }
 
 std::string_view rawValue(CoolingControlFailureCode code) {
-    return rawValueIn(failureCodeRawValues, code);
+    return rawValueIn(coolingControlFailureCodeCases, code);
 }
 std::optional<CoolingControlFailureCode> coolingControlFailureCodeFromRawValue(std::string_view raw) {
-    return caseWithRawValue(failureCodeRawValues, raw);
+    return caseWithRawValue(coolingControlFailureCodeCases, raw);
 }
 
 CoolingControlBlocker::CoolingControlBlocker(CoolingControlBlockerCode code,

@@ -6,23 +6,12 @@
 #include <utility>
 
 namespace orvella {
-namespace {
-
-constexpr EnumCaseTable<CoolingOwnership, std::string_view, 4> ownershipRawValues{{
-    {CoolingOwnership::appleSystem, "appleSystem"},
-    {CoolingOwnership::application, "application"},
-    {CoolingOwnership::transition, "transition"},
-    {CoolingOwnership::unavailable, "unavailable"},
-}};
-
-} // namespace
-
 std::string_view rawValue(CoolingOwnership ownership) {
-    return rawValueIn(ownershipRawValues, ownership);
+    return rawValueIn(coolingOwnershipCases, ownership);
 }
 
 std::optional<CoolingOwnership> coolingOwnershipFromRawValue(std::string_view raw) {
-    return caseWithRawValue(ownershipRawValues, raw);
+    return caseWithRawValue(coolingOwnershipCases, raw);
 }
 
 CoolingOwnership coolingOwnership(CoolingControlPhase phase) {

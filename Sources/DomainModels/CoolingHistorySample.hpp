@@ -8,6 +8,7 @@
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/Coding/Encoder.hpp>
 #include <RuntimePrimitives/MonotonicInstant.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -22,9 +23,14 @@ struct HostSample;
 // Who drove the fans, condensed from a phase.
 enum class CoolingOwnership : std::uint8_t { appleSystem, application, transition, unavailable };
 
-inline constexpr std::array<CoolingOwnership, 4> allCoolingOwnerships{
-    CoolingOwnership::appleSystem, CoolingOwnership::application, CoolingOwnership::transition,
-    CoolingOwnership::unavailable};
+inline constexpr EnumCaseTable<CoolingOwnership, std::string_view, 4> coolingOwnershipCases{{
+    {CoolingOwnership::appleSystem, "appleSystem"},
+    {CoolingOwnership::application, "application"},
+    {CoolingOwnership::transition, "transition"},
+    {CoolingOwnership::unavailable, "unavailable"},
+}};
+static_assert(listsEveryCaseOnce(coolingOwnershipCases));
+inline constexpr std::array<CoolingOwnership, 4> allCoolingOwnerships = allCasesIn(coolingOwnershipCases);
 
 std::string_view rawValue(CoolingOwnership ownership);
 std::optional<CoolingOwnership> coolingOwnershipFromRawValue(std::string_view raw);

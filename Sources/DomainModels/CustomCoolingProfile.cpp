@@ -9,11 +9,6 @@
 namespace orvella {
 namespace {
 
-constexpr EnumCaseTable<CustomCoolingAssistance, std::string_view, 2> assistanceRawValues{{
-    {CustomCoolingAssistance::curveOnly, "curveOnly"},
-    {CustomCoolingAssistance::predictionAssisted, "predictionAssisted"},
-}};
-
 const char* describe(CustomCoolingProfileValidationError error) {
     static constexpr std::array<const char*, 4> names{"emptyName", "nameTooLong", "unsupportedVersion",
                                                       "unsupportedTemplate"};
@@ -35,11 +30,11 @@ std::string validatedName(std::string_view raw) {
 } // namespace
 
 std::string_view rawValue(CustomCoolingAssistance assistance) {
-    return rawValueIn(assistanceRawValues, assistance);
+    return rawValueIn(customCoolingAssistanceCases, assistance);
 }
 
 std::optional<CustomCoolingAssistance> customCoolingAssistanceFromRawValue(std::string_view raw) {
-    return caseWithRawValue(assistanceRawValues, raw);
+    return caseWithRawValue(customCoolingAssistanceCases, raw);
 }
 
 CustomCoolingProfileValidationException::CustomCoolingProfileValidationException(

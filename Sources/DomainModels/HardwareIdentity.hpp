@@ -19,8 +19,8 @@ inline constexpr EnumCaseTable<CPUArchitecture, std::string_view, 3> cpuArchitec
     {CPUArchitecture::x86_64, "x86_64"},
     {CPUArchitecture::unknown, "unknown"},
 }};
-inline constexpr std::array<CPUArchitecture, 3> allCPUArchitectures{
-    CPUArchitecture::arm64, CPUArchitecture::x86_64, CPUArchitecture::unknown};
+static_assert(listsEveryCaseOnce(cpuArchitectureRawValues));
+inline constexpr std::array<CPUArchitecture, 3> allCPUArchitectures = allCasesIn(cpuArchitectureRawValues);
 
 std::string_view rawValue(CPUArchitecture architecture);
 std::optional<CPUArchitecture> cpuArchitectureFromRawValue(std::string_view raw);

@@ -21,9 +21,9 @@ inline constexpr EnumCaseTable<MeasurementQuality, std::string_view, 5> measurem
     {MeasurementQuality::unavailable, "unavailable"},
     {MeasurementQuality::contradictory, "contradictory"},
 }};
-inline constexpr std::array<MeasurementQuality, 5> allMeasurementQualities{
-    MeasurementQuality::good, MeasurementQuality::estimated, MeasurementQuality::stale,
-    MeasurementQuality::unavailable, MeasurementQuality::contradictory};
+static_assert(listsEveryCaseOnce(measurementQualityRawValues));
+inline constexpr std::array<MeasurementQuality, 5> allMeasurementQualities =
+    allCasesIn(measurementQualityRawValues);
 
 std::string_view rawValue(MeasurementQuality quality);
 std::optional<MeasurementQuality> measurementQualityFromRawValue(std::string_view raw);
@@ -38,9 +38,9 @@ inline constexpr EnumCaseTable<MeasurementSource, std::string_view, 6> measureme
     {MeasurementSource::derived, "derived"},
     {MeasurementSource::replay, "replay"},
 }};
-inline constexpr std::array<MeasurementSource, 6> allMeasurementSources{
-    MeasurementSource::processInfo, MeasurementSource::hostStatistics, MeasurementSource::libproc,
-    MeasurementSource::appleSMC,    MeasurementSource::derived,        MeasurementSource::replay};
+static_assert(listsEveryCaseOnce(measurementSourceRawValues));
+inline constexpr std::array<MeasurementSource, 6> allMeasurementSources =
+    allCasesIn(measurementSourceRawValues);
 
 std::string_view rawValue(MeasurementSource source);
 std::optional<MeasurementSource> measurementSourceFromRawValue(std::string_view raw);

@@ -20,9 +20,9 @@ inline constexpr EnumCaseTable<ProductThermalState, std::string_view, 5> product
     {ProductThermalState::critical, "critical"},
     {ProductThermalState::unavailable, "unavailable"},
 }};
-inline constexpr std::array<ProductThermalState, 5> allProductThermalStates{
-    ProductThermalState::nominal, ProductThermalState::fair, ProductThermalState::serious,
-    ProductThermalState::critical, ProductThermalState::unavailable};
+static_assert(listsEveryCaseOnce(productThermalStateRawValues));
+inline constexpr std::array<ProductThermalState, 5> allProductThermalStates =
+    allCasesIn(productThermalStateRawValues);
 
 std::string_view rawValue(ProductThermalState state);
 std::optional<ProductThermalState> productThermalStateFromRawValue(std::string_view raw);

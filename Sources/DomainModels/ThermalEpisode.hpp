@@ -22,9 +22,8 @@ inline constexpr EnumCaseTable<EpisodePhase, std::string_view, 5> episodePhaseRa
     {EpisodePhase::critical, "critical"},
     {EpisodePhase::recovering, "recovering"},
 }};
-inline constexpr std::array<EpisodePhase, 5> allEpisodePhases{EpisodePhase::normal, EpisodePhase::warming,
-                                                              EpisodePhase::warning, EpisodePhase::critical,
-                                                              EpisodePhase::recovering};
+static_assert(listsEveryCaseOnce(episodePhaseRawValues));
+inline constexpr std::array<EpisodePhase, 5> allEpisodePhases = allCasesIn(episodePhaseRawValues);
 
 std::string_view rawValue(EpisodePhase phase);
 std::optional<EpisodePhase> episodePhaseFromRawValue(std::string_view raw);

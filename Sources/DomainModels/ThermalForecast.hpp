@@ -20,8 +20,8 @@ inline constexpr EnumCaseTable<ForecastPurpose, std::string_view, 2> forecastPur
     {ForecastPurpose::displayOutcome, "displayOutcome"},
     {ForecastPurpose::noActionRisk, "noActionRisk"},
 }};
-inline constexpr std::array<ForecastPurpose, 2> allForecastPurposes{ForecastPurpose::displayOutcome,
-                                                                    ForecastPurpose::noActionRisk};
+static_assert(listsEveryCaseOnce(forecastPurposeRawValues));
+inline constexpr std::array<ForecastPurpose, 2> allForecastPurposes = allCasesIn(forecastPurposeRawValues);
 
 std::string_view rawValue(ForecastPurpose purpose);
 std::optional<ForecastPurpose> forecastPurposeFromRawValue(std::string_view raw);

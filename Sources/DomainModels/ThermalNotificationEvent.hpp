@@ -22,8 +22,9 @@ inline constexpr EnumCaseTable<ThermalNotificationKind, std::string_view, 3> the
         {ThermalNotificationKind::critical, "critical"},
         {ThermalNotificationKind::resolved, "resolved"},
     }};
-inline constexpr std::array<ThermalNotificationKind, 3> allThermalNotificationKinds{
-    ThermalNotificationKind::warning, ThermalNotificationKind::critical, ThermalNotificationKind::resolved};
+static_assert(listsEveryCaseOnce(thermalNotificationKindRawValues));
+inline constexpr std::array<ThermalNotificationKind, 3> allThermalNotificationKinds =
+    allCasesIn(thermalNotificationKindRawValues);
 
 std::string_view rawValue(ThermalNotificationKind kind);
 std::optional<ThermalNotificationKind> thermalNotificationKindFromRawValue(std::string_view raw);

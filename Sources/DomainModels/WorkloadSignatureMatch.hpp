@@ -26,9 +26,8 @@ inline constexpr EnumCaseTable<WorkloadRole, std::string_view, 5> workloadRoleRa
     {WorkloadRole::mediaProcessing, "mediaProcessing"},
     {WorkloadRole::sustainedCompute, "sustainedCompute"},
 }};
-inline constexpr std::array<WorkloadRole, 5> allWorkloadRoles{
-    WorkloadRole::xcodeBuild, WorkloadRole::containerRuntime, WorkloadRole::localAI,
-    WorkloadRole::mediaProcessing, WorkloadRole::sustainedCompute};
+static_assert(listsEveryCaseOnce(workloadRoleRawValues));
+inline constexpr std::array<WorkloadRole, 5> allWorkloadRoles = allCasesIn(workloadRoleRawValues);
 
 std::string_view rawValue(WorkloadRole role);
 std::optional<WorkloadRole> workloadRoleFromRawValue(std::string_view raw);
@@ -40,8 +39,9 @@ inline constexpr EnumCaseTable<SignatureMaturity, std::string_view, 3> signature
     {SignatureMaturity::recurring, "recurring"},
     {SignatureMaturity::mature, "mature"},
 }};
-inline constexpr std::array<SignatureMaturity, 3> allSignatureMaturities{
-    SignatureMaturity::learning, SignatureMaturity::recurring, SignatureMaturity::mature};
+static_assert(listsEveryCaseOnce(signatureMaturityRawValues));
+inline constexpr std::array<SignatureMaturity, 3> allSignatureMaturities =
+    allCasesIn(signatureMaturityRawValues);
 
 std::string_view rawValue(SignatureMaturity maturity);
 std::optional<SignatureMaturity> signatureMaturityFromRawValue(std::string_view raw);
@@ -53,8 +53,9 @@ inline constexpr EnumCaseTable<WorkloadActivityState, std::string_view, 3> workl
     {WorkloadActivityState::active, "active"},
     {WorkloadActivityState::recentlyObserved, "recentlyObserved"},
 }};
-inline constexpr std::array<WorkloadActivityState, 3> allWorkloadActivityStates{
-    WorkloadActivityState::candidate, WorkloadActivityState::active, WorkloadActivityState::recentlyObserved};
+static_assert(listsEveryCaseOnce(workloadActivityStateRawValues));
+inline constexpr std::array<WorkloadActivityState, 3> allWorkloadActivityStates =
+    allCasesIn(workloadActivityStateRawValues);
 
 std::string_view rawValue(WorkloadActivityState state);
 std::optional<WorkloadActivityState> workloadActivityStateFromRawValue(std::string_view raw);

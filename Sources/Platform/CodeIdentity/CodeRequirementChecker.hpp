@@ -55,6 +55,7 @@ inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 11> peerCheck
     {PeerCheckOutcome::unprotectedLocation, "unprotected_location"},
     {PeerCheckOutcome::untrustedFilesystem, "untrusted_filesystem"},
 }};
+static_assert(listsEveryCaseOnce(peerCheckOutcomeCases));
 
 std::string_view rawValue(PeerCheckOutcome outcome);
 
