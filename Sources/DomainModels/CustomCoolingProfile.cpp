@@ -9,10 +9,17 @@
 namespace orvella {
 namespace {
 
-const char* describe(CustomCoolingProfileValidationError error) {
-    static constexpr std::array<const char*, 4> names{"emptyName", "nameTooLong", "unsupportedVersion",
-                                                      "unsupportedTemplate"};
-    return names[static_cast<std::size_t>(error)];
+using Error = CustomCoolingProfileValidationError;
+constexpr EnumCaseTable<Error, std::string_view, 4> errorNames{{
+    {Error::emptyName, "emptyName"},
+    {Error::nameTooLong, "nameTooLong"},
+    {Error::unsupportedVersion, "unsupportedVersion"},
+    {Error::unsupportedTemplate, "unsupportedTemplate"},
+}};
+static_assert(listsEveryCaseOnce(errorNames));
+
+std::string_view describe(CustomCoolingProfileValidationError error) {
+    return rawValueIn(errorNames, error);
 }
 
 std::string validatedName(std::string_view raw) {
@@ -39,7 +46,7 @@ std::optional<CustomCoolingAssistance> customCoolingAssistanceFromRawValue(std::
 
 CustomCoolingProfileValidationException::CustomCoolingProfileValidationException(
     CustomCoolingProfileValidationError error)
-    : std::runtime_error(std::string("invalid custom cooling profile: ") + describe(error)), error_(error) {}
+    : std::runtime_error("invalid custom cooling profile: " + std::string(describe(error))), error_(error) {}
 
 CustomCoolingProfile::CustomCoolingProfile(UUID id, std::string name, CustomCoolingAssistance assistance,
                                            CustomCurve curve)
