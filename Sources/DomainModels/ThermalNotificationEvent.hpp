@@ -34,9 +34,17 @@ public:
     static constexpr std::size_t maximumIDCharacters = 180;
     static constexpr std::size_t maximumReasonCodeCharacters = 120;
 
+    // Built by name: ThermalNotificationEvent{ThermalNotificationEvent::Fields{.id = ..., ...}}.
+    struct Fields {
+        std::string id;
+        UUID episodeID;
+        ThermalNotificationKind kind;
+        std::string reasonCode;
+        MonotonicInstant createdAt;
+    };
+
     // Cuts id and reasonCode to their first 180 and 120 user-perceived characters; never fails.
-    ThermalNotificationEvent(std::string id, UUID episodeID, ThermalNotificationKind kind,
-                             std::string reasonCode, MonotonicInstant createdAt);
+    explicit ThermalNotificationEvent(Fields fields);
 
     // The app's key for notifications already delivered.
     const std::string& id() const { return id_; }

@@ -122,10 +122,13 @@ inline std::vector<ProcessImpact> processImpacts(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const auto n = static_cast<std::int32_t>(i);
         impacts.push_back(ProcessImpact{
-            ProcessIdentity(i % 4 == 0 ? -1 : 400 + n * 37, 1'765'000'000 + i,
-                            static_cast<std::uint32_t>(i * 1000), "worker-process-" + std::to_string(i),
-                            i % 2 == 0 ? std::optional<std::string>("tech.example.app" + std::to_string(i))
-                                       : std::nullopt),
+            ProcessIdentity({.pid = i % 4 == 0 ? -1 : 400 + n * 37,
+                             .startTimeSeconds = 1'765'000'000 + i,
+                             .startTimeMicroseconds = static_cast<std::uint32_t>(i * 1000),
+                             .executableName = "worker-process-" + std::to_string(i),
+                             .bundleIdentifier = i % 2 == 0 ? std::optional<std::string>("tech.example.app" +
+                                                                                         std::to_string(i))
+                                                            : std::nullopt}),
             0.8 - 0.02 * static_cast<double>(i),
             0.6 - 0.01 * static_cast<double>(i),
             0.55,
@@ -191,12 +194,16 @@ inline DashboardSnapshot fullSnapshot(std::size_t historyLength, std::size_t imp
         CustomCoolingProfile::seeded(CoolingProfile::aggressive, numberedID(2), "Render nights",
                                      CustomCoolingAssistance::curveOnly)};
     std::vector<ThermalNotificationEvent> events{
-        ThermalNotificationEvent("thermal-episode-warning-1", numberedID(10),
-                                 ThermalNotificationKind::warning, "sustained_high_temperature",
-                                 passInstant(current - 40)),
-        ThermalNotificationEvent("thermal-episode-resolved-0", numberedID(9),
-                                 ThermalNotificationKind::resolved, "temperature_recovered",
-                                 passInstant(current - 400))};
+        ThermalNotificationEvent({.id = "thermal-episode-warning-1",
+                                  .episodeID = numberedID(10),
+                                  .kind = ThermalNotificationKind::warning,
+                                  .reasonCode = "sustained_high_temperature",
+                                  .createdAt = passInstant(current - 40)}),
+        ThermalNotificationEvent({.id = "thermal-episode-resolved-0",
+                                  .episodeID = numberedID(9),
+                                  .kind = ThermalNotificationKind::resolved,
+                                  .reasonCode = "temperature_recovered",
+                                  .createdAt = passInstant(current - 400)})};
     const CapabilitySnapshot capability{
         HardwareIdentity{"Mac16,5", CPUArchitecture::arm64, std::string("Apple M4 Max"), 38'654'705'664},
         OperatingSystemIdentity{"15.2", "24C101", false},
