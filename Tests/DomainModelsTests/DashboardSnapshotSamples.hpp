@@ -63,30 +63,33 @@ inline HostSample hostSample(std::uint64_t pass) {
         const std::string key = temperatureKeys[i];
         const double celsius = 38.5 + static_cast<double>((pass * 7 + i * 13) % 470) / 10.0;
         temperatures.push_back(TemperatureReading{
-            key, zoneLabel(key),
-            Measurement<double>(celsius, MeasurementQuality::estimated, MeasurementSource::appleSMC,
-                                "Undocumented SMC signal; display and analytics only")});
+            .id = key,
+            .label = zoneLabel(key),
+            .celsius =
+                Measurement<double>(celsius, MeasurementQuality::estimated, MeasurementSource::appleSMC,
+                                    "Undocumented SMC signal; display and analytics only")});
     }
     std::vector<FanReading> fans;
     for (std::int64_t fan = 0; fan < 2; ++fan) {
-        fans.push_back(FanReading{
-            fan,
-            Measurement<double>::good(1180.0 + static_cast<double>(pass % 900), MeasurementSource::appleSMC),
-            Measurement<double>::good(1000, MeasurementSource::appleSMC),
-            Measurement<double>::good(4900, MeasurementSource::appleSMC)});
+        fans.push_back(
+            FanReading{.id = fan,
+                       .actualRPM = Measurement<double>::good(1180.0 + static_cast<double>(pass % 900),
+                                                              MeasurementSource::appleSMC),
+                       .minimumRPM = Measurement<double>::good(1000, MeasurementSource::appleSMC),
+                       .maximumRPM = Measurement<double>::good(4900, MeasurementSource::appleSMC)});
     }
-    return HostSample{
-        passInstant(pass),
-        passDate(pass),
-        Measurement<double>::good(0.05 + static_cast<double>(pass % 90) / 100.0,
-                                  MeasurementSource::hostStatistics),
-        Measurement<std::uint64_t>::good(21'474'836'480 + pass * 4096, MeasurementSource::hostStatistics),
-        38'654'705'664,
-        Measurement<double>::good(3.5 + static_cast<double>(pass % 40) / 8.0,
-                                  MeasurementSource::hostStatistics),
-        ProductThermalState::fair,
-        std::move(temperatures),
-        std::move(fans)};
+    return HostSample{.timestamp = passInstant(pass),
+                      .wallTime = passDate(pass),
+                      .cpuUsage = Measurement<double>::good(0.05 + static_cast<double>(pass % 90) / 100.0,
+                                                            MeasurementSource::hostStatistics),
+                      .memoryUsedBytes = Measurement<std::uint64_t>::good(21'474'836'480 + pass * 4096,
+                                                                          MeasurementSource::hostStatistics),
+                      .memoryTotalBytes = 38'654'705'664,
+                      .loadAverage1Minute = Measurement<double>::good(
+                          3.5 + static_cast<double>(pass % 40) / 8.0, MeasurementSource::hostStatistics),
+                      .thermalState = ProductThermalState::fair,
+                      .temperatures = std::move(temperatures),
+                      .fans = std::move(fans)};
 }
 
 inline CoolingControlState controlState() {
@@ -122,21 +125,22 @@ inline std::vector<ProcessImpact> processImpacts(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const auto n = static_cast<std::int32_t>(i);
         impacts.push_back(ProcessImpact{
-            ProcessIdentity({.pid = i % 4 == 0 ? -1 : 400 + n * 37,
-                             .startTimeSeconds = 1'765'000'000 + i,
-                             .startTimeMicroseconds = static_cast<std::uint32_t>(i * 1000),
-                             .executableName = "worker-process-" + std::to_string(i),
-                             .bundleIdentifier = i % 2 == 0 ? std::optional<std::string>("tech.example.app" +
-                                                                                         std::to_string(i))
-                                                            : std::nullopt}),
-            0.8 - 0.02 * static_cast<double>(i),
-            0.6 - 0.01 * static_cast<double>(i),
-            0.55,
-            0.25,
-            0.7,
-            0.35 - 0.01 * static_cast<double>(i),
-            734'003'200 + i * 1'048'576,
-            {"sustained_cpu", "temperature_correlation", "recurring_heavy_workload"}});
+            .identity = ProcessIdentity(
+                {.pid = i % 4 == 0 ? -1 : 400 + n * 37,
+                 .startTimeSeconds = 1'765'000'000 + i,
+                 .startTimeMicroseconds = static_cast<std::uint32_t>(i * 1000),
+                 .executableName = "worker-process-" + std::to_string(i),
+                 .bundleIdentifier = i % 2 == 0
+                                         ? std::optional<std::string>("tech.example.app" + std::to_string(i))
+                                         : std::nullopt}),
+            .currentScore = 0.8 - 0.02 * static_cast<double>(i),
+            .sustainedScore = 0.6 - 0.01 * static_cast<double>(i),
+            .thermalAssociation = 0.55,
+            .recurrenceScore = 0.25,
+            .confidence = 0.7,
+            .cpuFraction = 0.35 - 0.01 * static_cast<double>(i),
+            .memoryBytes = 734'003'200 + i * 1'048'576,
+            .evidence = {"sustained_cpu", "temperature_correlation", "recurring_heavy_workload"}});
     }
     return impacts;
 }
@@ -154,9 +158,12 @@ inline DashboardSnapshot fullSnapshot(std::size_t historyLength, std::size_t imp
     std::vector<ThermalForecast> forecasts;
     for (const auto purpose : allForecastPurposes) {
         for (const std::int64_t horizon : {30, 60, 90}) {
-            forecasts.push_back(ThermalForecast{purpose, horizon, 80.0 + static_cast<double>(horizon) / 10.0,
-                                                84.0 + static_cast<double>(horizon) / 10.0,
-                                                MeasurementQuality::estimated, "current_load_continues"});
+            forecasts.push_back(ThermalForecast{.purpose = purpose,
+                                                .horizonSeconds = horizon,
+                                                .medianCelsius = 80.0 + static_cast<double>(horizon) / 10.0,
+                                                .upperCelsius = 84.0 + static_cast<double>(horizon) / 10.0,
+                                                .quality = MeasurementQuality::estimated,
+                                                .assumption = "current_load_continues"});
         }
     }
     std::vector<WorkloadSignatureMatch> matches;
@@ -205,8 +212,11 @@ inline DashboardSnapshot fullSnapshot(std::size_t historyLength, std::size_t imp
                                   .reasonCode = "temperature_recovered",
                                   .createdAt = passInstant(current - 400)})};
     const CapabilitySnapshot capability{
-        HardwareIdentity{"Mac16,5", CPUArchitecture::arm64, std::string("Apple M4 Max"), 38'654'705'664},
-        OperatingSystemIdentity{"15.2", "24C101", false},
+        HardwareIdentity{.modelIdentifier = "Mac16,5",
+                         .architecture = CPUArchitecture::arm64,
+                         .processorName = std::string("Apple M4 Max"),
+                         .physicalMemoryBytes = 38'654'705'664},
+        OperatingSystemIdentity{.version = "15.2", .build = "24C101", .isPreview = false},
         CoolingCapability::controllable("mac16-5-release"),
         passInstant(current),
         "b7c1f0e2a9d34c5e8f61a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f7",
@@ -216,8 +226,12 @@ inline DashboardSnapshot fullSnapshot(std::size_t historyLength, std::size_t imp
         .capability = capability,
         .host = hostSample(current),
         .processImpacts = processImpacts(impactCount),
-        .episode = ThermalEpisode{numberedID(10), EpisodePhase::warning, passInstant(current - 45),
-                                  passInstant(current), 94.25, "sustained_high_temperature"},
+        .episode = ThermalEpisode{.id = numberedID(10),
+                                  .phase = EpisodePhase::warning,
+                                  .startedAt = passInstant(current - 45),
+                                  .updatedAt = passInstant(current),
+                                  .peakTemperatureCelsius = 94.25,
+                                  .reasonCode = "sustained_high_temperature"},
         .forecasts = std::move(forecasts),
         .signatureMatches = std::move(matches),
         .coolingPreviews = std::move(previews),
