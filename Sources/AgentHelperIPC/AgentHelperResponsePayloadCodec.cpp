@@ -111,8 +111,11 @@ AgentHelperHealthSnapshot readHealth(AgentHelperWireReader& reader) {
     if (!profile) {
         throwMalformedPayload();
     }
-    return AgentHelperHealthSnapshot{AgentHelperProtocolVersion::current, *state, sessionActive,
-                                     overrideMayBeActive, *profile};
+    return AgentHelperHealthSnapshot{.protocolVersion = AgentHelperProtocolVersion::current,
+                                     .state = *state,
+                                     .sessionActive = sessionActive,
+                                     .overrideMayBeActive = overrideMayBeActive,
+                                     .adapterProfile = *profile};
 }
 
 void writeAcquisition(AgentHelperWireWriter& writer, const SessionAcquisitionResult& result) {
