@@ -52,7 +52,7 @@ struct CoolingCapability {
 };
 
 inline constexpr EnumCaseTable<CoolingCapability::MonitoringOnlyReason, std::string_view, 5>
-    monitoringOnlyReasonRawValues{{
+    monitoringOnlyReasonCases{{
         {CoolingCapability::MonitoringOnlyReason::noMatchingCertifiedCell, "noMatchingCertifiedCell"},
         {CoolingCapability::MonitoringOnlyReason::fanControlNotCertifiedInBuild,
          "fanControlNotCertifiedInBuild"},
@@ -60,7 +60,7 @@ inline constexpr EnumCaseTable<CoolingCapability::MonitoringOnlyReason, std::str
         {CoolingCapability::MonitoringOnlyReason::virtualMachine, "virtualMachine"},
         {CoolingCapability::MonitoringOnlyReason::ambiguousFanTopology, "ambiguousFanTopology"},
     }};
-static_assert(listsEveryCaseOnce(monitoringOnlyReasonRawValues));
+static_assert(listsEveryCaseOnce(monitoringOnlyReasonCases));
 
 std::string_view rawValue(CoolingCapability::MonitoringOnlyReason reason);
 std::optional<CoolingCapability::MonitoringOnlyReason> monitoringOnlyReasonFromRawValue(std::string_view raw);

@@ -14,23 +14,23 @@ namespace orvella {
 
 enum class MeasurementQuality { good, estimated, stale, unavailable, contradictory };
 
-inline constexpr EnumCaseTable<MeasurementQuality, std::string_view, 5> measurementQualityRawValues{{
+inline constexpr EnumCaseTable<MeasurementQuality, std::string_view, 5> measurementQualityCases{{
     {MeasurementQuality::good, "good"},
     {MeasurementQuality::estimated, "estimated"},
     {MeasurementQuality::stale, "stale"},
     {MeasurementQuality::unavailable, "unavailable"},
     {MeasurementQuality::contradictory, "contradictory"},
 }};
-static_assert(listsEveryCaseOnce(measurementQualityRawValues));
+static_assert(listsEveryCaseOnce(measurementQualityCases));
 inline constexpr std::array<MeasurementQuality, 5> allMeasurementQualities =
-    allCasesIn(measurementQualityRawValues);
+    allCasesIn(measurementQualityCases);
 
 std::string_view rawValue(MeasurementQuality quality);
 std::optional<MeasurementQuality> measurementQualityFromRawValue(std::string_view raw);
 
 enum class MeasurementSource { processInfo, hostStatistics, libproc, appleSMC, derived, replay };
 
-inline constexpr EnumCaseTable<MeasurementSource, std::string_view, 6> measurementSourceRawValues{{
+inline constexpr EnumCaseTable<MeasurementSource, std::string_view, 6> measurementSourceCases{{
     {MeasurementSource::processInfo, "processInfo"},
     {MeasurementSource::hostStatistics, "hostStatistics"},
     {MeasurementSource::libproc, "libproc"},
@@ -38,9 +38,8 @@ inline constexpr EnumCaseTable<MeasurementSource, std::string_view, 6> measureme
     {MeasurementSource::derived, "derived"},
     {MeasurementSource::replay, "replay"},
 }};
-static_assert(listsEveryCaseOnce(measurementSourceRawValues));
-inline constexpr std::array<MeasurementSource, 6> allMeasurementSources =
-    allCasesIn(measurementSourceRawValues);
+static_assert(listsEveryCaseOnce(measurementSourceCases));
+inline constexpr std::array<MeasurementSource, 6> allMeasurementSources = allCasesIn(measurementSourceCases);
 
 std::string_view rawValue(MeasurementSource source);
 std::optional<MeasurementSource> measurementSourceFromRawValue(std::string_view raw);

@@ -13,16 +13,16 @@ namespace orvella {
 // The first four are the published states in rising severity.
 enum class ProductThermalState { nominal, fair, serious, critical, unavailable };
 
-inline constexpr EnumCaseTable<ProductThermalState, std::string_view, 5> productThermalStateRawValues{{
+inline constexpr EnumCaseTable<ProductThermalState, std::string_view, 5> productThermalStateCases{{
     {ProductThermalState::nominal, "nominal"},
     {ProductThermalState::fair, "fair"},
     {ProductThermalState::serious, "serious"},
     {ProductThermalState::critical, "critical"},
     {ProductThermalState::unavailable, "unavailable"},
 }};
-static_assert(listsEveryCaseOnce(productThermalStateRawValues));
+static_assert(listsEveryCaseOnce(productThermalStateCases));
 inline constexpr std::array<ProductThermalState, 5> allProductThermalStates =
-    allCasesIn(productThermalStateRawValues);
+    allCasesIn(productThermalStateCases);
 
 std::string_view rawValue(ProductThermalState state);
 std::optional<ProductThermalState> productThermalStateFromRawValue(std::string_view raw);

@@ -15,15 +15,15 @@ namespace orvella {
 
 enum class EpisodePhase { normal, warming, warning, critical, recovering };
 
-inline constexpr EnumCaseTable<EpisodePhase, std::string_view, 5> episodePhaseRawValues{{
+inline constexpr EnumCaseTable<EpisodePhase, std::string_view, 5> episodePhaseCases{{
     {EpisodePhase::normal, "normal"},
     {EpisodePhase::warming, "warming"},
     {EpisodePhase::warning, "warning"},
     {EpisodePhase::critical, "critical"},
     {EpisodePhase::recovering, "recovering"},
 }};
-static_assert(listsEveryCaseOnce(episodePhaseRawValues));
-inline constexpr std::array<EpisodePhase, 5> allEpisodePhases = allCasesIn(episodePhaseRawValues);
+static_assert(listsEveryCaseOnce(episodePhaseCases));
+inline constexpr std::array<EpisodePhase, 5> allEpisodePhases = allCasesIn(episodePhaseCases);
 
 std::string_view rawValue(EpisodePhase phase);
 std::optional<EpisodePhase> episodePhaseFromRawValue(std::string_view raw);

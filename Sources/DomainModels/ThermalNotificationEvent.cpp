@@ -7,11 +7,11 @@
 namespace orvella {
 
 std::string_view rawValue(ThermalNotificationKind kind) {
-    return rawValueIn(thermalNotificationKindRawValues, kind);
+    return rawValueIn(thermalNotificationKindCases, kind);
 }
 
 std::optional<ThermalNotificationKind> thermalNotificationKindFromRawValue(std::string_view raw) {
-    return caseWithRawValue(thermalNotificationKindRawValues, raw);
+    return caseWithRawValue(thermalNotificationKindCases, raw);
 }
 
 ThermalNotificationEvent::ThermalNotificationEvent(Fields fields)

@@ -16,15 +16,14 @@ namespace orvella {
 
 enum class ThermalNotificationKind { warning, critical, resolved };
 
-inline constexpr EnumCaseTable<ThermalNotificationKind, std::string_view, 3> thermalNotificationKindRawValues{
-    {
-        {ThermalNotificationKind::warning, "warning"},
-        {ThermalNotificationKind::critical, "critical"},
-        {ThermalNotificationKind::resolved, "resolved"},
-    }};
-static_assert(listsEveryCaseOnce(thermalNotificationKindRawValues));
+inline constexpr EnumCaseTable<ThermalNotificationKind, std::string_view, 3> thermalNotificationKindCases{{
+    {ThermalNotificationKind::warning, "warning"},
+    {ThermalNotificationKind::critical, "critical"},
+    {ThermalNotificationKind::resolved, "resolved"},
+}};
+static_assert(listsEveryCaseOnce(thermalNotificationKindCases));
 inline constexpr std::array<ThermalNotificationKind, 3> allThermalNotificationKinds =
-    allCasesIn(thermalNotificationKindRawValues);
+    allCasesIn(thermalNotificationKindCases);
 
 std::string_view rawValue(ThermalNotificationKind kind);
 std::optional<ThermalNotificationKind> thermalNotificationKindFromRawValue(std::string_view raw);

@@ -10,27 +10,27 @@
 namespace orvella {
 
 std::string_view rawValue(WorkloadRole role) {
-    return rawValueIn(workloadRoleRawValues, role);
+    return rawValueIn(workloadRoleCases, role);
 }
 
 std::optional<WorkloadRole> workloadRoleFromRawValue(std::string_view raw) {
-    return caseWithRawValue(workloadRoleRawValues, raw);
+    return caseWithRawValue(workloadRoleCases, raw);
 }
 
 std::string_view rawValue(SignatureMaturity maturity) {
-    return rawValueIn(signatureMaturityRawValues, maturity);
+    return rawValueIn(signatureMaturityCases, maturity);
 }
 
 std::optional<SignatureMaturity> signatureMaturityFromRawValue(std::string_view raw) {
-    return caseWithRawValue(signatureMaturityRawValues, raw);
+    return caseWithRawValue(signatureMaturityCases, raw);
 }
 
 std::string_view rawValue(WorkloadActivityState state) {
-    return rawValueIn(workloadActivityStateRawValues, state);
+    return rawValueIn(workloadActivityStateCases, state);
 }
 
 std::optional<WorkloadActivityState> workloadActivityStateFromRawValue(std::string_view raw) {
-    return caseWithRawValue(workloadActivityStateRawValues, raw);
+    return caseWithRawValue(workloadActivityStateCases, raw);
 }
 
 namespace {

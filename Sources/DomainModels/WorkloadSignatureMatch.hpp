@@ -19,43 +19,42 @@ namespace orvella {
 
 enum class WorkloadRole { xcodeBuild, containerRuntime, localAI, mediaProcessing, sustainedCompute };
 
-inline constexpr EnumCaseTable<WorkloadRole, std::string_view, 5> workloadRoleRawValues{{
+inline constexpr EnumCaseTable<WorkloadRole, std::string_view, 5> workloadRoleCases{{
     {WorkloadRole::xcodeBuild, "xcodeBuild"},
     {WorkloadRole::containerRuntime, "containerRuntime"},
     {WorkloadRole::localAI, "localAI"},
     {WorkloadRole::mediaProcessing, "mediaProcessing"},
     {WorkloadRole::sustainedCompute, "sustainedCompute"},
 }};
-static_assert(listsEveryCaseOnce(workloadRoleRawValues));
-inline constexpr std::array<WorkloadRole, 5> allWorkloadRoles = allCasesIn(workloadRoleRawValues);
+static_assert(listsEveryCaseOnce(workloadRoleCases));
+inline constexpr std::array<WorkloadRole, 5> allWorkloadRoles = allCasesIn(workloadRoleCases);
 
 std::string_view rawValue(WorkloadRole role);
 std::optional<WorkloadRole> workloadRoleFromRawValue(std::string_view raw);
 
 enum class SignatureMaturity { learning, recurring, mature };
 
-inline constexpr EnumCaseTable<SignatureMaturity, std::string_view, 3> signatureMaturityRawValues{{
+inline constexpr EnumCaseTable<SignatureMaturity, std::string_view, 3> signatureMaturityCases{{
     {SignatureMaturity::learning, "learning"},
     {SignatureMaturity::recurring, "recurring"},
     {SignatureMaturity::mature, "mature"},
 }};
-static_assert(listsEveryCaseOnce(signatureMaturityRawValues));
-inline constexpr std::array<SignatureMaturity, 3> allSignatureMaturities =
-    allCasesIn(signatureMaturityRawValues);
+static_assert(listsEveryCaseOnce(signatureMaturityCases));
+inline constexpr std::array<SignatureMaturity, 3> allSignatureMaturities = allCasesIn(signatureMaturityCases);
 
 std::string_view rawValue(SignatureMaturity maturity);
 std::optional<SignatureMaturity> signatureMaturityFromRawValue(std::string_view raw);
 
 enum class WorkloadActivityState { candidate, active, recentlyObserved };
 
-inline constexpr EnumCaseTable<WorkloadActivityState, std::string_view, 3> workloadActivityStateRawValues{{
+inline constexpr EnumCaseTable<WorkloadActivityState, std::string_view, 3> workloadActivityStateCases{{
     {WorkloadActivityState::candidate, "candidate"},
     {WorkloadActivityState::active, "active"},
     {WorkloadActivityState::recentlyObserved, "recentlyObserved"},
 }};
-static_assert(listsEveryCaseOnce(workloadActivityStateRawValues));
+static_assert(listsEveryCaseOnce(workloadActivityStateCases));
 inline constexpr std::array<WorkloadActivityState, 3> allWorkloadActivityStates =
-    allCasesIn(workloadActivityStateRawValues);
+    allCasesIn(workloadActivityStateCases);
 
 std::string_view rawValue(WorkloadActivityState state);
 std::optional<WorkloadActivityState> workloadActivityStateFromRawValue(std::string_view raw);

@@ -80,7 +80,7 @@ TEST(CapabilityEnumerationsTest, RawValuesAreCaseNamesMatchedExactly) {
     EXPECT_EQ(cpuArchitectureFromRawValue("unknown"), CPUArchitecture::unknown);
     EXPECT_EQ(cpuArchitectureFromRawValue("x86_64"), CPUArchitecture::x86_64);
     EXPECT_EQ(cpuArchitectureFromRawValue("ARM64"), std::nullopt);
-    for (const auto& [reason, raw, code] : monitoringOnlyReasonRawValues) {
+    for (const auto& [reason, raw, code] : monitoringOnlyReasonCases) {
         EXPECT_EQ(monitoringOnlyReasonFromRawValue(raw), reason);
         EXPECT_EQ(rawValue(reason), raw);
     }
