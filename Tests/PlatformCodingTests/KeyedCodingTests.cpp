@@ -39,8 +39,7 @@ std::string show(const Intent& intent) {
         [](const auto& value) -> std::string {
             using Case = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Case, SelectProfile>) {
-                return "selectProfile " +
-                       std::string(profileRawValues[static_cast<int>(value.profile)].raw);
+                return "selectProfile " + std::string(profileRawValues[static_cast<int>(value.profile)].raw);
             } else if constexpr (std::is_same_v<Case, BeginBoost>) {
                 return "beginCoolNow " + std::to_string(static_cast<int>(value.duration));
             } else if constexpr (std::is_same_v<Case, StopBoost>) {
@@ -150,6 +149,8 @@ std::vector<DecodeCase> decodeCases() {
         {"fraction below a real's precision as integer", "3.0000000000000001", as<std::int32_t>(), "",
          dataCorrupted, "", "", true},
         {"negative zero as integer", "-0.0", as<std::int32_t>(), "0", std::nullopt, "", "", true},
+        {"real underflowing to zero as integer", "1e-400", as<std::int32_t>(), "", dataCorrupted, "", "",
+         true},
         {"rounded real as double", "9007199254740993.0", as<double>(), "9007199254740992.000000",
          std::nullopt, "", "", true},
         {"string as integer", "\"3\"", as<std::int32_t>(), "", typeMismatch},

@@ -165,6 +165,25 @@ private:
 // in magnitude are asked: they are the ones an integer field may take, and a literal such as
 // 9007199254740993.0 or 1.0000000000000001 rounds to one without naming it.
 bool literalNamesExactly(std::string_view literal, double whole) {
+    // Fast path: a literal of at most 15 significant digits is nearer to its double than any other
+    // decimal of that length, so below 2^53 a whole double read from it is exactly what it names. Zero is
+    // left out: a tiny literal (1e-400) underflows to it.
+    if (whole != 0 && std::fabs(whole) < 9007199254740992.0) {
+        std::size_t significant = 0;
+        bool leading = true;
+        for (const char c : literal) {
+            if (c == 'e' || c == 'E') {
+                break;
+            }
+            if (c >= '0' && c <= '9') {
+                leading = leading && c == '0';
+                significant += leading ? 0 : 1;
+            }
+        }
+        if (significant <= 15) {
+            return true;
+        }
+    }
     std::size_t at = 0;
     const bool negative = at < literal.size() && literal[at] == '-';
     at += negative ? 1 : 0;
