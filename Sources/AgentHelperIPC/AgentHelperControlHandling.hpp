@@ -1,4 +1,4 @@
-// The helper's fan-control logic as the request router reaches it.
+// The helper's side of the control protocol: what the request router hands each decoded request to.
 #pragma once
 
 #include <AgentHelperIPC/AgentHelperHealthSnapshot.hpp>
@@ -9,8 +9,8 @@
 
 namespace orvella {
 
-// Called only by the router, under its lock, so its operations never run at once. Every outcome,
-// refusals included, is a result value; none of them throws, and none may call back into the router.
+// Called only by the router, under its lock, so its operations never run at once. Every outcome, refusals
+// included, is a result value; nothing here throws, and nothing may call back into the router.
 class AgentHelperControlHandling {
 public:
     virtual ~AgentHelperControlHandling() = default;
@@ -18,6 +18,7 @@ public:
     virtual AgentHelperHealthSnapshot healthSnapshot() = 0;
     virtual SessionAcquisitionResult acquireSession(const AcquireSessionRequest& request) = 0;
     virtual UpdateControlResult updateControl(const ControlUpdateRequest& request) = 0;
+    // The router also calls this, naming the session, for a connection that was lost.
     virtual RestoreSystemControlResult restoreSystemControl(const RestoreSystemControlRequest& request) = 0;
     virtual ReleaseSessionResult releaseSession(const ReleaseSessionRequest& request) = 0;
 };

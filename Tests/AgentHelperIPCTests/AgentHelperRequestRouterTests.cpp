@@ -1,6 +1,6 @@
 #include "AgentHelperLinkTestSupport.hpp"
 
-#include <AgentHelperIPC/AgentHelperRequestRouter.hpp>
+#include <AgentHelperIPC/Server/AgentHelperRequestRouter.hpp>
 #include <AgentHelperIPC/AgentHelperTransportErrorCode.hpp>
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,8 +1,8 @@
 #include "AgentHelperLinkTestSupport.hpp"
 
-#include <AgentHelperIPC/AgentHelperXPCClient.hpp>
+#include <AgentHelperIPC/Client/AgentHelperXPCClient.hpp>
 #include <AgentHelperIPC/AgentHelperXPCProtocol.hpp>
-#include <Platform/IPC/FakeIpcConnectionFactory.hpp>
+#include <Platform/IPC/Testing/FakeIpcConnectionFactory.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>

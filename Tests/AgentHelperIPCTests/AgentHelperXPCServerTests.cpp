@@ -1,10 +1,10 @@
 #include "AgentHelperLinkTestSupport.hpp"
 
-#include <AgentHelperIPC/ActiveConsoleAgentAuthorizer.hpp>
-#include <AgentHelperIPC/AgentHelperXPCServer.hpp>
-#include <AgentHelperIPC/AgentHelperXPCService.hpp>
-#include <Platform/ConsoleUser/FakeConsoleUserSource.hpp>
-#include <Platform/IPC/FakeIpcListener.hpp>
+#include <AgentHelperIPC/Server/ActiveConsoleAgentAuthorizer.hpp>
+#include <AgentHelperIPC/Server/AgentHelperXPCServer.hpp>
+#include <AgentHelperIPC/Server/AgentHelperXPCService.hpp>
+#include <Platform/ConsoleUser/Testing/FakeConsoleUserSource.hpp>
+#include <Platform/IPC/Testing/FakeIpcListener.hpp>
 #include <gtest/gtest.h>
 
 namespace orvella {
