@@ -86,6 +86,10 @@ double ApplicationImpactAggregator::combinedProbability(std::span<const double> 
     if (values.empty()) {
         return 0.0;
     }
+    if (values.size() == 1) {
+        // Exactly the member's value: 1 − (1 − p) can differ from p in the last bit.
+        return unitInterval(values.front());
+    }
     double remaining = 1.0;
     for (const double value : values) {
         remaining *= 1 - unitInterval(value);
