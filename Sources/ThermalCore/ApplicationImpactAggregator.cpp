@@ -98,6 +98,10 @@ double ApplicationImpactAggregator::combinedProbability(std::span<const double> 
 }
 
 double ApplicationImpactAggregator::weightedConfidence(std::span<const ProcessImpact* const> members) {
+    if (members.size() == 1) {
+        // Exactly the member's confidence: w × c / w can differ from c in the last bit.
+        return unitInterval(members.front()->confidence);
+    }
     double weightSum = 0;
     double weightedSum = 0;
     for (const ProcessImpact* member : members) {

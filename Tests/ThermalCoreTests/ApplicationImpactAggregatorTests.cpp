@@ -68,6 +68,11 @@ TEST(ApplicationImpactAggregatorTests, AGroupOfOneKeepsItsValues) {
     expected.identity = ProcessIdentity(
         -1, ApplicationImpactAggregator::stableIdentifier("executable:ffmpeg"), 0, "ffmpeg", std::nullopt);
     EXPECT_EQ(grouped[0], expected);
+
+    for (const double confidence : {0.1, 0.3, 0.7, 0.9}) {
+        const auto alone = impact(1, "make", std::nullopt, 0.3, 0.4, 0.7, confidence);
+        EXPECT_EQ(aggregator.aggregate(std::vector{alone})[0].confidence, confidence);
+    }
 }
 
 TEST(ApplicationImpactAggregatorTests, CombinesScoresAsIndependentChances) {
