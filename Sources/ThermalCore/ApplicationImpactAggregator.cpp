@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 
 namespace orvella {
 namespace {
@@ -118,16 +117,19 @@ double ApplicationImpactAggregator::weightedConfidence(std::span<const ProcessIm
 
 std::vector<ProcessImpact>
 ApplicationImpactAggregator::aggregate(std::span<const ProcessImpact> impacts) const {
-    // Groups in order of first appearance; members in input order.
+    // Groups in order of first appearance; members in input order. The input is the engine's twenty
+    // leaders, so a linear search beats a hash table.
     std::vector<Group> groups;
-    std::unordered_map<std::string, std::size_t> groupIndex;
+    groups.reserve(impacts.size());
     for (const ProcessImpact& impact : impacts) {
         std::string key = groupingKey(impact.identity);
-        const auto [entry, inserted] = groupIndex.try_emplace(key, groups.size());
-        if (inserted) {
-            groups.push_back(Group{std::move(key), {}});
+        const auto group = std::find_if(groups.begin(), groups.end(),
+                                        [&key](const Group& candidate) { return candidate.key == key; });
+        if (group == groups.end()) {
+            groups.push_back(Group{std::move(key), {&impact}});
+        } else {
+            group->members.push_back(&impact);
         }
-        groups[entry->second].members.push_back(&impact);
     }
 
     struct Grouped {

@@ -9,7 +9,16 @@ EWMA::EWMA(double timeConstantSeconds, std::optional<double> initialValue)
     : value(initialValue && std::isfinite(*initialValue) ? initialValue : std::nullopt),
       timeConstantSeconds(std::isfinite(timeConstantSeconds) ? std::max(timeConstantSeconds, 0.001) : 1.0) {}
 
+double EWMA::sampleWeight(double elapsedSeconds) const {
+    const double dt = std::isfinite(elapsedSeconds) && elapsedSeconds > 0 ? elapsedSeconds : 0.0;
+    return 1 - std::exp(-dt / timeConstantSeconds);
+}
+
 double EWMA::update(double sample, double elapsedSeconds) {
+    return updateWeighted(sample, sampleWeight(elapsedSeconds));
+}
+
+double EWMA::updateWeighted(double sample, double alpha) {
     if (!std::isfinite(sample)) {
         return value.value_or(0.0);
     }
@@ -18,8 +27,6 @@ double EWMA::update(double sample, double elapsedSeconds) {
         return sample;
     }
     const double current = *value;
-    const double dt = std::isfinite(elapsedSeconds) && elapsedSeconds > 0 ? elapsedSeconds : 0.0;
-    const double alpha = 1 - std::exp(-dt / timeConstantSeconds);
     const double scale = std::max(std::fabs(current), std::fabs(sample));
     double next = 0.0;
     if (scale != 0) {

@@ -20,6 +20,12 @@ struct EWMA {
     // finite and positive weighs the sample 0.
     double update(double sample, double elapsedSeconds);
 
+    // The weight a sample gets after the elapsed time: 1 − exp(−dt / τ), with dt as update takes it.
+    double sampleWeight(double elapsedSeconds) const;
+    // update with the weight sampleWeight gave for the same elapsed time: the same result, for many
+    // averages with one τ that share one exponential per pass.
+    double updateWeighted(double sample, double weight);
+
     bool operator==(const EWMA& other) const = default;
 };
 

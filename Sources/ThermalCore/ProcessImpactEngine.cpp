@@ -33,12 +33,16 @@ double unitInterval(double value) {
     return std::isfinite(value) ? clamped(value, 0.0, 1.0) : 0.0;
 }
 
+// ln(1 + saturation), computed once.
+const double logWakeupSaturation = std::log(1 + wakeupScoreSaturation);
+const double logIOSaturation = std::log(1 + ioScoreSaturation);
+
 // ln(1 + rate) / ln(1 + saturation), 0 for no activity or a meaningless quotient, at most 1.
-double logarithmicScore(double rate, double saturation) {
+double logarithmicScore(double rate, double logSaturation) {
     if (!(rate > 0)) {
         return 0.0;
     }
-    const double score = std::log(1 + rate) / std::log(1 + saturation);
+    const double score = std::log(1 + rate) / logSaturation;
     if (!std::isfinite(score) || !(score > 0)) {
         return 0.0;
     }
@@ -104,6 +108,10 @@ std::vector<ProcessImpact> ProcessImpactEngine::update(std::span<const ProcessCo
     const auto processors = static_cast<double>(configuration_.processorCount);
     const auto memory = static_cast<double>(configuration_.physicalMemoryBytes);
 
+    // One τ each for every process, one elapsed time for the pass: two exponentials per pass.
+    const double sustainedWeight = EWMA(configuration_.sustainedTimeConstantSeconds).sampleWeight(dt);
+    const double recurrenceWeight = EWMA(recurrenceTimeConstantSeconds).sampleWeight(dt);
+
     scored_.clear();
     for (std::size_t index = 0; index < counters.size(); ++index) {
         const ProcessCounters& record = counters[index];
@@ -138,14 +146,14 @@ std::vector<ProcessImpact> ProcessImpactEngine::update(std::span<const ProcessCo
             dt;
         const double memoryFraction = std::min(1.0, static_cast<double>(record.residentBytes) / memory);
 
-        const double wakeupScore = logarithmicScore(wakeupRate, wakeupScoreSaturation);
-        const double ioScore = logarithmicScore(ioRate, ioScoreSaturation);
+        const double wakeupScore = logarithmicScore(wakeupRate, logWakeupSaturation);
+        const double ioScore = logarithmicScore(ioRate, logIOSaturation);
         const double current =
             unitInterval(0.58 * cpuFraction + 0.14 * wakeupScore + 0.14 * ioScore + 0.14 * memoryFraction);
-        const double sustained = state.sustained.update(current, dt);
+        const double sustained = state.sustained.updateWeighted(current, sustainedWeight);
         const double thermal = unitInterval((0.65 * sustained + 0.35 * current) * factor);
         const double recurrenceSample = sustained > recurrenceSustainedThreshold && pressure ? thermal : 0.0;
-        const double recurrence = state.recurrence.update(recurrenceSample, dt);
+        const double recurrence = state.recurrence.updateWeighted(recurrenceSample, recurrenceWeight);
         const double confidence =
             unitInterval(passFactor * (record.instructions ? 1.0 : 0.82) * stateConfidence);
 
