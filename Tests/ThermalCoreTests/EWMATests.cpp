@@ -21,6 +21,15 @@ TEST(EWMATests, WeighsTheSampleByTheElapsedTime) {
     EXPECT_EQ(average.value, next);
 }
 
+TEST(EWMATests, APrecomputedWeightGivesTheSameResult) {
+    for (const double elapsed : {0.05, 2.0, 60.0, 0.0, -1.0}) {
+        EWMA direct(120, 0.3);
+        EWMA weighted(120, 0.3);
+        EXPECT_EQ(direct.update(0.9, elapsed), weighted.updateWeighted(0.9, weighted.sampleWeight(elapsed)));
+        EXPECT_EQ(direct, weighted);
+    }
+}
+
 TEST(EWMATests, TakesTheFirstSampleUnchanged) {
     EWMA average(120);
     EXPECT_FALSE(average.value);
