@@ -1,3 +1,4 @@
+// Grouping of process impacts by application: keys, noisy-OR scores, weighted confidence, merged evidence.
 #include <Platform/Text/Text.hpp>
 #include <RuntimePrimitives/Clamping.hpp>
 #include <ThermalCore/ApplicationImpactAggregator.hpp>

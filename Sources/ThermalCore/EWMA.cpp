@@ -1,3 +1,4 @@
+// The time-weighted moving average, blended on scaled values so that nothing overflows.
 #include <RuntimePrimitives/Clamping.hpp>
 #include <ThermalCore/EWMA.hpp>
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Classification of samples into episode phases and reason codes, and the recovery hold.
 #include <RuntimePrimitives/Clamping.hpp>
 #include <ThermalCore/EpisodeDetector.hpp>
 #include <ThermalCore/RepresentativeTemperature.hpp>

@@ -1,3 +1,4 @@
+// Warning, critical and resolved events, each at most once per episode.
 #include <ThermalCore/EpisodeNotificationEngine.hpp>
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// Accrual and exponential forgetting of degree-seconds above the target.
 #include <RuntimePrimitives/Clamping.hpp>
 #include <ThermalCore/HeatDebt.hpp>
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Floors of the process impact settings.
 #include <ThermalCore/ProcessImpactConfiguration.hpp>
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// Per-process differencing and scoring; only the leading processes become impact records.
 #include <RuntimePrimitives/Clamping.hpp>
 #include <ThermalCore/BoundedInteger.hpp>
 #include <ThermalCore/ImpactRank.hpp>
@@ -113,6 +114,7 @@ std::vector<ProcessImpact> ProcessImpactEngine::update(std::span<const ProcessCo
     const double recurrenceWeight = EWMA(recurrenceTimeConstantSeconds).sampleWeight(dt);
 
     scored_.clear();
+    std::size_t seenCount = 0;
     for (std::size_t index = 0; index < counters.size(); ++index) {
         const ProcessCounters& record = counters[index];
         const Key key{record.identity.pid(), record.identity.startTimeMicroseconds(),
@@ -124,6 +126,9 @@ std::vector<ProcessImpact> ProcessImpactEngine::update(std::span<const ProcessCo
             states_.try_emplace(key, State{now, EWMA(configuration_.sustainedTimeConstantSeconds),
                                            EWMA(recurrenceTimeConstantSeconds), pass_});
         State& state = entry->second;
+        if (inserted || state.seenInPass != pass_) {
+            ++seenCount;
+        }
         if (inserted) {
             // First sight: remember, score from the next pass.
             continue;
@@ -174,7 +179,10 @@ std::vector<ProcessImpact> ProcessImpactEngine::update(std::span<const ProcessCo
         scored_.push_back(scored);
     }
 
-    std::erase_if(states_, [this](const auto& entry) { return entry.second.seenInPass != pass_; });
+    // Only when some remembered process was not listed: most passes list every one again.
+    if (seenCount != states_.size()) {
+        std::erase_if(states_, [this](const auto& entry) { return entry.second.seenInPass != pass_; });
+    }
 
     // Highest rank first; the record's position breaks ties, which keeps the sort stable.
     const std::size_t count = std::min(scored_.size(), maximumImpacts);

@@ -1,3 +1,4 @@
+// The hottest credible reading of a sample.
 #include <ThermalCore/RepresentativeTemperature.hpp>
 #include <cmath>
 

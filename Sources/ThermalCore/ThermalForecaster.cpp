@@ -1,3 +1,4 @@
+// The RC forecast and the least-squares slope of the newest samples.
 #include <RuntimePrimitives/Clamping.hpp>
 #include <ThermalCore/RepresentativeTemperature.hpp>
 #include <ThermalCore/ThermalForecaster.hpp>

@@ -1,3 +1,4 @@
+// Reading and writing the workload memory in its defaults suite.
 #include <CXPCBuildConfig/XPCBuildConfig.h>
 #include <Platform/Coding/DecodingError.hpp>
 #include <Platform/Coding/EncodingError.hpp>

@@ -1,3 +1,4 @@
+// The catalogue of known workloads.
 #include <WorkloadSignatures/WorkloadSignatureCatalog.hpp>
 
 namespace orvella {

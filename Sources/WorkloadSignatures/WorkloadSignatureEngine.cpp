@@ -1,3 +1,4 @@
+// Known and open-set recognition, occurrence counting and the recently observed window.
 #include <Platform/Text/Text.hpp>
 #include <RuntimePrimitives/Clamping.hpp>
 #include <WorkloadSignatures/WorkloadSignatureCatalog.hpp>

@@ -1,3 +1,4 @@
+// Bounds and coding of the workload memory.
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/Coding/Encoder.hpp>
 #include <WorkloadSignatures/WorkloadSignatureMemory.hpp>

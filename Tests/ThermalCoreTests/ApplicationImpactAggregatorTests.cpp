@@ -1,3 +1,4 @@
+// Application grouping: keys, identifiers, combined scores, evidence and order.
 #include "AnalyticsFixtures.hpp"
 
 #include <ThermalCore/ApplicationImpactAggregator.hpp>

@@ -1,3 +1,4 @@
+// The time-weighted average and the guarded integer conversion.
 #include <ThermalCore/BoundedInteger.hpp>
 #include <ThermalCore/EWMA.hpp>
 #include <cmath>

@@ -1,3 +1,4 @@
+// Episodes on sample series at a 2 s cadence, and the notifications they raise.
 #include "AnalyticsFixtures.hpp"
 
 #include <ThermalCore/EpisodeDetector.hpp>

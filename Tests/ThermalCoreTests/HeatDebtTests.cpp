@@ -1,3 +1,4 @@
+// Heat debt accrual, decay and bounds.
 #include <ThermalCore/HeatDebt.hpp>
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Process impacts on counter series at a 2 s cadence on a hand-moved clock.
 #include "AnalyticsFixtures.hpp"
 
 #include <ThermalCore/ProcessImpactEngine.hpp>

@@ -1,3 +1,4 @@
+// The RC forecaster on short sample histories.
 #include "AnalyticsFixtures.hpp"
 
 #include <ThermalCore/ThermalForecaster.hpp>

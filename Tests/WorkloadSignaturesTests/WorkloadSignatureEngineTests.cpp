@@ -1,3 +1,4 @@
+// Workload recognition over application lists, pass by pass.
 #include <WorkloadSignatures/WorkloadSignatureCatalog.hpp>
 #include <WorkloadSignatures/WorkloadSignatureEngine.hpp>
 #include <cstdint>

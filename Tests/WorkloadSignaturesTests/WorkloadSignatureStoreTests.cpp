@@ -1,3 +1,4 @@
+// The workload memory, its coding and its stores.
 #include <Platform/Coding/JSONCoder.hpp>
 #include <Platform/Defaults/FileUserDefaults.hpp>
 #include <Platform/Defaults/InMemoryUserDefaults.hpp>
