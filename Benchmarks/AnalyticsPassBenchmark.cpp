@@ -1,7 +1,7 @@
 // One whole analytics pass of the agent (process impacts, application grouping, workload recognition,
 // episode and notifications, heat debt, RC forecast) over 1024 processes and a 600-sample history, next to
 // the bare differencing of the same counters. Allocations per pass are counted with a replaced global
-// operator new.
+// operator new: they must not grow with the number of processes.
 #include <ThermalCore/ApplicationImpactAggregator.hpp>
 #include <ThermalCore/EpisodeDetector.hpp>
 #include <ThermalCore/EpisodeNotificationEngine.hpp>
@@ -47,19 +47,19 @@ namespace {
 
 using namespace orvella;
 
-constexpr std::size_t processCount = 1024;
 constexpr std::size_t historyLength = 600;
 constexpr std::size_t sensorCount = 24;
 constexpr std::uint64_t twoSeconds = 2'000'000'000;
 
 struct Machine {
+    std::size_t processCount;
     std::vector<ProcessCounters> counters;
     // Per-pass growth of each process's CPU time, wakeups and bytes.
     std::vector<std::array<std::uint64_t, 3>> growth;
     std::vector<HostSample> history;
     HostSample current;
 
-    Machine() : current(makeSample(0, 60)) {
+    explicit Machine(std::size_t processes) : processCount(processes), current(makeSample(0, 60)) {
         static const char* const names[] = {"clang",        "swift-frontend", "docker",     "ffmpeg",
                                             "WindowServer", "kernel_task",    "mds_stores", "Safari",
                                             "node",         "python3"};
@@ -126,7 +126,7 @@ struct Machine {
 };
 
 void wholePass(benchmark::State& state) {
-    Machine machine;
+    Machine machine(static_cast<std::size_t>(state.range(0)));
     ProcessImpactEngine impacts(ProcessImpactConfiguration(10, 16'000'000'000, 120));
     const ApplicationImpactAggregator aggregator;
     WorkloadSignatureEngine workloads;
@@ -156,12 +156,14 @@ void wholePass(benchmark::State& state) {
     state.counters["allocations_per_pass"] = benchmark::Counter(
         static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(wholePass);
+// 1024 is the collector's cap; the others show what grows with the process count and what does not.
+BENCHMARK(wholePass)->Arg(1024)->Arg(256)->Arg(4096);
 
 // The floor of the same work: each process's counters differenced against the previous pass in a flat
 // array and turned into a CPU share, and the hottest reading of the newest sample.
 void bareCounterDeltas(benchmark::State& state) {
-    Machine machine;
+    Machine machine(static_cast<std::size_t>(state.range(0)));
+    const std::size_t processCount = machine.processCount;
     std::vector<std::array<std::uint64_t, 3>> previous(processCount);
     std::uint64_t pass = 0;
     for (auto _ : state) {
@@ -183,6 +185,6 @@ void bareCounterDeltas(benchmark::State& state) {
         benchmark::DoNotOptimize(hottest);
     }
 }
-BENCHMARK(bareCounterDeltas);
+BENCHMARK(bareCounterDeltas)->Arg(1024)->Arg(256)->Arg(4096);
 
 } // namespace
