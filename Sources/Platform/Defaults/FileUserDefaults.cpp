@@ -3,6 +3,7 @@
 #include <Platform/Paths/Paths.hpp>
 #include <Platform/Posix/FileDescriptor.hpp>
 #include <Platform/Posix/FileWriting.hpp>
+#include <Platform/Posix/PrivateFolder.hpp>
 #include <Platform/PropertyList/BinaryPropertyList.hpp>
 #include <cerrno>
 #include <fcntl.h>
@@ -19,19 +20,17 @@ namespace {
 // Defaults are small; a larger file is not ours and is not read into memory.
 constexpr off_t maximumFileSize = 16 * 1024 * 1024;
 
-// The folder exists as a real directory (made 0700 when missing).
+// The folder exists as a real directory of this user that nobody else can enter (made 0700 when
+// missing, with its parents).
 bool prepareDirectory(const std::filesystem::path& directory) {
     std::error_code error;
-    const auto status = std::filesystem::symlink_status(directory, error);
-    if (std::filesystem::exists(status)) {
-        return std::filesystem::is_directory(status);
-    }
     std::filesystem::create_directories(directory.parent_path(), error);
-    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+    try {
+        posix::makePrivateFolder(directory, 0700, ::geteuid());
+    } catch (const std::system_error&) {
         return false;
     }
-    const auto created = std::filesystem::symlink_status(directory, error);
-    return std::filesystem::is_directory(created);
+    return true;
 }
 
 // Serialises read-modify-write cycles of every suite object in this process; other processes are held

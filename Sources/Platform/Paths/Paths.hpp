@@ -9,6 +9,9 @@
 //   ORVELLA_SYSTEM_LOG_DIR, ORVELLA_SYSTEM_STATE_DIR, ORVELLA_SYSTEM_RUNTIME_DIR
 //                         replace /var/log/Orvella, /var/lib/orvella and /run/orvella
 //   ORVELLA_BUNDLE_DIR    replaces the bundle folder found from the running program
+//
+// A process that runs with raised privileges (set-user-ID, set-group-ID or file capabilities) ignores
+// every one of these, and HOME and the XDG_* variables too: it uses the fixed places.
 #pragma once
 
 #include <filesystem>
