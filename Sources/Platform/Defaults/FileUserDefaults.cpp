@@ -20,15 +20,16 @@ namespace {
 // Defaults are small; a larger file is not ours and is not read into memory.
 constexpr off_t maximumFileSize = 16 * 1024 * 1024;
 
-// The folder exists as a real directory of this user that nobody else can enter (made 0700 when
-// missing, with its parents).
+// The folder exists as a real directory of this user (made 0700 when missing, with its parents). One
+// the user made readable by others is still used, since every suite file is 0600 itself; one that
+// others may write to or that belongs to someone else is not.
 bool prepareDirectory(const std::filesystem::path& directory) {
     std::error_code error;
     std::filesystem::create_directories(directory.parent_path(), error);
     try {
         posix::makePrivateFolder(directory, 0700, ::geteuid());
     } catch (const std::system_error&) {
-        return false;
+        return posix::folderIsTrusted(directory, 0755, ::geteuid());
     }
     return true;
 }
