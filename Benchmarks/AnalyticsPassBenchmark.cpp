@@ -71,8 +71,13 @@ struct Machine {
                 bundle = "com.example.app" + std::to_string(i % 60);
             }
             counters.push_back(ProcessCounters{
-                .identity =
-                    ProcessIdentity(pid, 1'700'000'000 + i, static_cast<std::uint32_t>(i), name, bundle),
+                .identity = ProcessIdentity{ProcessIdentity::Fields{
+                    .pid = pid,
+                    .startTimeSeconds = 1'700'000'000 + i,
+                    .startTimeMicroseconds = static_cast<std::uint32_t>(i),
+                    .executableName = name,
+                    .bundleIdentifier = bundle,
+                }},
                 .parentPID = 1,
                 .userTimeNanoseconds = 1'000'000'000ULL * i,
                 .systemTimeNanoseconds = 100'000'000,

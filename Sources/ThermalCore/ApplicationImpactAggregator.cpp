@@ -165,8 +165,13 @@ ApplicationImpactAggregator::aggregate(std::span<const ProcessImpact> impacts) c
         }
         const ProcessIdentity& first = group.members.front()->identity;
         ProcessImpact impact{
-            .identity = ProcessIdentity(-1, stableIdentifier(group.key), 0, first.executableName(),
-                                        first.bundleIdentifier()),
+            .identity = ProcessIdentity{ProcessIdentity::Fields{
+                .pid = -1,
+                .startTimeSeconds = stableIdentifier(group.key),
+                .startTimeMicroseconds = 0,
+                .executableName = first.executableName(),
+                .bundleIdentifier = first.bundleIdentifier(),
+            }},
             .currentScore = combinedProbability(current),
             .sustainedScore = combinedProbability(sustained),
             .thermalAssociation = combinedProbability(thermal),

@@ -23,9 +23,13 @@ EpisodeNotificationEngine::update(const std::optional<ThermalEpisode>& episode, 
         const bool alerted = emittedKinds_.contains(ThermalNotificationKind::warning) ||
                              emittedKinds_.contains(ThermalNotificationKind::critical);
         if (activeEpisodeID_ && alerted && !emittedKinds_.contains(ThermalNotificationKind::resolved)) {
-            events.emplace_back(eventID(*activeEpisodeID_, ThermalNotificationKind::resolved),
-                                *activeEpisodeID_, ThermalNotificationKind::resolved, lastReasonCode_,
-                                observedAt);
+            events.emplace_back(ThermalNotificationEvent::Fields{
+                .id = eventID(*activeEpisodeID_, ThermalNotificationKind::resolved),
+                .episodeID = *activeEpisodeID_,
+                .kind = ThermalNotificationKind::resolved,
+                .reasonCode = lastReasonCode_,
+                .createdAt = observedAt,
+            });
         }
         activeEpisodeID_.reset();
         emittedKinds_.clear();
@@ -49,7 +53,13 @@ EpisodeNotificationEngine::update(const std::optional<ThermalEpisode>& episode, 
         return events;
     }
     emittedKinds_.insert(*kind);
-    events.emplace_back(eventID(episode->id, *kind), episode->id, *kind, episode->reasonCode, observedAt);
+    events.emplace_back(ThermalNotificationEvent::Fields{
+        .id = eventID(episode->id, *kind),
+        .episodeID = episode->id,
+        .kind = *kind,
+        .reasonCode = episode->reasonCode,
+        .createdAt = observedAt,
+    });
     return events;
 }
 

@@ -130,10 +130,17 @@ std::vector<WorkloadSignatureMatch> WorkloadSignatureEngine::update(std::span<co
             c > 1 ? "recurring_observation" : "first_observation",
             confirmed ? "recognition_confirmed" : "recognition_candidate",
         };
-        WorkloadSignatureMatch match(definition.role, definition.displayName, confidence, c, maturityFor(c),
-                                     std::move(executables), std::move(reasons), observedAt,
-                                     confirmed ? WorkloadActivityState::active
-                                               : WorkloadActivityState::candidate);
+        WorkloadSignatureMatch match{WorkloadSignatureMatch::Fields{
+            .role = definition.role,
+            .displayName = definition.displayName,
+            .confidence = confidence,
+            .occurrenceCount = c,
+            .maturity = maturityFor(c),
+            .matchedExecutables = std::move(executables),
+            .reasonCodes = std::move(reasons),
+            .observedAt = observedAt,
+            .activityState = confirmed ? WorkloadActivityState::active : WorkloadActivityState::candidate,
+        }};
         state.lastMatch = match;
         matches.push_back(std::move(match));
     }
@@ -154,11 +161,18 @@ std::vector<WorkloadSignatureMatch> WorkloadSignatureEngine::update(std::span<co
             const std::int64_t c = state.occurrenceCount;
             const double confidence = std::min(0.75, 0.35 + 0.4 * sustained);
             const bool confirmed = c > 2 && confidence >= 0.5;
-            WorkloadSignatureMatch match(
-                role, std::string(WorkloadSignatureCatalog::displayName(role)), confidence, c, maturityFor(c),
-                {leading->identity.executableName()},
-                {"open_set_sustained_load", confirmed ? "recognition_confirmed" : "recognition_candidate"},
-                observedAt, confirmed ? WorkloadActivityState::active : WorkloadActivityState::candidate);
+            WorkloadSignatureMatch match{WorkloadSignatureMatch::Fields{
+                .role = role,
+                .displayName = std::string(WorkloadSignatureCatalog::displayName(role)),
+                .confidence = confidence,
+                .occurrenceCount = c,
+                .maturity = maturityFor(c),
+                .matchedExecutables = {leading->identity.executableName()},
+                .reasonCodes = {"open_set_sustained_load",
+                                confirmed ? "recognition_confirmed" : "recognition_candidate"},
+                .observedAt = observedAt,
+                .activityState = confirmed ? WorkloadActivityState::active : WorkloadActivityState::candidate,
+            }};
             state.lastMatch = match;
             matches.push_back(std::move(match));
         }
@@ -177,9 +191,17 @@ std::vector<WorkloadSignatureMatch> WorkloadSignatureEngine::update(std::span<co
         }
         std::vector<std::string> reasons = last->reasonCodes();
         reasons.emplace_back("recently_observed_not_currently_confirmed");
-        matches.emplace_back(last->role(), last->displayName(), last->confidence(), last->occurrenceCount(),
-                             last->maturity(), last->matchedExecutables(), std::move(reasons),
-                             last->observedAt(), WorkloadActivityState::recentlyObserved);
+        matches.emplace_back(WorkloadSignatureMatch::Fields{
+            .role = last->role(),
+            .displayName = last->displayName(),
+            .confidence = last->confidence(),
+            .occurrenceCount = last->occurrenceCount(),
+            .maturity = last->maturity(),
+            .matchedExecutables = last->matchedExecutables(),
+            .reasonCodes = std::move(reasons),
+            .observedAt = last->observedAt(),
+            .activityState = WorkloadActivityState::recentlyObserved,
+        });
     }
 
     std::stable_sort(matches.begin(), matches.end(),

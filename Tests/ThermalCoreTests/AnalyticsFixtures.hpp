@@ -51,6 +51,17 @@ inline HostSample sample(const MonotonicClock& clock, std::optional<double> cels
     return sample(clock, std::vector<std::optional<double>>{celsius}, state, cpuUsage);
 }
 
+inline ProcessIdentity identity(std::int32_t pid, std::uint64_t startTimeSeconds, std::string executable,
+                                std::optional<std::string> bundle = std::nullopt) {
+    return ProcessIdentity{ProcessIdentity::Fields{
+        .pid = pid,
+        .startTimeSeconds = startTimeSeconds,
+        .startTimeMicroseconds = 0,
+        .executableName = std::move(executable),
+        .bundleIdentifier = std::move(bundle),
+    }};
+}
+
 // One process whose cumulative counters grow at fixed rates; advance() moves them by one interval.
 struct ProcessSeries {
     ProcessCounters counters;
@@ -62,8 +73,8 @@ struct ProcessSeries {
 
     ProcessSeries(std::int32_t pid, const std::string& name, std::optional<std::string> bundle = std::nullopt,
                   bool instructions = true)
-        : counters{.identity = ProcessIdentity(pid, 1'700'000'000 + static_cast<std::uint64_t>(pid), 0, name,
-                                               std::move(bundle)),
+        : counters{.identity = identity(pid, 1'700'000'000 + static_cast<std::uint64_t>(pid), name,
+                                        std::move(bundle)),
                    .parentPID = 1,
                    .userTimeNanoseconds = 5'000'000'000,
                    .systemTimeNanoseconds = 1'000'000'000,
@@ -99,8 +110,7 @@ inline ProcessImpact impact(std::int32_t pid, const std::string& executable,
                             double thermal = 0, double confidence = 1,
                             std::vector<std::string> evidence = {}) {
     return ProcessImpact{
-        .identity =
-            ProcessIdentity(pid, 1000 + static_cast<std::uint64_t>(pid), 0, executable, std::move(bundle)),
+        .identity = identity(pid, 1000 + static_cast<std::uint64_t>(pid), executable, std::move(bundle)),
         .currentScore = current,
         .sustainedScore = sustained,
         .thermalAssociation = thermal,

@@ -66,8 +66,8 @@ TEST(ApplicationImpactAggregatorTests, AGroupOfOneKeepsItsValues) {
     const auto grouped = aggregator.aggregate(std::vector{single});
     ASSERT_EQ(grouped.size(), 1u);
     ProcessImpact expected = single;
-    expected.identity = ProcessIdentity(
-        -1, ApplicationImpactAggregator::stableIdentifier("executable:ffmpeg"), 0, "ffmpeg", std::nullopt);
+    expected.identity =
+        identity(-1, ApplicationImpactAggregator::stableIdentifier("executable:ffmpeg"), "ffmpeg");
     EXPECT_EQ(grouped[0], expected);
 
     for (const double confidence : {0.1, 0.3, 0.7, 0.9}) {

@@ -185,7 +185,7 @@ TEST_F(ProcessImpactEngineTests, CountersThatGoBackwardsCountAsNoActivity) {
     // A reused process identifier with a new start time is a new process: unscored on its first pass.
     clock.advance(Duration::seconds(2));
     ProcessCounters reused = series[0].counters;
-    reused.identity = ProcessIdentity(100, 1'800'000'000, 0, "clang", std::nullopt);
+    reused.identity = identity(100, 1'800'000'000, "clang");
     EXPECT_TRUE(engine.update(std::vector{reused}, sample(clock, 50.0)).empty());
     EXPECT_EQ(engine.trackedProcessCount(), 1u);
 }

@@ -18,7 +18,11 @@ constexpr std::uint64_t second = 1'000'000'000;
 ProcessImpact application(const std::string& executable, double current, double sustained) {
     static std::uint64_t nextIdentifier = 1;
     return ProcessImpact{
-        .identity = ProcessIdentity(-1, nextIdentifier++, 0, executable, std::nullopt),
+        .identity = ProcessIdentity{ProcessIdentity::Fields{
+            .pid = -1,
+            .startTimeSeconds = nextIdentifier++,
+            .executableName = executable,
+        }},
         .currentScore = current,
         .sustainedScore = sustained,
         .thermalAssociation = 0,
