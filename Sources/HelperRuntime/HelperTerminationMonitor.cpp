@@ -4,7 +4,8 @@
 
 namespace orvella {
 
-HelperTerminationMonitor::HelperTerminationMonitor(asio::io_context& queue, std::function<void()> onTermination)
+HelperTerminationMonitor::HelperTerminationMonitor(asio::io_context& queue,
+                                                   std::function<void()> onTermination)
     : queue_(queue), onTermination_(std::move(onTermination)) {}
 
 HelperTerminationMonitor::~HelperTerminationMonitor() {

@@ -120,7 +120,8 @@ OstrelMain::bindAdapter(const HelperAdapterBinding& binding, RecoveryJournal& jo
 void OstrelMain::run(const std::shared_ptr<EventLogging>& logger, const OstrelMainOptions& options) {
     logger->record(ThermalLogLevel::notice, "helper.process_start");
 
-    const std::string trustMode = options.trustMode.value_or(AgentHelperSecurityConfiguration::compiledTrustMode());
+    const std::string trustMode =
+        options.trustMode.value_or(AgentHelperSecurityConfiguration::compiledTrustMode());
     if (!acceptsTrustMode(trustMode)) {
         logger->record(ThermalLogLevel::critical, "helper.invalid_trust_mode");
         constexpr std::string_view message = "Ostrel: invalid build trust mode.\n";
@@ -138,9 +139,9 @@ void OstrelMain::run(const std::shared_ptr<EventLogging>& logger, const OstrelMa
         options.adapterBootstrap ? options.adapterBootstrap() : machineAdapterBinding();
     auto adapter = bindAdapter(binding, *journal, *logger);
 
-    auto machine = std::make_shared<HelperSafetyStateMachine>(std::make_shared<SystemMonotonicClock>(), adapter,
-                                                              journal, std::make_shared<UUIDSessionIDGenerator>(),
-                                                              leasePolicy);
+    auto machine =
+        std::make_shared<HelperSafetyStateMachine>(std::make_shared<SystemMonotonicClock>(), adapter, journal,
+                                                   std::make_shared<UUIDSessionIDGenerator>(), leasePolicy);
 
     auto lifecycle = std::make_shared<HelperLifecycleCoordinator>(machine);
     const auto recovery = lifecycle->prepareForStart();
@@ -163,23 +164,24 @@ void OstrelMain::run(const std::shared_ptr<EventLogging>& logger, const OstrelMa
         logger->record(ThermalLogLevel::warning, "helper.ipc_fault",
                        EventMetadata{{"kind", std::string{rawValue(fault.kind)}}});
     });
-    auto consoleUsers = options.consoleUsers ? options.consoleUsers : std::make_shared<LogindConsoleUserSource>();
+    auto consoleUsers =
+        options.consoleUsers ? options.consoleUsers : std::make_shared<LogindConsoleUserSource>();
     AgentHelperXPCServer server{
         factory.makeListener(agentHelperServiceName(), agentHelperConnectionOptions),
-        options.peerRequirement.value_or(AgentHelperSecurityConfiguration::agentSigningRequirement()), handler,
-        std::make_shared<ActiveConsoleAgentAuthorizer>(std::move(consoleUsers)), nullptr};
+        options.peerRequirement.value_or(AgentHelperSecurityConfiguration::agentSigningRequirement()),
+        handler, std::make_shared<ActiveConsoleAgentAuthorizer>(std::move(consoleUsers)), nullptr};
 
     HelperDeadlineMonitor deadlineMonitor{machine, logger};
-    HelperTerminationMonitor terminationMonitor{mainQueue, [&server, lifecycle, logger] {
-                                                    server.invalidate();
-                                                    const auto outcome = HelperTerminationOutcome::of(
-                                                        lifecycle->prepareForTermination());
-                                                    logger->record(outcome.level, "helper.termination_restore",
-                                                                   EventMetadata{{"outcome", outcome.text}});
-                                                    // At once: the connection threads and the lease timer
-                                                    // still run, and must not be torn down under a request.
-                                                    std::_Exit(outcome.exitStatus);
-                                                }};
+    HelperTerminationMonitor terminationMonitor{
+        mainQueue, [&server, lifecycle, logger] {
+            server.invalidate();
+            const auto outcome = HelperTerminationOutcome::of(lifecycle->prepareForTermination());
+            logger->record(outcome.level, "helper.termination_restore",
+                           EventMetadata{{"outcome", outcome.text}});
+            // At once: the connection threads and the lease timer
+            // still run, and must not be torn down under a request.
+            std::_Exit(outcome.exitStatus);
+        }};
 
     ConnectionThreads connectionThreads{connectionQueue};
     server.activate();

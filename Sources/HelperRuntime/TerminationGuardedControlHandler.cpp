@@ -9,15 +9,16 @@ const EventMetadata terminating{{"reason", "helper_terminating"}};
 } // namespace
 
 TerminationGuardedControlHandler::TerminationGuardedControlHandler(
-    std::shared_ptr<AgentHelperControlHandling> handler, std::shared_ptr<HelperLifecycleCoordinator> lifecycle,
-    std::shared_ptr<EventLogging> logger)
+    std::shared_ptr<AgentHelperControlHandling> handler,
+    std::shared_ptr<HelperLifecycleCoordinator> lifecycle, std::shared_ptr<EventLogging> logger)
     : handler_(std::move(handler)), lifecycle_(std::move(lifecycle)), logger_(std::move(logger)) {}
 
 AgentHelperHealthSnapshot TerminationGuardedControlHandler::healthSnapshot() {
     return handler_->healthSnapshot();
 }
 
-SessionAcquisitionResult TerminationGuardedControlHandler::acquireSession(const AcquireSessionRequest& request) {
+SessionAcquisitionResult
+TerminationGuardedControlHandler::acquireSession(const AcquireSessionRequest& request) {
     std::optional<SessionAcquisitionResult> result;
     if (!lifecycle_->runUnlessTerminating([&] { result = handler_->acquireSession(request); })) {
         logger_->record(ThermalLogLevel::warning, "helper.acquire_rejected", terminating);

@@ -11,7 +11,8 @@
 namespace orvella::test {
 namespace {
 
-const RecoveryJournalState overrideLeftBehind = RecoveryJournalState::overrideMayBeActive(SessionID{UUID::random()});
+const RecoveryJournalState overrideLeftBehind =
+    RecoveryJournalState::overrideMayBeActive(SessionID{UUID::random()});
 
 struct Harness {
     explicit Harness(RecoveryJournalState state,
@@ -57,7 +58,8 @@ TEST(HelperLifecycleCoordinatorTest, StartUpRestoresOnlyWhatTheJournalSaysMayBeO
          HelperStartupRecoveryResult::fault(RestorationFault::appleOwnershipUnverified),
          HelperSafetyState::hardwareFault, 1},
         {"adapter failed", overrideLeftBehind, AppleOwnershipRestoreStatus::verifiedAppleOwned, true, false,
-         HelperStartupRecoveryResult::fault(RestorationFault::adapterFailure), HelperSafetyState::hardwareFault, 1},
+         HelperStartupRecoveryResult::fault(RestorationFault::adapterFailure),
+         HelperSafetyState::hardwareFault, 1},
         {"not recorded", overrideLeftBehind, AppleOwnershipRestoreStatus::verifiedAppleOwned, false, true,
          HelperStartupRecoveryResult::recoveryRecordPending(), HelperSafetyState::recoveryRecordPending, 1},
     };
@@ -73,7 +75,8 @@ TEST(HelperLifecycleCoordinatorTest, StartUpRestoresOnlyWhatTheJournalSaysMayBeO
 
 TEST(HelperLifecycleCoordinatorTest, TheTerminationRestoreHappensOnceWhoeverAsksAndHowOften) {
     Harness harness{overrideLeftBehind};
-    RestoreSystemControlResult second = RestoreSystemControlResult::rejected(RestoreRequestRejection::wrongSession);
+    RestoreSystemControlResult second =
+        RestoreSystemControlResult::rejected(RestoreRequestRejection::wrongSession);
     std::thread other{[&] { second = harness.lifecycle().prepareForTermination(); }};
     const auto first = harness.lifecycle().prepareForTermination();
     other.join();
@@ -88,15 +91,16 @@ TEST(HelperLifecycleCoordinatorTest, OnceTheTerminationRestoreBeganNoRequestTake
     Harness harness{RecoveryJournalState::appleOwnershipVerified()};
     auto logger = std::make_shared<RecordingLogger>();
     harness.lifecycle();
-    auto plain = std::make_shared<HelperSafetyControlHandler>(harness.machine, AgentHelperAdapterProfile::mac165FanV1,
-                                                              logger);
+    auto plain = std::make_shared<HelperSafetyControlHandler>(harness.machine,
+                                                              AgentHelperAdapterProfile::mac165FanV1, logger);
     TerminationGuardedControlHandler guarded{plain, harness.lifecycle_, logger};
     const auto lease = LeaseDuration::validatingNanoseconds(50'400'000'000);
     const auto acquire = [&] {
         return AcquireSessionRequest{RequestID{UUID::random()}, ClientInstanceID{UUID::random()}, lease};
     };
     const auto update = [&](const SessionID& session, std::uint64_t sequence) {
-        return ControlUpdateRequest{session, ControlSequence::validating(sequence), NormalizedDemand::validating(5000),
+        return ControlUpdateRequest{session, ControlSequence::validating(sequence),
+                                    NormalizedDemand::validating(5000),
                                     ReasonDigest::validating(std::vector<std::uint8_t>(32, 1))};
     };
 
@@ -115,17 +119,20 @@ TEST(HelperLifecycleCoordinatorTest, OnceTheTerminationRestoreBeganNoRequestTake
     EXPECT_EQ(harness.journal->overrideMarks, 1);
     const auto events = logger->events();
     ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events[events.size() - 2], (LoggedEvent{ThermalLogLevel::warning, "helper.acquire_rejected",
-                                                      {{"reason", "helper_terminating"}}}));
-    EXPECT_EQ(events.back(), (LoggedEvent{ThermalLogLevel::warning, "helper.update_rejected",
-                                          {{"reason", "helper_terminating"}}}));
+    EXPECT_EQ(events[events.size() - 2],
+              (LoggedEvent{
+                  ThermalLogLevel::warning, "helper.acquire_rejected", {{"reason", "helper_terminating"}}}));
+    EXPECT_EQ(events.back(),
+              (LoggedEvent{
+                  ThermalLogLevel::warning, "helper.update_rejected", {{"reason", "helper_terminating"}}}));
     // Giving the fans back stays possible.
     EXPECT_EQ(guarded.restoreSystemControl({}),
               RestoreSystemControlResult::restored(RestorationResult::notRequired()));
     EXPECT_EQ(guarded.healthSnapshot().state, AgentHelperHealthState::appleOwned);
 
     // Without the guard the same request would have taken the fans again under an exiting helper.
-    EXPECT_TRUE(std::holds_alternative<SessionAcquisitionResult::Acquired>(plain->acquireSession(acquire()).value));
+    EXPECT_TRUE(
+        std::holds_alternative<SessionAcquisitionResult::Acquired>(plain->acquireSession(acquire()).value));
 }
 
 } // namespace

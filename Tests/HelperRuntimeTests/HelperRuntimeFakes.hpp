@@ -15,7 +15,8 @@ namespace orvella::test {
 
 class FakeFanAdapter final : public FanControlHardwareAdapter {
 public:
-    explicit FakeFanAdapter(AppleOwnershipRestoreStatus restoreStatus = AppleOwnershipRestoreStatus::verifiedAppleOwned)
+    explicit FakeFanAdapter(
+        AppleOwnershipRestoreStatus restoreStatus = AppleOwnershipRestoreStatus::verifiedAppleOwned)
         : restoreStatus(restoreStatus) {}
 
     HardwareControlApplyResult apply(NormalizedDemand) override {
@@ -80,7 +81,8 @@ struct LoggedEvent {
 class RecordingLogger final : public EventLogging {
 public:
     using EventLogging::record;
-    void record(ThermalLogLevel level, std::string_view event, const EventMetadata& metadata) noexcept override {
+    void record(ThermalLogLevel level, std::string_view event,
+                const EventMetadata& metadata) noexcept override {
         std::lock_guard lock{lock_};
         events_.push_back({level, std::string{event}, metadata});
     }

@@ -14,7 +14,8 @@ namespace {
 
 TEST(HelperStartupRecoveryResultTest, LogCodes) {
     const std::vector<std::pair<HelperStartupRecoveryResult, std::string>> rows{
-        {HelperStartupRecoveryResult::fault(RestorationFault::adapterFailure), "recovery_fault_adapterFailure"},
+        {HelperStartupRecoveryResult::fault(RestorationFault::adapterFailure),
+         "recovery_fault_adapterFailure"},
         {HelperStartupRecoveryResult::fault(RestorationFault::appleOwnershipUnverified),
          "recovery_fault_appleOwnershipUnverified"},
         {HelperStartupRecoveryResult::ready(), "ready"},

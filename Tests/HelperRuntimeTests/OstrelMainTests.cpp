@@ -11,7 +11,8 @@
 namespace orvella::test {
 namespace {
 
-HelperAdapterBinding bindingOf(const std::shared_ptr<FakeFanAdapter>& adapter, HelperAdapterReadiness readiness) {
+HelperAdapterBinding bindingOf(const std::shared_ptr<FakeFanAdapter>& adapter,
+                               HelperAdapterReadiness readiness) {
     return {adapter, [readiness] { return readiness; }};
 }
 
@@ -31,8 +32,9 @@ TEST(OstrelMainTest, FansFoundOverriddenAreJournalledBeforeTheMachineStarts) {
         EXPECT_EQ(OstrelMain::bindAdapter(bindingOf(fake, readiness), journal, logger), fake);
         const bool overridden = readiness == HelperAdapterReadiness::recoveryRequired;
         EXPECT_EQ(journal.overrideMarks, overridden ? 1 : 0);
-        EXPECT_EQ(std::holds_alternative<RecoveryJournalState::OverrideMayBeActive>(journal.loadState().value),
-                  overridden);
+        EXPECT_EQ(
+            std::holds_alternative<RecoveryJournalState::OverrideMayBeActive>(journal.loadState().value),
+            overridden);
         EXPECT_EQ(fake->restores, 0);
         EXPECT_TRUE(logger.events().empty());
     }
@@ -45,20 +47,23 @@ TEST(OstrelMainTest, WhenThatJournalMarkFailsTheFansAreHandedBackBeforeTheStartF
         bool restoreThrows;
         const char* restoration;
     };
-    for (const auto& row : {Row{AppleOwnershipRestoreStatus::verifiedAppleOwned, false,
-                                "apple_ownership_verified_record_pending"},
-                            Row{AppleOwnershipRestoreStatus::verificationFailed, false,
-                                "hardware_fault_appleOwnershipUnverified"},
-                            Row{AppleOwnershipRestoreStatus::verifiedAppleOwned, true, "hardware_fault_adapterFailure"}}) {
+    for (const auto& row :
+         {Row{AppleOwnershipRestoreStatus::verifiedAppleOwned, false,
+              "apple_ownership_verified_record_pending"},
+          Row{AppleOwnershipRestoreStatus::verificationFailed, false,
+              "hardware_fault_appleOwnershipUnverified"},
+          Row{AppleOwnershipRestoreStatus::verifiedAppleOwned, true, "hardware_fault_adapterFailure"}}) {
         FakeJournal journal;
         journal.failOverrideMark = true;
         RecordingLogger logger;
         auto fake = std::make_shared<FakeFanAdapter>(row.status);
         fake->restoreThrows = row.restoreThrows;
-        EXPECT_THROW(OstrelMain::bindAdapter(bindingOf(fake, HelperAdapterReadiness::recoveryRequired), journal, logger),
+        EXPECT_THROW(OstrelMain::bindAdapter(bindingOf(fake, HelperAdapterReadiness::recoveryRequired),
+                                             journal, logger),
                      std::runtime_error);
         EXPECT_EQ(fake->restores, 1);
-        EXPECT_EQ(logger.events(), (std::vector<LoggedEvent>{{ThermalLogLevel::critical, "helper.recovery_mark_failed",
+        EXPECT_EQ(logger.events(), (std::vector<LoggedEvent>{{ThermalLogLevel::critical,
+                                                              "helper.recovery_mark_failed",
                                                               {{"restoration", row.restoration}}}}));
     }
 }
@@ -96,8 +101,9 @@ TEST(OstrelMainTest, AnInvalidTrustModeEndsTheStartBeforeAnythingIsOpened) {
         }
         lines.push_back(entry);
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{"notice helper.process_start", "critical helper.invalid_trust_mode",
-                                               "critical helper.bootstrap_failed orvella::HelperBootstrapError"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"notice helper.process_start", "critical helper.invalid_trust_mode",
+                                        "critical helper.bootstrap_failed orvella::HelperBootstrapError"}));
     EXPECT_FALSE(bootstrapped);
     EXPECT_FALSE(std::filesystem::exists(root.path() / "run"));
     EXPECT_FALSE(std::filesystem::exists(root.path() / "state"));

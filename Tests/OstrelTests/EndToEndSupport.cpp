@@ -113,7 +113,8 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     }
 }
 
-ChildProcess::ChildProcess(const std::string& program, std::vector<std::string> arguments, bool captureOutput) {
+ChildProcess::ChildProcess(const std::string& program, std::vector<std::string> arguments,
+                           bool captureOutput) {
     int output[2] = {-1, -1};
     if (captureOutput && ::pipe2(output, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe");
@@ -298,8 +299,8 @@ std::vector<HelperLogEvent> readHelperLog(const std::filesystem::path& file) {
         if (json.is_discarded()) {
             continue;
         }
-        HelperLogEvent event{json.value("event", ""), json.value("level", ""), {},
-                             json.value("processIdentifier", 0)};
+        HelperLogEvent event{
+            json.value("event", ""), json.value("level", ""), {}, json.value("processIdentifier", 0)};
         if (const auto metadata = json.find("metadata"); metadata != json.end() && metadata->is_object()) {
             for (const auto& [key, value] : metadata->items()) {
                 event.metadata[key] = value.is_string() ? value.get<std::string>() : value.dump();
@@ -315,7 +316,8 @@ std::size_t countEvents(const std::filesystem::path& file, const std::string& ev
     std::size_t count = 0;
     for (const auto& entry : readHelperLog(file)) {
         const auto found = entry.metadata.find("outcome");
-        if (entry.event == event && (!outcome || (found != entry.metadata.end() && found->second == *outcome))) {
+        if (entry.event == event &&
+            (!outcome || (found != entry.metadata.end() && found->second == *outcome))) {
             ++count;
         }
     }

@@ -26,8 +26,8 @@ constexpr auto reportGuard = 60s;
 // connection, not from the lease.
 constexpr auto connectionLossGuard = 40s;
 
-constexpr uid_t consoleUser = 65534; // the test composition's console user
-const std::string firstTarget = "00C05E45"; // 3564 rpm, demand 5000
+constexpr uid_t consoleUser = 65534;         // the test composition's console user
+const std::string firstTarget = "00C05E45";  // 3564 rpm, demand 5000
 const std::string secondTarget = "0088B445"; // 5777 rpm, demand 10000
 
 std::string statusText(const std::optional<int>& status) {
@@ -54,7 +54,8 @@ protected:
         environment_.set("ORVELLA_SYSTEM_RUNTIME_DIR", (root_->path() / "run").string());
         // The installation makes the state folder; the journal never does.
         ASSERT_EQ(::mkdir((root_->path() / "state").c_str(), 0700), 0);
-        device_ = std::make_unique<ChildProcess>(ORVELLA_VIRTUAL_MAC_PROGRAM, std::vector<std::string>{}, true);
+        device_ =
+            std::make_unique<ChildProcess>(ORVELLA_VIRTUAL_MAC_PROGRAM, std::vector<std::string>{}, true);
         const auto ready = device_->readLine(startGuard);
         ASSERT_TRUE(ready && ready->rfind("ready ", 0) == 0) << "the device did not start";
         control_.emplace(root_->path() / "vm" / "control.sock");
@@ -180,7 +181,8 @@ TEST_F(OstrelEndToEndTest, AKilledHelpersOverrideIsRestoredByTheNextStartBeforeI
     EXPECT_TRUE(control_->fansAutomatic());
     std::vector<std::string> sequence;
     for (const auto& event : eventsOf(next->pid())) {
-        sequence.push_back(event.event + (event.metadata.count("outcome") ? " " + event.metadata.at("outcome") : ""));
+        sequence.push_back(event.event +
+                           (event.metadata.count("outcome") ? " " + event.metadata.at("outcome") : ""));
     }
     EXPECT_EQ(sequence, (std::vector<std::string>{"helper.process_start",
                                                   "helper.startup_recovery restored_apple_ownership",
