@@ -64,7 +64,9 @@ void writeLine(int fd, const std::string& line) {
             const auto acquired = co_await client->acquireSession(
                 {RequestID{UUID::random()}, ClientInstanceID{UUID::random()}, run.lease});
             if (run.script == AgentScript::acquireOnce) {
-                writeLine(report, "admitted");
+                const auto* rejected = std::get_if<SessionAcquisitionResult::Rejected>(&acquired.value);
+                writeLine(report,
+                          rejected ? "rejected " + std::string{rawValue(rejected->reason)} : "acquired");
                 ::_exit(0);
             }
             const auto* grant = std::get_if<SessionAcquisitionResult::Acquired>(&acquired.value);
@@ -114,7 +116,8 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
 }
 
 ChildProcess::ChildProcess(const std::string& program, std::vector<std::string> arguments,
-                           bool captureOutput) {
+                           Output outputMode) {
+    const bool captureOutput = outputMode == Output::captured;
     int output[2] = {-1, -1};
     if (captureOutput && ::pipe2(output, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe");
@@ -132,6 +135,11 @@ ChildProcess::ChildProcess(const std::string& program, std::vector<std::string> 
     if (pid_ == 0) {
         if (captureOutput) {
             ::dup2(output[1], STDOUT_FILENO);
+        }
+        if (outputMode == Output::closed) {
+            ::close(STDIN_FILENO);
+            ::close(STDOUT_FILENO);
+            ::close(STDERR_FILENO);
         }
         ::execv(program.c_str(), argv.data());
         ::_exit(127);

@@ -26,8 +26,11 @@ std::unique_ptr<ChildProcess> startAgent(const AgentRun& run);
 // A started program; killed with SIGKILL and reaped if the test has not waited for it.
 class ChildProcess {
 public:
-    // Started with this process's environment; its standard output comes back through a pipe when asked.
-    ChildProcess(const std::string& program, std::vector<std::string> arguments, bool captureOutput = false);
+    enum class Output { inherited, captured, closed };
+    // Started with this process's environment; its standard output comes back through a pipe when
+    // captured; closed starts it with descriptors 0 to 2 closed.
+    ChildProcess(const std::string& program, std::vector<std::string> arguments,
+                 Output output = Output::inherited);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -95,7 +98,8 @@ enum class AgentScript {
     hold,
     // Asks for health and reports "health <state> <profile>", then exits 0.
     health,
-    // Tries to acquire; reports "refused" when the connection is refused, "admitted" otherwise.
+    // Tries to acquire; reports "acquired", "rejected <reason>", or "refused <error>" when the connection
+    // is refused.
     acquireOnce,
 };
 

@@ -54,8 +54,8 @@ protected:
         environment_.set("ORVELLA_SYSTEM_RUNTIME_DIR", (root_->path() / "run").string());
         // The installation makes the state folder; the journal never does.
         ASSERT_EQ(::mkdir((root_->path() / "state").c_str(), 0700), 0);
-        device_ =
-            std::make_unique<ChildProcess>(ORVELLA_VIRTUAL_MAC_PROGRAM, std::vector<std::string>{}, true);
+        device_ = std::make_unique<ChildProcess>(ORVELLA_VIRTUAL_MAC_PROGRAM, std::vector<std::string>{},
+                                                 ChildProcess::Output::captured);
         const auto ready = device_->readLine(startGuard);
         ASSERT_TRUE(ready && ready->rfind("ready ", 0) == 0) << "the device did not start";
         control_.emplace(root_->path() / "vm" / "control.sock");
@@ -66,9 +66,10 @@ protected:
 
     // Starts the helper and waits until it listens (its log says "helper.server_active" once more).
     std::unique_ptr<ChildProcess> startHelper(const std::string& program = ORVELLA_OSTREL_TEST_COMPOSITION,
-                                              std::vector<std::string> arguments = {}) {
+                                              std::vector<std::string> arguments = {},
+                                              ChildProcess::Output output = ChildProcess::Output::inherited) {
         const auto before = countEvents(helperLog(), "helper.server_active");
-        auto helper = std::make_unique<ChildProcess>(program, std::move(arguments));
+        auto helper = std::make_unique<ChildProcess>(program, std::move(arguments), output);
         const bool listening = eventually(
             [&] { return countEvents(helperLog(), "helper.server_active") > before || !helper->running(); },
             startGuard);
@@ -232,13 +233,32 @@ TEST_F(OstrelEndToEndTest, OnlyTheConsoleUsersOwnNonRootAgentIsAdmitted) {
     }
     EXPECT_EQ(countEvents(helperLog(), "helper.session_acquired"), 0u);
     auto admitted = startAgent({AgentScript::acquireOnce, consoleUser});
-    EXPECT_EQ(admitted->readLine(reportGuard), "admitted");
+    EXPECT_EQ(admitted->readLine(reportGuard), "acquired");
+}
+
+// Without fan hardware the helper still serves health and answers acquisitions with a refusal.
+TEST_F(OstrelEndToEndTest, WithoutFanHardwareTheHelperServesButNeverTakesTheFans) {
+    auto helper = startHelper(ORVELLA_OSTREL_TEST_COMPOSITION, {"--no-fan-hardware"});
+    auto health = startAgent({AgentScript::health, consoleUser});
+    EXPECT_EQ(health->readLine(reportGuard),
+              "health " + std::to_string(rawValue(AgentHelperHealthState::appleOwned)) + " " +
+                  std::to_string(rawValue(AgentHelperAdapterProfile::unavailable)));
+    auto agent = startAgent({AgentScript::acquireOnce, consoleUser});
+    EXPECT_EQ(agent->readLine(reportGuard), "rejected helperNotAppleOwned");
+    EXPECT_EQ(countEvents(helperLog(), "helper.acquire_rejected"), 1u);
+    EXPECT_TRUE(control_->successfulWrites().empty());
 }
 
 // The installed program, on a machine without its fan hardware: it starts, serves and stops cleanly; an
 // override an earlier run left behind is beyond its reach, which it logs, and it exits 1 for it.
 TEST_F(OstrelEndToEndTest, TheInstalledProgramWithoutFanHardwareStopsCleanlyOrSaysWhatItLeft) {
-    auto helper = startHelper(ORVELLA_OSTREL_PROGRAM);
+    // Started without standard descriptors, as a careless parent may: they are /dev/null, not its log.
+    auto helper = startHelper(ORVELLA_OSTREL_PROGRAM, {}, ChildProcess::Output::closed);
+    for (const int descriptor : {0, 1, 2}) {
+        const auto link = "/proc/" + std::to_string(helper->pid()) + "/fd/" + std::to_string(descriptor);
+        std::error_code error;
+        EXPECT_EQ(std::filesystem::read_symlink(link, error), "/dev/null") << descriptor;
+    }
     helper->signal(SIGTERM);
     EXPECT_EQ(statusText(helper->wait(reportGuard)), "exit 0");
     EXPECT_EQ(countEvents(helperLog(), "helper.startup_recovery", "ready"), 1u);
