@@ -7,6 +7,8 @@
 #include <Support/TemporaryFolder.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
+#include <unistd.h>
 
 namespace orvella::test {
 namespace {
@@ -89,21 +91,35 @@ TEST(OstrelMainTest, AnInvalidTrustModeEndsTheStartBeforeAnythingIsOpened) {
     } catch (const HelperBootstrapError& error) {
         EXPECT_EQ(error.errorCase(), HelperBootstrapError::invalidTrustMode);
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Ostrel: invalid build trust mode.\n");
+    const std::string standardError = testing::internal::GetCapturedStderr();
 
     std::vector<std::string> lines;
-    std::ifstream log{root.path() / "log" / "helper.log"};
-    for (std::string line; std::getline(log, line);) {
-        const auto json = nlohmann::json::parse(line);
-        std::string entry = json.at("level").get<std::string>() + " " + json.at("event").get<std::string>();
-        if (json.at("metadata").contains("error_type")) {
-            entry += " " + json.at("metadata").at("error_type").get<std::string>();
+    std::vector<std::string> expected{"notice helper.process_start", "critical helper.invalid_trust_mode"};
+    if (::geteuid() == 0) {
+        EXPECT_EQ(standardError, "Ostrel: invalid build trust mode.\n");
+        std::ifstream log{root.path() / "log" / "helper.log"};
+        for (std::string line; std::getline(log, line);) {
+            const auto json = nlohmann::json::parse(line);
+            std::string entry =
+                json.at("level").get<std::string>() + " " + json.at("event").get<std::string>();
+            if (json.at("metadata").contains("error_type")) {
+                entry += " " + json.at("metadata").at("error_type").get<std::string>();
+            }
+            lines.push_back(entry);
         }
-        lines.push_back(entry);
+        expected.push_back("critical helper.bootstrap_failed orvella::HelperBootstrapError");
+    } else {
+        // Only root may give the log folder its group: the events go to standard error, after the line
+        // that says so, without their metadata.
+        std::istringstream output{standardError};
+        for (std::string line; std::getline(output, line);) {
+            lines.push_back(line.rfind("Orvella[helper] ", 0) == 0 ? line.substr(16) : line);
+        }
+        expected.insert(expected.begin(), "error logging.file_unavailable");
+        expected.push_back("Ostrel: invalid build trust mode.");
+        expected.push_back("critical helper.bootstrap_failed");
     }
-    EXPECT_EQ(lines,
-              (std::vector<std::string>{"notice helper.process_start", "critical helper.invalid_trust_mode",
-                                        "critical helper.bootstrap_failed orvella::HelperBootstrapError"}));
+    EXPECT_EQ(lines, expected);
     EXPECT_FALSE(bootstrapped);
     EXPECT_FALSE(std::filesystem::exists(root.path() / "run"));
     EXPECT_FALSE(std::filesystem::exists(root.path() / "state"));
