@@ -2,6 +2,7 @@
 #include <ThermalCore/CoolingDemandArbiter.hpp>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace orvella {
 namespace {
