@@ -98,7 +98,7 @@ std::optional<std::int32_t> processIdentifier(const char* name) {
     return pid;
 }
 
-// The identifiers of the processes, in the kernel's (ascending) order. Thread entries are hidden from
+// The identifiers of the processes in ascending order. Thread entries are hidden from
 // the listing, so every one is a process.
 int32_t listProcesses(int root, std::vector<std::int32_t>& pids) {
     const int listing = ::openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -122,6 +122,8 @@ int32_t listProcesses(int root, std::vector<std::int32_t>& pids) {
         status = -3;
     }
     ::closedir(folder);
+    // /proc lists in this order already; a moved root (a fixture tree) need not.
+    std::sort(pids.begin(), pids.end());
     if (status == 0 && pids.empty()) {
         status = -2;
     }
