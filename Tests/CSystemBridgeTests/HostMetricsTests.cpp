@@ -1,5 +1,5 @@
 // Host counters, boot time and machine facts: from fixture trees, from the device model, and live.
-#include "BridgeTestSupport.hpp"
+#include <Support/SystemBridgeTest.hpp>
 #include <CSystemBridge/CSystemBridge.h>
 #include <ctime>
 

@@ -1,5 +1,5 @@
 // The power observer on the device's power channel, and its registration failures.
-#include "BridgeTestSupport.hpp"
+#include <Support/SystemBridgeTest.hpp>
 #include <CSystemBridge/CSystemBridge.h>
 #include <poll.h>
 #include <vector>

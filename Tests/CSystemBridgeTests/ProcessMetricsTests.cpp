@@ -1,5 +1,5 @@
 // Process records from captured /proc trees with the faults a live system shows, and from this machine.
-#include "BridgeTestSupport.hpp"
+#include <Support/SystemBridgeTest.hpp>
 #include <CSystemBridge/CSystemBridge.h>
 #include <algorithm>
 #include <csignal>

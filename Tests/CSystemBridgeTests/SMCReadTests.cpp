@@ -1,5 +1,5 @@
 // Fan-controller reads: the value decoding by table, and the key tables and fans against the device model.
-#include "BridgeTestSupport.hpp"
+#include <Support/SystemBridgeTest.hpp>
 #include <CSystemBridge/CSystemBridge.h>
 #include <CSystemBridge/SMCValueDecoding.hpp>
 #include <SMCExchange/SMCCallStructure.hpp>

@@ -1,5 +1,6 @@
-// Every root the bridge reads moved into a temporary folder: a /proc tree copied from the captured
-// fixtures, an empty /sys and a device folder where nothing listens until a test serves the model there.
+// Every root the system bridge reads moved into a temporary folder: a /proc tree copied from the captured
+// fixtures (which live with the bridge's tests), an empty /sys, and a device folder where nothing listens
+// until a test serves the model there. Tests that include it link the VirtualMac library.
 #pragma once
 
 #include <Support/ScopedEnvironment.hpp>
@@ -15,7 +16,8 @@
 namespace orvella::test {
 
 inline std::filesystem::path bridgeFixture(const std::string& name) {
-    return std::filesystem::path{ORVELLA_TEST_FIXTURES} / name;
+    return std::filesystem::path{ORVELLA_TEST_FIXTURES}.parent_path().parent_path() / "CSystemBridgeTests" /
+           "Fixtures" / name;
 }
 
 class BridgeTest : public ::testing::Test {
