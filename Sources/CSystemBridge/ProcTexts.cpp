@@ -136,9 +136,9 @@ std::optional<ProcessStat> parseProcessStat(std::string_view stat) {
     ProcessStat parsed;
     parsed.command = stat.substr(open + 1, close - open - 1);
     // After the name: state(3) ppid(4) pgrp session tty_nr tpgid flags minflt cminflt majflt cmajflt
-    // utime(14) stime(15) cutime cstime priority nice num_threads itrealvalue starttime(22).
+    // utime(14) stime(15) cutime cstime priority nice num_threads itrealvalue starttime(22) vsize rss(24).
     auto rest = stat.substr(close + 1);
-    std::string_view words[20];
+    std::string_view words[22];
     for (auto& word : words) {
         word = nextWord(rest);
         if (word.empty()) {
@@ -149,21 +149,22 @@ std::optional<ProcessStat> parseProcessStat(std::string_view stat) {
     const auto user = wholeNumber<std::uint64_t>(words[11]);
     const auto system = wholeNumber<std::uint64_t>(words[12]);
     const auto start = wholeNumber<std::uint64_t>(words[19]);
-    if (!parent || !user || !system || !start) {
+    const auto resident = wholeNumber<std::uint64_t>(words[21]);
+    if (!parent || !user || !system || !start || !resident) {
         return std::nullopt;
     }
     parsed.parentPID = *parent;
     parsed.userTicks = *user;
     parsed.systemTicks = *system;
     parsed.startTicks = *start;
+    parsed.residentPages = *resident;
     return parsed;
 }
 
-ProcessStatus parseProcessStatus(std::string_view status) {
-    return {
-        .residentBytes = kibibytesAfter(status, "VmRSS:").value_or(0),
-        .voluntarySwitches = firstNumberAfter(status, "voluntary_ctxt_switches:").value_or(0),
-    };
+std::optional<std::uint64_t> parseContextSwitches(std::string_view schedstat) {
+    nextWord(schedstat); // time on a CPU
+    nextWord(schedstat); // time waiting for one
+    return wholeNumber<std::uint64_t>(nextWord(schedstat));
 }
 
 ProcessIO parseProcessIO(std::string_view io) {

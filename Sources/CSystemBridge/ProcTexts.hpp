@@ -40,6 +40,7 @@ struct ProcessStat {
     std::uint64_t userTicks = 0;
     std::uint64_t systemTicks = 0;
     std::uint64_t startTicks = 0; // since boot
+    std::uint64_t residentPages = 0;
 };
 // The name lies between the first "(" and the last ")", so names holding spaces or parentheses parse.
 std::optional<ProcessStat> parseProcessStat(std::string_view stat);
@@ -47,13 +48,9 @@ std::optional<ProcessStat> parseProcessStat(std::string_view stat);
 // The kernel's name is cut here, so a name of this length may be the start of a longer one.
 inline constexpr std::size_t commandNameLimit = 15;
 
-// What the bridge takes from /proc/<pid>/status; absent lines read as 0 (kernel threads have no memory).
-struct ProcessStatus {
-    std::uint64_t residentBytes = 0;
-    std::uint64_t voluntarySwitches = 0;
-    friend bool operator==(const ProcessStatus&, const ProcessStatus&) = default;
-};
-ProcessStatus parseProcessStatus(std::string_view status);
+// The main thread's context switches, voluntary and forced: the third field of /proc/<pid>/schedstat
+// (times it was switched in). The cheapest per-process file that has them.
+std::optional<std::uint64_t> parseContextSwitches(std::string_view schedstat);
 
 // Storage bytes from /proc/<pid>/io; absent lines read as 0.
 struct ProcessIO {

@@ -1,4 +1,6 @@
 // One record per running process from /proc: identity, CPU times, context switches, storage I/O, memory.
+// Every /proc open costs several microseconds, so each process costs three files (stat, schedstat, io)
+// and a fourth (cmdline) only when the kernel's name was cut.
 #include <CSystemBridge/CSystemBridge.h>
 #include <CSystemBridge/KernelFiles.hpp>
 #include <CSystemBridge/ProcTexts.hpp>
@@ -19,7 +21,7 @@ namespace {
 
 // Sizes that hold the whole file in one read on every kernel in use.
 constexpr std::size_t statBufferSize = 1024;
-constexpr std::size_t statusBufferSize = 4096;
+constexpr std::size_t schedstatBufferSize = 128;
 constexpr std::size_t ioBufferSize = 512;
 constexpr std::size_t cmdlineChunkSize = 1024;
 // A process may write anything over its argument area; no more than this is ever scanned for argv[0].
@@ -154,8 +156,10 @@ extern "C" int32_t ov_read_processes(OVProcessRecord* records, int32_t capacity)
         bootSeconds = parseBootTime(*stat).value_or(0);
     }
 
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const std::uint64_t bytesPerPage = pageSize > 0 ? static_cast<std::uint64_t>(pageSize) : 4096;
     char statBuffer[statBufferSize];
-    char statusBuffer[statusBufferSize];
+    char schedstatBuffer[schedstatBufferSize];
     char ioBuffer[ioBufferSize];
     int32_t count = 0;
     for (const std::int32_t pid : pids) {
@@ -178,11 +182,9 @@ extern "C" int32_t ov_read_processes(OVProcessRecord* records, int32_t capacity)
         if (!stat) {
             continue;
         }
-        const auto statusText = readWhole(folder.get(), "status", statusBuffer, sizeof statusBuffer);
-        if (!statusText) {
-            continue;
-        }
-        const auto status = parseProcessStatus(*statusText);
+        // Kernels without scheduler statistics have no such file: no switches, the process still counts.
+        const auto schedstatText = readWhole(folder.get(), "schedstat", schedstatBuffer, sizeof schedstatBuffer);
+        const auto switches = schedstatText ? parseContextSwitches(*schedstatText) : std::nullopt;
         // Another user's I/O counters are not readable without privileges; that process still counts.
         const auto ioText = readWhole(folder.get(), "io", ioBuffer, sizeof ioBuffer);
         const auto io = ioText ? parseProcessIO(*ioText) : ProcessIO{};
@@ -203,10 +205,10 @@ extern "C" int32_t ov_read_processes(OVProcessRecord* records, int32_t capacity)
         std::memcpy(record.executable_name, executable.data(), length);
         record.user_time_nanoseconds = nanoseconds(stat->userTicks, ticksPerSecond);
         record.system_time_nanoseconds = nanoseconds(stat->systemTicks, ticksPerSecond);
-        record.wakeups = status.voluntarySwitches;
+        record.wakeups = switches.value_or(0);
         record.bytes_read = io.bytesRead;
         record.bytes_written = io.bytesWritten;
-        record.resident_bytes = status.residentBytes;
+        record.resident_bytes = stat->residentPages * bytesPerPage;
         // Hardware counters need privileges and cost a descriptor per process: never read.
         record.has_instruction_counters = 0;
         ++count;

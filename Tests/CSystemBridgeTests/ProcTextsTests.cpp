@@ -78,27 +78,29 @@ TEST(ProcTexts, ProcessStatNamesWithSpacesAndParentheses) {
     EXPECT_EQ(captured->userTicks, 398u);
     EXPECT_EQ(captured->systemTicks, 1502u);
     EXPECT_EQ(captured->startTicks, 22u);
+    EXPECT_EQ(captured->residentPages, 5055u);
 
-    const auto tricky = parseProcessStat("42 (a) b (c)) S 7 1 1 0 -1 0 0 0 0 0 11 12 0 0 20 0 1 0 99 0 0\n");
+    const auto tricky = parseProcessStat("42 (a) b (c)) S 7 1 1 0 -1 0 0 0 0 0 11 12 0 0 20 0 1 0 99 0 3\n");
     ASSERT_TRUE(tricky);
     EXPECT_EQ(tricky->command, "a) b (c)");
     EXPECT_EQ(tricky->parentPID, 7);
     EXPECT_EQ(tricky->userTicks, 11u);
     EXPECT_EQ(tricky->systemTicks, 12u);
     EXPECT_EQ(tricky->startTicks, 99u);
+    EXPECT_EQ(tricky->residentPages, 3u);
 
     for (const auto broken : {"42 (x S 7 1\n"sv, "42 x) S 7\n"sv, "42 (x) S 7 1 1 0 -1 0 0 0\n"sv,
-                              "42 (x) S seven 1 1 0 -1 0 0 0 0 0 11 12 0 0 20 0 1 0 99\n"sv, ""sv}) {
+                              "42 (x) S seven 1 1 0 -1 0 0 0 0 0 11 12 0 0 20 0 1 0 99 0 0\n"sv,
+                              "42 (x) S 7 1 1 0 -1 0 0 0 0 0 11 12 0 0 20 0 1 0 99 0\n"sv, ""sv}) {
         EXPECT_EQ(parseProcessStat(broken), std::nullopt) << broken;
     }
 }
 
-TEST(ProcTexts, StatusAndIOFields) {
-    EXPECT_EQ(parseProcessStatus(fixture("proc-processes/1/status")),
-              (ProcessStatus{.residentBytes = 20412ull * 1024, .voluntarySwitches = 762}));
-    // A kernel thread has no memory lines.
-    EXPECT_EQ(parseProcessStatus("Name:\tkthreadd\nvoluntary_ctxt_switches:\t7\nnonvoluntary_ctxt_switches:\t3\n"),
-              (ProcessStatus{.residentBytes = 0, .voluntarySwitches = 7}));
+TEST(ProcTexts, ContextSwitchesAndIOFields) {
+    EXPECT_EQ(parseContextSwitches(fixture("proc-processes/1/schedstat")), std::optional<std::uint64_t>{837});
+    EXPECT_EQ(parseContextSwitches("0 0 2\n"), std::optional<std::uint64_t>{2});
+    EXPECT_EQ(parseContextSwitches("1 2\n"), std::nullopt);
+    EXPECT_EQ(parseContextSwitches(""), std::nullopt);
     EXPECT_EQ(parseProcessIO(fixture("proc-processes/9046/io")),
               (ProcessIO{.bytesRead = 118784, .bytesWritten = 3039232}));
     EXPECT_EQ(parseProcessIO(""), ProcessIO{});
@@ -181,7 +183,8 @@ TEST(ProcTexts, ThisMachinesOwnFilesParse) {
     const auto self = parseProcessStat(test::readFile("/proc/self/stat"));
     ASSERT_TRUE(self);
     EXPECT_EQ(self->parentPID, ::getppid());
-    EXPECT_GT(parseProcessStatus(test::readFile("/proc/self/status")).residentBytes, 0u);
+    EXPECT_GT(self->residentPages, 0u);
+    EXPECT_TRUE(parseContextSwitches(test::readFile("/proc/self/schedstat")));
 }
 
 } // namespace

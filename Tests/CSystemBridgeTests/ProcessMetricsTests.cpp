@@ -52,8 +52,8 @@ TEST_F(ProcessMetrics, CapturedProcessesInIdentifierOrder) {
     EXPECT_EQ(init.start_time_microseconds, 220'000u); // 22 ticks after boot
     EXPECT_EQ(init.user_time_nanoseconds, 398 * nanosecondsPerTick);
     EXPECT_EQ(init.system_time_nanoseconds, 1502 * nanosecondsPerTick);
-    EXPECT_EQ(init.wakeups, 762u);
-    EXPECT_EQ(init.resident_bytes, 20412u * 1024);
+    EXPECT_EQ(init.wakeups, 837u);
+    EXPECT_EQ(init.resident_bytes, 5055u * 4096);
     // Its I/O counters were not readable: the process stays, without I/O.
     EXPECT_EQ(init.bytes_read, 0u);
     EXPECT_EQ(init.bytes_written, 0u);
@@ -72,11 +72,11 @@ TEST_F(ProcessMetrics, CapturedProcessesInIdentifierOrder) {
 }
 
 TEST_F(ProcessMetrics, VanishedAndBrokenProcessesAreSkipped) {
-    // Gone between the listing and the reads: an empty folder; a stat that is cut short; a status that
-    // vanished after the stat was read.
+    // Gone between the listing and the reads: an empty folder, a stat that ends early, a stat that is a
+    // folder (reading it fails).
     std::filesystem::create_directories(proc() / "500");
     writeProc("501/stat", "501 (half) S 1 501");
-    writeProc("502/stat", "502 (nostatus) S 1 502 502 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 5 0 0\n");
+    std::filesystem::create_directories(proc() / "502/stat");
     // Entries that are not processes.
     std::filesystem::create_directories(proc() / "self");
     std::filesystem::create_directories(proc() / "0");
@@ -87,7 +87,6 @@ TEST_F(ProcessMetrics, VanishedAndBrokenProcessesAreSkipped) {
 }
 
 TEST_F(ProcessMetrics, CommandLinesEmptyVeryLongAndRewritten) {
-    const std::string status = "VmRSS:\t4 kB\nvoluntary_ctxt_switches:\t1\n";
     const auto stat = [](int pid, const std::string& command) {
         return std::to_string(pid) + " (" + command + ") S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 100 0 0\n";
     };
@@ -97,21 +96,17 @@ TEST_F(ProcessMetrics, CommandLinesEmptyVeryLongAndRewritten) {
     std::filesystem::remove_all(proc() / "24926");
     // A cut kernel name with an empty command line (exited, or argv wiped) keeps the kernel name.
     writeProc("100/stat", stat(100, "com.docker.back"));
-    writeProc("100/status", status);
     writeProc("100/cmdline", "");
     // A command line of half a mebibyte whose argv[0] is near the kernel's 128 KiB limit for one argument:
     // only argv[0] is read, and its name is cut to 63 bytes.
     writeProc("101/stat", stat(101, "very-long-tool-"));
-    writeProc("101/status", status);
     const std::string longName = "very-long-tool-" + std::string(100, 'x');
     writeProc("101/cmdline", "/" + std::string(130'000, 'd') + "/" + longName + '\0' + std::string(400'000, 'a'));
     // A title written over argv[0] does not replace a name the kernel did not cut.
     writeProc("102/stat", stat(102, "sshd"));
-    writeProc("102/status", status);
     writeProc("102/cmdline", std::string("sshd: user@pts/0\0\0", 18));
     // A process whose name is blank: the collector drops it, the bridge reports it.
     writeProc("103/stat", stat(103, ""));
-    writeProc("103/status", status);
 
     EXPECT_EQ(names(readProcesses()),
               (std::vector<std::string>{"com.docker.back", longName.substr(0, 63), "sshd", ""}));

@@ -76,7 +76,6 @@ TEST_F(ProcessCollection, CapturedTreeCapacityAndNamelessRecords) {
 
     // A nameless process within the capacity costs its place: two read, one kept.
     writeProc("5/stat", "5 () S 1 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 100 0 0\n");
-    writeProc("5/status", "VmRSS:\t4 kB\n");
     const auto two = ProcessMetricsCollector(2).collect();
     ASSERT_EQ(two.size(), 1u);
     EXPECT_EQ(two[0].identity.pid(), 1);
