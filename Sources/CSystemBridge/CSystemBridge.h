@@ -36,8 +36,8 @@ typedef struct OVProcessRecord {
     char executable_name[64]; /* NUL-terminated, at most 63 bytes */
     uint64_t user_time_nanoseconds;
     uint64_t system_time_nanoseconds;
-    uint64_t wakeups; /* context switches of the main thread */
-    uint64_t bytes_read;    /* storage bytes; 0 when the process's I/O counters are not readable */
+    uint64_t wakeups;    /* context switches of the main thread */
+    uint64_t bytes_read; /* storage bytes; 0 when the process's I/O counters are not readable */
     uint64_t bytes_written;
     uint64_t resident_bytes;
     uint64_t instructions;

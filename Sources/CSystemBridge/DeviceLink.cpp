@@ -107,7 +107,8 @@ bool DeviceLink::call(const smc::SMCCallStructure& input, smc::SMCCallStructure&
     if (reply.returnCode != smc::returnSuccess || reply.outputSize != smc::callStructureSize) {
         // Whatever output came is read past, so the next call on this connection starts in step.
         std::array<std::uint8_t, 256> discard{};
-        for (std::uint32_t left = reply.outputSize; left > 0 && reply.outputSize <= smc::maximumExchangeBytes;) {
+        for (std::uint32_t left = reply.outputSize;
+             left > 0 && reply.outputSize <= smc::maximumExchangeBytes;) {
             const auto piece = std::min<std::uint32_t>(left, discard.size());
             if (!readExactly(discard.data(), piece)) {
                 break;

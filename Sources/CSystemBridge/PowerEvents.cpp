@@ -55,9 +55,9 @@ int inhibitorGranted(sd_bus_message* reply, void* data, sd_bus_error*) {
 
 int requestInhibitor(OVPowerEventObserver& observer) {
     observer.inhibitRequest = sd_bus_slot_unref(observer.inhibitRequest);
-    return sd_bus_call_method_async(observer.bus, &observer.inhibitRequest, loginService, loginPath, loginManager,
-                                    "Inhibit", inhibitorGranted, &observer, "ssss", "sleep", "Orvella",
-                                    "Fans are handed back to the system before sleep", "delay");
+    return sd_bus_call_method_async(observer.bus, &observer.inhibitRequest, loginService, loginPath,
+                                    loginManager, "Inhibit", inhibitorGranted, &observer, "ssss", "sleep",
+                                    "Orvella", "Fans are handed back to the system before sleep", "delay");
 }
 
 int prepareForSleep(sd_bus_message* message, void* data, sd_bus_error*) {
@@ -97,8 +97,8 @@ bool registerWithLoginManager(OVPowerEventObserver& observer) {
     // The first lock is taken before the observer is handed out, so the first sleep already waits.
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
-    const int result = sd_bus_call_method(observer.bus, loginService, loginPath, loginManager, "Inhibit", &error,
-                                          &reply, "ssss", "sleep", "Orvella",
+    const int result = sd_bus_call_method(observer.bus, loginService, loginPath, loginManager, "Inhibit",
+                                          &error, &reply, "ssss", "sleep", "Orvella",
                                           "Fans are handed back to the system before sleep", "delay");
     int fd = -1;
     const bool granted = result >= 0 && sd_bus_message_read(reply, "h", &fd) >= 0;

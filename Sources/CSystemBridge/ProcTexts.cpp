@@ -114,7 +114,8 @@ std::optional<std::uint64_t> parseBootTime(std::string_view procStat) {
 }
 
 MemoryInformation parseMemoryInformation(std::string_view meminfo) {
-    return {.totalBytes = kibibytesAfter(meminfo, "MemTotal:"), .freeBytes = kibibytesAfter(meminfo, "MemFree:")};
+    return {.totalBytes = kibibytesAfter(meminfo, "MemTotal:"),
+            .freeBytes = kibibytesAfter(meminfo, "MemFree:")};
 }
 
 std::optional<double> parseLoadAverage(std::string_view loadavg) {

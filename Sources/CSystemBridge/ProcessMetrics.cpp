@@ -141,7 +141,8 @@ extern "C" int32_t ov_read_processes(OVProcessRecord* records, int32_t capacity)
     if (records == nullptr || capacity < 1) {
         return -1;
     }
-    const Descriptor root{::open(orvella::paths::procDirectory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    const Descriptor root{
+        ::open(orvella::paths::procDirectory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (root.get() < 0) {
         return -2;
     }
@@ -183,7 +184,8 @@ extern "C" int32_t ov_read_processes(OVProcessRecord* records, int32_t capacity)
             continue;
         }
         // Kernels without scheduler statistics have no such file: no switches, the process still counts.
-        const auto schedstatText = readWhole(folder.get(), "schedstat", schedstatBuffer, sizeof schedstatBuffer);
+        const auto schedstatText =
+            readWhole(folder.get(), "schedstat", schedstatBuffer, sizeof schedstatBuffer);
         const auto switches = schedstatText ? parseContextSwitches(*schedstatText) : std::nullopt;
         // Another user's I/O counters are not readable without privileges; that process still counts.
         const auto ioText = readWhole(folder.get(), "io", ioBuffer, sizeof ioBuffer);

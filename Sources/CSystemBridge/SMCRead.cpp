@@ -15,9 +15,10 @@ namespace {
 
 using KeyTable = std::span<const std::string_view>;
 
-constexpr std::array<std::string_view, 27> intelKeys{
-    "TA0P", "TA1P", "TC0D", "TC0E", "TC0F", "TC0H", "TC0P", "TCAD", "TC0C", "TG0D", "TG0H", "TG0P", "Tm0P", "Ts0P",
-    "TB0T", "TB1T", "TB2T", "TW0P", "TL0P", "TH0A", "TH0B", "TH0C", "TTLD", "TTRD", "TN0D", "TN0H", "TN0P"};
+constexpr std::array<std::string_view, 27> intelKeys{"TA0P", "TA1P", "TC0D", "TC0E", "TC0F", "TC0H", "TC0P",
+                                                     "TCAD", "TC0C", "TG0D", "TG0H", "TG0P", "Tm0P", "Ts0P",
+                                                     "TB0T", "TB1T", "TB2T", "TW0P", "TL0P", "TH0A", "TH0B",
+                                                     "TH0C", "TTLD", "TTRD", "TN0D", "TN0H", "TN0P"};
 constexpr std::array<std::string_view, 8> appleCommonKeys{"TaLP", "TaRF", "TH0x", "TB0T",
                                                           "TB1T", "TB2T", "TW0P", "Ts0P"};
 constexpr std::array<std::string_view, 18> m1Keys{"Tp09", "Tp0T", "Tp01", "Tp05", "Tp0D", "Tp0H",
@@ -25,17 +26,15 @@ constexpr std::array<std::string_view, 18> m1Keys{"Tp09", "Tp0T", "Tp01", "Tp05"
                                                   "Tg0L", "Tg0T", "Tm02", "Tm06", "Tm08", "Tm09"};
 constexpr std::array<std::string_view, 14> m2Keys{"Tp1h", "Tp1t", "Tp1p", "Tp1l", "Tp01", "Tp05", "Tp09",
                                                   "Tp0D", "Tp0X", "Tp0b", "Tp0f", "Tp0j", "Tg0f", "Tg0j"};
-constexpr std::array<std::string_view, 24> m3Keys{"Te05", "Te0L", "Te0P", "Te0S", "Tf04", "Tf09", "Tf0A", "Tf0B",
-                                                  "Tf0D", "Tf0E", "Tf44", "Tf49", "Tf4A", "Tf4B", "Tf4D", "Tf4E",
-                                                  "Tf14", "Tf18", "Tf19", "Tf1A", "Tf24", "Tf28", "Tf29", "Tf2A"};
-constexpr std::array<std::string_view, 25> m4Keys{"Te05", "Te0S", "Te09", "Te0H", "Tp01", "Tp05", "Tp09",
-                                                  "Tp0D", "Tp0V", "Tp0Y", "Tp0b", "Tp0e", "Tg0G", "Tg0H",
-                                                  "Tg1U", "Tg1k", "Tg0K", "Tg0L", "Tg0d", "Tg0e", "Tg0j",
-                                                  "Tg0k", "Tm0p", "Tm1p", "Tm2p"};
-constexpr std::array<std::string_view, 26> m5Keys{"Tp00", "Tp04", "Tp08", "Tp0C", "Tp0G", "Tp0K", "Tp0O",
-                                                  "Tp0R", "Tp0U", "Tp0X", "Tp0a", "Tp0d", "Tp0g", "Tp0j",
-                                                  "Tp0m", "Tp0p", "Tp0u", "Tp0y", "Tg0U", "Tg0X", "Tg0d",
-                                                  "Tg0g", "Tg0j", "Tg1Y", "Tg1c", "Tg1g"};
+constexpr std::array<std::string_view, 24> m3Keys{
+    "Te05", "Te0L", "Te0P", "Te0S", "Tf04", "Tf09", "Tf0A", "Tf0B", "Tf0D", "Tf0E", "Tf44", "Tf49",
+    "Tf4A", "Tf4B", "Tf4D", "Tf4E", "Tf14", "Tf18", "Tf19", "Tf1A", "Tf24", "Tf28", "Tf29", "Tf2A"};
+constexpr std::array<std::string_view, 25> m4Keys{
+    "Te05", "Te0S", "Te09", "Te0H", "Tp01", "Tp05", "Tp09", "Tp0D", "Tp0V", "Tp0Y", "Tp0b", "Tp0e", "Tg0G",
+    "Tg0H", "Tg1U", "Tg1k", "Tg0K", "Tg0L", "Tg0d", "Tg0e", "Tg0j", "Tg0k", "Tm0p", "Tm1p", "Tm2p"};
+constexpr std::array<std::string_view, 26> m5Keys{
+    "Tp00", "Tp04", "Tp08", "Tp0C", "Tp0G", "Tp0K", "Tp0O", "Tp0R", "Tp0U", "Tp0X", "Tp0a", "Tp0d", "Tp0g",
+    "Tp0j", "Tp0m", "Tp0p", "Tp0u", "Tp0y", "Tg0U", "Tg0X", "Tg0d", "Tg0g", "Tg0j", "Tg1Y", "Tg1c", "Tg1g"};
 
 // A connection to the controller, opened by every exported function for its own keys.
 std::optional<DeviceLink> smcOpen() {
@@ -64,7 +63,8 @@ bool readNumericConnection(DeviceLink& connection, std::string_view key, OVSMCNu
         return false;
     }
     smc::SMCCallStructure value;
-    if (!smcCall(connection, {.key = code, .dataSize = information.dataSize, .command = smc::readCommand}, value)) {
+    if (!smcCall(connection, {.key = code, .dataSize = information.dataSize, .command = smc::readCommand},
+                 value)) {
         return false;
     }
     const auto decoded = decodeSMCValue(information.dataType, value.data, information.dataSize);

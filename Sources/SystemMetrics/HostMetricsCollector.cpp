@@ -27,7 +27,8 @@ ProductThermalState thermalState() {
 
 } // namespace
 
-HostMetricsCollector::HostMetricsCollector(const MonotonicClock& clock, std::shared_ptr<const WallClock> wallClock)
+HostMetricsCollector::HostMetricsCollector(const MonotonicClock& clock,
+                                           std::shared_ptr<const WallClock> wallClock)
     : clock_(clock), wallClock_(std::move(wallClock)) {}
 
 Measurement<double> HostMetricsCollector::cpuUsage(const std::optional<OVHostCounters>& previous,

@@ -24,7 +24,8 @@ public:
     HostSample collect();
 
     // The CPU usage measured from the previous and the new counters, with its notes.
-    static Measurement<double> cpuUsage(const std::optional<OVHostCounters>& previous, const OVHostCounters& now);
+    static Measurement<double> cpuUsage(const std::optional<OVHostCounters>& previous,
+                                        const OVHostCounters& now);
 
 private:
     const MonotonicClock& clock_;

@@ -1,6 +1,6 @@
 // Fan-controller readings into temperature and fan records.
-#include <SystemMetrics/SMCReadCollector.hpp>
 #include <Platform/Text/Text.hpp>
+#include <SystemMetrics/SMCReadCollector.hpp>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -34,7 +34,8 @@ std::string_view keyOf(const OVSMCNumericReading& reading) {
 }
 
 std::optional<double> revolutions(const OVSMCNumericReading& reading) {
-    if (keyOf(reading).empty() || !std::isfinite(reading.value) || reading.value < 0 || reading.value > 30000) {
+    if (keyOf(reading).empty() || !std::isfinite(reading.value) || reading.value < 0 ||
+        reading.value > 30000) {
         return std::nullopt;
     }
     return reading.value;
@@ -100,7 +101,8 @@ std::optional<std::int64_t> SMCReadCollector::fanID(std::string_view key) {
     return key[1] - '0';
 }
 
-std::vector<TemperatureReading> SMCReadCollector::temperatureReadings(std::span<const OVSMCNumericReading> readings) {
+std::vector<TemperatureReading>
+SMCReadCollector::temperatureReadings(std::span<const OVSMCNumericReading> readings) {
     std::vector<TemperatureReading> result;
     for (const auto& reading : readings) {
         const auto key = keyOf(reading);
@@ -114,8 +116,8 @@ std::vector<TemperatureReading> SMCReadCollector::temperatureReadings(std::span<
         result.push_back(TemperatureReading{
             .id = std::string{key},
             .label = label(key),
-            .celsius = Measurement<double>(reading.value, MeasurementQuality::estimated, MeasurementSource::appleSMC,
-                                           std::string{temperatureNote}),
+            .celsius = Measurement<double>(reading.value, MeasurementQuality::estimated,
+                                           MeasurementSource::appleSMC, std::string{temperatureNote}),
         });
     }
     return result;
@@ -154,7 +156,8 @@ std::vector<FanReading> SMCReadCollector::collectFans() const {
         return {};
     }
     const auto fans = static_cast<std::size_t>(count);
-    return fanReadings(std::span{actual}.first(fans), std::span{minimum}.first(fans), std::span{maximum}.first(fans));
+    return fanReadings(std::span{actual}.first(fans), std::span{minimum}.first(fans),
+                       std::span{maximum}.first(fans));
 }
 
 std::optional<double> SMCReadCollector::reportedFanCount() {
@@ -165,7 +168,8 @@ std::optional<double> SMCReadCollector::reportedFanCount() {
     return reading.value;
 }
 
-FanTopologyObservation SMCReadCollector::collectFanTopology(const std::vector<FanReading>& observedFans) const {
+FanTopologyObservation
+SMCReadCollector::collectFanTopology(const std::vector<FanReading>& observedFans) const {
     return classifyFanTopology(reportedFanCount(), static_cast<std::int64_t>(observedFans.size()));
 }
 

@@ -29,7 +29,8 @@ template <typename Work> auto inBackground(Work work) {
 SystemMetricsCoordinator::SystemMetricsCoordinator(std::shared_ptr<HostMetricsCollector> hostCollector,
                                                    ProcessMetricsCollector processCollector,
                                                    SMCReadCollector smcCollector)
-    : hostCollector_(std::move(hostCollector)), processCollector_(processCollector), smcCollector_(smcCollector) {}
+    : hostCollector_(std::move(hostCollector)), processCollector_(processCollector),
+      smcCollector_(smcCollector) {}
 
 SystemMetricsSample SystemMetricsCoordinator::collect() {
     std::lock_guard guard(pass_);

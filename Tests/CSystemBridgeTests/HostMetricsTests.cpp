@@ -1,6 +1,6 @@
 // Host counters, boot time and machine facts: from fixture trees, from the device model, and live.
-#include <Support/SystemBridgeTest.hpp>
 #include <CSystemBridge/CSystemBridge.h>
+#include <Support/SystemBridgeTest.hpp>
 #include <ctime>
 
 namespace orvella::test {

@@ -1,6 +1,6 @@
 // The power observer on the device's power channel, and its registration failures.
-#include <Support/SystemBridgeTest.hpp>
 #include <CSystemBridge/CSystemBridge.h>
+#include <Support/SystemBridgeTest.hpp>
 #include <poll.h>
 #include <vector>
 
@@ -9,7 +9,9 @@ namespace {
 
 struct Recorder {
     std::vector<int32_t> kinds;
-    static void record(void* context, int32_t kind) { static_cast<Recorder*>(context)->kinds.push_back(kind); }
+    static void record(void* context, int32_t kind) {
+        static_cast<Recorder*>(context)->kinds.push_back(kind);
+    }
 };
 
 // Waits for the observer's descriptor as an event loop would, then lets it process.
@@ -39,7 +41,8 @@ TEST_F(PowerEvents, SleepAndWakeFromTheDeviceWithTheSleepAcknowledged) {
     EXPECT_EQ(server_->acknowledgements(), (std::vector<std::string>{"allow-power-change 1"}));
     model_->wake();
     EXPECT_EQ(deliver(observer), 0);
-    EXPECT_EQ(recorder.kinds, (std::vector<int32_t>{OV_POWER_EVENT_WILL_SLEEP, OV_POWER_EVENT_HAS_POWERED_ON}));
+    EXPECT_EQ(recorder.kinds,
+              (std::vector<int32_t>{OV_POWER_EVENT_WILL_SLEEP, OV_POWER_EVENT_HAS_POWERED_ON}));
     // Nothing pending: processing again is harmless.
     EXPECT_EQ(ov_power_event_observer_process(observer), 0);
 

@@ -23,7 +23,8 @@ TEST(ProcTexts, CPUTicksFoldIntoFourStates) {
         // user nice system idle iowait irq softirq steal guest guest_nice
         {"modern kernel", "cpu  888128 85733 124473 483269 3048 7 440 3712 0 0\ncpu0 1 2 3 4\n",
          CPUTicks{.user = 888128, .system = 124473 + 7 + 440, .idle = 483269 + 3048, .nice = 85733}},
-        {"only the first four", "cpu 10 20 30 40\n", CPUTicks{.user = 10, .system = 30, .idle = 40, .nice = 20}},
+        {"only the first four", "cpu 10 20 30 40\n",
+         CPUTicks{.user = 10, .system = 30, .idle = 40, .nice = 20}},
         {"per-CPU lines only", "cpu0 1 2 3 4\n", std::nullopt},
         {"three fields", "cpu 1 2 3\n", std::nullopt},
         {"not a number", "cpu 1 2 x 4\n", std::nullopt},
@@ -61,8 +62,12 @@ TEST(ProcTexts, CapturedStatMeminfoAndLoadAverage) {
         std::string_view text;
         std::optional<double> expected;
     } loads[] = {
-        {"5.94 12.40 11.69 13/251 15349\n", 5.94}, {"0.00 0 0 1/1 1\n", 0.0}, {"12 1 1\n", 12.0},
-        {"x 1 1\n", std::nullopt},                 {"", std::nullopt},         {"1.2.3 1 1\n", std::nullopt},
+        {"5.94 12.40 11.69 13/251 15349\n", 5.94},
+        {"0.00 0 0 1/1 1\n", 0.0},
+        {"12 1 1\n", 12.0},
+        {"x 1 1\n", std::nullopt},
+        {"", std::nullopt},
+        {"1.2.3 1 1\n", std::nullopt},
     };
     for (const auto& entry : loads) {
         EXPECT_EQ(parseLoadAverage(entry.text), entry.expected) << entry.text;
@@ -112,7 +117,10 @@ TEST(ProcTexts, ArgumentZeroNameInAnyPieces) {
         std::string_view cmdline;
         std::string_view expected;
     } cases[] = {
-        {"path", "/usr/bin/qemu-system-aarch64\0-m\0" "4096\0"sv, "qemu-system-aarch64"},
+        {"path",
+         "/usr/bin/qemu-system-aarch64\0-m\0"
+         "4096\0"sv,
+         "qemu-system-aarch64"},
         {"bare name", "python3\0script.py\0"sv, "python3"},
         {"empty (kernel thread, zombie)", ""sv, ""},
         {"empty argv[0]", "\0rest\0"sv, ""},
@@ -158,7 +166,8 @@ TEST(ProcTexts, ProcessNameTakesArgumentZeroOnlyWhereTheKernelCutTheName) {
 }
 
 TEST(ProcTexts, CPUInformationAndReleaseNumbers) {
-    const auto information = parseCPUInformation(fixture("proc-host/cpuinfo"));
+    const auto cpuinfo = fixture("proc-host/cpuinfo");
+    const auto information = parseCPUInformation(cpuinfo);
     EXPECT_EQ(information.modelName, "AMD EPYC");
     EXPECT_TRUE(information.hypervisor);
     const auto bare = parseCPUInformation("processor\t: 0\nflags\t\t: fpu vme hypervisorx\n");
@@ -180,9 +189,11 @@ TEST(ProcTexts, ThisMachinesOwnFilesParse) {
     ASSERT_TRUE(memory.totalBytes && memory.freeBytes);
     EXPECT_LE(*memory.freeBytes, *memory.totalBytes);
     EXPECT_TRUE(parseLoadAverage(test::readFile("/proc/loadavg")));
-    const auto self = parseProcessStat(test::readFile("/proc/self/stat"));
+    const auto selfText = test::readFile("/proc/self/stat");
+    const auto self = parseProcessStat(selfText);
     ASSERT_TRUE(self);
     EXPECT_EQ(self->parentPID, ::getppid());
+    EXPECT_EQ(self->command, "CSystemBridgeTe");
     EXPECT_GT(self->residentPages, 0u);
     EXPECT_TRUE(parseContextSwitches(test::readFile("/proc/self/schedstat")));
 }

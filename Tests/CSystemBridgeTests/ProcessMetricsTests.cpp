@@ -1,6 +1,6 @@
 // Process records from captured /proc trees with the faults a live system shows, and from this machine.
-#include <Support/SystemBridgeTest.hpp>
 #include <CSystemBridge/CSystemBridge.h>
+#include <Support/SystemBridgeTest.hpp>
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
@@ -42,8 +42,8 @@ TEST_F(ProcessMetrics, CapturedProcessesInIdentifierOrder) {
     ASSERT_EQ(::sysconf(_SC_CLK_TCK), 100);
     const auto records = readProcesses();
     ASSERT_EQ(records.size(), 4u);
-    EXPECT_EQ(names(records), (std::vector<std::string>{"process_api", "kworker/u32:0-ext4-rsv-conversion", "bash",
-                                                        "qemu-system-aarch64-like-tool"}));
+    EXPECT_EQ(names(records), (std::vector<std::string>{"process_api", "kworker/u32:0-ext4-rsv-conversion",
+                                                        "bash", "qemu-system-aarch64-like-tool"}));
 
     const auto& init = records[0];
     EXPECT_EQ(init.pid, 1);
@@ -82,8 +82,9 @@ TEST_F(ProcessMetrics, VanishedAndBrokenProcessesAreSkipped) {
     std::filesystem::create_directories(proc() / "0");
     std::filesystem::create_directories(proc() / "-3");
     writeProc("sys/stat", "not a process");
-    EXPECT_EQ(names(readProcesses()), (std::vector<std::string>{"process_api", "kworker/u32:0-ext4-rsv-conversion",
-                                                                 "bash", "qemu-system-aarch64-like-tool"}));
+    EXPECT_EQ(names(readProcesses()),
+              (std::vector<std::string>{"process_api", "kworker/u32:0-ext4-rsv-conversion", "bash",
+                                        "qemu-system-aarch64-like-tool"}));
 }
 
 TEST_F(ProcessMetrics, CommandLinesEmptyVeryLongAndRewritten) {
@@ -101,7 +102,8 @@ TEST_F(ProcessMetrics, CommandLinesEmptyVeryLongAndRewritten) {
     // only argv[0] is read, and its name is cut to 63 bytes.
     writeProc("101/stat", stat(101, "very-long-tool-"));
     const std::string longName = "very-long-tool-" + std::string(100, 'x');
-    writeProc("101/cmdline", "/" + std::string(130'000, 'd') + "/" + longName + '\0' + std::string(400'000, 'a'));
+    writeProc("101/cmdline",
+              "/" + std::string(130'000, 'd') + "/" + longName + '\0' + std::string(400'000, 'a'));
     // A title written over argv[0] does not replace a name the kernel did not cut.
     writeProc("102/stat", stat(102, "sshd"));
     writeProc("102/cmdline", std::string("sshd: user@pts/0\0\0", 18));

@@ -1,8 +1,8 @@
 // Fan-controller reads: the value decoding by table, and the key tables and fans against the device model.
-#include <Support/SystemBridgeTest.hpp>
 #include <CSystemBridge/CSystemBridge.h>
 #include <CSystemBridge/SMCValueDecoding.hpp>
 #include <SMCExchange/SMCCallStructure.hpp>
+#include <Support/SystemBridgeTest.hpp>
 #include <cmath>
 #include <vector>
 
@@ -51,7 +51,8 @@ class SMCRead : public BridgeTest {
 protected:
     std::vector<OVSMCNumericReading> temperatures(int32_t generation, int32_t capacity = 96) {
         std::vector<OVSMCNumericReading> readings(static_cast<std::size_t>(capacity));
-        const auto count = ov_smc_copy_temperature_readings_for_generation(readings.data(), capacity, generation);
+        const auto count =
+            ov_smc_copy_temperature_readings_for_generation(readings.data(), capacity, generation);
         EXPECT_GE(count, 0);
         readings.resize(static_cast<std::size_t>(std::max(count, 0)));
         return readings;
@@ -84,10 +85,10 @@ TEST_F(SMCRead, TemperatureTablesByGeneration) {
     }
     // Every table: the Intel keys are absent and the shared ones are read once, at their first place.
     EXPECT_EQ(keys(temperatures(0)),
-              (std::vector<std::string>{"Ts0P", "TB0T", "TB1T", "TB2T", "TW0P", "TaLP", "TaRF", "TH0x", "Tp09",
-                                        "Tp01", "Tp05", "Tp0D", "Tp0b", "Tg0L", "Tg0j", "Te05", "Te0S", "Te09",
-                                        "Te0H", "Tp0V", "Tp0Y", "Tp0e", "Tg0G", "Tg0H", "Tg1U", "Tg1k", "Tg0K",
-                                        "Tg0d", "Tg0e", "Tg0k", "Tm0p", "Tm1p", "Tm2p"}));
+              (std::vector<std::string>{
+                  "Ts0P", "TB0T", "TB1T", "TB2T", "TW0P", "TaLP", "TaRF", "TH0x", "Tp09", "Tp01", "Tp05",
+                  "Tp0D", "Tp0b", "Tg0L", "Tg0j", "Te05", "Te0S", "Te09", "Te0H", "Tp0V", "Tp0Y", "Tp0e",
+                  "Tg0G", "Tg0H", "Tg1U", "Tg1k", "Tg0K", "Tg0d", "Tg0e", "Tg0k", "Tm0p", "Tm1p", "Tm2p"}));
     EXPECT_EQ(keys(temperatures(-1)), (std::vector<std::string>{"Ts0P", "TB0T", "TB1T", "TB2T", "TW0P"}));
     EXPECT_EQ(keys(temperatures(6)), std::vector<std::string>(m4Cell.begin(), m4Cell.begin() + 8));
     EXPECT_EQ(keys(temperatures(3)), std::vector<std::string>(m4Cell.begin(), m4Cell.begin() + 10));
@@ -109,7 +110,8 @@ TEST_F(SMCRead, ImplausibleAndUnreadableKeysAreLeftOut) {
     inject(virtualmac::ValueFault{fourCharCode("TH0x"), floatBytes(129.9f)});
     inject(virtualmac::MetadataFault{fourCharCode("TB0T"), 0, fourCharCode("flt "), 0x80});
     inject(virtualmac::MetadataFault{fourCharCode("TB1T"), 33, fourCharCode("flt "), 0x80});
-    inject(virtualmac::ResultFault{.key = fourCharCode("TB2T"), .command = smc::readCommand, .result = 0x84, .applyWrite = false});
+    inject(virtualmac::ResultFault{
+        .key = fourCharCode("TB2T"), .command = smc::readCommand, .result = 0x84, .applyWrite = false});
     const auto readings = temperatures(6);
     EXPECT_EQ(keys(readings), (std::vector<std::string>{"TH0x", "TW0P", "Ts0P"}));
     EXPECT_NEAR(readings[0].value, 129.9, 1e-4);
@@ -134,8 +136,10 @@ TEST_F(SMCRead, FansAndTheirBounds) {
 
     // Fan 0 does not answer: the outputs close up and fan 1 keeps its key. A bound that does not read
     // stays all zero.
-    inject(virtualmac::ResultFault{.key = fourCharCode("F0Ac"), .command = std::nullopt, .result = 0x84, .applyWrite = false});
-    inject(virtualmac::ResultFault{.key = fourCharCode("F1Mx"), .command = std::nullopt, .result = 0x84, .applyWrite = false});
+    inject(virtualmac::ResultFault{
+        .key = fourCharCode("F0Ac"), .command = std::nullopt, .result = 0x84, .applyWrite = false});
+    inject(virtualmac::ResultFault{
+        .key = fourCharCode("F1Mx"), .command = std::nullopt, .result = 0x84, .applyWrite = false});
     OVSMCNumericReading fresh[3][2]{};
     ASSERT_EQ(ov_smc_copy_fan_readings(fresh[0], fresh[1], fresh[2], 2), 1);
     EXPECT_STREQ(fresh[0][0].key, "F1Ac");
@@ -153,7 +157,9 @@ TEST_F(SMCRead, FansAndTheirBounds) {
 TEST_F(SMCRead, TransportFaultsFailOnlyTheirCall) {
     startDevice();
     using Transport = virtualmac::TransportFault;
-    inject(Transport{.kind = Transport::Kind::returnCode, .returnCode = static_cast<std::int32_t>(0xE00002BC)}, 1);
+    inject(
+        Transport{.kind = Transport::Kind::returnCode, .returnCode = static_cast<std::int32_t>(0xE00002BC)},
+        1);
     inject(Transport{.kind = Transport::Kind::shortReply}, 1);
     // The first key fails on the return code, the second on the short reply; the rest still read.
     EXPECT_EQ(keys(temperatures(6)), std::vector<std::string>(m4Cell.begin() + 2, m4Cell.begin() + 8));

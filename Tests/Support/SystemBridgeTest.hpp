@@ -3,10 +3,10 @@
 // until a test serves the model there. Tests that include it link the VirtualMac library.
 #pragma once
 
+#include <RuntimePrimitives/MonotonicClock.hpp>
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <Support/VirtualMacServer.hpp>
-#include <RuntimePrimitives/MonotonicClock.hpp>
 #include <VirtualMac/VirtualMacDevice.hpp>
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -92,7 +92,8 @@ private:
 
     void run() {
         while (!stopping_) {
-            std::vector<pollfd> waits{{wake_[0], POLLIN, 0}, {smcListener_, POLLIN, 0}, {factsListener_, POLLIN, 0}};
+            std::vector<pollfd> waits{
+                {wake_[0], POLLIN, 0}, {smcListener_, POLLIN, 0}, {factsListener_, POLLIN, 0}};
             for (const auto& connection : connections_) {
                 waits.push_back({connection.fd, POLLIN, 0});
             }
@@ -122,14 +123,13 @@ private:
                     subscribers_.erase(fd);
                 }
                 ::close(fd);
-                std::erase_if(connections_, [fd](const Connection& connection) { return connection.fd == fd; });
+                std::erase_if(connections_,
+                              [fd](const Connection& connection) { return connection.fd == fd; });
             }
         }
     }
 
-    static void sendAll(int fd, const void* data, std::size_t size) {
-        ::send(fd, data, size, MSG_NOSIGNAL);
-    }
+    static void sendAll(int fd, const void* data, std::size_t size) { ::send(fd, data, size, MSG_NOSIGNAL); }
 
     // False when the connection is over.
     bool serve(Connection& connection) {
@@ -153,15 +153,17 @@ private:
             if (connection.input.size() < smc::exchangeHeaderSize + header.inputSize) {
                 return true;
             }
-            const auto* input = reinterpret_cast<const std::uint8_t*>(connection.input.data()) + smc::exchangeHeaderSize;
+            const auto* input =
+                reinterpret_cast<const std::uint8_t*>(connection.input.data()) + smc::exchangeHeaderSize;
             const auto reply = device_.exchange(header.selector, {input, header.inputSize}, ::geteuid());
             connection.input.erase(0, smc::exchangeHeaderSize + header.inputSize);
             if (reply.dropConnection) {
                 return false;
             }
-            const auto replyHeader = smc::ExchangeReplyHeader{
-                .returnCode = reply.returnCode, .outputSize = static_cast<std::uint32_t>(reply.output.size())}
-                                         .encoded();
+            const auto replyHeader =
+                smc::ExchangeReplyHeader{.returnCode = reply.returnCode,
+                                         .outputSize = static_cast<std::uint32_t>(reply.output.size())}
+                    .encoded();
             std::string frame(reinterpret_cast<const char*>(replyHeader.data()), replyHeader.size());
             frame.append(reinterpret_cast<const char*>(reply.output.data()), reply.output.size());
             sendAll(connection.fd, frame.data(), frame.size());

@@ -38,7 +38,8 @@ TEST_F(HardwareIdentity, TheHostWithoutTheDevice) {
                                             : machine == "x86_64" ? CPUArchitecture::x86_64
                                                                   : CPUArchitecture::unknown);
     EXPECT_FALSE(report.operatingSystem.isPreview);
-    EXPECT_EQ(std::count(report.operatingSystem.version.begin(), report.operatingSystem.version.end(), '.'), 2);
+    EXPECT_EQ(std::count(report.operatingSystem.version.begin(), report.operatingSystem.version.end(), '.'),
+              2);
     // The captured CPU description carries the hypervisor flag.
     EXPECT_TRUE(report.virtualized);
 
@@ -70,7 +71,8 @@ TEST(SystemVersion, PreviewMarkersInAnyLetterCase) {
         {"beta", document("<key>ProductVersionExtra</key><string>Beta 3</string>"), true},
         {"upper-case RC", document("<key>ProductVersionExtra</key><string>RC 2</string>"), true},
         {"seed", document("<key>ProductVersionExtra</key><string>Developer Seed</string>"), true},
-        {"release candidate", document("<key>ProductVersionExtra</key><string>Release Candidate</string>"), true},
+        {"release candidate", document("<key>ProductVersionExtra</key><string>Release Candidate</string>"),
+         true},
         {"not text", document("<key>ProductVersionExtra</key><integer>3</integer>"), false},
         {"not a dictionary", "<plist version=\"1.0\"><array><string>beta</string></array></plist>", false},
         {"malformed", "<plist version=\"1.0\"><dict><key>ProductVersionExtra</key>", false},

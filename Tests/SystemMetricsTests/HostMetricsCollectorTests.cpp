@@ -15,8 +15,9 @@ protected:
     }
     // user nice system idle: busy = user + nice + system.
     void setTicks(std::uint64_t user, std::uint64_t nice, std::uint64_t system, std::uint64_t idle) {
-        writeProc("stat", "cpu  " + std::to_string(user) + " " + std::to_string(nice) + " " + std::to_string(system) +
-                              " " + std::to_string(idle) + " 0 0 0 0 0 0\nbtime 1797110919\n");
+        writeProc("stat", "cpu  " + std::to_string(user) + " " + std::to_string(nice) + " " +
+                              std::to_string(system) + " " + std::to_string(idle) +
+                              " 0 0 0 0 0 0\nbtime 1797110919\n");
     }
 
     std::shared_ptr<ManualWallClock> wallClock_ =
@@ -26,7 +27,8 @@ protected:
 
 TEST_F(HostMetricsCollection, FirstSampleHasMemoryAndLoadButNoUsage) {
     const auto sample = collector_.collect();
-    EXPECT_EQ(sample.cpuUsage, Measurement<double>::unavailable(MeasurementSource::hostStatistics, "Initial sample"));
+    EXPECT_EQ(sample.cpuUsage,
+              Measurement<double>::unavailable(MeasurementSource::hostStatistics, "Initial sample"));
     EXPECT_EQ(sample.memoryUsedBytes, Measurement<std::uint64_t>::good((24682196ull - 14716868ull) * 1024,
                                                                        MeasurementSource::hostStatistics));
     EXPECT_EQ(sample.memoryTotalBytes, 24682196ull * 1024);
@@ -40,8 +42,11 @@ TEST_F(HostMetricsCollection, FirstSampleHasMemoryAndLoadButNoUsage) {
 
 TEST_F(HostMetricsCollection, UsageFromCounterDifferences) {
     const auto usage = [&] { return collector_.collect().cpuUsage; };
-    const auto good = [](double value) { return Measurement<double>::good(value, MeasurementSource::hostStatistics); };
-    const auto noProgress = Measurement<double>::unavailable(MeasurementSource::hostStatistics, "No counter progress");
+    const auto good = [](double value) {
+        return Measurement<double>::good(value, MeasurementSource::hostStatistics);
+    };
+    const auto noProgress =
+        Measurement<double>::unavailable(MeasurementSource::hostStatistics, "No counter progress");
 
     setTicks(100, 10, 40, 1000);
     usage();
@@ -65,11 +70,13 @@ TEST_F(HostMetricsCollection, AFailedReadKeepsTheLastGoodCounters) {
     const auto failed = collector_.collect();
     EXPECT_EQ(failed.cpuUsage,
               Measurement<double>::unavailable(MeasurementSource::hostStatistics, "host_statistics failed"));
-    EXPECT_EQ(failed.memoryUsedBytes, Measurement<std::uint64_t>::unavailable(MeasurementSource::hostStatistics));
+    EXPECT_EQ(failed.memoryUsedBytes,
+              Measurement<std::uint64_t>::unavailable(MeasurementSource::hostStatistics));
     EXPECT_EQ(failed.loadAverage1Minute, Measurement<double>::unavailable(MeasurementSource::hostStatistics));
     EXPECT_EQ(failed.memoryTotalBytes, 0u);
     setTicks(150, 0, 0, 150);
-    EXPECT_EQ(collector_.collect().cpuUsage, Measurement<double>::good(0.5, MeasurementSource::hostStatistics));
+    EXPECT_EQ(collector_.collect().cpuUsage,
+              Measurement<double>::good(0.5, MeasurementSource::hostStatistics));
 }
 
 TEST_F(HostMetricsCollection, ThermalStateFromTheDevice) {

@@ -24,7 +24,9 @@ OVProcessRecord record(std::int32_t pid, const char* name) {
 
 TEST(ProcessCounters, RecordsBecomeCounters) {
     std::vector<OVProcessRecord> records{record(10, "worker"), record(11, ""), record(12, "counted"),
-                                         record(13, "late"), record(14, "\xff\xfe" "bad")};
+                                         record(13, "late"),
+                                         record(14, "\xff\xfe"
+                                                    "bad")};
     records[0].instructions = 500; // raw values without the flag do not count
     records[0].cycles = 600;
     records[2].instructions = 100;
@@ -50,7 +52,8 @@ TEST(ProcessCounters, RecordsBecomeCounters) {
     EXPECT_EQ(counters[1].instructions, std::optional<std::uint64_t>{100});
     EXPECT_EQ(counters[1].cycles, std::optional<std::uint64_t>{0});
     EXPECT_EQ(counters[2].identity.startTimeMicroseconds(), 999'999u);
-    EXPECT_EQ(counters[3].identity.executableName(), "\xEF\xBF\xBD\xEF\xBF\xBD" "bad");
+    EXPECT_EQ(counters[3].identity.executableName(), "\xEF\xBF\xBD\xEF\xBF\xBD"
+                                                     "bad");
 }
 
 TEST(ProcessCounters, CapacityIsKeptWithinItsBounds) {

@@ -69,9 +69,9 @@ TEST(SMCReadCollection, LabelsAndFanNumbersByKey) {
 
 TEST(SMCReadCollection, TemperaturesOutsideTheirZoneRangeAreDropped) {
     const std::vector<OVSMCNumericReading> readings{
-        reading("TB0T", 85),  reading("TB1T", 80), reading("Tp01", 4),    reading("Tp05", 125),
-        reading("TaLP", -10), reading("Ts0P", -10.5), reading("Tg0G", 60), reading("", 50),
-        reading("Te05", std::numeric_limits<double>::quiet_NaN()),
+        reading("TB0T", 85),  reading("TB1T", 80),  reading("Tp01", 4),
+        reading("Tp05", 125), reading("TaLP", -10), reading("Ts0P", -10.5),
+        reading("Tg0G", 60),  reading("", 50),      reading("Te05", std::numeric_limits<double>::quiet_NaN()),
     };
     const auto temperatures = SMCReadCollector::temperatureReadings(readings);
     std::vector<std::string> kept;
@@ -82,9 +82,9 @@ TEST(SMCReadCollection, TemperaturesOutsideTheirZoneRangeAreDropped) {
     EXPECT_EQ(temperatures[2],
               (TemperatureReading{.id = "TaLP",
                                   .label = "Airflow thermal zone TaLP",
-                                  .celsius = Measurement<double>(-10.0, MeasurementQuality::estimated,
-                                                                 MeasurementSource::appleSMC,
-                                                                 "Undocumented SMC signal; display and analytics only")}));
+                                  .celsius = Measurement<double>(
+                                      -10.0, MeasurementQuality::estimated, MeasurementSource::appleSMC,
+                                      "Undocumented SMC signal; display and analytics only")}));
 }
 
 TEST(SMCReadCollection, FanRecordsAndUnavailableSpeeds) {
@@ -97,11 +97,19 @@ TEST(SMCReadCollection, FanRecordsAndUnavailableSpeeds) {
     const auto fans = SMCReadCollector::fanReadings(actual, minimum, maximum);
     ASSERT_EQ(fans.size(), 3u);
     const auto unavailable = Measurement<double>::unavailable(MeasurementSource::appleSMC);
-    const auto good = [](double value) { return Measurement<double>::good(value, MeasurementSource::appleSMC); };
-    EXPECT_EQ(fans[0], (FanReading{.id = 0, .actualRPM = unavailable, .minimumRPM = good(1350), .maximumRPM = good(5777)}));
-    EXPECT_EQ(fans[1], (FanReading{.id = 2, .actualRPM = good(1800), .minimumRPM = unavailable, .maximumRPM = good(5777)}));
+    const auto good = [](double value) {
+        return Measurement<double>::good(value, MeasurementSource::appleSMC);
+    };
+    EXPECT_EQ(
+        fans[0],
+        (FanReading{.id = 0, .actualRPM = unavailable, .minimumRPM = good(1350), .maximumRPM = good(5777)}));
+    EXPECT_EQ(
+        fans[1],
+        (FanReading{.id = 2, .actualRPM = good(1800), .minimumRPM = unavailable, .maximumRPM = good(5777)}));
     // A key without a fan number takes its position.
-    EXPECT_EQ(fans[2], (FanReading{.id = 2, .actualRPM = good(1500), .minimumRPM = unavailable, .maximumRPM = unavailable}));
+    EXPECT_EQ(
+        fans[2],
+        (FanReading{.id = 2, .actualRPM = good(1500), .minimumRPM = unavailable, .maximumRPM = unavailable}));
 }
 
 TEST(SMCReadCollection, FanTopologyFromReportAndObservation) {

@@ -11,8 +11,8 @@ namespace {
 class SystemMetricsPass : public BridgeTest {
 protected:
     SystemMetricsCoordinator coordinator(const HardwareIdentityReport& identity) {
-        return SystemMetricsCoordinator(std::make_shared<HostMetricsCollector>(clock_), ProcessMetricsCollector(1024),
-                                        SMCReadCollector(identity.hardware));
+        return SystemMetricsCoordinator(std::make_shared<HostMetricsCollector>(clock_),
+                                        ProcessMetricsCollector(1024), SMCReadCollector(identity.hardware));
     }
 };
 
@@ -55,7 +55,9 @@ TEST_F(SystemMetricsPass, TheCertifiedMachineOnTheDevice) {
     EXPECT_EQ(pass.processes.size(), 4u);
 
     // The controller's count unreadable and no fans seen: ambiguous.
-    model_->inject({.effect = virtualmac::ResultFault{.key = std::nullopt, .command = std::nullopt, .result = 0x84,
+    model_->inject({.effect = virtualmac::ResultFault{.key = std::nullopt,
+                                                      .command = std::nullopt,
+                                                      .result = 0x84,
                                                       .applyWrite = false},
                     .remaining = std::nullopt});
     const auto silent = metrics.collect();
@@ -79,8 +81,9 @@ TEST_F(SystemMetricsPass, MonitoringOnlyOnThisMachine) {
     EXPECT_GT(pass.host.memoryTotalBytes, 0u);
     EXPECT_EQ(pass.host.memoryUsedBytes.quality(), MeasurementQuality::good);
     EXPECT_NE(pass.host.cpuUsage.note(), "Initial sample");
-    const auto self = std::find_if(pass.processes.begin(), pass.processes.end(),
-                                   [](const ProcessCounters& counters) { return counters.identity.pid() == ::getpid(); });
+    const auto self =
+        std::find_if(pass.processes.begin(), pass.processes.end(),
+                     [](const ProcessCounters& counters) { return counters.identity.pid() == ::getpid(); });
     ASSERT_NE(self, pass.processes.end());
     EXPECT_EQ(self->identity.executableName(), "SystemMetricsTests");
     EXPECT_GT(self->userTimeNanoseconds + self->systemTimeNanoseconds, 0u);
