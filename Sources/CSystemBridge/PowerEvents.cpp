@@ -95,7 +95,7 @@ bool registerWithLoginManager(OVPowerEventObserver& observer) {
         return false;
     }
     // The first lock is taken before the observer is handed out, so the first sleep already waits.
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{}; // the empty error (the library's initialiser macro is C-only)
     sd_bus_message* reply = nullptr;
     const int result = sd_bus_call_method(observer.bus, loginService, loginPath, loginManager, "Inhibit",
                                           &error, &reply, "ssss", "sleep", "Orvella",
