@@ -19,10 +19,14 @@ std::vector<ProcessCounters> ProcessMetricsCollector::counters(std::span<const O
         }
         const bool counted = record.has_instruction_counters == 1;
         result.push_back(ProcessCounters{
-            .identity = ProcessIdentity(
-                record.pid, record.start_time_seconds,
-                std::min(record.start_time_microseconds, ProcessIdentity::maximumStartTimeMicroseconds),
-                text::repairedUTF8({record.executable_name, length}), std::nullopt),
+            .identity = ProcessIdentity{ProcessIdentity::Fields{
+                .pid = record.pid,
+                .startTimeSeconds = record.start_time_seconds,
+                .startTimeMicroseconds =
+                    std::min(record.start_time_microseconds, ProcessIdentity::maximumStartTimeMicroseconds),
+                .executableName = text::repairedUTF8({record.executable_name, length}),
+                .bundleIdentifier = std::nullopt,
+            }},
             .parentPID = record.parent_pid,
             .userTimeNanoseconds = record.user_time_nanoseconds,
             .systemTimeNanoseconds = record.system_time_nanoseconds,

@@ -78,8 +78,8 @@ TEST_F(PathsTest, SystemFoldersHaveFixedDefaults) {
 }
 
 TEST_F(PathsTest, KernelFileRootsMoveForFixtures) {
-    environment_.unset("ORVELLA_PROC_ROOT");
-    environment_.unset("ORVELLA_SYS_ROOT");
+    environment_.set("ORVELLA_PROC_ROOT", std::nullopt);
+    environment_.set("ORVELLA_SYS_ROOT", std::nullopt);
     EXPECT_EQ(procDirectory(), "/proc");
     EXPECT_EQ(sysDirectory(), "/sys");
     environment_.set("ORVELLA_PROC_ROOT", root_ / "proc");

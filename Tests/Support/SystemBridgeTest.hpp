@@ -1,12 +1,12 @@
 // Every root the system bridge reads moved into a temporary folder: a /proc tree copied from the captured
 // fixtures (which live with the bridge's tests), an empty /sys, and a device folder where nothing listens
-// until a test serves the model there. Tests that include it link the VirtualMac library.
+// until a test serves the model there. Tests that include it link VirtualMacTesting.
 #pragma once
 
 #include <RuntimePrimitives/MonotonicClock.hpp>
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
-#include <Support/VirtualMacServer.hpp>
+#include <VirtualMac/Testing/VirtualMacServer.hpp>
 #include <VirtualMac/VirtualMacDevice.hpp>
 #include <filesystem>
 #include <gtest/gtest.h>

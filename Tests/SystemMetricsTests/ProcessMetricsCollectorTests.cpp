@@ -37,7 +37,10 @@ TEST(ProcessCounters, RecordsBecomeCounters) {
     const auto counters = ProcessMetricsCollector::counters(records);
     ASSERT_EQ(counters.size(), 4u); // the nameless record is dropped
     const auto& worker = counters[0];
-    EXPECT_EQ(worker.identity, ProcessIdentity(10, 1'797'110'919, 250'000, "worker", std::nullopt));
+    EXPECT_EQ(worker.identity, (ProcessIdentity{ProcessIdentity::Fields{.pid = 10,
+                                                                        .startTimeSeconds = 1'797'110'919,
+                                                                        .startTimeMicroseconds = 250'000,
+                                                                        .executableName = "worker"}}));
     EXPECT_EQ(worker.identity.executableName(), "worker");
     EXPECT_EQ(worker.identity.bundleIdentifier(), std::nullopt);
     EXPECT_EQ(worker.parentPID, 1);

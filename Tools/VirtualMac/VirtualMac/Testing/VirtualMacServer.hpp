@@ -1,6 +1,5 @@
 // Serves a virtual Mac16,5 model (on the test's own clock) on its smc.sock and facts.sock in a folder, on
-// one thread, so readers of the device can be tested in-process without waiting on real time. Tests that
-// include it link the VirtualMac library.
+// one thread, so readers of the device can be tested in-process without waiting on real time.
 #pragma once
 
 #include <VirtualMac/DeviceChannels.hpp>
