@@ -33,9 +33,9 @@ namespace {
 
 // Suspends the calling coroutine until the gate handed to `start` is resumed. The completion always
 // goes through the coroutine's own executor, whichever thread resumes the gate.
-template <class Start, class Token> auto awaitGate(Start start, Token&& token) {
+template <class Start, class Token> auto awaitGate(const Start& start, Token&& token) {
     return asio::async_initiate<Token, void(std::exception_ptr, IpcBytes)>(
-        [start = std::move(start)](auto handler) mutable {
+        [&start](auto handler) {
             using Handler = std::decay_t<decltype(handler)>;
             const auto executor = asio::get_associated_executor(handler);
             auto shared = std::make_shared<Handler>(std::move(handler));
@@ -81,7 +81,8 @@ AgentXPCClient::~AgentXPCClient() = default;
 asio::awaitable<DashboardSnapshot> AgentXPCClient::fetchDashboard(std::int64_t historyLimit) {
     const std::int64_t limit =
         std::clamp<std::int64_t>(historyLimit, 0, XPCWireBudget::maximumHistorySamples);
-    AgentResponse response = co_await call(AgentRequest::dashboard(limit));
+    AgentRequest request = AgentRequest::dashboard(limit);
+    AgentResponse response = co_await call(std::move(request));
     if (auto* dashboard = std::get_if<AgentResponse::Dashboard>(&response.value)) {
         co_return std::move(dashboard->snapshot);
     }
@@ -89,7 +90,8 @@ asio::awaitable<DashboardSnapshot> AgentXPCClient::fetchDashboard(std::int64_t h
 }
 
 asio::awaitable<AgentHealth> AgentXPCClient::health() {
-    AgentResponse response = co_await call(AgentRequest::health());
+    AgentRequest request = AgentRequest::health();
+    AgentResponse response = co_await call(std::move(request));
     if (auto* health = std::get_if<AgentResponse::Health>(&response.value)) {
         co_return std::move(health->health);
     }
@@ -97,7 +99,8 @@ asio::awaitable<AgentHealth> AgentXPCClient::health() {
 }
 
 asio::awaitable<void> AgentXPCClient::deleteHistory() {
-    AgentResponse response = co_await call(AgentRequest::deleteHistory());
+    AgentRequest request = AgentRequest::deleteHistory();
+    AgentResponse response = co_await call(std::move(request));
     if (!std::holds_alternative<AgentResponse::HistoryDeleted>(response.value)) {
         throwUnexpected(response);
     }
@@ -105,8 +108,8 @@ asio::awaitable<void> AgentXPCClient::deleteHistory() {
 
 asio::awaitable<CoolingIntentResult>
 AgentXPCClient::submitCoolingIntent(UUID intentID, std::uint64_t expectedRevision, CoolingIntent intent) {
-    AgentResponse response =
-        co_await call(AgentRequest::submitIntent(intentID, expectedRevision, std::move(intent)));
+    AgentRequest request = AgentRequest::submitIntent(intentID, expectedRevision, std::move(intent));
+    AgentResponse response = co_await call(std::move(request));
     if (auto* result = std::get_if<AgentResponse::IntentResult>(&response.value)) {
         co_return std::move(result->result);
     }
@@ -114,70 +117,72 @@ AgentXPCClient::submitCoolingIntent(UUID intentID, std::uint64_t expectedRevisio
 }
 
 asio::awaitable<void> AgentXPCClient::invalidate() {
-    co_await asio::co_spawn(
-        strand_,
-        [self = shared_from_this()]() -> asio::awaitable<void> {
-            if (self->connectionBox_) {
-                self->connectionBox_->connection().invalidate();
-            }
-            self->connectionBox_.reset();
-            co_return;
-        },
-        asio::use_awaitable);
+    std::shared_ptr<AgentXPCClient> self = shared_from_this();
+    co_await asio::co_spawn(strand_, invalidateOnStrand(std::move(self)), asio::use_awaitable);
+}
+
+asio::awaitable<void> AgentXPCClient::invalidateOnStrand(std::shared_ptr<AgentXPCClient> self) {
+    if (self->connectionBox_) {
+        self->connectionBox_->connection().invalidate();
+    }
+    self->connectionBox_.reset();
+    co_return;
 }
 
 asio::awaitable<AgentResponse> AgentXPCClient::call(AgentRequest request) {
     WireEnvelope<AgentRequest> envelope{
         .version = ProtocolVersion::current, .requestID = UUID::random(), .payload = std::move(request)};
-    // The running call keeps the client alive, as a task keeps its actor. (A result handed back across
-    // executors must be default-constructible, hence the optional.)
+    // The running call keeps the client alive, as a task keeps its actor.
+    std::shared_ptr<AgentXPCClient> self = shared_from_this();
     std::optional<AgentResponse> response = co_await asio::co_spawn(
-        strand_,
-        [self = shared_from_this(),
-         envelope = std::move(envelope)]() mutable -> asio::awaitable<std::optional<AgentResponse>> {
-            co_return (co_await self->perform(std::move(envelope))).payload;
-        },
-        asio::use_awaitable);
+        strand_, performOnStrand(std::move(self), std::move(envelope)), asio::use_awaitable);
     co_return std::move(*response);
+}
+
+// A result handed back across executors must be default-constructible, hence the optional.
+asio::awaitable<std::optional<AgentResponse>>
+AgentXPCClient::performOnStrand(std::shared_ptr<AgentXPCClient> self, WireEnvelope<AgentRequest> envelope) {
+    WireEnvelope<AgentResponse> response = co_await self->perform(std::move(envelope));
+    co_return std::move(response.payload);
 }
 
 asio::awaitable<WireEnvelope<AgentResponse>> AgentXPCClient::perform(WireEnvelope<AgentRequest> envelope) {
     // Nothing is sent, and no connection is made, for a request the codec refuses.
     IpcBytes request = codec_.encodeRequest(envelope);
     std::shared_ptr<XPCConnectionBox> box = activeConnection();
-
-    const IpcBytes replyBytes = co_await awaitGate(
-        [this, box = std::move(box),
-         request = std::move(request)](std::shared_ptr<XPCReplyGate> gate) mutable {
-            const UUID id = box->id();
-            auto proxy =
-                box->connection().remoteProxy([gate, discard = discardTask(id)](const IpcError& error) {
-                    gate->resume(std::make_exception_ptr(AgentXPCError::remoteFailure(error.description)));
-                    discard();
-                });
-            if (!proxy) {
-                gate->resume(std::make_exception_ptr(AgentXPCError::missingProxy()));
-                return;
-            }
-            // An error from the agent leaves the connection in use.
-            proxy->perform(std::move(request), [gate](std::optional<IpcBytes> data,
-                                                      std::optional<IpcError> error) {
-                if (error) {
-                    gate->resume(std::make_exception_ptr(AgentXPCError::remoteFailure(error->description)));
-                } else if (data) {
-                    gate->resume(std::move(*data));
-                } else {
-                    gate->resume(std::make_exception_ptr(AgentXPCError::emptyResponse()));
-                }
-            });
-        },
-        asio::use_awaitable);
+    // The starter refers to this frame's locals, which outlive the suspension; it owns nothing itself.
+    const auto start = [this, &box, &request](std::shared_ptr<XPCReplyGate> gate) {
+        send(*box, std::move(request), std::move(gate));
+    };
+    const IpcBytes replyBytes = co_await awaitGate(start, asio::use_awaitable);
+    box.reset();
 
     WireEnvelope<AgentResponse> response = codec_.decodeResponse(replyBytes);
     if (response.requestID != envelope.requestID) {
         throw AgentXPCError::unexpectedResponse();
     }
     co_return response;
+}
+
+void AgentXPCClient::send(XPCConnectionBox& box, IpcBytes request, std::shared_ptr<XPCReplyGate> gate) {
+    auto proxy = box.connection().remoteProxy([gate, discard = discardTask(box.id())](const IpcError& error) {
+        gate->resume(std::make_exception_ptr(AgentXPCError::remoteFailure(error.description)));
+        discard();
+    });
+    if (!proxy) {
+        gate->resume(std::make_exception_ptr(AgentXPCError::missingProxy()));
+        return;
+    }
+    // An error from the agent leaves the connection in use.
+    proxy->perform(std::move(request), [gate](std::optional<IpcBytes> data, std::optional<IpcError> error) {
+        if (error) {
+            gate->resume(std::make_exception_ptr(AgentXPCError::remoteFailure(error->description)));
+        } else if (data) {
+            gate->resume(std::move(*data));
+        } else {
+            gate->resume(std::make_exception_ptr(AgentXPCError::emptyResponse()));
+        }
+    });
 }
 
 std::shared_ptr<XPCConnectionBox> AgentXPCClient::activeConnection() {

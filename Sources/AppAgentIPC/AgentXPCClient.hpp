@@ -24,11 +24,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace orvella {
 
 class XPCConnectionBox;
+class XPCReplyGate;
 
 // The agent's service in the user's scope, under the compiled service name.
 IpcServiceName defaultAgentServiceName();
@@ -68,7 +70,13 @@ public:
 private:
     // One request and its reply, on the strand.
     asio::awaitable<AgentResponse> call(AgentRequest request);
+    static asio::awaitable<std::optional<AgentResponse>> performOnStrand(std::shared_ptr<AgentXPCClient> self,
+                                                                         WireEnvelope<AgentRequest> envelope);
     asio::awaitable<WireEnvelope<AgentResponse>> perform(WireEnvelope<AgentRequest> envelope);
+    // Sends the request on the box's connection; its reply, its error or the connection's failure
+    // resumes the gate.
+    void send(XPCConnectionBox& box, IpcBytes request, std::shared_ptr<XPCReplyGate> gate);
+    static asio::awaitable<void> invalidateOnStrand(std::shared_ptr<AgentXPCClient> self);
     std::shared_ptr<XPCConnectionBox> activeConnection();
     // Drops the current connection only when it is the one named: a late notice about an older
     // connection never drops a newer one.
