@@ -166,8 +166,10 @@ asio::awaitable<WireEnvelope<AgentResponse>> AgentXPCClient::perform(WireEnvelop
 
 void AgentXPCClient::send(XPCConnectionBox& box, IpcBytes request, std::shared_ptr<XPCReplyGate> gate) {
     auto proxy = box.connection().remoteProxy([gate, discard = discardTask(box.id())](const IpcError& error) {
-        gate->resume(std::make_exception_ptr(AgentXPCError::remoteFailure(error.description)));
+        // The discard is queued on the strand first, so a call that follows this failure finds the
+        // connection gone and opens a new one.
         discard();
+        gate->resume(std::make_exception_ptr(AgentXPCError::remoteFailure(error.description)));
     });
     if (!proxy) {
         gate->resume(std::make_exception_ptr(AgentXPCError::missingProxy()));
