@@ -2,6 +2,8 @@
 #pragma once
 
 #include <Platform/UUID/UUID.hpp>
+#include <RuntimePrimitives/ByteReader.hpp>
+#include <RuntimePrimitives/ByteWriter.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,7 +17,7 @@ using AgentHelperBytes = std::vector<std::uint8_t>;
 
 class AgentHelperWireWriter {
 public:
-    void appendByte(std::uint8_t value) { buffer_.push_back(value); }
+    void appendByte(std::uint8_t value) { buffer_.writeByte(value); }
     void append(std::uint16_t value);
     void append(std::uint32_t value);
     void append(std::uint64_t value);
@@ -23,18 +25,18 @@ public:
     void append(const UUID& value);
     void appendBytes(std::span<const std::uint8_t> bytes);
 
-    const AgentHelperBytes& bytes() const { return buffer_; }
-    AgentHelperBytes finish() && { return std::move(buffer_); }
+    const AgentHelperBytes& bytes() const { return buffer_.bytes(); }
+    AgentHelperBytes finish() && { return std::move(buffer_).finish(); }
 
 private:
-    AgentHelperBytes buffer_;
+    ByteWriter buffer_;
 };
 
 // Every read checks that its bytes lie inside the buffer; if not it throws malformedPayload and
 // leaves the position where it was. There is no peek and no skip.
 class AgentHelperWireReader {
 public:
-    explicit AgentHelperWireReader(std::span<const std::uint8_t> buffer) : buffer_(buffer) {}
+    explicit AgentHelperWireReader(std::span<const std::uint8_t> buffer) : reader_(buffer) {}
 
     std::uint8_t readUInt8();
     std::uint16_t readUInt16();
@@ -44,15 +46,14 @@ public:
     // A copy of `count` bytes; a negative count is malformed too.
     AgentHelperBytes readBytes(std::int64_t count);
 
-    std::int64_t position() const { return position_; }
-    bool isAtEnd() const { return static_cast<std::size_t>(position_) == buffer_.size(); }
+    std::int64_t position() const { return static_cast<std::int64_t>(reader_.position()); }
+    bool isAtEnd() const { return reader_.isAtEnd(); }
 
 private:
-    // The next `count` bytes, after checking they exist; advances past them.
-    std::span<const std::uint8_t> take(std::int64_t count);
+    // Runs one read of the underlying reader, turning a read past the end into malformedPayload.
+    template <typename Read> auto checked(Read read) -> decltype(read());
 
-    std::span<const std::uint8_t> buffer_;
-    std::int64_t position_ = 0;
+    ByteReader reader_;
 };
 
 [[noreturn]] void throwMalformedPayload();

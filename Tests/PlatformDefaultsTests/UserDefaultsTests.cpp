@@ -142,6 +142,23 @@ TEST(FileUserDefaults, UsesTheDefaultsDirectoryAndRefusesSuiteNamesThatAreNotFil
     }
 }
 
+// A folder the user opened for reading still holds the 0600 suite files; one others may write to does not.
+TEST(FileUserDefaults, UsesAFolderOthersMayReadButNotOneOthersMayWrite) {
+    const struct Row {
+        mode_t mode;
+        bool stores;
+    } rows[] = {{0700, true}, {0755, true}, {0775, false}, {0777, false}};
+    for (const Row& row : rows) {
+        TemporaryFolder folder;
+        const fs::path directory = folder.path() / "Orvella";
+        ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(directory.c_str(), row.mode), 0);
+        FileUserDefaults suite("suite", directory);
+        EXPECT_EQ(suite.setString("a", "b"), row.stores) << std::oct << row.mode;
+        EXPECT_EQ(modeOf(directory), row.mode) << "a folder that was there is left as it is";
+    }
+}
+
 TEST(InMemoryUserDefaults, RefusesChangesWhileWritesFail) {
     InMemoryUserDefaults suite;
     ASSERT_TRUE(suite.setString("a", "1"));

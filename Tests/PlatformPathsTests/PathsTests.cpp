@@ -92,11 +92,18 @@ TEST_F(PathsTest, SystemFoldersHaveFixedDefaults) {
     environment_.unset("ORVELLA_SYSTEM_LOG_DIR");
     environment_.unset("ORVELLA_SYSTEM_STATE_DIR");
     environment_.unset("ORVELLA_SYSTEM_RUNTIME_DIR");
+    environment_.unset("ORVELLA_VIRTUAL_MAC_DIR");
     EXPECT_EQ(systemLogsDirectory(), "/var/log/Orvella");
     EXPECT_EQ(helperRecoveryJournal(), "/var/lib/orvella/helper-recovery");
     EXPECT_EQ(systemServiceSocketDirectory(), "/run/orvella");
+    EXPECT_EQ(virtualMacDirectory(), "/run/orvella/virtual-mac");
     environment_.set("ORVELLA_SYSTEM_STATE_DIR", root_ / "lib");
     EXPECT_EQ(helperRecoveryJournal(), root_ / "lib/helper-recovery");
+    // The device follows the system runtime root unless it is moved on its own.
+    environment_.set("ORVELLA_SYSTEM_RUNTIME_DIR", root_ / "run");
+    EXPECT_EQ(virtualMacDirectory(), root_ / "run/virtual-mac");
+    environment_.set("ORVELLA_VIRTUAL_MAC_DIR", root_ / "device");
+    EXPECT_EQ(virtualMacDirectory(), root_ / "device");
 }
 
 TEST_F(PathsTest, TemporaryDirectoryIsTheRuntimeDirectoryWhenSet) {

@@ -1,12 +1,10 @@
 // Reading seat0's active session through sd-login.
 #include <Platform/ConsoleUser/LogindConsoleUserSource.hpp>
-#include <cerrno>
+#include <Platform/Posix/Accounts.hpp>
 #include <cstdlib>
 #include <memory>
-#include <pwd.h>
+#include <system_error>
 #include <systemd/sd-login.h>
-#include <unistd.h>
-#include <vector>
 
 namespace orvella {
 namespace {
@@ -18,18 +16,11 @@ using OwnedString = std::unique_ptr<char, FreeString>;
 
 // This login library cannot name a session's user, so the user database does.
 std::string userName(uid_t uid) {
-    long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096);
-    while (true) {
-        passwd entry{};
-        passwd* found = nullptr;
-        const int error = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (1U << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        return error == 0 && found != nullptr && found->pw_name != nullptr ? std::string(found->pw_name)
-                                                                           : std::string();
+    try {
+        const auto account = posix::userWithID(uid);
+        return account ? account->name : std::string();
+    } catch (const std::system_error&) {
+        return std::string();
     }
 }
 

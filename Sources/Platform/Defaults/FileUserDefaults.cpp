@@ -3,6 +3,7 @@
 #include <Platform/Paths/Paths.hpp>
 #include <Platform/Posix/FileDescriptor.hpp>
 #include <Platform/Posix/FileWriting.hpp>
+#include <Platform/Posix/PrivateFolder.hpp>
 #include <Platform/PropertyList/BinaryPropertyList.hpp>
 #include <cerrno>
 #include <fcntl.h>
@@ -19,19 +20,18 @@ namespace {
 // Defaults are small; a larger file is not ours and is not read into memory.
 constexpr off_t maximumFileSize = 16 * 1024 * 1024;
 
-// The folder exists as a real directory (made 0700 when missing).
+// The folder exists as a real directory of this user (made 0700 when missing, with its parents). One
+// the user made readable by others is still used, since every suite file is 0600 itself; one that
+// others may write to or that belongs to someone else is not.
 bool prepareDirectory(const std::filesystem::path& directory) {
     std::error_code error;
-    const auto status = std::filesystem::symlink_status(directory, error);
-    if (std::filesystem::exists(status)) {
-        return std::filesystem::is_directory(status);
-    }
     std::filesystem::create_directories(directory.parent_path(), error);
-    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
-        return false;
+    try {
+        posix::makePrivateFolder(directory, 0700, ::geteuid());
+    } catch (const std::system_error&) {
+        return posix::folderIsTrusted(directory, 0755, ::geteuid());
     }
-    const auto created = std::filesystem::symlink_status(directory, error);
-    return std::filesystem::is_directory(created);
+    return true;
 }
 
 // Serialises read-modify-write cycles of every suite object in this process; other processes are held

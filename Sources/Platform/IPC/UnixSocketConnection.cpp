@@ -1,5 +1,6 @@
 // One end of a Unix stream socket link: framing, calls in flight, replies and the connection's end.
 #include <Platform/IPC/UnixSocketInternals.hpp>
+#include <Platform/Posix/PrivateFolder.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
@@ -32,15 +33,34 @@ std::optional<PeerIdentity> readPeerIdentity(int socketFd) {
     return peer;
 }
 
-bool socketDirectoryIsTrusted(const std::filesystem::path& directory, IpcServiceScope scope) {
-    struct stat status {};
-    if (::lstat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-        return false;
+void reportFault(const IpcFaultSink& sink, IpcFaultKind kind, std::string description,
+                 std::error_code error) noexcept {
+    if (!sink) {
+        return;
     }
-    if (scope == IpcServiceScope::privileged) {
-        return status.st_uid == 0 && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    try {
+        sink(IpcFault{kind, error, std::move(description)});
+    } catch (...) {
+        // A sink that fails has nowhere to report to either.
     }
-    return status.st_uid == ::geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+std::string describeCurrentException() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "an exception of an unknown type";
+    }
+}
+
+mode_t socketDirectoryMode(IpcServiceScope scope) {
+    return scope == IpcServiceScope::privileged ? 0755 : 0700;
+}
+
+uid_t socketDirectoryOwner(IpcServiceScope scope) {
+    return scope == IpcServiceScope::privileged ? 0 : ::geteuid();
 }
 
 namespace {
@@ -92,23 +112,27 @@ private:
 } // namespace
 
 std::shared_ptr<ConnectionCore> ConnectionCore::makeClient(asio::io_context& context, IpcServiceName service,
-                                                           IpcConnectionOptions options) {
-    return std::make_shared<ConnectionCore>(context, Socket{context}, std::move(service), options);
+                                                           IpcConnectionOptions options,
+                                                           IpcFaultSink faultSink) {
+    return std::make_shared<ConnectionCore>(context, Socket{context}, std::move(service), options,
+                                            std::move(faultSink));
 }
 
 std::shared_ptr<ConnectionCore> ConnectionCore::makeAccepted(asio::io_context& context, Socket socket,
-                                                             PeerIdentity peer,
-                                                             IpcConnectionOptions options) {
-    auto core = std::make_shared<ConnectionCore>(context, std::move(socket), std::nullopt, options);
+                                                             PeerIdentity peer, IpcConnectionOptions options,
+                                                             IpcFaultSink faultSink) {
+    auto core = std::make_shared<ConnectionCore>(context, std::move(socket), std::nullopt, options,
+                                                 std::move(faultSink));
     core->peerCredentials_ = peer.credentials;
     core->pidfd_ = std::move(peer.pidfd);
     return core;
 }
 
 ConnectionCore::ConnectionCore(asio::io_context& context, Socket socket,
-                               std::optional<IpcServiceName> service, IpcConnectionOptions options)
+                               std::optional<IpcServiceName> service, IpcConnectionOptions options,
+                               IpcFaultSink faultSink)
     : strand_(asio::make_strand(context)), socket_(std::move(socket)), service_(std::move(service)),
-      options_(options) {}
+      options_(options), faultSink_(std::move(faultSink)) {}
 
 void ConnectionCore::setPeerRequirement(IpcPeerCheck check) {
     asio::post(strand_, [self = shared_from_this(), check = std::move(check)]() mutable {
@@ -216,7 +240,8 @@ asio::awaitable<void> ConnectionCore::connect() {
     const auto directory = service_->socketDirectory();
     // Toward a privileged service the folder is the proof: only root can have put the socket there.
     if (service_->scope() == IpcServiceScope::privileged &&
-        !socketDirectoryIsTrusted(directory, IpcServiceScope::privileged)) {
+        !posix::folderIsTrusted(directory, socketDirectoryMode(IpcServiceScope::privileged),
+                                socketDirectoryOwner(IpcServiceScope::privileged))) {
         close(IpcErrorCode::serviceUnavailable, false);
         co_return;
     }
@@ -250,6 +275,7 @@ asio::awaitable<void> ConnectionCore::connect() {
             admitted = peerRequirement_(peer->credentials) == IpcAdmission::admit;
         } catch (...) {
             admitted = false; // a check that cannot decide refuses
+            reportFault(faultSink_, IpcFaultKind::peerCheckThrew, describeCurrentException());
         }
     }
     if (!admitted) {
@@ -334,6 +360,7 @@ asio::awaitable<void> ConnectionCore::readMessages() {
     } catch (...) {
         // A handler that threw or a body that could not be allocated: without a reader no call would
         // ever be answered, so the connection ends and every waiting call fails.
+        reportFault(faultSink_, IpcFaultKind::handlerThrew, describeCurrentException());
         close(IpcErrorCode::connectionInvalid, false);
     }
 }
@@ -352,8 +379,9 @@ void ConnectionCore::deliver(const IpcMessageHeader& header, IpcBytes body) {
                                                                         std::optional<IpcError> error) {
                 state->answer(std::move(data), std::move(error));
             });
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // A service that throws instead of answering has dropped its reply: the caller gets noReply.
+            reportFault(faultSink_, IpcFaultKind::serviceThrew, error.what());
         }
         return;
     }

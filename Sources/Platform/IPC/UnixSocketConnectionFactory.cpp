@@ -1,3 +1,4 @@
+// Makes Unix socket connections and listeners, each with the factory's fault sink.
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
 #include <Platform/IPC/UnixSocketInternals.hpp>
 
@@ -8,12 +9,16 @@ UnixSocketConnectionFactory::UnixSocketConnectionFactory(asio::io_context& conte
 std::shared_ptr<IpcConnection> UnixSocketConnectionFactory::makeConnection(const IpcServiceName& service,
                                                                            IpcConnectionOptions options) {
     return std::make_shared<unix_socket::UnixSocketConnection>(
-        unix_socket::ConnectionCore::makeClient(context_, service, options), true);
+        unix_socket::ConnectionCore::makeClient(context_, service, options, faultSink_), true);
 }
 
 std::shared_ptr<IpcListener> UnixSocketConnectionFactory::makeListener(const IpcServiceName& service,
                                                                        IpcConnectionOptions options) {
-    return unix_socket::makeUnixSocketListener(context_, service, options);
+    return unix_socket::makeUnixSocketListener(context_, service, options, faultSink_);
+}
+
+void UnixSocketConnectionFactory::setFaultSink(IpcFaultSink sink) {
+    faultSink_ = std::move(sink);
 }
 
 } // namespace orvella

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Platform/IPC/IpcConnectionFactory.hpp>
+#include <Platform/IPC/IpcFault.hpp>
 #include <memory>
 #include <system_error>
 
@@ -32,8 +33,14 @@ public:
     std::shared_ptr<IpcListener> makeListener(const IpcServiceName& service,
                                               IpcConnectionOptions options) override;
 
+    // Where the connections and listeners made from now on report the faults they survive (a throwing
+    // delegate, peer check, handler or service; a failed accept). Set it before making any: it is not
+    // synchronised with connections being made on other threads.
+    void setFaultSink(IpcFaultSink sink);
+
 private:
     asio::io_context& context_;
+    IpcFaultSink faultSink_;
 };
 
 } // namespace orvella

@@ -1,7 +1,39 @@
 // Inner parts of the Unix socket transport, shared by its connection, listener and factory.
+//
+// A connection (ConnectionCore) moves through four states, only forward:
+//
+//   idle --activate--> connecting --connected, peer admitted--> open --> closed
+//     |                    |                                             ^
+//     |                    +--connect failed, folder untrusted, peer ----+
+//     |                       refused or check threw, invalidated        |
+//     +--activate (accepted: its peer was checked by the listener)--> open
+//   any state --invalidate / discard / the last client handle released--> closed
+//
+//   open --> closed when: invalidate() (connectionInvalid); the peer goes away, read or write fails
+//   (connectionInterrupted, and the interruption handler runs); a protocol fault (a bad header, a body
+//   above the cap, a reply to an unknown call, a malformed error body: connectionInvalid); a reply
+//   handler throws (connectionInvalid, reported as handlerThrew).
+//
+// closed is final and reached once: close() fails every waiting call through its error handler, then
+// runs the interruption handler (peer gone only) and last the invalidation handler; discard() clears
+// both handlers first. Calls made while idle or connecting wait in pendingCalls_ and outgoing_ and are
+// written once open; calls made when closed fail at once.
+//
+// Threads: every public member may be called from any thread. Each one posts its work to the
+// connection's own strand, and all state except the peer credentials (peerMutex_) is touched only
+// there: the connect, read and write coroutines, the handlers, the exported object's perform, the peer
+// check and the fault sink all run on that strand, on whichever thread runs the io_context. A reply
+// may be given from any thread; it is posted back to the strand (ReplyState), and a reply dropped
+// unanswered sends noReply. The coroutines hold the core alive while they run.
+//
+// The listener (ListenerCore, in UnixSocketListener.cpp) accepts on a strand of its own; there it reads
+// the peer's credentials, runs its peer check and its delegate, and hands each admitted socket to a
+// new accepted core with its own strand. activate() and invalidate() of the listener may be called
+// from any thread.
 #pragma once
 
 #include <Platform/IPC/IpcConnection.hpp>
+#include <Platform/IPC/IpcFault.hpp>
 #include <Platform/IPC/IpcListener.hpp>
 #include <Platform/IPC/IpcServiceName.hpp>
 #include <Platform/Posix/FileDescriptor.hpp>
@@ -14,6 +46,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/types.h>
 
 namespace orvella::unix_socket {
 
@@ -27,16 +60,23 @@ struct PeerIdentity {
 };
 std::optional<PeerIdentity> readPeerIdentity(int socketFd);
 
+// Hands a fault to the sink, if there is one; never throws.
+void reportFault(const IpcFaultSink& sink, IpcFaultKind kind, std::string description,
+                 std::error_code error = {}) noexcept;
+// What the exception being handled says; call only inside a catch block.
+std::string describeCurrentException();
+
 // All state of one connection; touched only on its strand, except the credentials.
 class ConnectionCore : public std::enable_shared_from_this<ConnectionCore> {
 public:
     static std::shared_ptr<ConnectionCore> makeClient(asio::io_context& context, IpcServiceName service,
-                                                      IpcConnectionOptions options);
+                                                      IpcConnectionOptions options, IpcFaultSink faultSink);
     static std::shared_ptr<ConnectionCore> makeAccepted(asio::io_context& context, Socket socket,
-                                                        PeerIdentity peer, IpcConnectionOptions options);
+                                                        PeerIdentity peer, IpcConnectionOptions options,
+                                                        IpcFaultSink faultSink);
 
     ConnectionCore(asio::io_context& context, Socket socket, std::optional<IpcServiceName> service,
-                   IpcConnectionOptions options);
+                   IpcConnectionOptions options, IpcFaultSink faultSink);
 
     void setPeerRequirement(IpcPeerCheck check);
     void setExportedObject(std::shared_ptr<IpcPerforming> object);
@@ -77,6 +117,7 @@ private:
     Socket socket_;
     std::optional<IpcServiceName> service_;
     IpcConnectionOptions options_;
+    const IpcFaultSink faultSink_;
     State state_ = State::idle;
     bool writing_ = false;
     std::uint64_t nextCallID_ = 0;
@@ -109,16 +150,21 @@ public:
     std::shared_ptr<IpcPerforming> remoteProxy(IpcErrorHandler errorHandler) override;
     std::optional<IpcPeerCredentials> peerCredentials() const override;
 
-
 private:
     std::shared_ptr<ConnectionCore> core_;
     bool invalidateOnRelease_;
 };
 
 std::shared_ptr<IpcListener> makeUnixSocketListener(asio::io_context& context, const IpcServiceName& service,
-                                                    IpcConnectionOptions options);
+                                                    IpcConnectionOptions options, IpcFaultSink faultSink);
 
-// Socket folders: made with the scope's owner and mode, and trusted only when they still have them.
-bool socketDirectoryIsTrusted(const std::filesystem::path& directory, IpcServiceScope scope);
+// Failures of accept that leave the pending connection queued, so that accepting again at once would
+// only fail again.
+bool isResourceShortage(const std::error_code& error);
+
+// Socket folders are made with the scope's owner and mode, and trusted only when they still have them:
+// a user's folder is open to nobody else, a privileged one is root's and writable by nobody else.
+mode_t socketDirectoryMode(IpcServiceScope scope);
+uid_t socketDirectoryOwner(IpcServiceScope scope);
 
 } // namespace orvella::unix_socket

@@ -1,6 +1,7 @@
 // The listening end of a service: takes its socket, admits peers by credentials, hands them to the delegate.
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
 #include <Platform/IPC/UnixSocketInternals.hpp>
+#include <Platform/Posix/PrivateFolder.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
@@ -27,16 +28,10 @@ using Endpoint = asio::local::stream_protocol::endpoint;
 // Makes the socket folder when missing, with the scope's owner and mode, and refuses one that anybody
 // else could have planted a socket in.
 void prepareDirectory(const std::filesystem::path& directory, IpcServiceScope scope) {
-    const mode_t mode = scope == IpcServiceScope::privileged ? 0755 : 0700;
-    if (::mkdir(directory.c_str(), mode) == 0) {
-        if (::chmod(directory.c_str(), mode) != 0) {
-            fail(errno, "cannot set the mode of " + directory.string());
-        }
-    } else if (errno != EEXIST) {
-        fail(errno, "cannot make " + directory.string());
-    }
-    if (!socketDirectoryIsTrusted(directory, scope)) {
-        fail(EPERM, "untrusted socket folder " + directory.string());
+    try {
+        posix::makePrivateFolder(directory, socketDirectoryMode(scope), socketDirectoryOwner(scope));
+    } catch (const std::system_error& error) {
+        fail(error.code().value(), error.what());
     }
 }
 
@@ -66,19 +61,14 @@ bool isStaleSocket(const std::string& path) {
            errno == ECONNREFUSED;
 }
 
-// Failures of accept that leave the pending connection queued.
-bool isResourceShortage(const std::error_code& error) {
-    return error == std::errc::too_many_files_open || error == std::errc::too_many_files_open_in_system ||
-           error == std::errc::no_buffer_space || error == std::errc::not_enough_memory;
-}
-
 constexpr std::chrono::milliseconds resourceShortagePause{100};
 
 class ListenerCore : public std::enable_shared_from_this<ListenerCore> {
 public:
-    ListenerCore(asio::io_context& context, IpcServiceName service, IpcConnectionOptions options)
+    ListenerCore(asio::io_context& context, IpcServiceName service, IpcConnectionOptions options,
+                 IpcFaultSink faultSink)
         : context_(context), strand_(asio::make_strand(context)), acceptor_(context),
-          service_(std::move(service)), options_(options) {}
+          service_(std::move(service)), options_(options), faultSink_(std::move(faultSink)) {}
 
     void setPeerRequirement(IpcPeerCheck check) {
         std::lock_guard lock{mutex_};
@@ -185,6 +175,7 @@ private:
                 if (!acceptor_.is_open() || error == asio::error::operation_aborted) {
                     co_return;
                 }
+                reportFault(faultSink_, IpcFaultKind::acceptFailed, error.message(), error);
                 if (isResourceShortage(error)) {
                     // The connection stays queued and accepting it would fail again at once: pause instead
                     // of spinning until a descriptor or memory is free again.
@@ -204,6 +195,7 @@ private:
                 admit(std::move(socket));
             } catch (...) {
                 // One connection that could not be admitted must not end the accepting of all others.
+                reportFault(faultSink_, IpcFaultKind::admissionFailed, describeCurrentException());
             }
         }
     }
@@ -212,6 +204,8 @@ private:
         // Credentials first: nothing of the peer is read before it is admitted.
         auto peer = readPeerIdentity(socket.native_handle());
         if (!peer) {
+            const std::error_code error{errno, std::generic_category()};
+            reportFault(faultSink_, IpcFaultKind::peerCredentialsUnavailable, error.message(), error);
             return;
         }
         IpcPeerCheck requirement;
@@ -227,12 +221,14 @@ private:
                 admitted = requirement(peer->credentials) == IpcAdmission::admit;
             } catch (...) {
                 admitted = false; // a check that cannot decide refuses
+                reportFault(faultSink_, IpcFaultKind::peerCheckThrew, describeCurrentException());
             }
         }
         if (!admitted) {
             return; // closed with the socket, unread and unanswered
         }
-        auto core = ConnectionCore::makeAccepted(context_, std::move(socket), std::move(*peer), options_);
+        auto core =
+            ConnectionCore::makeAccepted(context_, std::move(socket), std::move(*peer), options_, faultSink_);
         const auto connection = std::make_shared<UnixSocketConnection>(core, false);
         bool accepted = false;
         try {
@@ -241,6 +237,7 @@ private:
             // The delegate may have activated the connection and registered its handlers before it threw:
             // end it as an invalidation, so that whatever it registered is undone.
             core->invalidate();
+            reportFault(faultSink_, IpcFaultKind::delegateThrew, describeCurrentException());
             return;
         }
         if (!accepted) {
@@ -253,6 +250,7 @@ private:
     Acceptor acceptor_;
     IpcServiceName service_;
     IpcConnectionOptions options_;
+    const IpcFaultSink faultSink_;
     std::string ownedPath_;
 
     std::mutex mutex_;
@@ -281,9 +279,28 @@ private:
 
 } // namespace
 
+// Asio reports system errors in its own category, which never compares equal to a std::errc, so the
+// numbers are compared.
+bool isResourceShortage(const std::error_code& error) {
+    if (error.category() != asio::system_category() && error.category() != std::system_category() &&
+        error.category() != std::generic_category()) {
+        return false;
+    }
+    switch (error.value()) {
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::shared_ptr<IpcListener> makeUnixSocketListener(asio::io_context& context, const IpcServiceName& service,
-                                                    IpcConnectionOptions options) {
-    return std::make_shared<UnixSocketListener>(std::make_shared<ListenerCore>(context, service, options));
+                                                    IpcConnectionOptions options, IpcFaultSink faultSink) {
+    return std::make_shared<UnixSocketListener>(
+        std::make_shared<ListenerCore>(context, service, options, std::move(faultSink)));
 }
 
 } // namespace orvella::unix_socket

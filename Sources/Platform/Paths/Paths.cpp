@@ -1,12 +1,10 @@
 // Resolution of the system's folders from the environment, the XDG defaults and the fixed system places.
 #include <Platform/Paths/Paths.hpp>
-#include <cerrno>
+#include <Platform/Posix/Accounts.hpp>
+#include <Platform/Posix/PrivateFolder.hpp>
 #include <cstdlib>
-#include <cstring>
-#include <pwd.h>
-#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace orvella::paths {
 
@@ -14,8 +12,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// secure_getenv: a set-user-ID or capability-raised process (the helper) ignores the environment of
+// whoever started it, so no caller can move its folders.
 std::string environment(const char* name) {
-    const char* value = std::getenv(name);
+    const char* value = ::secure_getenv(name);
     return value ? std::string{value} : std::string{};
 }
 
@@ -31,23 +31,16 @@ fs::path homeDirectory() {
     if (auto home = absoluteFromEnvironment("HOME"); !home.empty()) {
         return home;
     }
-    std::vector<char> buffer(4096);
-    while (true) {
-        passwd entry{};
-        passwd* found = nullptr;
-        const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (error == 0 && found != nullptr && found->pw_dir != nullptr) {
-            fs::path home{found->pw_dir};
-            if (home.is_absolute()) {
+    try {
+        if (const auto account = posix::userWithID(::getuid())) {
+            if (fs::path home{account->homeDirectory}; home.is_absolute()) {
                 return home;
             }
         }
-        return fs::path{"/"};
+    } catch (const std::system_error&) {
+        // an unreadable user database: as if the account had no entry
     }
+    return fs::path{"/"};
 }
 
 fs::path userRoot(const char* override, const char* xdg, const char* fallbackBelowHome) {
@@ -108,6 +101,13 @@ fs::path systemServiceSocketDirectory() {
     return systemRoot("ORVELLA_SYSTEM_RUNTIME_DIR", "/run/orvella");
 }
 
+fs::path virtualMacDirectory() {
+    if (auto moved = absoluteFromEnvironment("ORVELLA_VIRTUAL_MAC_DIR"); !moved.empty()) {
+        return moved;
+    }
+    return systemServiceSocketDirectory() / "virtual-mac";
+}
+
 fs::path bundleDirectory() {
     if (auto moved = absoluteFromEnvironment("ORVELLA_BUNDLE_DIR"); !moved.empty()) {
         return moved;
@@ -130,20 +130,11 @@ fs::path userTemporaryDirectory() {
         return runtime;
     }
     fs::path base = systemRoot("ORVELLA_TMPDIR", "/tmp");
-    const uid_t uid = ::getuid();
-    const fs::path directory = base / ("orvella-" + std::to_string(uid));
-    if (::mkdir(directory.c_str(), 0700) == 0) {
-        // The umask may have taken bits the owner needs.
-        ::chmod(directory.c_str(), 0700);
-    } else if (errno != EEXIST) {
-        throw TemporaryDirectoryError("cannot create " + directory.string() + ": " + std::strerror(errno));
-    }
-    struct stat status {};
-    if (::lstat(directory.c_str(), &status) != 0) {
-        throw TemporaryDirectoryError("cannot inspect " + directory.string() + ": " + std::strerror(errno));
-    }
-    if (!S_ISDIR(status.st_mode) || status.st_uid != uid || (status.st_mode & 077) != 0) {
-        throw TemporaryDirectoryError(directory.string() + " is not a private directory of this user");
+    const fs::path directory = base / ("orvella-" + std::to_string(::getuid()));
+    try {
+        posix::makePrivateFolder(directory, 0700, ::getuid());
+    } catch (const std::system_error& error) {
+        throw TemporaryDirectoryError(error.what());
     }
     return directory;
 }

@@ -1,6 +1,8 @@
 // The bplist00 format: a header, the objects, an offset table and a 32-byte trailer.
 #include <Platform/PropertyList/BinaryPropertyList.hpp>
 #include <Platform/PropertyList/UnicodeTranscoding.hpp>
+#include <RuntimePrimitives/ByteReader.hpp>
+#include <RuntimePrimitives/ByteWriter.hpp>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -26,7 +28,7 @@ public:
     std::vector<std::uint8_t> write(const PropertyListValue& document) {
         assign(document);
         refSize_ = bytesFor(objects_.size() - 1);
-        out_.assign(std::begin(header), std::end(header));
+        out_.writeBytes(header);
         std::vector<std::uint64_t> offsets;
         offsets.reserve(objects_.size());
         for (const Object& object : objects_) {
@@ -38,13 +40,13 @@ public:
         for (const std::uint64_t offset : offsets) {
             putBigEndian(offset, offsetSize);
         }
-        out_.insert(out_.end(), 6, 0); // five unused bytes and the sort version
-        out_.push_back(static_cast<std::uint8_t>(offsetSize));
-        out_.push_back(static_cast<std::uint8_t>(refSize_));
+        out_.writeZeros(6); // five unused bytes and the sort version
+        out_.writeByte(static_cast<std::uint8_t>(offsetSize));
+        out_.writeByte(static_cast<std::uint8_t>(refSize_));
         putBigEndian(objects_.size(), 8);
         putBigEndian(0, 8); // the top object is written first
         putBigEndian(tableOffset, 8);
-        return std::move(out_);
+        return std::move(out_).finish();
     }
 
 private:
@@ -151,24 +153,20 @@ private:
         refs_.insert(refs_.end(), children.begin(), children.end());
     }
 
-    void putBigEndian(std::uint64_t value, std::size_t size) {
-        for (std::size_t i = size; i-- > 0;) {
-            out_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-        }
-    }
+    void putBigEndian(std::uint64_t value, std::size_t size) { out_.writeBigEndian(value, size); }
 
     void putMarker(std::uint8_t type, std::uint64_t count) {
         if (count < 15) {
-            out_.push_back(static_cast<std::uint8_t>(type | count));
+            out_.writeByte(static_cast<std::uint8_t>(type | count));
             return;
         }
-        out_.push_back(static_cast<std::uint8_t>(type | 0x0F));
+        out_.writeByte(static_cast<std::uint8_t>(type | 0x0F));
         putInteger(count);
     }
 
     void putInteger(std::uint64_t value) {
         const std::size_t size = bytesFor(value);
-        out_.push_back(static_cast<std::uint8_t>(0x10 | std::countr_zero(size)));
+        out_.writeByte(static_cast<std::uint8_t>(0x10 | std::countr_zero(size)));
         putBigEndian(value, size);
     }
 
@@ -182,7 +180,7 @@ private:
         }
         if (ascii) {
             putMarker(0x50, text.size());
-            out_.insert(out_.end(), text.begin(), text.end());
+            out_.writeBytes(text);
             return;
         }
         const std::u16string units = unicode::utf8ToUtf16(text);
@@ -202,30 +200,30 @@ private:
         case PropertyListValue::Kind::null:
             break;
         case PropertyListValue::Kind::boolean:
-            out_.push_back(value.boolean() ? 0x09 : 0x08);
+            out_.writeByte(value.boolean() ? 0x09 : 0x08);
             break;
         case PropertyListValue::Kind::signedInteger: {
             const std::int64_t number = value.signedInteger();
             if (number >= 0) {
                 putInteger(static_cast<std::uint64_t>(number));
             } else {
-                out_.push_back(0x13);
+                out_.writeByte(0x13);
                 putBigEndian(static_cast<std::uint64_t>(number), 8);
             }
             break;
         }
         case PropertyListValue::Kind::unsignedInteger:
             // Above 2^63 - 1 only 16 bytes keep the value positive.
-            out_.push_back(0x14);
+            out_.writeByte(0x14);
             putBigEndian(0, 8);
             putBigEndian(value.unsignedInteger(), 8);
             break;
         case PropertyListValue::Kind::real:
-            out_.push_back(0x23);
+            out_.writeByte(0x23);
             putBigEndian(std::bit_cast<std::uint64_t>(value.real()), 8);
             break;
         case PropertyListValue::Kind::date:
-            out_.push_back(0x33);
+            out_.writeByte(0x33);
             putBigEndian(std::bit_cast<std::uint64_t>(value.date().secondsSinceReferenceDate), 8);
             break;
         case PropertyListValue::Kind::string:
@@ -233,7 +231,7 @@ private:
             break;
         case PropertyListValue::Kind::data:
             putMarker(0x40, value.data().size());
-            out_.insert(out_.end(), value.data().begin(), value.data().end());
+            out_.writeBytes(value.data());
             break;
         case PropertyListValue::Kind::array:
         case PropertyListValue::Kind::dictionary: {
@@ -258,7 +256,7 @@ private:
     std::unordered_map<std::string_view, std::uint64_t> strings_;
     std::unordered_map<std::string_view, std::uint64_t> data_;
     std::size_t refSize_ = 1;
-    std::vector<std::uint8_t> out_;
+    ByteWriter out_;
 };
 
 // ---- reading ----
@@ -306,11 +304,11 @@ public:
 
 private:
     std::uint64_t bigEndian(std::uint64_t offset, std::size_t size) const {
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < size; ++i) {
-            value = (value << 8) | bytes_[static_cast<std::size_t>(offset) + i];
+        try {
+            return bigEndianAt(bytes_, offset, size);
+        } catch (const ByteRangeError&) {
+            malformed("field extends past the end");
         }
-        return value;
     }
 
     // Bytes [offset, offset + size) must lie before the offset table.

@@ -1,10 +1,10 @@
 // Collection of the log files, the manifest and the README, and packing into one zip.
 #include <Platform/Paths/Paths.hpp>
 #include <Platform/Posix/FileDescriptor.hpp>
+#include <Platform/Posix/FileEntries.hpp>
 #include <Platform/Posix/FileWriting.hpp>
 #include <Platform/UUID/UUID.hpp>
 #include <ThermalLogging/Diagnostics/DiagnosticsArchiveBuilder.hpp>
-#include <ThermalLogging/Support/PosixFiles.hpp>
 #include <ThermalLogging/Support/ThermalLogBootstrap.hpp>
 #include <array>
 #include <cerrno>
@@ -93,7 +93,7 @@ DiagnosticsArchiveComponent collect(const RotatingFileLogConfiguration& configur
             break;
         case BoundedRead::Outcome::bytes:
             try {
-                posixfiles::createDirectories(destination, 0700, std::nullopt);
+                posix::createDirectories(destination, 0700, std::nullopt);
                 posix::writeAtomically(destination / name, read.bytes);
                 component.includedFiles.push_back(name);
             } catch (const std::exception&) {
@@ -171,8 +171,8 @@ DiagnosticsArchiveBuilderError DiagnosticsArchiveBuilderError::archiveWasNotCrea
 }
 
 DiagnosticsArchiveBuilder::DiagnosticsArchiveBuilder()
-    : DiagnosticsArchiveBuilder(defaultConfigurations(), defaultTemporaryDirectory(), SystemWallClock::shared(),
-                                std::make_shared<ZipDiagnosticsArchiveTool>()) {}
+    : DiagnosticsArchiveBuilder(defaultConfigurations(), defaultTemporaryDirectory(),
+                                SystemWallClock::shared(), std::make_shared<ZipDiagnosticsArchiveTool>()) {}
 
 DiagnosticsArchiveBuilder::DiagnosticsArchiveBuilder(std::vector<RotatingFileLogConfiguration> configurations,
                                                      fs::path temporaryDirectory,
@@ -192,7 +192,7 @@ DiagnosticsArchiveResult DiagnosticsArchiveBuilder::build(const DiagnosticsProdu
         throw DiagnosticsArchiveBuilderError::temporaryDirectoryUnavailable();
     }
     try {
-        posixfiles::createDirectories(payload, 0700, std::nullopt);
+        posix::createDirectories(payload, 0700, std::nullopt);
     } catch (const std::exception&) {
         std::error_code ignored;
         fs::remove_all(workFolder, ignored);
@@ -222,7 +222,7 @@ DiagnosticsArchiveResult DiagnosticsArchiveBuilder::build(const DiagnosticsProdu
     if (status != 0) {
         throw DiagnosticsArchiveBuilderError::archiveToolFailed(status);
     }
-    if (posixfiles::entryKind(archive.string()) == posixfiles::EntryKind::missing) {
+    if (posix::entryKind(archive.string()) == posix::EntryKind::missing) {
         throw DiagnosticsArchiveBuilderError::archiveWasNotCreated();
     }
     return DiagnosticsArchiveResult{archive, std::move(manifest)};

@@ -1,11 +1,11 @@
 // Appending, rotating and permission upkeep of one program's log file.
 #include <Platform/Posix/FileDescriptor.hpp>
+#include <Platform/Posix/FileEntries.hpp>
 #include <Platform/Posix/FileWriting.hpp>
 #include <Platform/Posix/SystemError.hpp>
 #include <ThermalLogging/Model/ThermalLogRecord.hpp>
 #include <ThermalLogging/Rotation/RotatingFileLogger.hpp>
 #include <ThermalLogging/Support/LogSanitizer.hpp>
-#include <ThermalLogging/Support/PosixFiles.hpp>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,15 +14,15 @@
 namespace orvella {
 
 namespace fs = std::filesystem;
+using posix::EntryKind;
 using posix::throwErrno;
-using posixfiles::EntryKind;
 
 RotatingFileLogger::RotatingFileLogger(RotatingFileLogConfiguration configuration,
-                                       std::shared_ptr<const WallClock> clock,
-                                       std::int32_t processIdentifier)
-    : configuration_(std::move(configuration)), clock_(std::move(clock)), processIdentifier_(processIdentifier) {
+                                       std::shared_ptr<const WallClock> clock, std::int32_t processIdentifier)
+    : configuration_(std::move(configuration)), clock_(std::move(clock)),
+      processIdentifier_(processIdentifier) {
     if (configuration_.groupOwnerAccountName()) {
-        group_ = posixfiles::groupIdentifier(*configuration_.groupOwnerAccountName());
+        group_ = posix::groupIdentifier(*configuration_.groupOwnerAccountName());
     }
     currentPath_ = currentFileURL().string();
     for (std::int64_t index = 1; index <= configuration_.archiveCount(); ++index) {
@@ -32,8 +32,8 @@ RotatingFileLogger::RotatingFileLogger(RotatingFileLogConfiguration configuratio
 }
 
 RotatingFileLogger::RotatingFileLogger(RotatingFileLogConfiguration configuration)
-    : RotatingFileLogger(std::move(configuration), SystemWallClock::shared(), static_cast<std::int32_t>(::getpid())) {
-}
+    : RotatingFileLogger(std::move(configuration), SystemWallClock::shared(),
+                         static_cast<std::int32_t>(::getpid())) {}
 
 fs::path RotatingFileLogger::currentFileURL() const {
     return configuration_.directoryURL() / configuration_.fileName();
@@ -49,26 +49,26 @@ std::optional<fs::path> RotatingFileLogger::archiveURL(std::int64_t index) const
 void RotatingFileLogger::prepareDirectory() {
     const auto directoryPermissions = static_cast<mode_t>(configuration_.directoryPermissions());
     const auto& directory = configuration_.directoryURL();
-    posixfiles::createDirectories(directory, directoryPermissions, group_);
-    if (posixfiles::entryKind(directory.string()) != EntryKind::directory) {
+    posix::createDirectories(directory, directoryPermissions, group_);
+    if (posix::entryKind(directory.string()) != EntryKind::directory) {
         throwErrno(ENOTDIR, directory.string() + " is not a real directory");
     }
-    posixfiles::applyAttributes(directory.string(), directoryPermissions, group_);
+    posix::applyAttributes(directory.string(), directoryPermissions, group_);
 
     const auto filePermissions = static_cast<mode_t>(configuration_.filePermissions());
     std::vector<std::string> files{currentPath_};
     files.insert(files.end(), archivePaths_.begin(), archivePaths_.end());
     for (const auto& file : files) {
-        if (posixfiles::entryKind(file) == EntryKind::missing) {
+        if (posix::entryKind(file) == EntryKind::missing) {
             continue;
         }
         requireRegularFile(file);
-        posixfiles::applyAttributes(file, filePermissions, group_);
+        posix::applyAttributes(file, filePermissions, group_);
     }
 }
 
 void RotatingFileLogger::requireRegularFile(const std::string& path) const {
-    if (posixfiles::entryKind(path) != EntryKind::regularFile) {
+    if (posix::entryKind(path) != EntryKind::regularFile) {
         throwErrno(EINVAL, path + " is not a regular file");
     }
 }
@@ -116,7 +116,7 @@ void RotatingFileLogger::rotateIfNeeded(std::size_t incomingBytes) {
 
 void RotatingFileLogger::rotate() {
     const auto& oldest = archivePaths_.back();
-    if (posixfiles::entryKind(oldest) != EntryKind::missing) {
+    if (posix::entryKind(oldest) != EntryKind::missing) {
         requireRegularFile(oldest);
         if (::unlink(oldest.c_str()) != 0) {
             throwErrno(errno, "cannot delete " + oldest);
@@ -124,15 +124,15 @@ void RotatingFileLogger::rotate() {
     }
     for (std::size_t index = archivePaths_.size() - 1; index >= 1; --index) {
         const auto& from = archivePaths_[index - 1];
-        if (posixfiles::entryKind(from) == EntryKind::missing) {
+        if (posix::entryKind(from) == EntryKind::missing) {
             continue;
         }
         requireRegularFile(from);
-        posixfiles::renameNoReplace(from, archivePaths_[index]);
+        posix::renameNoReplace(from, archivePaths_[index]);
     }
-    if (posixfiles::entryKind(currentPath_) != EntryKind::missing) {
+    if (posix::entryKind(currentPath_) != EntryKind::missing) {
         requireRegularFile(currentPath_);
-        posixfiles::renameNoReplace(currentPath_, archivePaths_.front());
+        posix::renameNoReplace(currentPath_, archivePaths_.front());
     }
 }
 
@@ -141,26 +141,31 @@ void RotatingFileLogger::append(const std::string& line) {
     // O_NOFOLLOW and O_NONBLOCK: a link or a FIFO swapped in after the check is refused, never waited on.
     constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     posix::FileDescriptor file{::open(currentPath_.c_str(), flags | O_CREAT | O_EXCL, permissions)};
-    if (file.valid()) {
-        // The creation mode is filtered by the umask; the file must carry exactly these bits.
-        if (::fchmod(file.get(), permissions) != 0 ||
-            (group_ && ::fchown(file.get(), static_cast<uid_t>(-1), *group_) != 0)) {
-            throwErrno(errno, "cannot set attributes of " + currentPath_);
+    if (!file.valid()) {
+        if (errno != EEXIST) {
+            throwErrno(errno, "cannot create " + currentPath_);
         }
-    } else if (errno == EEXIST) {
-        requireRegularFile(currentPath_);
-        // On every append, so that permissions someone else changed are put back.
-        posixfiles::applyAttributes(currentPath_, permissions, group_);
+        requireRegularFile(currentPath_); // nothing else is ever opened
         file = posix::FileDescriptor{::open(currentPath_.c_str(), flags)};
+        if (!file.valid() && errno == EACCES) {
+            // Someone took the write permission away: put the permissions back first.
+            posix::applyAttributes(currentPath_, permissions, group_);
+            file = posix::FileDescriptor{::open(currentPath_.c_str(), flags)};
+        }
         if (!file.valid()) {
             throwErrno(errno, "cannot open " + currentPath_);
         }
-    } else {
-        throwErrno(errno, "cannot create " + currentPath_);
     }
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         throwErrno(EINVAL, currentPath_ + " is not a regular file");
+    }
+    // A new file's creation mode was filtered by the umask; an existing one gets its permissions back on
+    // every append, in case someone else changed them. Set on the descriptor: no path, no /proc.
+    try {
+        posix::applyAttributes(file.get(), permissions, group_);
+    } catch (const std::system_error& error) {
+        throwErrno(error.code().value(), "cannot set attributes of " + currentPath_);
     }
     posix::writeAll(file.get(), line.data(), line.size());
 }

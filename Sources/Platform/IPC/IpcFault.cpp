@@ -1,0 +1,11 @@
+// Names of the IPC layer's faults.
+#include <Platform/IPC/IpcFault.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
+
+namespace orvella {
+
+std::string_view rawValue(IpcFaultKind kind) {
+    return rawValueIn(ipcFaultKindRawValues, kind);
+}
+
+} // namespace orvella

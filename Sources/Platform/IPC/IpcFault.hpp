@@ -1,0 +1,49 @@
+// Faults the IPC layer survives without a caller to tell: reported to an optional sink, since the layer
+// itself does not log.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace orvella {
+
+enum class IpcFaultKind {
+    acceptFailed,               // accepting a waiting connection failed; the listener goes on
+    admissionFailed,            // a connection accepted could not be set up and was closed
+    peerCredentialsUnavailable, // the kernel did not tell who the peer is; the connection was closed
+    peerCheckThrew,             // a peer requirement threw instead of deciding; the peer was refused
+    delegateThrew,              // the listener's delegate threw; the connection was invalidated
+    serviceThrew,               // an exported object threw instead of answering; the caller got noReply
+    handlerThrew,               // a reply handler threw (or reading failed otherwise); the connection ended
+};
+
+inline constexpr std::array<std::pair<IpcFaultKind, std::string_view>, 7> ipcFaultKindRawValues{{
+    {IpcFaultKind::acceptFailed, "accept_failed"},
+    {IpcFaultKind::admissionFailed, "admission_failed"},
+    {IpcFaultKind::peerCredentialsUnavailable, "peer_credentials_unavailable"},
+    {IpcFaultKind::peerCheckThrew, "peer_check_threw"},
+    {IpcFaultKind::delegateThrew, "delegate_threw"},
+    {IpcFaultKind::serviceThrew, "service_threw"},
+    {IpcFaultKind::handlerThrew, "handler_threw"},
+}};
+
+// The kind's name for logs ("service_threw", ...).
+std::string_view rawValue(IpcFaultKind kind);
+
+struct IpcFault {
+    IpcFaultKind kind;
+    // The failed call's error, when there is one.
+    std::error_code error;
+    // What the exception said, or a short account of the failure.
+    std::string description;
+};
+
+// Runs on whichever thread runs the io_context, on the strand of the listener or connection that met
+// the fault; it must be thread-safe and quick. Whatever it throws is dropped.
+using IpcFaultSink = std::function<void(const IpcFault&)>;
+
+} // namespace orvella
