@@ -437,9 +437,15 @@ TEST_F(AgentXPCClientTest, AnAgentThatNeverAnswersHoldsItsCallUntilTheConnection
     EXPECT_EQ(agent_->connections().size(), 2u);
 }
 
-TEST_F(AgentXPCClientTest, WithoutAnAgentTheCallFailsAndLeavesNoConnection) {
-    EXPECT_EQ(failure<AgentXPCError>(client().health()),
-              AgentXPCError::remoteFailure("The service is not available"));
+TEST_F(AgentXPCClientTest, WithoutAnAgentTheCallFailsAndTheNextOneConnectsAfresh) {
+    // The transport reports the missing service, or the connection that failure closed when it came
+    // before the call was queued.
+    const auto error = failure<AgentXPCError>(client().health());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), AgentXPCError::Case::remoteFailure);
+    EXPECT_TRUE(error->remoteDescription() == "The service is not available" ||
+                error->remoteDescription() == "The connection was invalidated")
+        << error->remoteDescription();
     serve();
     EXPECT_EQ(run(client().health()).state, "healthy");
 }
