@@ -22,6 +22,10 @@ enum class CoolingIntentRejection : std::uint8_t {
     maintenanceInProgress,  // reserved: the agent never sends it
     invalidForCurrentState, // the intent does not apply to the current state or preferences
 };
+inline constexpr std::array<CoolingIntentRejection, 5> allCoolingIntentRejections{
+    CoolingIntentRejection::staleRevision, CoolingIntentRejection::conflictingIntentID,
+    CoolingIntentRejection::notControllable, CoolingIntentRejection::maintenanceInProgress,
+    CoolingIntentRejection::invalidForCurrentState};
 extern const std::array<std::pair<CoolingIntentRejection, std::string_view>, 5> coolingIntentRejectionCases;
 
 // The case name; exact, case-sensitive match when read.

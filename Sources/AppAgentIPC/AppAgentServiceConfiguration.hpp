@@ -7,6 +7,7 @@
 #pragma once
 
 #include <AppAgentIPC/XPCSecurityConfiguration.hpp>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>

@@ -47,7 +47,7 @@ TEST(WireRawValuesTest, AreTheCaseNamesMatchedExactly) {
                                       "maintenanceInProgress", "invalidForCurrentState"};
     ASSERT_EQ(coolingIntentRejectionCases.size(), std::size(rejections));
     for (std::size_t i = 0; i < std::size(rejections); ++i) {
-        EXPECT_EQ(coolingIntentRejectionCases[i].first, static_cast<CoolingIntentRejection>(i));
+        EXPECT_EQ(coolingIntentRejectionCases[i].first, allCoolingIntentRejections[i]);
         EXPECT_EQ(rawValue(coolingIntentRejectionCases[i].first), rejections[i]);
         EXPECT_EQ(coolingIntentRejectionFromRawValue(rejections[i]), coolingIntentRejectionCases[i].first);
     }
