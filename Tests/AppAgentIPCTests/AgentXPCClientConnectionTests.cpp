@@ -4,6 +4,7 @@
 
 #include <AppAgentIPC/AgentXPCClient.hpp>
 #include <AppAgentIPC/AgentXPCError.hpp>
+#include <AppAgentIPC/XPCReplyGate.hpp>
 #include <Platform/IPC/FakeIpcConnectionFactory.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/executor_work_guard.hpp>
@@ -143,6 +144,26 @@ TEST_F(AgentXPCClientConnectionTest, AMissingProxyOrAnEmptyReplyFailsTheCallAndK
 
     client_.reset();
     EXPECT_EQ(connection(0)->invalidationCount(), 1u);
+}
+
+TEST_F(AgentXPCClientConnectionTest, AReplyAndALateConnectionErrorCompleteTheCallOnce) {
+    auto call = startHealth();
+    waitForCalls(0, 1);
+    connection(0)->reply(0, healthReply(connection(0)->request(0), 5), std::nullopt);
+    connection(0)->failCall(0, makeIpcError(IpcErrorCode::connectionInterrupted));
+    connection(0)->reply(0, IpcBytes{'x'}, std::nullopt);
+    EXPECT_EQ(call.get()->latestRevision, 5u);
+}
+
+TEST(XPCReplyGateTest, PassesOnlyTheFirstOutcome) {
+    std::vector<std::string> outcomes;
+    XPCReplyGate gate([&](std::exception_ptr error, IpcBytes bytes) {
+        outcomes.push_back(error ? "error" : std::string(bytes.begin(), bytes.end()));
+    });
+    gate.resume(IpcBytes{'o', 'k'});
+    gate.resume(std::make_exception_ptr(AgentXPCError::emptyResponse()));
+    gate.resume(IpcBytes{'n', 'o'});
+    EXPECT_EQ(outcomes, std::vector<std::string>{"ok"});
 }
 
 } // namespace
