@@ -2,8 +2,8 @@
 // exactly as on a real listener, synchronously on the calling thread.
 #pragma once
 
-#include <Platform/IPC/FakeIpcConnection.hpp>
 #include <Platform/IPC/IpcListener.hpp>
+#include <Platform/IPC/Testing/FakeIpcConnection.hpp>
 #include <mutex>
 
 namespace orvella {

@@ -1,4 +1,4 @@
-#include <Platform/IPC/FakeIpcListener.hpp>
+#include <Platform/IPC/Testing/FakeIpcListener.hpp>
 
 namespace orvella {
 

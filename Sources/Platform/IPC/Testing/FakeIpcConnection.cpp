@@ -1,4 +1,4 @@
-#include <Platform/IPC/FakeIpcConnection.hpp>
+#include <Platform/IPC/Testing/FakeIpcConnection.hpp>
 #include <stdexcept>
 
 namespace orvella {

@@ -1,9 +1,9 @@
 // A factory for callers' tests: makes fake connections and listeners and keeps every one it made.
 #pragma once
 
-#include <Platform/IPC/FakeIpcConnection.hpp>
-#include <Platform/IPC/FakeIpcListener.hpp>
 #include <Platform/IPC/IpcConnectionFactory.hpp>
+#include <Platform/IPC/Testing/FakeIpcConnection.hpp>
+#include <Platform/IPC/Testing/FakeIpcListener.hpp>
 #include <mutex>
 #include <vector>
 
