@@ -1,17 +1,8 @@
 // Failure replies: the message limit and their coding.
 #include <AppAgentContracts/AgentFailure.hpp>
 #include <Platform/Text/Text.hpp>
-#include <RuntimePrimitives/RawValueTable.hpp>
 
 namespace orvella {
-
-const std::array<std::pair<AgentFailure::Code, std::string_view>, 5> AgentFailure::codeCases{{
-    {Code::incompatibleProtocol, "incompatibleProtocol"},
-    {Code::invalidRequest, "invalidRequest"},
-    {Code::unavailable, "unavailable"},
-    {Code::oversizedPayload, "oversizedPayload"},
-    {Code::internalFailure, "internalFailure"},
-}};
 
 AgentFailure::AgentFailure(Code code, std::string_view message)
     // A message of at most 512 bytes cannot hold more than 512 characters.
@@ -29,11 +20,11 @@ bool operator==(const AgentFailure& a, const AgentFailure& b) {
 }
 
 std::string_view rawValue(AgentFailure::Code code) {
-    return rawValueIn(AgentFailure::codeCases, code);
+    return rawValueIn(agentFailureCodeCases, code);
 }
 
 std::optional<AgentFailure::Code> agentFailureCodeFromRawValue(std::string_view raw) {
-    return caseWithRawValue(AgentFailure::codeCases, raw);
+    return caseWithRawValue(agentFailureCodeCases, raw);
 }
 
 void encodeValue(CodingValue& out, AgentFailure::Code code) {

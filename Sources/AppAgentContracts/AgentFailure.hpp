@@ -3,6 +3,7 @@
 
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/Coding/Encoder.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +24,6 @@ public:
         oversizedPayload,     // reserved: the agent never sends it
         internalFailure,      // the agent failed while serving
     };
-    static const std::array<std::pair<Code, std::string_view>, 5> codeCases;
-
     static constexpr std::size_t maximumMessageCharacters = 512;
 
     // Keeps the first 512 characters (grapheme clusters) of the message; nothing else is changed.
@@ -47,6 +46,15 @@ private:
     Code code_;
     std::string message_;
 };
+
+inline constexpr EnumCaseTable<AgentFailure::Code, std::string_view, 5> agentFailureCodeCases{{
+    {AgentFailure::Code::incompatibleProtocol, "incompatibleProtocol"},
+    {AgentFailure::Code::invalidRequest, "invalidRequest"},
+    {AgentFailure::Code::unavailable, "unavailable"},
+    {AgentFailure::Code::oversizedPayload, "oversizedPayload"},
+    {AgentFailure::Code::internalFailure, "internalFailure"},
+}};
+static_assert(listsEveryCaseOnce(agentFailureCodeCases));
 
 // The case name; exact, case-sensitive match when read.
 std::string_view rawValue(AgentFailure::Code code);

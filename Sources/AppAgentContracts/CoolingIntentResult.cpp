@@ -1,16 +1,7 @@
 // Raw values of the intent rejections and keyed coding of intent results.
 #include <AppAgentContracts/CoolingIntentResult.hpp>
-#include <RuntimePrimitives/RawValueTable.hpp>
 
 namespace orvella {
-
-const std::array<std::pair<CoolingIntentRejection, std::string_view>, 5> coolingIntentRejectionCases{{
-    {CoolingIntentRejection::staleRevision, "staleRevision"},
-    {CoolingIntentRejection::conflictingIntentID, "conflictingIntentID"},
-    {CoolingIntentRejection::notControllable, "notControllable"},
-    {CoolingIntentRejection::maintenanceInProgress, "maintenanceInProgress"},
-    {CoolingIntentRejection::invalidForCurrentState, "invalidForCurrentState"},
-}};
 
 std::string_view rawValue(CoolingIntentRejection rejection) {
     return rawValueIn(coolingIntentRejectionCases, rejection);

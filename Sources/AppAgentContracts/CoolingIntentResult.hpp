@@ -6,6 +6,7 @@
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/Coding/Encoder.hpp>
 #include <Platform/UUID/UUID.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -22,11 +23,16 @@ enum class CoolingIntentRejection : std::uint8_t {
     maintenanceInProgress,  // reserved: the agent never sends it
     invalidForCurrentState, // the intent does not apply to the current state or preferences
 };
-inline constexpr std::array<CoolingIntentRejection, 5> allCoolingIntentRejections{
-    CoolingIntentRejection::staleRevision, CoolingIntentRejection::conflictingIntentID,
-    CoolingIntentRejection::notControllable, CoolingIntentRejection::maintenanceInProgress,
-    CoolingIntentRejection::invalidForCurrentState};
-extern const std::array<std::pair<CoolingIntentRejection, std::string_view>, 5> coolingIntentRejectionCases;
+inline constexpr EnumCaseTable<CoolingIntentRejection, std::string_view, 5> coolingIntentRejectionCases{{
+    {CoolingIntentRejection::staleRevision, "staleRevision"},
+    {CoolingIntentRejection::conflictingIntentID, "conflictingIntentID"},
+    {CoolingIntentRejection::notControllable, "notControllable"},
+    {CoolingIntentRejection::maintenanceInProgress, "maintenanceInProgress"},
+    {CoolingIntentRejection::invalidForCurrentState, "invalidForCurrentState"},
+}};
+static_assert(listsEveryCaseOnce(coolingIntentRejectionCases));
+inline constexpr std::array<CoolingIntentRejection, 5> allCoolingIntentRejections =
+    allCasesIn(coolingIntentRejectionCases);
 
 // The case name; exact, case-sensitive match when read.
 std::string_view rawValue(CoolingIntentRejection rejection);

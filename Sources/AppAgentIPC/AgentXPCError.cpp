@@ -1,20 +1,10 @@
 // Case names and texts of the client's transport failures.
 #include <AppAgentIPC/AgentXPCError.hpp>
-#include <RuntimePrimitives/RawValueTable.hpp>
 
 namespace orvella {
 
-const std::array<std::pair<AgentXPCError::Case, std::string_view>, 6> AgentXPCError::cases{{
-    {Case::remoteFailure, "remoteFailure"},
-    {Case::connectionInvalidated, "connectionInvalidated"},
-    {Case::connectionInterrupted, "connectionInterrupted"},
-    {Case::missingProxy, "missingProxy"},
-    {Case::emptyResponse, "emptyResponse"},
-    {Case::unexpectedResponse, "unexpectedResponse"},
-}};
-
 std::string_view rawValue(AgentXPCError::Case errorCase) {
-    return rawValueIn(AgentXPCError::cases, errorCase);
+    return rawValueIn(agentXPCErrorCases, errorCase);
 }
 
 const char* AgentXPCError::what() const noexcept {

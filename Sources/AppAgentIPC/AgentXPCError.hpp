@@ -1,6 +1,7 @@
 // Transport failures of the app's calls to the agent.
 #pragma once
 
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -20,7 +21,6 @@ public:
         emptyResponse,         // a reply with neither bytes nor an error
         unexpectedResponse,    // a reply to another request, or of another kind than the call expects
     };
-    static const std::array<std::pair<Case, std::string_view>, 6> cases;
 
     static AgentXPCError remoteFailure(std::string description) {
         return AgentXPCError(Case::remoteFailure, std::move(description));
@@ -47,6 +47,16 @@ private:
     Case case_;
     std::string remoteDescription_;
 };
+
+inline constexpr EnumCaseTable<AgentXPCError::Case, std::string_view, 6> agentXPCErrorCases{{
+    {AgentXPCError::Case::remoteFailure, "remoteFailure"},
+    {AgentXPCError::Case::connectionInvalidated, "connectionInvalidated"},
+    {AgentXPCError::Case::connectionInterrupted, "connectionInterrupted"},
+    {AgentXPCError::Case::missingProxy, "missingProxy"},
+    {AgentXPCError::Case::emptyResponse, "emptyResponse"},
+    {AgentXPCError::Case::unexpectedResponse, "unexpectedResponse"},
+}};
+static_assert(listsEveryCaseOnce(agentXPCErrorCases));
 
 std::string_view rawValue(AgentXPCError::Case errorCase);
 

@@ -1,17 +1,10 @@
 // Case names and descriptions of the codec's errors.
 #include <AppAgentIPC/WireCodecError.hpp>
-#include <RuntimePrimitives/RawValueTable.hpp>
 
 namespace orvella {
 
-const std::array<std::pair<WireCodecError::Case, std::string_view>, 3> WireCodecError::cases{{
-    {Case::oversizedPayload, "oversizedPayload"},
-    {Case::incompatibleProtocol, "incompatibleProtocol"},
-    {Case::malformedPayload, "malformedPayload"},
-}};
-
 std::string_view rawValue(WireCodecError::Case errorCase) {
-    return rawValueIn(WireCodecError::cases, errorCase);
+    return rawValueIn(wireCodecErrorCases, errorCase);
 }
 
 WireCodecError::WireCodecError(Case errorCase, std::size_t actual, std::size_t maximum)

@@ -1,25 +1,24 @@
 // Why a message of the app-agent link could not be encoded or decoded.
 #pragma once
 
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace orvella {
 
 class WireCodecError : public std::exception {
 public:
-    // The position of each case is its code when the error travels to the peer.
+    // The number of each case is its code when the error travels to the peer.
     enum class Case : std::uint8_t {
-        oversizedPayload,     // more bytes than the message's budget
-        incompatibleProtocol, // a major protocol version other than the current one
-        malformedPayload,     // bytes that are not an envelope of the expected payload
+        oversizedPayload = 0,     // more bytes than the message's budget
+        incompatibleProtocol = 1, // a major protocol version other than the current one
+        malformedPayload = 2,     // bytes that are not an envelope of the expected payload
     };
-    static const std::array<std::pair<Case, std::string_view>, 3> cases;
 
     static WireCodecError oversizedPayload(std::size_t actual, std::size_t maximum) {
         return WireCodecError(Case::oversizedPayload, actual, maximum);
@@ -47,6 +46,13 @@ private:
     std::size_t maximum_;
     std::string description_;
 };
+
+inline constexpr EnumCaseTable<WireCodecError::Case, std::string_view, 3> wireCodecErrorCases{{
+    {WireCodecError::Case::oversizedPayload, "oversizedPayload"},
+    {WireCodecError::Case::incompatibleProtocol, "incompatibleProtocol"},
+    {WireCodecError::Case::malformedPayload, "malformedPayload"},
+}};
+static_assert(listsEveryCaseOnce(wireCodecErrorCases));
 
 std::string_view rawValue(WireCodecError::Case errorCase);
 

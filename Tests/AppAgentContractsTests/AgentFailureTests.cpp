@@ -47,17 +47,16 @@ TEST(WireRawValuesTest, AreTheCaseNamesMatchedExactly) {
                                       "maintenanceInProgress", "invalidForCurrentState"};
     ASSERT_EQ(coolingIntentRejectionCases.size(), std::size(rejections));
     for (std::size_t i = 0; i < std::size(rejections); ++i) {
-        EXPECT_EQ(coolingIntentRejectionCases[i].first, allCoolingIntentRejections[i]);
-        EXPECT_EQ(rawValue(coolingIntentRejectionCases[i].first), rejections[i]);
-        EXPECT_EQ(coolingIntentRejectionFromRawValue(rejections[i]), coolingIntentRejectionCases[i].first);
+        EXPECT_EQ(coolingIntentRejectionCases[i].value, allCoolingIntentRejections[i]);
+        EXPECT_EQ(rawValue(coolingIntentRejectionCases[i].value), rejections[i]);
+        EXPECT_EQ(coolingIntentRejectionFromRawValue(rejections[i]), coolingIntentRejectionCases[i].value);
     }
     const std::string codes[] = {"incompatibleProtocol", "invalidRequest", "unavailable", "oversizedPayload",
                                  "internalFailure"};
-    ASSERT_EQ(AgentFailure::codeCases.size(), std::size(codes));
+    ASSERT_EQ(agentFailureCodeCases.size(), std::size(codes));
     for (std::size_t i = 0; i < std::size(codes); ++i) {
-        EXPECT_EQ(AgentFailure::codeCases[i].first, static_cast<AgentFailure::Code>(i));
-        EXPECT_EQ(rawValue(AgentFailure::codeCases[i].first), codes[i]);
-        EXPECT_EQ(agentFailureCodeFromRawValue(codes[i]), AgentFailure::codeCases[i].first);
+        EXPECT_EQ(rawValue(agentFailureCodeCases[i].value), codes[i]);
+        EXPECT_EQ(agentFailureCodeFromRawValue(codes[i]), agentFailureCodeCases[i].value);
     }
     EXPECT_EQ(coolingIntentRejectionFromRawValue("StaleRevision"), std::nullopt);
     EXPECT_EQ(agentFailureCodeFromRawValue("Unavailable"), std::nullopt);

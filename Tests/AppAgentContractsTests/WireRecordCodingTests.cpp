@@ -14,9 +14,14 @@ const UUID requestID = *UUID::parse("0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9");
 const UUID intentID = *UUID::parse("00112233-4455-6677-8899-AABBCCDDEEFF");
 
 CoolingControlState controlState() {
-    return CoolingControlState(7, CoolingProfile::calm, CoolingProfile::appleSystem,
-                               CoolingControlPhase::shadowOnly, HelperProvisioningStatus::notRegistered, 0.25,
-                               {"monitoring_only"}, {}, std::nullopt, std::nullopt);
+    return CoolingControlState{
+        CoolingControlState::Fields{.preferenceRevision = 7,
+                                    .requestedProfile = CoolingProfile::calm,
+                                    .effectiveProfile = CoolingProfile::appleSystem,
+                                    .phase = CoolingControlPhase::shadowOnly,
+                                    .helperStatus = HelperProvisioningStatus::notRegistered,
+                                    .evaluatedDemand = 0.25,
+                                    .reasonCodes = {"monitoring_only"}}};
 }
 
 // The document as the decoder reads it: JSON text keeps the tables readable; property lists carry the

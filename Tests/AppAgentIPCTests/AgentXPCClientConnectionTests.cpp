@@ -5,7 +5,7 @@
 #include <AppAgentIPC/AgentXPCClient.hpp>
 #include <AppAgentIPC/AgentXPCError.hpp>
 #include <AppAgentIPC/XPCReplyGate.hpp>
-#include <Platform/IPC/FakeIpcConnectionFactory.hpp>
+#include <Platform/IPC/Testing/FakeIpcConnectionFactory.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
