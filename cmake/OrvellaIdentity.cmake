@@ -67,6 +67,6 @@ endfunction()
 # the installed bundle: programs in Orvella/MacOS/, this file in Orvella/Resources/.
 set(ORVELLA_BUNDLE_BUILD_DIR ${CMAKE_BINARY_DIR}/Orvella)
 configure_file(${CMAKE_SOURCE_DIR}/Resources/XPCSecurityConfiguration.plist.in
-  ${ORVELLA_BUNDLE_BUILD_DIR}/Resources/XPCSecurityConfiguration.plist @ONLY)
-install(FILES ${ORVELLA_BUNDLE_BUILD_DIR}/Resources/XPCSecurityConfiguration.plist
+  ${ORVELLA_GENERATED_RESOURCES_DIR}/XPCSecurityConfiguration.plist @ONLY)
+install(FILES ${ORVELLA_GENERATED_RESOURCES_DIR}/XPCSecurityConfiguration.plist
   DESTINATION lib/orvella/Orvella/Resources)
