@@ -1,5 +1,6 @@
 // The cooling preference in a real defaults suite in a temporary folder.
 #include <AgentServices/CoolingPreferenceState.hpp>
+#include <AgentServices/UnreadableDefaultsFileLogging.hpp>
 #include <AgentServices/UserDefaultsCoolingPreferenceStore.hpp>
 #include <CXPCBuildConfig/XPCBuildConfig.h>
 #include <Platform/Coding/Coding.hpp>
@@ -253,6 +254,45 @@ TEST_F(CoolingPreferenceStoreTest, OpensItsSuiteByNameAndFallsBackWhenTheNameIsR
                   .string("cooling.baseProfile"),
               "aggressive");
     EXPECT_FALSE(fs::exists(folder_.path() / "elsewhere.plist"));
+}
+
+class RecordingLogger final : public EventLogging {
+public:
+    using EventLogging::record;
+    void record(ThermalLogLevel level, std::string_view event,
+                const EventMetadata& metadata) noexcept override {
+        events.push_back({level, std::string(event), metadata});
+    }
+    struct Event {
+        ThermalLogLevel level;
+        std::string name;
+        EventMetadata metadata;
+    };
+    std::vector<Event> events;
+};
+
+TEST_F(CoolingPreferenceStoreTest, LogsAKeptAsideSuiteFileOnceByNameOnly) {
+    const auto logger = std::make_shared<RecordingLogger>();
+    auto defaults = std::make_shared<FileUserDefaults>("io.orvella.agent.preferences", folder_.path(),
+                                                       loggingUnreadableDefaultsFiles(logger));
+    test::writeFile(defaults->path(), "<plist><array/></plist>");
+    UserDefaultsCoolingPreferenceStore uut(defaults);
+    uut.saveProfile(CoolingProfile::calm);
+    uut.saveSelectedCustomProfileID(numbered(1));
+    ASSERT_EQ(logger->events.size(), 1u);
+    const auto& event = logger->events[0];
+    EXPECT_EQ(event.level, ThermalLogLevel::warning);
+    EXPECT_EQ(event.name, "defaults.unreadable_file_kept_aside");
+    EXPECT_EQ(event.metadata.at("suite"), "io.orvella.agent.preferences.plist");
+    EXPECT_EQ(event.metadata.at("reason"), "not_a_dictionary");
+    EXPECT_TRUE(event.metadata.at("kept_as").starts_with("io.orvella.agent.preferences.plist.unreadable-"));
+
+    loggingUnreadableDefaultsFiles(logger)({.file = "/x/suite.plist", .reason = "read_failed", .error = 13});
+    ASSERT_EQ(logger->events.size(), 2u);
+    EXPECT_EQ(logger->events[1].level, ThermalLogLevel::error);
+    EXPECT_EQ(logger->events[1].name, "defaults.unreadable_file_not_moved");
+    EXPECT_EQ(logger->events[1].metadata,
+              (EventMetadata{{"suite", "suite.plist"}, {"reason", "read_failed"}, {"errno", "13"}}));
 }
 
 } // namespace
