@@ -70,7 +70,7 @@ class Decoder;
 
 // Keys "version", "coefficients", "covariance", "observationCount", "meanAbsoluteErrorCelsius",
 // "sampleIntervalSeconds". Decoding requires all but "version" (whose value is not read), refuses a
-// number that is not finite (as from an overflowing literal such as 1e999) and then normalises.
+// number that is not finite, whatever document it comes from, and then normalises.
 void encodeValue(CodingValue& out, const AdaptiveThermalModelSnapshot& snapshot);
 AdaptiveThermalModelSnapshot decodeValue(const Decoder& in, As<AdaptiveThermalModelSnapshot>);
 
