@@ -144,6 +144,23 @@ TEST(AdaptiveThermalModelSnapshotTests, CodesAsOneJSONObject) {
     EXPECT_EQ(decodeJSON<Snapshot>(encodeJSON(learned)), learned);
 }
 
+TEST(AdaptiveThermalModelSnapshotTests, ADocumentWithANumberThatIsNotFiniteDoesNotDecode) {
+    // JSON text cannot carry one, but a document from any other source could.
+    for (const char* field :
+         {"coefficients", "covariance", "meanAbsoluteErrorCelsius", "sampleIntervalSeconds"}) {
+        CodingValue document;
+        encodeValue(document, Snapshot::fresh());
+        for (auto& [name, value] : document.dictionary()) {
+            if (name == field) {
+                CodingValue& number = value.kind() == CodingValue::Kind::array ? value.array()[0] : value;
+                number = CodingValue(nan);
+            }
+        }
+        EXPECT_THROW(Decoder(document, CodingFormat::propertyList).decode<Snapshot>(), DecodingError)
+            << field;
+    }
+}
+
 TEST(AdaptiveThermalModelStoreTests, KeysAreTheContextWithOnlyAlphanumericsDashesDotsAndUnderscores) {
     const struct {
         std::string context;
