@@ -36,6 +36,11 @@ void SQLiteStatement::bind(int parameter, double value) {
     sqlite3_bind_double(statement_, parameter, value);
 }
 
+void SQLiteStatement::reset() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
 int SQLiteStatement::step() {
     return sqlite3_step(statement_);
 }

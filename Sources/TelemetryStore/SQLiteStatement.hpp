@@ -26,6 +26,9 @@ public:
     void bind(int parameter, std::int64_t value);
     void bind(int parameter, double value);
 
+    // Makes the statement ready to run again with new bindings.
+    void reset();
+
     // One step: SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
     // Steps once and expects the statement to finish (SQLITE_DONE), else throws executionFailed.

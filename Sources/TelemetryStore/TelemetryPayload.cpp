@@ -1,5 +1,6 @@
 // Coding of stored snapshots.
 #include <Platform/Coding/JSONCoder.hpp>
+#include <TelemetryStore/HistoryRowReader.hpp>
 #include <TelemetryStore/TelemetryPayload.hpp>
 #include <TelemetryStore/TelemetryStoreError.hpp>
 #include <new>
@@ -22,7 +23,7 @@ DashboardSnapshot decodeSnapshot(std::string_view payload) {
 }
 
 HistoricalTelemetrySample decodeHistoryRow(std::string_view payload) {
-    return HistoricalTelemetrySample(decodeSnapshot(payload));
+    return history_row_reader::read(payload);
 }
 
 } // namespace orvella::telemetry_payload

@@ -45,8 +45,10 @@ constexpr const char* copyOldRows = "INSERT OR IGNORE INTO dashboard_snapshots_v
                                     "SELECT 'legacy', revision, timestamp_ns, wall_time, payload\n"
                                     "FROM dashboard_snapshots;";
 
+// The storage order in full: the ordered reads and the evenly spaced history walk this index alone and
+// never the rows, whose payloads fill most of the file.
 constexpr const char* createWallTimeIndex = "CREATE INDEX IF NOT EXISTS dashboard_snapshots_wall_time\n"
-                                            "ON dashboard_snapshots(wall_time);";
+                                            "ON dashboard_snapshots(wall_time, boot_session, timestamp_ns);";
 
 double clampedRetention(double seconds) {
     if (!std::isfinite(seconds)) {
@@ -133,6 +135,19 @@ void readNewestPayloads(sqlite3* database, std::int64_t limit,
     readPayloads(statement, take);
 }
 
+// One consistent view of the table for several statements; ended (it never writes) when it goes out of
+// scope.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3* database) : database_(database) { execute(database, "BEGIN;"); }
+    ~ReadTransaction() { sqlite3_exec(database_, "ROLLBACK;", nullptr, nullptr, nullptr); }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* database_;
+};
+
 } // namespace
 
 std::filesystem::path TelemetryStore::defaultDatabaseURL() {
@@ -215,6 +230,7 @@ std::vector<DashboardSnapshot> TelemetryStore::recentRows(std::int64_t limit) {
 std::vector<HistoricalTelemetrySample> TelemetryStore::sampledTelemetry(std::int64_t limit) {
     const std::lock_guard lock(mutex_);
     const std::int64_t sampleLimit = std::clamp<std::int64_t>(limit, 1, 600);
+    const ReadTransaction transaction(connection_->handle());
     const std::int64_t total = rowCount();
     if (total < 1) {
         return {};

@@ -6,6 +6,7 @@
 #include <Platform/Coding/JSONCoder.hpp>
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
+#include <TelemetryStore/TelemetrySamplingQuery.hpp>
 #include <TelemetryStore/TelemetryStore.hpp>
 #include <cmath>
 #include <fstream>
@@ -232,6 +233,35 @@ TEST_F(TelemetryStoreTest, SampledTelemetryOf600Among1000RowsTakesTheEvenlySpace
     }
     EXPECT_EQ(rows.front(), 0u);
     EXPECT_EQ(rows.back(), 999u);
+}
+
+// The positions count rows in the order a window function numbers them: wall time, then boot session,
+// then timestamp.
+TEST_F(TelemetryStoreTest, SampledRowsAreThoseTheWindowNumberingPicks) {
+    const std::vector<std::string> boots{"boot-c", "boot-a", "boot-b"};
+    for (std::uint64_t pass = 0; pass < 60; ++pass) {
+        // Three rows share each wall time, from different boots; every fifth pass lies in the past.
+        const double wallTime = 1'800'000'000.0 + static_cast<double>(pass / 3) - (pass % 5 == 0 ? 30 : 0);
+        open(boots[pass % 3])->append(storedSnapshotAt(pass, wallTime));
+    }
+    const auto store = open();
+    RawDatabase raw(databasePath());
+    for (const std::int64_t limit : {2, 7, 31, 59}) {
+        std::string positions;
+        for (const auto index : TelemetrySamplingQuery::sampledIndices(limit, 60)) {
+            positions += (positions.empty() ? "" : ",") + std::to_string(index);
+        }
+        const auto numbered = raw.column(
+            "WITH ordered AS (SELECT payload, ROW_NUMBER() OVER (ORDER BY wall_time ASC, boot_session ASC, "
+            "timestamp_ns ASC) - 1 AS sample_index FROM dashboard_snapshots) "
+            "SELECT json_extract(CAST(payload AS TEXT), '$.revision') FROM ordered WHERE sample_index IN (" +
+            positions + ") ORDER BY sample_index ASC;");
+        std::vector<std::string> sampled;
+        for (const auto pass : passes(store->sampledTelemetry(limit))) {
+            sampled.push_back(std::to_string(pass));
+        }
+        EXPECT_EQ(sampled, numbered) << limit;
+    }
 }
 
 TEST_F(TelemetryStoreTest, PruneKeepsTheRowAtTheCutOff) {
