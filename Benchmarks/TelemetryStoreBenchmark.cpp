@@ -45,9 +45,47 @@ std::uint64_t fileSize(const std::filesystem::path& path) {
     return ignored ? 0 : size;
 }
 
+// The same rows without the store: the encoded payload and its keys inserted by plain SQLite calls, in
+// a table of the same shape with the same settings.
+class BareTable {
+public:
+    explicit BareTable(const std::filesystem::path& path) {
+        sqlite3_open_v2(path.c_str(), &database_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_exec(database_,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA secure_delete=ON;"
+                     "CREATE TABLE t (boot_session TEXT NOT NULL, revision INTEGER NOT NULL, timestamp_ns "
+                     "INTEGER NOT NULL, wall_time REAL NOT NULL, payload BLOB NOT NULL, PRIMARY KEY "
+                     "(boot_session, timestamp_ns));"
+                     "CREATE INDEX t_order ON t(wall_time, boot_session, timestamp_ns);",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(database_, "INSERT OR REPLACE INTO t VALUES (?, ?, ?, ?, ?);", -1, &insert_, nullptr);
+    }
+    ~BareTable() {
+        sqlite3_finalize(insert_);
+        sqlite3_close(database_);
+    }
+    void insert(std::uint64_t pass, const std::string& payload) {
+        sqlite3_reset(insert_);
+        sqlite3_bind_text(insert_, 1, "bare", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(insert_, 2, static_cast<std::int64_t>(pass));
+        sqlite3_bind_int64(insert_, 3, static_cast<std::int64_t>(pass) * 2'000'000'000);
+        sqlite3_bind_double(insert_, 4, 1.8e9 + 2.0 * static_cast<double>(pass));
+        sqlite3_bind_blob(insert_, 5, payload.data(), static_cast<int>(payload.size()), SQLITE_STATIC);
+        if (sqlite3_step(insert_) != SQLITE_DONE) {
+            throw std::runtime_error(sqlite3_errmsg(database_));
+        }
+    }
+
+private:
+    sqlite3* database_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+};
+
 // Appends the day and reports the row and file sizes and the latency of single appends.
 void fillDay(benchmark::State& state) {
     auto& d = day();
+    BareTable bare(d.folder.path() / "bare-day.sqlite3");
+    std::vector<double> bareMicroseconds;
     for (auto _ : state) {
         d.store = std::make_unique<TelemetryStore>(storePath(), 86400, "benchmark-boot");
         d.appendMicroseconds.reserve(dayOfPasses);
@@ -56,11 +94,16 @@ void fillDay(benchmark::State& state) {
             if (pass % 4000 == 0) {
                 d.samplePayloads.push_back(encodeJSON(snapshot));
             }
-            d.payloadBytes += encodeJSON(snapshot).size();
+            const std::string payload = encodeJSON(snapshot);
+            d.payloadBytes += payload.size();
             const auto start = std::chrono::steady_clock::now();
             d.store->append(snapshot);
             const auto end = std::chrono::steady_clock::now();
             d.appendMicroseconds.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+            const auto bareStart = std::chrono::steady_clock::now();
+            bare.insert(pass, payload);
+            const auto bareEnd = std::chrono::steady_clock::now();
+            bareMicroseconds.push_back(std::chrono::duration<double, std::micro>(bareEnd - bareStart).count());
         }
     }
     const auto databaseBytes = fileSize(storePath()) + fileSize(storePath().string() + "-wal");
@@ -69,6 +112,11 @@ void fillDay(benchmark::State& state) {
     state.counters["file_over_payload"] = static_cast<double>(databaseBytes) / static_cast<double>(d.payloadBytes);
     state.counters["append_p50_us"] = percentile(d.appendMicroseconds, 0.5);
     state.counters["append_p99_us"] = percentile(d.appendMicroseconds, 0.99);
+    state.counters["append_p999_us"] = percentile(d.appendMicroseconds, 0.999);
+    state.counters["append_p90_us"] = percentile(d.appendMicroseconds, 0.9);
+    state.counters["bare_p50_us"] = percentile(bareMicroseconds, 0.5);
+    state.counters["bare_p99_us"] = percentile(bareMicroseconds, 0.99);
+    state.counters["over_1ms"] = static_cast<double>(std::count_if(d.appendMicroseconds.begin(), d.appendMicroseconds.end(), [](double v){return v > 1000;}));
 }
 BENCHMARK(fillDay)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -275,5 +323,35 @@ void experimentWindowAll(benchmark::State& state) {
     sqlite3_close(database);
 }
 BENCHMARK(experimentWindowAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+}
+}
+namespace orvella {
+namespace {
+void experimentWalkAndRead(benchmark::State& state) {
+    sqlite3* database = nullptr;
+    sqlite3_open_v2(storePath().c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) {
+        sqlite3_exec(database, "BEGIN;", nullptr, nullptr, nullptr);
+        sqlite3_stmt* walk = nullptr;
+        sqlite3_prepare_v2(database, "SELECT rowid FROM dashboard_snapshots ORDER BY wall_time, boot_session, timestamp_ns;", -1, &walk, nullptr);
+        std::vector<std::int64_t> ids;
+        int n = 0;
+        while (sqlite3_step(walk) == SQLITE_ROW) { if (n % 72 == 0) ids.push_back(sqlite3_column_int64(walk, 0)); ++n; }
+        sqlite3_finalize(walk);
+        sqlite3_stmt* read = nullptr;
+        sqlite3_prepare_v2(database, "SELECT payload FROM dashboard_snapshots WHERE rowid = ?;", -1, &read, nullptr);
+        std::size_t bytes = 0;
+        for (auto id : ids) {
+            sqlite3_reset(read);
+            sqlite3_bind_int64(read, 1, id);
+            if (sqlite3_step(read) == SQLITE_ROW) bytes += static_cast<std::size_t>(sqlite3_column_bytes(read, 0));
+        }
+        sqlite3_finalize(read);
+        sqlite3_exec(database, "ROLLBACK;", nullptr, nullptr, nullptr);
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_close(database);
+}
+BENCHMARK(experimentWalkAndRead)->Unit(benchmark::kMillisecond);
 }
 }

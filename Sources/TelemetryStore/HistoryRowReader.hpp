@@ -2,10 +2,11 @@
 //
 // The dashboard's full history reads 600 payloads of about 19 kB each, and only the host sample and the
 // control state of each are wanted. This reader checks the whole text against the same JSON grammar as
-// the general reader (so malformed text fails as it would there), but builds values only for the
-// snapshot's fields other than its seven lists, whose presence and kind it checks without building their
-// elements. The snapshot decoder then runs on that, so required fields, types and the host sample's and
-// control state's own rules are those of a whole-snapshot read.
+// the general reader (so malformed text fails as it would there). It reads the host sample straight into
+// its record, with the record decoders' rules for required and ignored keys and their scalar decoders for
+// every value; it decodes the other members except the seven lists as a whole-snapshot read does; of
+// the lists, whose elements a history row never uses, it checks only presence and kind. For every stored
+// snapshot it returns what a whole-snapshot read gives.
 #pragma once
 
 #include <DomainModels/HistoricalTelemetrySample.hpp>
