@@ -4,6 +4,7 @@
 
 #include <Platform/Coding/JSONCoder.hpp>
 #include <Support/TemporaryFolder.hpp>
+#include <TelemetryStore/HistoryRowReader.hpp>
 #include <TelemetryStore/TelemetryStore.hpp>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -58,7 +59,8 @@ public:
                      "(boot_session, timestamp_ns));"
                      "CREATE INDEX t_order ON t(wall_time, boot_session, timestamp_ns);",
                      nullptr, nullptr, nullptr);
-        sqlite3_prepare_v2(database_, "INSERT OR REPLACE INTO t VALUES (?, ?, ?, ?, ?);", -1, &insert_, nullptr);
+        sqlite3_prepare_v2(database_, "INSERT OR REPLACE INTO t VALUES (?, ?, ?, ?, ?);", -1, &insert_,
+                           nullptr);
     }
     ~BareTable() {
         sqlite3_finalize(insert_);
@@ -103,22 +105,91 @@ void fillDay(benchmark::State& state) {
             const auto bareStart = std::chrono::steady_clock::now();
             bare.insert(pass, payload);
             const auto bareEnd = std::chrono::steady_clock::now();
-            bareMicroseconds.push_back(std::chrono::duration<double, std::micro>(bareEnd - bareStart).count());
+            bareMicroseconds.push_back(
+                std::chrono::duration<double, std::micro>(bareEnd - bareStart).count());
         }
     }
     const auto databaseBytes = fileSize(storePath()) + fileSize(storePath().string() + "-wal");
     state.counters["payload_bytes_per_row"] = static_cast<double>(d.payloadBytes) / dayOfPasses;
     state.counters["file_bytes"] = static_cast<double>(databaseBytes);
-    state.counters["file_over_payload"] = static_cast<double>(databaseBytes) / static_cast<double>(d.payloadBytes);
+    state.counters["file_over_payload"] =
+        static_cast<double>(databaseBytes) / static_cast<double>(d.payloadBytes);
     state.counters["append_p50_us"] = percentile(d.appendMicroseconds, 0.5);
     state.counters["append_p99_us"] = percentile(d.appendMicroseconds, 0.99);
-    state.counters["append_p999_us"] = percentile(d.appendMicroseconds, 0.999);
-    state.counters["append_p90_us"] = percentile(d.appendMicroseconds, 0.9);
     state.counters["bare_p50_us"] = percentile(bareMicroseconds, 0.5);
     state.counters["bare_p99_us"] = percentile(bareMicroseconds, 0.99);
-    state.counters["over_1ms"] = static_cast<double>(std::count_if(d.appendMicroseconds.begin(), d.appendMicroseconds.end(), [](double v){return v > 1000;}));
 }
 BENCHMARK(fillDay)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Bare SQLite, same day and same rows: the storage-order walk and the 600 payload reads of the evenly
+// spaced history, without decoding.
+void bareSampledPayloads600(benchmark::State& state) {
+    sqlite3* database = nullptr;
+    sqlite3_open_v2(storePath().c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) {
+        sqlite3_exec(database, "BEGIN;", nullptr, nullptr, nullptr);
+        sqlite3_stmt* walk = nullptr;
+        sqlite3_prepare_v2(
+            database, "SELECT rowid FROM dashboard_snapshots ORDER BY wall_time, boot_session, timestamp_ns;",
+            -1, &walk, nullptr);
+        std::vector<std::int64_t> rowIDs;
+        for (std::uint64_t position = 0; sqlite3_step(walk) == SQLITE_ROW; ++position) {
+            if (position % 72 == 0) {
+                rowIDs.push_back(sqlite3_column_int64(walk, 0));
+            }
+        }
+        sqlite3_finalize(walk);
+        sqlite3_stmt* read = nullptr;
+        sqlite3_prepare_v2(database, "SELECT payload FROM dashboard_snapshots WHERE rowid = ?;", -1, &read,
+                           nullptr);
+        std::size_t bytes = 0;
+        for (const auto rowID : rowIDs) {
+            sqlite3_reset(read);
+            sqlite3_bind_int64(read, 1, rowID);
+            if (sqlite3_step(read) == SQLITE_ROW) {
+                benchmark::DoNotOptimize(sqlite3_column_blob(read, 0));
+                bytes += static_cast<std::size_t>(sqlite3_column_bytes(read, 0));
+            }
+        }
+        sqlite3_finalize(read);
+        sqlite3_exec(database, "ROLLBACK;", nullptr, nullptr, nullptr);
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_close(database);
+}
+BENCHMARK(bareSampledPayloads600)->Unit(benchmark::kMillisecond);
+
+// The history-row reader alone over 600 stored payloads.
+void readHistoryRows600(benchmark::State& state) {
+    const auto& payloads = day().samplePayloads;
+    for (auto _ : state) {
+        for (int k = 0; k < 600; ++k) {
+            auto row = history_row_reader::read(payloads[static_cast<std::size_t>(k) % payloads.size()]);
+            benchmark::DoNotOptimize(row);
+        }
+    }
+}
+BENCHMARK(readHistoryRows600)->Unit(benchmark::kMillisecond);
+
+// Bare SQLite, same day: the 30 newest payloads, undecoded.
+void bareNewestPayloads30(benchmark::State& state) {
+    sqlite3* database = nullptr;
+    sqlite3_open_v2(storePath().c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(
+            database,
+            "SELECT payload FROM dashboard_snapshots ORDER BY wall_time DESC, boot_session DESC, "
+            "timestamp_ns DESC LIMIT 30;",
+            -1, &statement, nullptr);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_blob(statement, 0));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(database);
+}
+BENCHMARK(bareNewestPayloads30)->Unit(benchmark::kMillisecond);
 
 void recent30(benchmark::State& state) {
     for (auto _ : state) {
@@ -139,65 +210,19 @@ void sampledTelemetry600(benchmark::State& state) {
 }
 BENCHMARK(sampledTelemetry600)->Unit(benchmark::kMillisecond);
 
-// Bare SQLite, same day: the 600 evenly spaced payloads read by row number, undecoded.
-void bareRead600Payloads(benchmark::State& state) {
-    sqlite3* database = nullptr;
-    sqlite3_open_v2(storePath().c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
-    std::string sql = "SELECT payload FROM dashboard_snapshots WHERE rowid IN (";
-    for (int k = 0; k < 600; ++k) {
-        sql += (k == 0 ? "" : ",") + std::to_string(1 + k * 72);
-    }
-    sql += ");";
-    for (auto _ : state) {
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr);
-        std::size_t bytes = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            benchmark::DoNotOptimize(sqlite3_column_blob(statement, 0));
-            bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, 0));
-        }
-        sqlite3_finalize(statement);
-        benchmark::DoNotOptimize(bytes);
-    }
-    sqlite3_close(database);
-}
-BENCHMARK(bareRead600Payloads)->Unit(benchmark::kMillisecond);
-
 // The whole-snapshot decoder over 600 payloads: what the history rows would cost without the
-// host-and-cooling reader.
+// history-row reader.
 void decode600WholeSnapshots(benchmark::State& state) {
     const auto& payloads = day().samplePayloads;
     for (auto _ : state) {
         for (int k = 0; k < 600; ++k) {
-            auto snapshot = decodeJSON<DashboardSnapshot>(payloads[static_cast<std::size_t>(k) % payloads.size()]);
+            auto snapshot =
+                decodeJSON<DashboardSnapshot>(payloads[static_cast<std::size_t>(k) % payloads.size()]);
             benchmark::DoNotOptimize(snapshot);
         }
     }
 }
 BENCHMARK(decode600WholeSnapshots)->Unit(benchmark::kMillisecond);
-
-// Bare SQLite appends of the same payload bytes, one implicit transaction each, same settings.
-void bareInsert(benchmark::State& state) {
-    const auto path = day().folder.path() / "bare.sqlite3";
-    sqlite3* database = nullptr;
-    sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    sqlite3_exec(database,
-                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA secure_delete=ON;"
-                 "CREATE TABLE t (k INTEGER PRIMARY KEY, payload BLOB NOT NULL);",
-                 nullptr, nullptr, nullptr);
-    const auto& payload = day().samplePayloads.front();
-    std::int64_t key = 0;
-    for (auto _ : state) {
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(database, "INSERT INTO t (k, payload) VALUES (?, ?);", -1, &statement, nullptr);
-        sqlite3_bind_int64(statement, 1, ++key);
-        sqlite3_bind_blob(statement, 2, payload.data(), static_cast<int>(payload.size()), SQLITE_TRANSIENT);
-        sqlite3_step(statement);
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(database);
-}
-BENCHMARK(bareInsert)->Unit(benchmark::kMicrosecond);
 
 // Deletes the oldest remaining hour (1,800 rows) per iteration.
 void pruneOneHour(benchmark::State& state) {
@@ -210,148 +235,25 @@ void pruneOneHour(benchmark::State& state) {
 }
 BENCHMARK(pruneOneHour)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
+// Bare SQLite: the same deletion of the oldest remaining hour in the bare copy of the day.
+void bareDeleteOneHour(benchmark::State& state) {
+    static int hoursDeleted = 0;
+    sqlite3* database = nullptr;
+    sqlite3_open_v2((day().folder.path() / "bare-day.sqlite3").c_str(), &database, SQLITE_OPEN_READWRITE,
+                    nullptr);
+    sqlite3_exec(database, "PRAGMA secure_delete=ON;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(database, "DELETE FROM t WHERE wall_time < ?;", -1, &statement, nullptr);
+    for (auto _ : state) {
+        ++hoursDeleted;
+        sqlite3_reset(statement);
+        sqlite3_bind_double(statement, 1, 1.8e9 + 3600.0 * hoursDeleted);
+        sqlite3_step(statement);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(database);
+}
+BENCHMARK(bareDeleteOneHour)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
 } // namespace
 } // namespace orvella
-namespace orvella {
-namespace {
-void experimentReadJSON(benchmark::State& state) {
-    const auto payload = encodeJSON(test::storedSnapshot(5));
-    for (auto _ : state) {
-        auto tree = readJSON(payload);
-        benchmark::DoNotOptimize(tree);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * payload.size()));
-}
-BENCHMARK(experimentReadJSON);
-void experimentDecodeTree(benchmark::State& state) {
-    const auto payload = encodeJSON(test::storedSnapshot(5));
-    auto tree = readJSON(payload);
-    for (auto _ : state) {
-        auto s = Decoder(tree, CodingFormat::json).decode<DashboardSnapshot>();
-        benchmark::DoNotOptimize(s);
-    }
-}
-BENCHMARK(experimentDecodeTree);
-void experimentHostOnly(benchmark::State& state) {
-    const auto payload = encodeJSON(test::storedSnapshot(5).host());
-    for (auto _ : state) {
-        auto s = decodeJSON<HostSample>(payload);
-        benchmark::DoNotOptimize(s);
-    }
-    state.counters["bytes"] = static_cast<double>(payload.size());
-}
-BENCHMARK(experimentHostOnly);
-}
-}
-#include <TelemetryStore/HistoryRowReader.hpp>
-namespace orvella {
-namespace {
-void experimentRowReader(benchmark::State& state) {
-    const auto payload = encodeJSON(test::storedSnapshot(5));
-    for (auto _ : state) {
-        try { auto s = history_row_reader::read(payload);
-        benchmark::DoNotOptimize(s); } catch (...) {}
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * payload.size()));
-}
-BENCHMARK(experimentRowReader);
-void experimentDecodeHostTree(benchmark::State& state) {
-    const auto payload = encodeJSON(test::storedSnapshot(5).host());
-    auto tree = readJSON(payload);
-    for (auto _ : state) {
-        auto s = Decoder(tree, CodingFormat::json).decode<HostSample>();
-        benchmark::DoNotOptimize(s);
-    }
-}
-BENCHMARK(experimentDecodeHostTree);
-}
-}
-namespace orvella {
-namespace {
-void experimentWindowRowids(benchmark::State& state) {
-    sqlite3* database = nullptr;
-    sqlite3_open_v2(storePath().c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
-    std::string sql = std::string(state.range(0) == 0 ?
-        "WITH ordered AS (SELECT rowid AS row_id, ROW_NUMBER() OVER (ORDER BY wall_time ASC, boot_session ASC, timestamp_ns ASC) - 1 AS sample_index FROM dashboard_snapshots) SELECT row_id FROM ordered WHERE sample_index IN (" :
-        "SELECT row_id FROM (SELECT rowid AS row_id, ROW_NUMBER() OVER (ORDER BY wall_time ASC, boot_session ASC, timestamp_ns ASC) - 1 AS sample_index FROM dashboard_snapshots) WHERE sample_index IN (");
-    for (int k = 0; k < 600; ++k) {
-        sql += (k == 0 ? "" : ",") + std::to_string(k * 72);
-    }
-    sql += ") ORDER BY sample_index;";
-    for (auto _ : state) {
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(database, sql.c_str(), -1, &statement, nullptr);
-        int n = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) { ++n; }
-        sqlite3_finalize(statement);
-        if (n != 600) state.SkipWithError("count");
-    }
-    sqlite3_close(database);
-}
-BENCHMARK(experimentWindowRowids)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-void experimentIndexWalk(benchmark::State& state) {
-    sqlite3* database = nullptr;
-    sqlite3_open_v2(storePath().c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
-    for (auto _ : state) {
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(database, "SELECT rowid FROM dashboard_snapshots ORDER BY wall_time, boot_session, timestamp_ns;", -1, &statement, nullptr);
-        int n = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) { ++n; }
-        sqlite3_finalize(statement);
-        benchmark::DoNotOptimize(n);
-    }
-    sqlite3_close(database);
-}
-BENCHMARK(experimentIndexWalk)->Unit(benchmark::kMillisecond);
-}
-}
-namespace orvella {
-namespace {
-void experimentWindowAll(benchmark::State& state) {
-    sqlite3* database = nullptr;
-    sqlite3_open_v2(storePath().c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
-    const char* sql = state.range(0) == 0 ? "SELECT rowid, ROW_NUMBER() OVER (ORDER BY wall_time ASC, boot_session ASC, timestamp_ns ASC) - 1 FROM dashboard_snapshots;"
-        : "SELECT rowid, ROW_NUMBER() OVER (ORDER BY wall_time ASC, boot_session ASC, timestamp_ns ASC ROWS UNBOUNDED PRECEDING) - 1 FROM dashboard_snapshots;";
-    for (auto _ : state) {
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(database, sql, -1, &statement, nullptr);
-        int n = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) { ++n; }
-        sqlite3_finalize(statement);
-        benchmark::DoNotOptimize(n);
-    }
-    sqlite3_close(database);
-}
-BENCHMARK(experimentWindowAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-}
-}
-namespace orvella {
-namespace {
-void experimentWalkAndRead(benchmark::State& state) {
-    sqlite3* database = nullptr;
-    sqlite3_open_v2(storePath().c_str(), &database, SQLITE_OPEN_READONLY, nullptr);
-    for (auto _ : state) {
-        sqlite3_exec(database, "BEGIN;", nullptr, nullptr, nullptr);
-        sqlite3_stmt* walk = nullptr;
-        sqlite3_prepare_v2(database, "SELECT rowid FROM dashboard_snapshots ORDER BY wall_time, boot_session, timestamp_ns;", -1, &walk, nullptr);
-        std::vector<std::int64_t> ids;
-        int n = 0;
-        while (sqlite3_step(walk) == SQLITE_ROW) { if (n % 72 == 0) ids.push_back(sqlite3_column_int64(walk, 0)); ++n; }
-        sqlite3_finalize(walk);
-        sqlite3_stmt* read = nullptr;
-        sqlite3_prepare_v2(database, "SELECT payload FROM dashboard_snapshots WHERE rowid = ?;", -1, &read, nullptr);
-        std::size_t bytes = 0;
-        for (auto id : ids) {
-            sqlite3_reset(read);
-            sqlite3_bind_int64(read, 1, id);
-            if (sqlite3_step(read) == SQLITE_ROW) bytes += static_cast<std::size_t>(sqlite3_column_bytes(read, 0));
-        }
-        sqlite3_finalize(read);
-        sqlite3_exec(database, "ROLLBACK;", nullptr, nullptr, nullptr);
-        benchmark::DoNotOptimize(bytes);
-    }
-    sqlite3_close(database);
-}
-BENCHMARK(experimentWalkAndRead)->Unit(benchmark::kMillisecond);
-}
-}

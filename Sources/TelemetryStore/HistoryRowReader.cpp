@@ -174,6 +174,32 @@ private:
         });
     }
 
+    // A text member: any other kind of value does not decode.
+    void readTextInto(Field<std::string>& field) {
+        readInto(field, [this]() -> std::optional<std::string> {
+            if (peek() != '"') {
+                skipValue();
+                return std::nullopt;
+            }
+            ++p_;
+            std::string text;
+            readString(&text);
+            return text;
+        });
+    }
+
+    // An enumeration member by its raw text (fromRaw gives none for a text naming no case).
+    template <class T> void readRawValueInto(Field<T>& field, std::optional<T> (*fromRaw)(std::string_view)) {
+        readInto(field, [this, fromRaw]() -> std::optional<T> {
+            if (peek() != '"') {
+                skipValue();
+                return std::nullopt;
+            }
+            ++p_;
+            return fromRaw(readKey());
+        });
+    }
+
     // An object whose members `member(key)` reads (each must consume its value); false, with the value
     // passed over, when the value is not an object.
     template <class Member> bool readObject(Member&& member) {
@@ -242,11 +268,11 @@ private:
             if (key == "value") {
                 readScalarInto(value);
             } else if (key == "quality") {
-                readScalarInto(quality);
+                readRawValueInto(quality, measurementQualityFromRawValue);
             } else if (key == "source") {
-                readScalarInto(source);
+                readRawValueInto(source, measurementSourceFromRawValue);
             } else if (key == "note") {
-                readScalarInto(note);
+                readTextInto(note);
             } else {
                 skipValue();
             }
@@ -268,9 +294,9 @@ private:
         Field<Measurement<double>> celsius;
         const bool object = readObject([&](std::string_view key) {
             if (key == "id") {
-                readScalarInto(id);
+                readTextInto(id);
             } else if (key == "label") {
-                readScalarInto(label);
+                readTextInto(label);
             } else if (key == "celsius") {
                 readMeasurementInto(celsius);
             } else {
@@ -333,9 +359,11 @@ private:
             } else if (key == "loadAverage1Minute") {
                 readMeasurementInto(loadAverage1Minute);
             } else if (key == "thermalState") {
-                readScalarInto(thermalState);
+                readRawValueInto(thermalState, productThermalStateFromRawValue);
             } else if (key == "temperatures") {
-                readInto(temperatures, [this] { return readList<TemperatureReading>([this] { return readTemperature(); }); });
+                readInto(temperatures, [this] {
+                    return readList<TemperatureReading>([this] { return readTemperature(); });
+                });
             } else if (key == "fans") {
                 readInto(fans, [this] { return readList<FanReading>([this] { return readFan(); }); });
             } else {
@@ -526,7 +554,8 @@ private:
     }
 
     void literal(std::string_view word) {
-        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+            std::memcmp(p_, word.data(), word.size()) != 0) {
             throw Malformed{};
         }
         p_ += word.size();
@@ -543,9 +572,9 @@ private:
         const __m128i space = _mm_set1_epi8(0x20);
         while (end_ - p_ >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-            const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote),
-                                                              _mm_cmpeq_epi8(bytes, backslash)),
-                                                 _mm_cmplt_epi8(bytes, space));
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                             _mm_cmplt_epi8(bytes, space));
             const int mask = _mm_movemask_epi8(special);
             if (mask != 0) {
                 p_ += __builtin_ctz(static_cast<unsigned>(mask));
@@ -725,7 +754,9 @@ private:
         p_ += length;
     }
 
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool isDigit(char c) {
+        return c >= '0' && c <= '9';
+    }
 
     // A number: the general reader keeps integers that fit 64 bits exact (signed when negative) and makes
     // every other number a double, refusing one too large for a double.

@@ -14,8 +14,9 @@ namespace orvella::TelemetrySamplingQuery {
 std::vector<std::int64_t> sampledIndices(std::int64_t limit, std::int64_t total);
 
 // The rows at those positions in storage order (wall time, boot session, timestamp), oldest first. The
-// caller holds a read transaction, so that `total` is the count of the rows read. Throws TelemetryStoreError: statementFailed, executionFailed for a read that fails part-way (the list
-// would be incomplete), decodeFailed for a row that is not a snapshot.
+// caller holds a read transaction, so that `total` is the count of the rows read. Throws TelemetryStoreError:
+// statementFailed, executionFailed for a read that fails part-way (the list would be incomplete),
+// decodeFailed for a row that is not a snapshot.
 std::vector<HistoricalTelemetrySample> run(sqlite3* database, std::int64_t limit, std::int64_t total);
 
 } // namespace orvella::TelemetrySamplingQuery

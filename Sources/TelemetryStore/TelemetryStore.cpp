@@ -159,7 +159,8 @@ std::filesystem::path TelemetryStore::defaultDatabaseURL() {
     } catch (const std::system_error& error) {
         // A folder of this user that others could only read (made by hand, or by an older version) is
         // narrowed; one that others may write to, or someone else's, is refused.
-        if (error.code() != std::errc::operation_not_permitted || !posix::folderIsTrusted(folder, 0755, owner)) {
+        if (error.code() != std::errc::operation_not_permitted ||
+            !posix::folderIsTrusted(folder, 0755, owner)) {
             throw;
         }
         posix::applyAttributes(folder.string(), 0700, std::nullopt);
@@ -173,11 +174,11 @@ TelemetryStore::TelemetryStore(const std::filesystem::path& path, double retenti
       bootSessionID_(boot_session::sanitizedBootSessionID(
           bootSessionID ? *bootSessionID : boot_session::currentBootSessionID())) {
     sqlite3* handle = nullptr;
-    const int result = sqlite3_open_v2(path.c_str(), &handle,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                       nullptr);
+    const int result = sqlite3_open_v2(
+        path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (result != SQLITE_OK || handle == nullptr) {
-        const std::string message = handle != nullptr && result != SQLITE_OK ? sqlite3_errmsg(handle) : "unknown";
+        const std::string message =
+            handle != nullptr && result != SQLITE_OK ? sqlite3_errmsg(handle) : "unknown";
         sqlite3_close(handle);
         throw TelemetryStoreError::openFailed(message);
     }
@@ -240,10 +241,9 @@ std::vector<HistoricalTelemetrySample> TelemetryStore::sampledTelemetry(std::int
     }
     // Every row, or only the newest when one is asked for.
     std::vector<HistoricalTelemetrySample> rows;
-    readNewestPayloads(connection_->handle(), sampleLimit >= total ? sampleLimit : 1,
-                       [&rows](std::string_view payload) {
-                           rows.push_back(telemetry_payload::decodeHistoryRow(payload));
-                       });
+    readNewestPayloads(
+        connection_->handle(), sampleLimit >= total ? sampleLimit : 1,
+        [&rows](std::string_view payload) { rows.push_back(telemetry_payload::decodeHistoryRow(payload)); });
     std::reverse(rows.begin(), rows.end());
     return rows;
 }

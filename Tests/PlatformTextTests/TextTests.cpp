@@ -214,10 +214,9 @@ TEST(TextCategories, AlphanumericSetIsLettersMarksAndNumbers) {
         bool alphanumeric;
     };
     const std::vector<Case> cases{
-        {U'a', true},     {U'Z', true},      {U'7', true},    {U'_', false},    {U'-', false},
-        {U' ', false},    {U'/', false},     {0xE9, true},    {0x0301, true},   {0x0663, true},
-        {0x00B2, true},   {0x2167, true},    {0x4E2D, true},  {0x1F600, false}, {0x00A0, false},
-        {0x200B, false},
+        {U'a', true},   {U'Z', true},     {U'7', true},    {U'_', false},   {U'-', false},  {U' ', false},
+        {U'/', false},  {0xE9, true},     {0x0301, true},  {0x0663, true},  {0x00B2, true}, {0x2167, true},
+        {0x4E2D, true}, {0x1F600, false}, {0x00A0, false}, {0x200B, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(isAlphanumeric(c.scalar), c.alphanumeric) << std::hex << static_cast<unsigned>(c.scalar);

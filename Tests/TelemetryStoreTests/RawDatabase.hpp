@@ -53,11 +53,11 @@ public:
     // Inserts one row with the payload bound as a blob.
     void insertRow(const std::string& table, const std::string& bootSession, std::int64_t revision,
                    std::int64_t timestamp, double wallTime, const std::string& payload) {
-        const std::string sql =
-            "INSERT INTO " + table + (bootSession.empty() ? " (revision, timestamp_ns, wall_time, payload)"
-                                                            " VALUES (?2, ?3, ?4, ?5);"
-                                                          : " (boot_session, revision, timestamp_ns, "
-                                                            "wall_time, payload) VALUES (?1, ?2, ?3, ?4, ?5);");
+        const std::string sql = "INSERT INTO " + table +
+                                (bootSession.empty() ? " (revision, timestamp_ns, wall_time, payload)"
+                                                       " VALUES (?2, ?3, ?4, ?5);"
+                                                     : " (boot_session, revision, timestamp_ns, "
+                                                       "wall_time, payload) VALUES (?1, ?2, ?3, ?4, ?5);");
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(handle_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
             throw std::runtime_error(sql + ": " + sqlite3_errmsg(handle_));

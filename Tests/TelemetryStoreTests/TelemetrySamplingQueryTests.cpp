@@ -15,11 +15,9 @@ TEST(TelemetrySamplingIndices, KnownAnswers) {
         std::vector<std::int64_t> indices;
     };
     const std::vector<Case> cases{
-        {2, 3, {0, 2}},
-        {3, 4, {0, 2, 3}}, // 1.5 rounds away from zero
-        {3, 6, {0, 3, 5}}, // 2.5 likewise
-        {4, 10, {0, 3, 6, 9}},
-        {5, 43200, {0, 10800, 21600, 32399, 43199}},
+        {2, 3, {0, 2}},        {3, 4, {0, 2, 3}}, // 1.5 rounds away from zero
+        {3, 6, {0, 3, 5}},                        // 2.5 likewise
+        {4, 10, {0, 3, 6, 9}}, {5, 43200, {0, 10800, 21600, 32399, 43199}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sampledIndices(c.limit, c.total), c.indices) << c.limit << " of " << c.total;

@@ -33,8 +33,7 @@ protected:
     test::TemporaryFolder folder;
 };
 
-template <class Operation>
-void expectStoreError(Operation&& operation, TelemetryStoreError::Kind kind) {
+template <class Operation> void expectStoreError(Operation&& operation, TelemetryStoreError::Kind kind) {
     try {
         operation();
         ADD_FAILURE() << "no error";
@@ -80,9 +79,10 @@ TEST_F(TelemetryStoreTest, NewFileHasTheCurrentSchemaInWriteAheadMode) {
     EXPECT_EQ(raw.integer("PRAGMA user_version;"), 2);
     EXPECT_EQ(raw.column("PRAGMA journal_mode;").at(0), "wal");
     EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM dashboard_snapshots;"), 0);
-    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='dashboard_snapshots' "
-                         "AND sql IS NOT NULL;"),
-              std::vector<std::string>{"dashboard_snapshots_wall_time"});
+    EXPECT_EQ(
+        raw.column("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='dashboard_snapshots' "
+                   "AND sql IS NOT NULL;"),
+        std::vector<std::string>{"dashboard_snapshots_wall_time"});
     EXPECT_EQ(raw.column("SELECT name FROM pragma_table_info('dashboard_snapshots') ORDER BY cid;"),
               (std::vector<std::string>{"boot_session", "revision", "timestamp_ns", "wall_time", "payload"}));
     EXPECT_EQ(store->retentionSeconds(), 86400);
@@ -97,18 +97,20 @@ TEST_F(TelemetryStoreTest, RetentionAndBootSessionAreNormalised) {
     for (const auto c : {Case{30, 60}, Case{60, 60}, Case{60.5, 60.5}, Case{-5, 60},
                          Case{std::numeric_limits<double>::infinity(), 86400},
                          Case{std::numeric_limits<double>::quiet_NaN(), 86400}}) {
-        EXPECT_EQ(TelemetryStore(databasePath(), c.retention, "b").retentionSeconds(), c.expected) << c.retention;
+        EXPECT_EQ(TelemetryStore(databasePath(), c.retention, "b").retentionSeconds(), c.expected)
+            << c.retention;
     }
     struct Session {
         std::string given;
         std::string expected;
     };
     const std::string eAcute = "e\xCC\x81";
-    for (const auto& c : {Session{"boot a/b", "bootab"}, Session{"///", "unknown"}, Session{"", "unknown"},
-                          Session{"1765000000.25_x-y", "1765000000.25_x-y"},
-                          Session{"\xC3\xA9t\xC3\xA9" + eAcute + "\xD9\xA3!", "\xC3\xA9t\xC3\xA9" + eAcute + "\xD9\xA3"},
-                          Session{std::string(200, 'k'), std::string(128, 'k')},
-                          Session{std::string(127, 'k') + eAcute + "z", std::string(127, 'k') + eAcute}}) {
+    for (const auto& c :
+         {Session{"boot a/b", "bootab"}, Session{"///", "unknown"}, Session{"", "unknown"},
+          Session{"1765000000.25_x-y", "1765000000.25_x-y"},
+          Session{"\xC3\xA9t\xC3\xA9" + eAcute + "\xD9\xA3!", "\xC3\xA9t\xC3\xA9" + eAcute + "\xD9\xA3"},
+          Session{std::string(200, 'k'), std::string(128, 'k')},
+          Session{std::string(127, 'k') + eAcute + "z", std::string(127, 'k') + eAcute}}) {
         EXPECT_EQ(TelemetryStore(databasePath(), 86400, c.given).bootSessionID(), c.expected) << c.given;
     }
     // Without one, the current boot's identifier: the boot time, the same for every store of this boot.
@@ -123,12 +125,14 @@ TEST_F(TelemetryStoreTest, AppendedRowsHoldTheSnapshotAndItsKeys) {
     const auto snapshot = storedSnapshot(7);
     store->append(snapshot);
     RawDatabase raw(databasePath());
-    EXPECT_EQ(raw.column("SELECT boot_session || '|' || revision || '|' || timestamp_ns FROM dashboard_snapshots;"),
-              std::vector<std::string>{"boot-a|7|" + std::to_string(snapshot.generatedAt().rawValue())});
+    EXPECT_EQ(
+        raw.column("SELECT boot_session || '|' || revision || '|' || timestamp_ns FROM dashboard_snapshots;"),
+        std::vector<std::string>{"boot-a|7|" + std::to_string(snapshot.generatedAt().rawValue())});
     EXPECT_DOUBLE_EQ(std::stod(raw.column("SELECT wall_time FROM dashboard_snapshots;").at(0)),
                      snapshot.host().wallTime.timeIntervalSince1970());
     EXPECT_EQ(raw.column("SELECT typeof(payload) FROM dashboard_snapshots;").at(0), "blob");
-    EXPECT_EQ(raw.column("SELECT CAST(payload AS TEXT) FROM dashboard_snapshots;").at(0), encodeJSON(snapshot));
+    EXPECT_EQ(raw.column("SELECT CAST(payload AS TEXT) FROM dashboard_snapshots;").at(0),
+              encodeJSON(snapshot));
     EXPECT_EQ(store->recent(10), std::vector<DashboardSnapshot>{snapshot});
 }
 
@@ -178,8 +182,8 @@ TEST_F(TelemetryStoreTest, RecentReadsAtMost2000Rows) {
     HostSample host = storedSnapshot(0).host();
     host.temperatures.clear();
     const std::string payload =
-        encodeJSON(DashboardSnapshot(1, storedSnapshot(0).capability(), host, {}, std::nullopt, {}, {}, {}, {},
-                                     std::nullopt, {}, std::nullopt, {}, {}, MonotonicInstant{1}));
+        encodeJSON(DashboardSnapshot(1, storedSnapshot(0).capability(), host, {}, std::nullopt, {}, {}, {},
+                                     {}, std::nullopt, {}, std::nullopt, {}, {}, MonotonicInstant{1}));
     raw.execute("BEGIN;");
     for (int row = 0; row < 2005; ++row) {
         raw.insertRow("dashboard_snapshots", "boot-a", row, row, row, payload);
@@ -309,9 +313,10 @@ TEST_F(TelemetryStoreTest, UndecodablePayloadFailsEveryReadThatMeetsIt) {
     }
     // Between the second and the third row: the third of four rows, which three evenly spaced rows take.
     const double middle = (storedSnapshot(2).host().wallTime.timeIntervalSince1970() +
-                           storedSnapshot(3).host().wallTime.timeIntervalSince1970()) / 2;
+                           storedSnapshot(3).host().wallTime.timeIntervalSince1970()) /
+                          2;
     for (const std::string& payload : {std::string("{\"revision\": 1"), std::string("[]"), std::string("{}"),
-                                      encodeJSON(storedSnapshot(9)).substr(1)}) {
+                                       encodeJSON(storedSnapshot(9)).substr(1)}) {
         {
             RawDatabase raw(databasePath());
             raw.execute("DELETE FROM dashboard_snapshots WHERE boot_session = 'raw';");
@@ -324,7 +329,8 @@ TEST_F(TelemetryStoreTest, UndecodablePayloadFailsEveryReadThatMeetsIt) {
         EXPECT_EQ(revisions(store->recent(1)), std::vector<std::uint64_t>{3});
     }
     // An empty payload is passed over.
-    RawDatabase(databasePath()).execute("UPDATE dashboard_snapshots SET payload = x'' WHERE boot_session = 'raw';");
+    RawDatabase(databasePath())
+        .execute("UPDATE dashboard_snapshots SET payload = x'' WHERE boot_session = 'raw';");
     EXPECT_EQ(revisions(store->recent(10)), (std::vector<std::uint64_t>{1, 2, 3}));
 }
 
@@ -337,7 +343,8 @@ TEST_F(TelemetryStoreTest, SnapshotThatCannotBeEncodedFailsAloneAndLosesNothing)
     const DashboardSnapshot broken(base.revision(), base.capability(), base.host(), impacts, base.episode(),
                                    base.forecasts(), base.signatureMatches(), base.coolingPreviews(),
                                    base.customCoolingProfiles(), base.selectedCustomProfileID(),
-                                   base.notificationEvents(), base.controlState(), {}, {}, base.generatedAt());
+                                   base.notificationEvents(), base.controlState(), {}, {},
+                                   base.generatedAt());
     try {
         store->append(broken);
         ADD_FAILURE() << "encoded a NaN";
@@ -359,15 +366,16 @@ TEST_F(TelemetryStoreTest, ReadThatFailsPartWayIsAnErrorNotAShorterList) {
     // Closing checkpointed the log into the file. Break the overflow chain that holds the marker: the
     // page's link to the next page now points past the end of the file.
     std::string bytes = test::readFile(databasePath());
-    const std::size_t pageSize =
-        (static_cast<std::size_t>(static_cast<unsigned char>(bytes[16])) << 8) | static_cast<unsigned char>(bytes[17]);
+    const std::size_t pageSize = (static_cast<std::size_t>(static_cast<unsigned char>(bytes[16])) << 8) |
+                                 static_cast<unsigned char>(bytes[17]);
     const std::size_t marker = bytes.find("marker-process-of-row-25");
     ASSERT_NE(marker, std::string::npos);
     bytes.replace(marker / pageSize * pageSize, 4, "\xFF\xFF\xFF\x7F");
     test::writeFile(databasePath(), bytes);
 
     const auto store = open();
-    EXPECT_EQ(revisions(store->recent(10)), (std::vector<std::uint64_t>{30, 31, 32, 33, 34, 35, 36, 37, 38, 39}));
+    EXPECT_EQ(revisions(store->recent(10)),
+              (std::vector<std::uint64_t>{30, 31, 32, 33, 34, 35, 36, 37, 38, 39}));
     expectStoreError([&] { store->recent(30); }, TelemetryStoreError::Kind::executionFailed);
     expectStoreError([&] { store->sampledTelemetry(600); }, TelemetryStoreError::Kind::executionFailed);
     expectStoreError([&] { store->sampledTelemetry(20); }, TelemetryStoreError::Kind::executionFailed);
@@ -378,8 +386,9 @@ TEST_F(TelemetryStoreTest, OldSchemaIsMigratedUnderTheLegacySession) {
     const std::string second = encodeJSON(storedSnapshot(2));
     {
         RawDatabase raw(databasePath());
-        raw.execute("CREATE TABLE dashboard_snapshots (revision INTEGER NOT NULL, timestamp_ns INTEGER NOT NULL "
-                    "PRIMARY KEY, wall_time REAL NOT NULL, payload BLOB NOT NULL);");
+        raw.execute(
+            "CREATE TABLE dashboard_snapshots (revision INTEGER NOT NULL, timestamp_ns INTEGER NOT NULL "
+            "PRIMARY KEY, wall_time REAL NOT NULL, payload BLOB NOT NULL);");
         raw.insertRow("dashboard_snapshots", "", 1, 100, 1'800'000'001.5, first);
         raw.insertRow("dashboard_snapshots", "", 2, 200, 1'800'000'003.5, second);
     }
@@ -397,8 +406,9 @@ TEST_F(TelemetryStoreTest, OldSchemaIsMigratedUnderTheLegacySession) {
 TEST_F(TelemetryStoreTest, OldRowsWithEqualTimestampsKeepTheFirstCopied) {
     {
         RawDatabase raw(databasePath());
-        raw.execute("CREATE TABLE dashboard_snapshots (revision INTEGER, timestamp_ns INTEGER, wall_time REAL, "
-                    "payload BLOB);");
+        raw.execute(
+            "CREATE TABLE dashboard_snapshots (revision INTEGER, timestamp_ns INTEGER, wall_time REAL, "
+            "payload BLOB);");
         raw.insertRow("dashboard_snapshots", "", 1, 100, 1.0, encodeJSON(storedSnapshot(1)));
         raw.insertRow("dashboard_snapshots", "", 2, 100, 2.0, encodeJSON(storedSnapshot(2)));
     }
@@ -409,7 +419,8 @@ TEST_F(TelemetryStoreTest, FailedMigrationRollsBackAndLeavesTheOldFileReadable) 
     {
         RawDatabase raw(databasePath());
         // No wall_time column: the copy fails after the new table was made.
-        raw.execute("CREATE TABLE dashboard_snapshots (revision INTEGER, timestamp_ns INTEGER, payload BLOB);");
+        raw.execute(
+            "CREATE TABLE dashboard_snapshots (revision INTEGER, timestamp_ns INTEGER, payload BLOB);");
         raw.execute("INSERT INTO dashboard_snapshots VALUES (1, 100, x'7b7d'), (2, 200, x'7b7d');");
     }
     try {
@@ -430,7 +441,8 @@ TEST_F(TelemetryStoreTest, FailedMigrationRollsBackAndLeavesTheOldFileReadable) 
 TEST_F(TelemetryStoreTest, NewerSchemaIsRefusedAndTheFileLeftAsItWas) {
     {
         RawDatabase raw(databasePath());
-        raw.execute("CREATE TABLE dashboard_snapshots (anything BLOB); INSERT INTO dashboard_snapshots VALUES (1);");
+        raw.execute(
+            "CREATE TABLE dashboard_snapshots (anything BLOB); INSERT INTO dashboard_snapshots VALUES (1);");
         raw.execute("PRAGMA user_version=3;");
     }
     const std::string before = test::readFile(databasePath());
