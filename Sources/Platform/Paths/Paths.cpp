@@ -101,6 +101,13 @@ fs::path systemServiceSocketDirectory() {
     return systemRoot("ORVELLA_SYSTEM_RUNTIME_DIR", "/run/orvella");
 }
 
+fs::path virtualMacDirectory() {
+    if (auto moved = absoluteFromEnvironment("ORVELLA_VIRTUAL_MAC_DIR"); !moved.empty()) {
+        return moved;
+    }
+    return systemServiceSocketDirectory() / "virtual-mac";
+}
+
 fs::path bundleDirectory() {
     if (auto moved = absoluteFromEnvironment("ORVELLA_BUNDLE_DIR"); !moved.empty()) {
         return moved;

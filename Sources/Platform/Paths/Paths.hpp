@@ -8,6 +8,7 @@
 //   ORVELLA_TMPDIR        replaces /tmp, where the temporary directory lives without a runtime directory
 //   ORVELLA_SYSTEM_LOG_DIR, ORVELLA_SYSTEM_STATE_DIR, ORVELLA_SYSTEM_RUNTIME_DIR
 //                         replace /var/log/Orvella, /var/lib/orvella and /run/orvella
+//   ORVELLA_VIRTUAL_MAC_DIR replaces <system runtime>/virtual-mac, the virtual device's sockets
 //   ORVELLA_BUNDLE_DIR    replaces the bundle folder found from the running program
 //
 // A process that runs with raised privileges (set-user-ID, set-group-ID or file capabilities) ignores
@@ -34,6 +35,8 @@ std::filesystem::path helperRecoveryJournal();
 std::filesystem::path userServiceSocketDirectory();
 // Sockets of privileged services: /run/orvella.
 std::filesystem::path systemServiceSocketDirectory();
+// Sockets of the virtual Mac16,5 device: <system runtime>/virtual-mac.
+std::filesystem::path virtualMacDirectory();
 // The installed bundle: <prefix>/lib/orvella/Orvella, holding MacOS/ and Resources/.
 std::filesystem::path bundleDirectory();
 std::filesystem::path bundleResourcesDirectory();

@@ -1,0 +1,1 @@
+orvella_fuzzer(RecoveryJournalRecordFuzzer DEPENDS HelperSafetyCore OpenSSL::Crypto)

@@ -1,0 +1,10 @@
+// Random session identifiers.
+#include <HelperSafetyCore/UUIDSessionIDGenerator.hpp>
+
+namespace orvella {
+
+SessionID UUIDSessionIDGenerator::makeSessionID() {
+    return SessionID{UUID::random()};
+}
+
+} // namespace orvella

@@ -1,0 +1,339 @@
+// The device program on its sockets: a root and a non-root peer, the control channel, power events.
+#include <SMCExchange/SMCCallStructure.hpp>
+#include <SMCExchange/SMCExchangeFrame.hpp>
+#include <Support/TemporaryFolder.hpp>
+#include <VirtualMac/SMCKeyTable.hpp>
+#include <csignal>
+#include <filesystem>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace orvella::virtualmac {
+namespace {
+
+namespace fs = std::filesystem;
+using smc::fourCharCode;
+using smc::SMCCallStructure;
+
+// Waits for a descriptor to become readable; false after a generous guard (a hang, not a timing).
+bool readable(int fd) {
+    pollfd entry{fd, POLLIN, 0};
+    return ::poll(&entry, 1, 20'000) == 1;
+}
+
+bool readAll(int fd, std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        if (!readable(fd)) {
+            return false;
+        }
+        const auto got = ::read(fd, data, size);
+        if (got <= 0) {
+            return false;
+        }
+        data += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const auto written = ::send(fd, bytes, size, MSG_NOSIGNAL);
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// True when the peer closed the connection without sending anything.
+bool closedByPeer(int fd) {
+    std::uint8_t byte = 0;
+    return readable(fd) && ::read(fd, &byte, 1) <= 0;
+}
+
+class Connection {
+public:
+    explicit Connection(const fs::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Connection() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool connected() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+    struct Reply {
+        std::int32_t returnCode = 0;
+        std::vector<std::uint8_t> output;
+        SMCCallStructure call() const {
+            std::array<std::uint8_t, 80> bytes{};
+            std::copy_n(output.begin(), std::min<std::size_t>(output.size(), 80), bytes.begin());
+            return SMCCallStructure::decode(bytes);
+        }
+    };
+    // One call of the structure; none when the connection broke.
+    std::optional<Reply> exchange(const SMCCallStructure& call) {
+        const auto header = smc::ExchangeRequestHeader{2, 80}.encoded();
+        const auto input = call.encoded();
+        if (!writeAll(fd_, header.data(), header.size()) || !writeAll(fd_, input.data(), input.size())) {
+            return std::nullopt;
+        }
+        smc::ExchangeHeaderBytes replyHeader{};
+        if (!readAll(fd_, replyHeader.data(), replyHeader.size())) {
+            return std::nullopt;
+        }
+        const auto decoded = smc::ExchangeReplyHeader::decode(replyHeader);
+        Reply reply{decoded.returnCode, std::vector<std::uint8_t>(decoded.outputSize)};
+        if (!readAll(fd_, reply.output.data(), reply.output.size())) {
+            return std::nullopt;
+        }
+        return reply;
+    }
+    std::optional<std::uint8_t> writeByte(const char* key, std::uint8_t value) {
+        SMCCallStructure call{.key = fourCharCode(key), .dataSize = 1, .command = smc::writeCommand};
+        call.data[0] = value;
+        const auto reply = exchange(call);
+        return reply ? std::optional{reply->call().result} : std::nullopt;
+    }
+    std::optional<std::uint8_t> readByte(const char* key) {
+        const auto reply = exchange({.key = fourCharCode(key), .dataSize = 1, .command = smc::readCommand});
+        return reply && reply->call().result == 0 ? std::optional{reply->call().data[0]} : std::nullopt;
+    }
+
+    // One request line; the reply's body, or "error <message>", or none when the connection broke.
+    std::optional<std::string> request(const std::string& line) {
+        const std::string text = line + "\n";
+        if (!writeAll(fd_, text.data(), text.size())) {
+            return std::nullopt;
+        }
+        return replyLine();
+    }
+    std::optional<std::string> replyLine() {
+        std::string head;
+        for (std::uint8_t byte = 0; byte != '\n';) {
+            if (!readAll(fd_, &byte, 1)) {
+                return std::nullopt;
+            }
+            head.push_back(static_cast<char>(byte));
+        }
+        if (!head.starts_with("ok ")) {
+            return head.substr(0, head.size() - 1);
+        }
+        std::string body(std::stoul(head.substr(3)), '\0');
+        if (!readAll(fd_, reinterpret_cast<std::uint8_t*>(body.data()), body.size())) {
+            return std::nullopt;
+        }
+        return body;
+    }
+
+private:
+    int fd_;
+};
+
+class VirtualMacProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A peer dropped to another user must reach the sockets inside.
+        fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
+        int output[2];
+        ASSERT_EQ(::pipe(output), 0);
+        pid_ = ::fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            ::dup2(output[1], STDOUT_FILENO);
+            ::close(output[0]);
+            ::close(output[1]);
+            ::setenv("ORVELLA_VIRTUAL_MAC_DIR", directory_.c_str(), 1);
+            ::execl(ORVELLA_VIRTUAL_MAC_PROGRAM, ORVELLA_VIRTUAL_MAC_PROGRAM, "--script", "0 load 0.2",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(output[1]);
+        std::string line;
+        for (std::uint8_t byte = 0; byte != '\n';) {
+            ASSERT_TRUE(readAll(output[0], &byte, 1)) << "the device did not start";
+            line.push_back(static_cast<char>(byte));
+        }
+        ::close(output[0]);
+        EXPECT_EQ(line, "ready " + directory_.string() + "\n");
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            EXPECT_FALSE(fs::exists(directory_ / "smc.sock"));
+        }
+    }
+
+    fs::path socket(const char* name) const { return directory_ / name; }
+
+    test::TemporaryFolder folder_;
+    fs::path directory_ = folder_.path() / "virtual-mac";
+    pid_t pid_ = -1;
+};
+
+TEST_F(VirtualMacProgramTest, ServesRootAndOtherPeersAndLogsThemAll) {
+    const bool root = ::geteuid() == 0;
+    EXPECT_EQ(fs::status(directory_).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                  fs::perms::others_exec);
+    EXPECT_EQ(fs::status(socket("control.sock")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    Connection smc{socket("smc.sock")};
+    ASSERT_TRUE(smc.connected());
+    const auto information =
+        smc.exchange({.key = fourCharCode("F0Tg"), .command = smc::keyInformationCommand});
+    ASSERT_TRUE(information.has_value());
+    EXPECT_EQ(information->returnCode, 0);
+    ASSERT_EQ(information->output.size(), 80u);
+    EXPECT_EQ(information->call().dataType, fourCharCode("flt "));
+    EXPECT_EQ(information->call().attributes, 0xD4);
+    EXPECT_EQ(smc.readByte("FNum"), 2);
+    EXPECT_EQ(smc.writeByte("Ftst", 1), root ? 0x00 : 0x86);
+
+    if (root) {
+        // Another user reads, but its write is refused and the control channel closes on it unanswered.
+        fs::permissions(socket("control.sock"), fs::perms::all & ~fs::perms::owner_exec &
+                                                    ~fs::perms::group_exec & ~fs::perms::others_exec);
+        const auto child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                ::_exit(2);
+            }
+            Connection peer{socket("smc.sock")};
+            if (peer.readByte("Ftst") != 1) {
+                ::_exit(3);
+            }
+            if (peer.writeByte("Ftst", 0) != 0x86) {
+                ::_exit(4);
+            }
+            // The socket's rights keep it out; opened up, the device itself still refuses it unanswered.
+            Connection control{socket("control.sock")};
+            if (!control.connected() || control.request("status").has_value()) {
+                ::_exit(5);
+            }
+            Connection facts{socket("facts.sock")};
+            const auto answer = facts.request("facts");
+            ::_exit(answer && answer->starts_with("hw.model=Mac16,5\n") ? 0 : 6);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(smc.readByte("Ftst"), 1);
+    }
+
+    Connection control{socket("control.sock")};
+    ASSERT_TRUE(control.connected());
+    const auto log = control.request("log");
+    ASSERT_TRUE(log.has_value());
+    const std::string uid = "uid=" + std::to_string(::geteuid());
+    EXPECT_NE(log->find(uid + " key=F0Tg command=info size=0 bytes= result=0x00\n"), std::string::npos)
+        << *log;
+    EXPECT_NE(log->find(uid + " key=FNum command=read size=1 bytes=02 result=0x00\n"), std::string::npos);
+    EXPECT_NE(log->find(uid + " key=Ftst command=write size=1 bytes=01 result=" + (root ? "0x00" : "0x86")),
+              std::string::npos);
+    if (root) {
+        EXPECT_NE(log->find("uid=65534 key=Ftst command=write size=1 bytes=00 result=0x86\n"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(control.request("reboot"), "error unknown request \"reboot\"; see BEHAVIOUR.md");
+}
+
+TEST_F(VirtualMacProgramTest, StateOutlivesTheConnectionThatSetIt) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root writes the controller";
+    }
+    {
+        Connection helper{socket("smc.sock")};
+        ASSERT_EQ(helper.writeByte("Ftst", 1), 0x00);
+    } // the helper goes away, as in a crash
+    Connection restarted{socket("smc.sock")};
+    EXPECT_EQ(restarted.readByte("Ftst"), 1);
+    EXPECT_EQ(restarted.writeByte("Ftst", 0), 0x00);
+    EXPECT_EQ(restarted.readByte("Ftst"), 0);
+}
+
+TEST_F(VirtualMacProgramTest, TransportFaultsReachTheSocket) {
+    Connection control{socket("control.sock")};
+    ASSERT_EQ(control.request("fault transport short times 1"), "");
+    ASSERT_EQ(control.request("fault transport return-code 0xE00002BC times 1"), "");
+    ASSERT_EQ(control.request("fault transport drop times 1"), "");
+    const SMCCallStructure read{.key = fourCharCode("FNum"), .dataSize = 1, .command = smc::readCommand};
+
+    Connection first{socket("smc.sock")};
+    const auto shortened = first.exchange(read);
+    ASSERT_TRUE(shortened.has_value());
+    EXPECT_EQ(shortened->output.size(), 79u);
+    const auto failed = first.exchange(read);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->returnCode, static_cast<std::int32_t>(0xE00002BCu));
+    EXPECT_TRUE(failed->output.empty());
+    const auto header = smc::ExchangeRequestHeader{2, 80}.encoded();
+    const auto input = read.encoded();
+    ASSERT_TRUE(writeAll(first.fd(), header.data(), header.size()) &&
+                writeAll(first.fd(), input.data(), input.size()));
+    EXPECT_TRUE(closedByPeer(first.fd()));
+
+    Connection second{socket("smc.sock")};
+    EXPECT_EQ(second.readByte("FNum"), 2);
+    // A size no caller means ends the connection.
+    const auto huge = smc::ExchangeRequestHeader{2, 1u << 20}.encoded();
+    ASSERT_TRUE(writeAll(second.fd(), huge.data(), huge.size()));
+    EXPECT_TRUE(closedByPeer(second.fd()));
+}
+
+TEST_F(VirtualMacProgramTest, PowerEventsReachEverySubscriber) {
+    Connection facts{socket("facts.sock")};
+    EXPECT_EQ(facts.request("thermal-pressure"), "nominal\n");
+    Connection first{socket("facts.sock")};
+    Connection second{socket("facts.sock")};
+    ASSERT_EQ(first.request("subscribe power"), "");
+    ASSERT_EQ(second.request("subscribe power"), "");
+
+    Connection control{socket("control.sock")};
+    ASSERT_EQ(control.request("sleep"), "");
+    ASSERT_EQ(control.request("wake"), "");
+    for (Connection* subscriber : {&first, &second}) {
+        std::string events;
+        while (events.size() < std::string{"will-sleep 1\nhas-powered-on 2\n"}.size()) {
+            std::uint8_t byte = 0;
+            ASSERT_TRUE(readAll(subscriber->fd(), &byte, 1));
+            events.push_back(static_cast<char>(byte));
+        }
+        EXPECT_EQ(events, "will-sleep 1\nhas-powered-on 2\n");
+    }
+    // A request line over the limit ends the connection.
+    ASSERT_TRUE(writeAll(facts.fd(), std::string(5000, 'x').data(), 5000));
+    EXPECT_TRUE(closedByPeer(facts.fd()));
+}
+
+} // namespace
+} // namespace orvella::virtualmac
