@@ -11,34 +11,50 @@
 
 namespace orvella::test {
 
+// Every field of a snapshot, to build a changed copy.
+inline DashboardSnapshot::Fields fieldsOf(const DashboardSnapshot& snapshot) {
+    return DashboardSnapshot::Fields{.revision = snapshot.revision(),
+                                     .capability = snapshot.capability(),
+                                     .host = snapshot.host(),
+                                     .processImpacts = snapshot.processImpacts(),
+                                     .episode = snapshot.episode(),
+                                     .forecasts = snapshot.forecasts(),
+                                     .signatureMatches = snapshot.signatureMatches(),
+                                     .coolingPreviews = snapshot.coolingPreviews(),
+                                     .customCoolingProfiles = snapshot.customCoolingProfiles(),
+                                     .selectedCustomProfileID = snapshot.selectedCustomProfileID(),
+                                     .notificationEvents = snapshot.notificationEvents(),
+                                     .controlState = snapshot.controlState(),
+                                     .history = snapshot.history(),
+                                     .coolingHistory = snapshot.coolingHistory(),
+                                     .generatedAt = snapshot.generatedAt()};
+}
+
 // The snapshot of one pass: its revision is the pass, its host sample and generation instant are the
 // pass's, two seconds apart. The first impact's executable name may be replaced.
 inline DashboardSnapshot storedSnapshot(std::uint64_t pass, std::string firstExecutable = {}) {
-    const DashboardSnapshot full = snapshot_samples::fullSnapshot(0, 20);
-    auto impacts = full.processImpacts();
+    static const DashboardSnapshot full = snapshot_samples::fullSnapshot(0, 20);
+    auto fields = fieldsOf(full);
+    fields.revision = pass;
+    fields.host = snapshot_samples::hostSample(pass);
+    fields.generatedAt = snapshot_samples::passInstant(pass);
     if (!firstExecutable.empty()) {
-        const auto& identity = impacts.front().identity;
-        impacts.front().identity =
-            ProcessIdentity(identity.pid(), identity.startTimeSeconds(), identity.startTimeMicroseconds(),
-                            std::move(firstExecutable), identity.bundleIdentifier());
+        const auto& identity = fields.processImpacts.front().identity;
+        fields.processImpacts.front().identity =
+            ProcessIdentity{ProcessIdentity::Fields{.pid = identity.pid(),
+                                                    .startTimeSeconds = identity.startTimeSeconds(),
+                                                    .startTimeMicroseconds = identity.startTimeMicroseconds(),
+                                                    .executableName = std::move(firstExecutable),
+                                                    .bundleIdentifier = identity.bundleIdentifier()}};
     }
-    return DashboardSnapshot(pass, full.capability(), snapshot_samples::hostSample(pass), std::move(impacts),
-                             full.episode(), full.forecasts(), full.signatureMatches(),
-                             full.coolingPreviews(), full.customCoolingProfiles(),
-                             full.selectedCustomProfileID(), full.notificationEvents(), full.controlState(),
-                             {}, {}, snapshot_samples::passInstant(pass));
+    return DashboardSnapshot{std::move(fields)};
 }
 
 // The same snapshot with its host sample's wall time set, in seconds since 1970.
 inline DashboardSnapshot storedSnapshotAt(std::uint64_t pass, double wallTimeSince1970) {
-    const DashboardSnapshot base = storedSnapshot(pass);
-    HostSample host = base.host();
-    host.wallTime = Date::fromTimeIntervalSince1970(wallTimeSince1970);
-    return DashboardSnapshot(base.revision(), base.capability(), std::move(host), base.processImpacts(),
-                             base.episode(), base.forecasts(), base.signatureMatches(),
-                             base.coolingPreviews(), base.customCoolingProfiles(),
-                             base.selectedCustomProfileID(), base.notificationEvents(), base.controlState(),
-                             {}, {}, base.generatedAt());
+    auto fields = fieldsOf(storedSnapshot(pass));
+    fields.host.wallTime = Date::fromTimeIntervalSince1970(wallTimeSince1970);
+    return DashboardSnapshot{std::move(fields)};
 }
 
 } // namespace orvella::test

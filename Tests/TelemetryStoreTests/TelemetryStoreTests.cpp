@@ -154,9 +154,11 @@ TEST_F(TelemetryStoreTest, SameBootAndInstantReplacesOtherBootsKeepTheirRows) {
 TEST_F(TelemetryStoreTest, LargeCountersAreStoredAtTheLargestSignedValue) {
     const auto store = open();
     const auto base = storedSnapshot(3);
-    store->append(DashboardSnapshot(std::numeric_limits<std::uint64_t>::max(), base.capability(), base.host(),
-                                    {}, std::nullopt, {}, {}, {}, {}, std::nullopt, {}, std::nullopt, {}, {},
-                                    MonotonicInstant{std::numeric_limits<std::uint64_t>::max() - 1}));
+    store->append(DashboardSnapshot{DashboardSnapshot::Fields{
+        .revision = std::numeric_limits<std::uint64_t>::max(),
+        .capability = base.capability(),
+        .host = base.host(),
+        .generatedAt = MonotonicInstant{std::numeric_limits<std::uint64_t>::max() - 1}}});
     RawDatabase raw(databasePath());
     EXPECT_EQ(raw.column("SELECT revision || ' ' || timestamp_ns FROM dashboard_snapshots;").at(0),
               "9223372036854775807 9223372036854775807");
@@ -182,8 +184,10 @@ TEST_F(TelemetryStoreTest, RecentReadsAtMost2000Rows) {
     HostSample host = storedSnapshot(0).host();
     host.temperatures.clear();
     const std::string payload =
-        encodeJSON(DashboardSnapshot(1, storedSnapshot(0).capability(), host, {}, std::nullopt, {}, {}, {},
-                                     {}, std::nullopt, {}, std::nullopt, {}, {}, MonotonicInstant{1}));
+        encodeJSON(DashboardSnapshot{DashboardSnapshot::Fields{.revision = 1,
+                                                               .capability = storedSnapshot(0).capability(),
+                                                               .host = host,
+                                                               .generatedAt = MonotonicInstant{1}}});
     raw.execute("BEGIN;");
     for (int row = 0; row < 2005; ++row) {
         raw.insertRow("dashboard_snapshots", "boot-a", row, row, row, payload);
@@ -340,11 +344,9 @@ TEST_F(TelemetryStoreTest, SnapshotThatCannotBeEncodedFailsAloneAndLosesNothing)
     const auto base = storedSnapshot(2);
     auto impacts = base.processImpacts();
     impacts.at(3).cpuFraction = std::numeric_limits<double>::quiet_NaN();
-    const DashboardSnapshot broken(base.revision(), base.capability(), base.host(), impacts, base.episode(),
-                                   base.forecasts(), base.signatureMatches(), base.coolingPreviews(),
-                                   base.customCoolingProfiles(), base.selectedCustomProfileID(),
-                                   base.notificationEvents(), base.controlState(), {}, {},
-                                   base.generatedAt());
+    auto fields = test::fieldsOf(base);
+    fields.processImpacts = impacts;
+    const DashboardSnapshot broken{std::move(fields)};
     try {
         store->append(broken);
         ADD_FAILURE() << "encoded a NaN";
