@@ -332,6 +332,15 @@ bool isWhitespaceOrNewline(char32_t scalar) {
     return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
 }
 
+bool isAlphanumeric(char32_t scalar) {
+    if (scalar < 0x80) {
+        return (scalar >= '0' && scalar <= '9') || (scalar >= 'A' && scalar <= 'Z') ||
+               (scalar >= 'a' && scalar <= 'z');
+    }
+    const auto category = U_GET_GC_MASK(static_cast<UChar32>(scalar));
+    return (category & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
 std::string trimmingWhitespaceAndNewlines(std::string_view utf8) {
     std::size_t begin = 0;
     while (begin < utf8.size()) {

@@ -37,6 +37,9 @@ bool isAlphanumeric(char32_t scalar);
 
 // The platform's white-space-and-newline set: Zs, Zl, Zp, U+0009 to U+000D and U+0085.
 bool isWhitespaceOrNewline(char32_t scalar);
+// The platform's alphanumeric set: letters, marks and numbers (general categories L*, M* and N*).
+bool isAlphanumeric(char32_t scalar);
+
 // Removes scalars of that set from both ends.
 std::string trimmingWhitespaceAndNewlines(std::string_view utf8);
 
