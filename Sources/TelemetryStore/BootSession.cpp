@@ -43,15 +43,7 @@ std::string currentBootSessionID() {
 }
 
 std::string sanitizedBootSessionID(std::string_view identifier) {
-    const std::string valid = text::repairedUTF8(identifier);
-    std::string kept;
-    kept.reserve(valid.size());
-    text::forEachScalar(valid, [&kept](char32_t scalar) {
-        if (text::isAlphanumeric(scalar) || scalar == U'-' || scalar == U'.' || scalar == U'_') {
-            text::appendScalar(kept, scalar);
-        }
-    });
-    kept = text::prefixCharacters(kept, 128);
+    const std::string kept = text::prefixCharacters(text::keepingIdentifierScalars(identifier), 128);
     return kept.empty() ? std::string("unknown") : kept;
 }
 
