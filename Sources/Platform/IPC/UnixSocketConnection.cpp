@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 
 namespace orvella::unix_socket {
 
@@ -125,6 +126,7 @@ std::shared_ptr<ConnectionCore> ConnectionCore::makeAccepted(asio::io_context& c
                                                  std::move(faultSink));
     core->peerCredentials_ = peer.credentials;
     core->pidfd_ = std::move(peer.pidfd);
+    core->held_ = true;
     return core;
 }
 
@@ -169,6 +171,10 @@ void ConnectionCore::activate() {
         if (self->state_ != State::idle) {
             return;
         }
+        if (self->held_) {
+            self->activateWhenReleased_ = true;
+            return;
+        }
         if (self->service_) {
             self->state_ = State::connecting;
             asio::co_spawn(self->strand_, self->connect(), asio::detached);
@@ -187,6 +193,15 @@ void ConnectionCore::discard() {
         self->interruptionHandler_ = nullptr;
         self->invalidationHandler_ = nullptr;
         self->close(IpcErrorCode::connectionInvalid, false);
+    });
+}
+
+void ConnectionCore::release() {
+    asio::post(strand_, [self = shared_from_this()] {
+        self->held_ = false;
+        if (self->state_ == State::idle && std::exchange(self->activateWhenReleased_, false)) {
+            self->open();
+        }
     });
 }
 

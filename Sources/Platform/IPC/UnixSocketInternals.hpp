@@ -7,6 +7,10 @@
 //     |                    +--connect failed, folder untrusted, peer ----+
 //     |                       refused or check threw, invalidated        |
 //     +--activate (accepted: its peer was checked by the listener)--> open
+//
+//   An accepted connection is held while its listener's delegate runs: an activate() from inside the
+//   delegate only arms it, and it opens once the delegate has returned true (release()). A delegate that
+//   throws or refuses ends it before a byte is read, even if it activated the connection first.
 //   any state --invalidate / discard / the last client handle released--> closed
 //
 //   open --> closed when: invalidate() (connectionInvalid); the peer goes away, read or write fails
@@ -86,6 +90,8 @@ public:
     void invalidate();
     // Closes a connection its listener's delegate refused: no handler runs.
     void discard();
+    // The delegate accepted this held connection: it opens now if the delegate activated it.
+    void release();
     void call(IpcBytes request, IpcReplyHandler reply, IpcErrorHandler errorHandler);
     void sendReply(std::uint64_t callID, std::optional<IpcBytes> data, std::optional<IpcError> error);
     std::optional<IpcPeerCredentials> peerCredentials() const;
@@ -119,6 +125,9 @@ private:
     IpcConnectionOptions options_;
     const IpcFaultSink faultSink_;
     State state_ = State::idle;
+    // Accepted connections start held (see release()); activateWhenReleased_ records an activate() meanwhile.
+    bool held_ = false;
+    bool activateWhenReleased_ = false;
     bool writing_ = false;
     std::uint64_t nextCallID_ = 0;
     std::map<std::uint64_t, PendingCall> pendingCalls_;

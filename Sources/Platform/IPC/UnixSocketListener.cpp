@@ -235,12 +235,15 @@ private:
             accepted = delegate && delegate->shouldAcceptNewConnection(connection);
         } catch (...) {
             // The delegate may have activated the connection and registered its handlers before it threw:
-            // end it as an invalidation, so that whatever it registered is undone.
+            // the connection never opened (it is held until the delegate returns), and it ends as an
+            // invalidation, so that whatever it registered is undone.
             core->invalidate();
             reportFault(faultSink_, IpcFaultKind::delegateThrew, describeCurrentException());
             return;
         }
-        if (!accepted) {
+        if (accepted) {
+            core->release();
+        } else {
             core->discard();
         }
     }
