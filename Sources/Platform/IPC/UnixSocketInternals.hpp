@@ -16,7 +16,16 @@
 //   open --> closed when: invalidate() (connectionInvalid); the peer goes away, read or write fails
 //   (connectionInterrupted, and the interruption handler runs); a protocol fault (a bad header, a body
 //   above the cap, a reply to an unknown call, a malformed error body: connectionInvalid); a reply
-//   handler throws (connectionInvalid, reported as handlerThrew).
+//   handler throws (connectionInvalid, reported as handlerThrew); and, each reported to the fault sink
+//   and ending as connectionInvalid: the bytes queued to the peer pass their cap (peerNotReading), a
+//   message started is not finished within its deadline (messageDeadlineExceeded), or, on an accepted
+//   connection, bytes arrive from a process other than the admitted one (foreignSender).
+//
+// Reading: the socket is non-blocking and read with recvmsg, tried first and waited for only when empty;
+// an IpcFrameReader cuts the stream into messages, holding only the bytes that have arrived. An accepted
+// socket has SO_PASSCRED, so each read also names the process that wrote the bytes, and the kernel never
+// joins bytes of two writers in one read. While a message is incomplete a watchdog timer runs; it is idle
+// otherwise.
 //
 // closed is final and reached once: close() fails every waiting call through its error handler, then
 // runs the interruption handler (peer gone only) and last the invalidation handler; discard() clears
@@ -44,12 +53,15 @@
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
 #include <asio/local/stream_protocol.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <sys/types.h>
 
 namespace orvella::unix_socket {
@@ -75,9 +87,11 @@ class ConnectionCore : public std::enable_shared_from_this<ConnectionCore> {
 public:
     static std::shared_ptr<ConnectionCore> makeClient(asio::io_context& context, IpcServiceName service,
                                                       IpcConnectionOptions options, IpcFaultSink faultSink);
+    // slot is held until the connection closes: its listener counts its open connections by it.
     static std::shared_ptr<ConnectionCore> makeAccepted(asio::io_context& context, Socket socket,
                                                         PeerIdentity peer, IpcConnectionOptions options,
-                                                        IpcFaultSink faultSink);
+                                                        IpcFaultSink faultSink,
+                                                        std::shared_ptr<void> slot = nullptr);
 
     ConnectionCore(asio::io_context& context, Socket socket, std::optional<IpcServiceName> service,
                    IpcConnectionOptions options, IpcFaultSink faultSink);
@@ -110,6 +124,10 @@ private:
     asio::awaitable<void> connect();
     asio::awaitable<void> readMessages();
     asio::awaitable<void> writeMessages();
+    asio::awaitable<void> watchMessageDeadline();
+    // One non-blocking read into buffer: the byte count, 0 at the end of the stream, or -errno. Checks the
+    // writer of the bytes when an admitted pid is known.
+    ssize_t receive(std::span<std::uint8_t> buffer, bool& foreignSender);
     void open();
     void enqueue(std::uint64_t callID, IpcMessageKind kind, IpcBytes body);
     void deliver(const IpcMessageHeader& header, IpcBytes body);
@@ -132,6 +150,13 @@ private:
     std::uint64_t nextCallID_ = 0;
     std::map<std::uint64_t, PendingCall> pendingCalls_;
     std::deque<OutgoingMessage> outgoing_;
+    std::size_t queuedBytes_ = 0;
+    asio::steady_timer messageTimer_;
+    std::optional<std::chrono::steady_clock::time_point> messageStartedAt_;
+    bool watchingMessage_ = false;
+    // Accepted connections: every byte must come from this process (the one the listener admitted).
+    std::optional<pid_t> admittedSender_;
+    std::shared_ptr<void> listenerSlot_;
     IpcPeerCheck peerRequirement_;
     std::shared_ptr<IpcPerforming> exportedObject_;
     std::function<void()> interruptionHandler_;

@@ -120,6 +120,7 @@ private:
         }
         if (const int fd = socketFromSystemd(path); fd >= 0) {
             acceptor_.assign(asio::local::stream_protocol{}, fd);
+            passCredentials();
             return;
         }
         prepareDirectory(service_.socketDirectory(), service_.scope());
@@ -137,6 +138,7 @@ private:
             fail(error.value(), "cannot bind " + path);
         }
         ownedPath_ = path;
+        passCredentials();
         // The folder guards a user service; a privileged service checks its peers itself.
         const mode_t mode = service_.scope() == IpcServiceScope::privileged ? 0666 : 0600;
         if (::chmod(path.c_str(), mode) != 0) {
@@ -148,6 +150,18 @@ private:
         if (error) {
             stop();
             fail(error.value(), "cannot listen on " + path);
+        }
+    }
+
+    // Accepted sockets inherit SO_PASSCRED, and the kernel then records the writing process of every byte,
+    // including those a peer writes before it is accepted: the connection checks them against the
+    // admitted process.
+    void passCredentials() {
+        const int enabled = 1;
+        if (::setsockopt(acceptor_.native_handle(), SOL_SOCKET, SO_PASSCRED, &enabled, sizeof enabled) != 0) {
+            const int error = errno;
+            stop();
+            fail(error, "cannot ask for the credentials of writers on " + service_.socketPath().string());
         }
     }
 
