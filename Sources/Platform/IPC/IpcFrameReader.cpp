@@ -5,16 +5,20 @@
 
 namespace orvella {
 
-std::span<std::uint8_t> IpcFrameReader::nextBuffer() {
+std::span<std::uint8_t> IpcFrameReader::nextBuffer(std::size_t waiting) {
     if (!header_) {
         return std::span{headerBytes_}.subspan(headerFilled_);
     }
-    if (bodyFilled_ == body_.size()) {
-        const std::size_t remaining = header_->bodyLength - bodyFilled_;
-        const std::size_t piece = std::min(remaining, std::max(firstBodyPiece, bodyFilled_));
+    if (const std::size_t remaining = roomWanted(); remaining > 0) {
+        const std::size_t piece =
+            std::min(remaining, std::max({firstBodyPiece, bodyFilled_ * (bodyGrowthFactor - 1), waiting}));
         body_.resize(bodyFilled_ + piece);
     }
     return std::span{body_}.subspan(bodyFilled_);
+}
+
+std::size_t IpcFrameReader::roomWanted() const {
+    return header_ && bodyFilled_ == body_.size() ? header_->bodyLength - bodyFilled_ : 0;
 }
 
 IpcFrameReader::Step IpcFrameReader::commit(std::size_t count) {

@@ -13,9 +13,12 @@ namespace orvella {
 
 class IpcFrameReader {
 public:
-    // The first piece of a body is room for this many bytes, each later piece doubles what arrived: a
-    // peer that announces a long body and sends nothing costs a page, never the announced length.
+    // The first piece of a body is room for this many bytes: a peer that announces a long body and sends
+    // nothing costs a page, never the announced length.
     static constexpr std::size_t firstBodyPiece = 4096;
+    // Each later piece makes the body this many times what arrived: never more than that much memory
+    // for the bytes a peer sent, and few enough steps (six up to 4 MiB) that copying them costs little.
+    static constexpr std::size_t bodyGrowthFactor = 4;
 
     struct Message {
         IpcMessageHeader header;
@@ -33,8 +36,12 @@ public:
     explicit IpcFrameReader(std::uint32_t maximumBodyBytes) : maximumBodyBytes_(maximumBodyBytes) {}
 
     // Where the next bytes go: the rest of the header, or the next piece of the body (made room for
-    // now). Never longer than the current message still needs, so a read never takes bytes of the next.
-    std::span<std::uint8_t> nextBuffer();
+    // now, also for the bytes the caller knows are waiting). Never longer than the current message still
+    // needs, so a read never takes bytes of the next.
+    std::span<std::uint8_t> nextBuffer(std::size_t waiting = 0);
+    // The body bytes still to come when the next nextBuffer() must make room for them, else 0: a caller
+    // may then find out how many are waiting, so that one read takes them all.
+    std::size_t roomWanted() const;
     // Takes count bytes written into the last nextBuffer().
     Step commit(std::size_t count);
 

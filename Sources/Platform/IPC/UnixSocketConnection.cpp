@@ -2,6 +2,7 @@
 #include <Platform/IPC/IpcFrameReader.hpp>
 #include <Platform/IPC/UnixSocketInternals.hpp>
 #include <Platform/Posix/PrivateFolder.hpp>
+#include <algorithm>
 #include <array>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -404,7 +406,13 @@ asio::awaitable<void> ConnectionCore::readMessages() {
     IpcFrameReader reader{options_.maximumInboundBodyBytes};
     try {
         for (;;) {
-            const auto buffer = reader.nextBuffer();
+            // A long body takes in one read all that is waiting, as a buffer of its full length would.
+            int waiting = 0;
+            if (reader.roomWanted() > IpcFrameReader::firstBodyPiece &&
+                ::ioctl(socket_.native_handle(), FIONREAD, &waiting) != 0) {
+                waiting = 0;
+            }
+            const auto buffer = reader.nextBuffer(static_cast<std::size_t>(std::max(waiting, 0)));
             bool foreignSender = false;
             const ssize_t received = receive(buffer, foreignSender);
             if (received == -EAGAIN || received == -EWOULDBLOCK || received == -EINTR) {
