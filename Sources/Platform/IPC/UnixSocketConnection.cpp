@@ -246,21 +246,32 @@ void ConnectionCore::call(IpcBytes request, IpcReplyHandler reply, IpcErrorHandl
 
 void ConnectionCore::sendReply(std::uint64_t callID, std::optional<IpcBytes> data,
                                std::optional<IpcError> error) {
+    // A reply given during perform (the usual case) is queued at once, so that the cap on queued bytes
+    // sees it before the next call is read; one from another thread travels to the strand first.
+    if (strand_.running_in_this_thread()) {
+        queueReply(callID, std::move(data), std::move(error));
+        return;
+    }
     asio::post(strand_, [self = shared_from_this(), callID, data = std::move(data),
                          error = std::move(error)]() mutable {
-        if (self->state_ != State::open) {
-            return; // the caller is gone; its side has failed the call already
-        }
-        if (!error && data && data->size() > IpcMessageHeader::maximumBodyLength) {
-            error = makeIpcError(IpcErrorCode::messageTooLarge);
-        }
-        // The wire has no "both": an error wins, as it does for the receiving side.
-        if (error) {
-            self->enqueue(callID, IpcMessageKind::error, encodeIpcErrorBody(*error));
-        } else {
-            self->enqueue(callID, IpcMessageKind::reply, data ? std::move(*data) : IpcBytes{});
-        }
+        self->queueReply(callID, std::move(data), std::move(error));
     });
+}
+
+void ConnectionCore::queueReply(std::uint64_t callID, std::optional<IpcBytes> data,
+                                std::optional<IpcError> error) {
+    if (state_ != State::open) {
+        return; // the caller is gone; its side has failed the call already
+    }
+    if (!error && data && data->size() > IpcMessageHeader::maximumBodyLength) {
+        error = makeIpcError(IpcErrorCode::messageTooLarge);
+    }
+    // The wire has no "both": an error wins, as it does for the receiving side.
+    if (error) {
+        enqueue(callID, IpcMessageKind::error, encodeIpcErrorBody(*error));
+    } else {
+        enqueue(callID, IpcMessageKind::reply, data ? std::move(*data) : IpcBytes{});
+    }
 }
 
 std::optional<IpcPeerCredentials> ConnectionCore::peerCredentials() const {

@@ -129,6 +129,7 @@ private:
     // writer of the bytes when an admitted pid is known.
     ssize_t receive(std::span<std::uint8_t> buffer, bool& foreignSender);
     void open();
+    void queueReply(std::uint64_t callID, std::optional<IpcBytes> data, std::optional<IpcError> error);
     void enqueue(std::uint64_t callID, IpcMessageKind kind, IpcBytes body);
     void deliver(const IpcMessageHeader& header, IpcBytes body);
     // Ends the connection once: fails waiting calls (one of them, when given, with its own code), then
