@@ -7,6 +7,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <spawn.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -253,6 +254,41 @@ TEST_F(CodeRequirementCheckerTest, UnprivilegedCheckerTrustsARootPeerOnlyBehindA
     };
     EXPECT_EQ(checkAsUser(true), PeerCheckOutcome::admitted);
     EXPECT_EQ(checkAsUser(false), PeerCheckOutcome::executableUnreadable);
+}
+
+// Runs a tool with these arguments, without a shell; true when it exits with 0.
+bool runTool(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A program run from a filesystem that a user process serves is refused without its file being opened,
+// however its path reads (a newline in it once hid it from a check that matched path texts).
+TEST_F(CodeRequirementCheckerTest, ExecutableOnAFilesystemServedByAUserIsRefused) {
+    const fs::path source = scratch_.path() / "source";
+    const fs::path mounted = scratch_.path() / "served\nby a user";
+    fs::create_directory(source);
+    fs::create_directory(mounted);
+    copyOfHelper(source, "helper");
+    if (!runTool({"bindfs", source.string(), mounted.string()})) {
+        GTEST_SKIP() << "bindfs cannot mount here";
+    }
+    {
+        RunningProgram program(mounted / "helper");
+        EXPECT_EQ(
+            ProcessCodeRequirementChecker{}.check(identifierOnly, PeerProcess{program.pid(), ::geteuid()}),
+            PeerCheckOutcome::untrustedFilesystem);
+    }
+    EXPECT_TRUE(runTool({"fusermount", "-u", mounted.string()}));
 }
 
 // Toward the helper: the agent must be the installed file itself, neither traced nor started with the
