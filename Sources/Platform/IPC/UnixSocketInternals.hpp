@@ -34,15 +34,18 @@
 //
 // Threads: every public member may be called from any thread. Each one posts its work to the
 // connection's own strand, and all state except the peer credentials (peerMutex_) is touched only
-// there: the connect, read and write coroutines, the handlers, the exported object's perform, the peer
-// check and the fault sink all run on that strand, on whichever thread runs the io_context. A reply
+// there: the connect, read and write coroutines, the handlers, the exported object's perform, the client's
+// peer check and the fault sink all run on that strand, on whichever thread runs the io_context. A reply
 // may be given from any thread; it is posted back to the strand (ReplyState), and a reply dropped
 // unanswered sends noReply. The coroutines hold the core alive while they run.
 //
-// The listener (ListenerCore, in UnixSocketListener.cpp) accepts on a strand of its own; there it reads
-// the peer's credentials, runs its peer check and its delegate, and hands each admitted socket to a
-// new accepted core with its own strand. activate() and invalidate() of the listener may be called
-// from any thread.
+// The listener (ListenerCore, in UnixSocketListener.cpp) accepts on a strand of its own; there it counts
+// the connection against its cap, reads the peer's credentials and runs the cheap pre-check. The peer
+// requirement (the identity check) runs on a small pool of threads of the listener, several at once,
+// under the admission deadline; at most a bounded number of admissions are in progress, and while they
+// are all taken the listener accepts nothing (peers wait in the kernel's queue). The verdict comes back
+// to the strand, which runs the delegate and hands each admitted socket to a new accepted core with its
+// own strand. activate() and invalidate() of the listener may be called from any thread.
 #pragma once
 
 #include <Platform/IPC/IpcConnection.hpp>
