@@ -304,6 +304,12 @@ TEST_F(CodeRequirementCheckerTest, HardenedCheckRefusesInjectableProcessesAndOth
     EXPECT_EQ(check(installed, {"HOME=/nonexistent"}), PeerCheckOutcome::admitted);
     EXPECT_EQ(check(copy, {"HOME=/nonexistent"}), PeerCheckOutcome::notTheInstalledExecutable);
     EXPECT_EQ(check(installed, {"LD_LIBRARY_PATH=/nonexistent"}), PeerCheckOutcome::injectableProcess);
+    // An environment too long to read within the bound could hide anything past it.
+    const std::string padding(100 * 1024, 'x');
+    EXPECT_EQ(check(installed, {"A=" + padding, "B=" + padding, "C=" + padding, "LD_AUDIT=/nonexistent"}),
+              PeerCheckOutcome::injectableProcess);
+    EXPECT_EQ(check(installed, {"A=" + padding, "B=" + padding, "C=" + padding}),
+              PeerCheckOutcome::injectableProcess);
     // The same peers pass a checker that does not guard more than its own rights.
     RunningProgram preloaded(installed, 0, {"LD_LIBRARY_PATH=/nonexistent"});
     EXPECT_EQ(
