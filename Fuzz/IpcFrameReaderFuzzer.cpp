@@ -21,7 +21,7 @@ void check(bool condition) {
 
 // The messages of the stream and whether it ended in a fault; pieceSize 0 gives each read all it asks.
 std::pair<std::vector<IpcFrameReader::Message>, bool> readAll(std::span<const std::uint8_t> stream,
-                                                             std::uint32_t cap, std::size_t pieceSize) {
+                                                              std::uint32_t cap, std::size_t pieceSize) {
     IpcFrameReader reader{cap};
     std::vector<IpcFrameReader::Message> messages;
     std::size_t consumedBefore = 0;
