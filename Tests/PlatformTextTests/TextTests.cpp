@@ -95,6 +95,18 @@ TEST(TextCategories, ControlFormatAndWhitespaceSets) {
     }
 }
 
+TEST(TextCategories, AlphanumericsAreLettersMarksAndNumbers) {
+    // Letters, a combining mark, a letter number (Roman numeral one), a fraction (No), an ideograph.
+    for (const char32_t scalar : {U'a', U'Z', U'0', U'9', char32_t{0xE9}, char32_t{0x0301}, char32_t{0x2160},
+                                  char32_t{0xBD}, char32_t{0x4E2D}}) {
+        EXPECT_TRUE(isAlphanumeric(scalar)) << std::hex << static_cast<unsigned>(scalar);
+    }
+    for (const char32_t scalar : {U',', U'|', U'-', U'.', U'_', U' ', char32_t{0x00}, char32_t{0xA0},
+                                  char32_t{0x200B}, char32_t{0x1F468}}) {
+        EXPECT_FALSE(isAlphanumeric(scalar)) << std::hex << static_cast<unsigned>(scalar);
+    }
+}
+
 TEST(TextCategories, ReplacingControlAndFormatWorksScalarByScalar) {
     EXPECT_EQ(replacingControlAndFormat("a\nb\tc\x7F", U' '), "a b c ");
     EXPECT_EQ(replacingControlAndFormat("a" + zeroWidthSpace + eAcute, U' '), "a " + eAcute);
