@@ -55,6 +55,7 @@ inline CustomCoolingProfile storedProfile(const char* name = "Quiet",
 } // namespace custom_profile_testing
 } // namespace orvella
 
-inline std::ostream& operator<<(std::ostream& out, const QString& text) {
-    return out << text.toStdString();
+// Failures show the text rather than its UTF-16 units.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
 }

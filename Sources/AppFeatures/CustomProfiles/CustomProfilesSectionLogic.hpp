@@ -16,10 +16,10 @@
 namespace orvella {
 
 struct CustomProfilesSectionInputs {
-    std::vector<CustomCoolingProfile> profiles;
-    std::optional<UUID> selectedProfileID;
-    std::optional<CoolingProfile> requestedProfile;
-    std::optional<CoolingIntent> pendingIntent;
+    std::vector<CustomCoolingProfile> profiles = {};
+    std::optional<UUID> selectedProfileID = std::nullopt;
+    std::optional<CoolingProfile> requestedProfile = std::nullopt;
+    std::optional<CoolingIntent> pendingIntent = std::nullopt;
     // Makes the rows' select buttons inert.
     bool disabled = false;
 };
