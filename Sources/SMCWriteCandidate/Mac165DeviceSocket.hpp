@@ -1,0 +1,30 @@
+// A stream connection to one of the virtual Mac16,5's sockets, which stand where the machine's own
+// kernel interfaces stand: only a server run by root, or by this process's own user, is believed.
+#pragma once
+
+#include <Platform/Posix/FileDescriptor.hpp>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace orvella {
+
+class Mac165DeviceSocket {
+public:
+    // None when the socket cannot be opened or its server runs as another user.
+    static std::optional<Mac165DeviceSocket> connect(const std::filesystem::path& path);
+
+    bool send(std::span<const std::uint8_t> bytes);
+    // Exactly as many bytes as the span holds; false on a closed connection, an error or the timeout.
+    bool receive(std::span<std::uint8_t> into, std::chrono::milliseconds timeout);
+
+private:
+    explicit Mac165DeviceSocket(posix::FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
+
+    posix::FileDescriptor descriptor_;
+};
+
+} // namespace orvella
