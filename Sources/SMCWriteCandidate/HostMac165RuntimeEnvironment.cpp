@@ -34,7 +34,7 @@ std::optional<std::string> askDevice(Mac165DeviceSocket& socket, std::string_vie
     std::string header;
     std::array<std::uint8_t, 1> byte{};
     while (header.size() < 64) {
-        if (!socket.receive(byte, factsTimeout)) {
+        if (!socket.receive(byte)) {
             return std::nullopt;
         }
         if (byte[0] == '\n') {
@@ -52,7 +52,7 @@ std::optional<std::string> askDevice(Mac165DeviceSocket& socket, std::string_vie
         return std::nullopt;
     }
     std::string body(count, '\0');
-    if (!socket.receive({reinterpret_cast<std::uint8_t*>(body.data()), body.size()}, factsTimeout)) {
+    if (!socket.receive({reinterpret_cast<std::uint8_t*>(body.data()), body.size()})) {
         return std::nullopt;
     }
     return body;
@@ -174,7 +174,7 @@ HostMac165RuntimeEnvironment::HostMac165RuntimeEnvironment(std::filesystem::path
     : deviceDirectory_(std::move(deviceDirectory)), systemVersionFile_(std::move(systemVersionFile)) {}
 
 Mac165RuntimeEnvironmentSnapshot HostMac165RuntimeEnvironment::currentSnapshot() {
-    auto socket = Mac165DeviceSocket::connect(deviceDirectory_ / "facts.sock");
+    auto socket = Mac165DeviceSocket::connect(deviceDirectory_ / "facts.sock", factsTimeout);
     if (!socket) {
         return hostSnapshot();
     }

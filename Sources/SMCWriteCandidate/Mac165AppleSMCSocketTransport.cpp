@@ -4,14 +4,16 @@
 #include <SMCWriteCandidate/Mac165AppleSMCSocketTransport.hpp>
 #include <SMCWriteCandidate/Mac165SMCABIParameter.hpp>
 #include <SMCWriteCandidate/Mac165SMCIOError.hpp>
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace orvella {
 
 namespace {
 
-Mac165DeviceSocket open(const std::filesystem::path& path) {
-    auto socket = Mac165DeviceSocket::connect(path);
+Mac165DeviceSocket open(const std::filesystem::path& path, std::chrono::milliseconds timeout) {
+    auto socket = Mac165DeviceSocket::connect(path, timeout);
     if (!socket) {
         throw Mac165SMCIOError(Mac165SMCIOError::Kind::unavailable);
     }
@@ -25,7 +27,7 @@ Mac165AppleSMCSocketTransport::Mac165AppleSMCSocketTransport()
 
 Mac165AppleSMCSocketTransport::Mac165AppleSMCSocketTransport(const std::filesystem::path& socketPath,
                                                              std::chrono::milliseconds replyTimeout)
-    : socket_(open(socketPath)), replyTimeout_(replyTimeout) {}
+    : socket_(open(socketPath, replyTimeout)) {}
 
 Mac165SMCTransportResponse Mac165AppleSMCSocketTransport::transact(const Mac165SMCTransportRequest& request) {
     const Mac165SMCABIParameter input(request);
@@ -38,7 +40,7 @@ Mac165SMCTransportResponse Mac165AppleSMCSocketTransport::transact(const Mac165S
         smc::ExchangeRequestHeader{smc::callStructMethodSelector, smc::callStructureSize}.encoded();
     const auto body = input.bytes();
     smc::ExchangeHeaderBytes replyHeaderBytes{};
-    if (!socket_.send(header) || !socket_.send(body) || !socket_.receive(replyHeaderBytes, replyTimeout_)) {
+    if (!socket_.send(header) || !socket_.send(body) || !socket_.receive(replyHeaderBytes)) {
         outOfStep_ = true;
         throw failure;
     }
@@ -48,7 +50,7 @@ Mac165SMCTransportResponse Mac165AppleSMCSocketTransport::transact(const Mac165S
         throw failure;
     }
     std::vector<std::uint8_t> output(replyHeader.outputSize);
-    if (!socket_.receive(output, replyTimeout_)) {
+    if (!socket_.receive(output)) {
         outOfStep_ = true;
         throw failure;
     }

@@ -28,7 +28,6 @@ public:
 private:
     std::mutex lock_;
     Mac165DeviceSocket socket_;
-    std::chrono::milliseconds replyTimeout_;
     bool outOfStep_ = false;
 };
 

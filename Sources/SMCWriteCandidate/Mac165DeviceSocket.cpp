@@ -1,14 +1,15 @@
 // Connecting to the device, checking who serves it, and whole-buffer sends and receives.
 #include <SMCWriteCandidate/Mac165DeviceSocket.hpp>
 #include <cerrno>
-#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace orvella {
 
-std::optional<Mac165DeviceSocket> Mac165DeviceSocket::connect(const std::filesystem::path& path) {
+std::optional<Mac165DeviceSocket> Mac165DeviceSocket::connect(const std::filesystem::path& path,
+                                                              std::chrono::milliseconds timeout) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string text = path.string();
@@ -33,7 +34,13 @@ std::optional<Mac165DeviceSocket> Mac165DeviceSocket::connect(const std::filesys
         (peer.uid != 0 && peer.uid != ::geteuid())) {
         return std::nullopt;
     }
-    return Mac165DeviceSocket(std::move(descriptor));
+    const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
+    const timeval limit{static_cast<time_t>(micro / 1'000'000), static_cast<suseconds_t>(micro % 1'000'000)};
+    if (::setsockopt(descriptor.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+        ::setsockopt(descriptor.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) {
+        return std::nullopt;
+    }
+    return Mac165DeviceSocket(std::move(descriptor), timeout);
 }
 
 bool Mac165DeviceSocket::send(std::span<const std::uint8_t> bytes) {
@@ -50,22 +57,10 @@ bool Mac165DeviceSocket::send(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-bool Mac165DeviceSocket::receive(std::span<std::uint8_t> into, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+bool Mac165DeviceSocket::receive(std::span<std::uint8_t> into) {
+    // Each receive waits at most the timeout, and a reply that trickles in stops at twice that.
+    const auto deadline = std::chrono::steady_clock::now() + timeout_;
     while (!into.empty()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            return false;
-        }
-        pollfd entry{descriptor_.get(), POLLIN, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0) {
-            return false;
-        }
         const auto got = ::recv(descriptor_.get(), into.data(), into.size(), 0);
         if (got < 0 && errno == EINTR) {
             continue;
@@ -74,6 +69,9 @@ bool Mac165DeviceSocket::receive(std::span<std::uint8_t> into, std::chrono::mill
             return false;
         }
         into = into.subspan(static_cast<std::size_t>(got));
+        if (!into.empty() && std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
     }
     return true;
 }

@@ -14,17 +14,21 @@ namespace orvella {
 
 class Mac165DeviceSocket {
 public:
-    // None when the socket cannot be opened or its server runs as another user.
-    static std::optional<Mac165DeviceSocket> connect(const std::filesystem::path& path);
+    // None when the socket cannot be opened or its server runs as another user. Every send and receive
+    // gives up after the timeout.
+    static std::optional<Mac165DeviceSocket> connect(const std::filesystem::path& path,
+                                                     std::chrono::milliseconds timeout);
 
     bool send(std::span<const std::uint8_t> bytes);
     // Exactly as many bytes as the span holds; false on a closed connection, an error or the timeout.
-    bool receive(std::span<std::uint8_t> into, std::chrono::milliseconds timeout);
+    bool receive(std::span<std::uint8_t> into);
 
 private:
-    explicit Mac165DeviceSocket(posix::FileDescriptor descriptor) : descriptor_(std::move(descriptor)) {}
+    Mac165DeviceSocket(posix::FileDescriptor descriptor, std::chrono::milliseconds timeout)
+        : descriptor_(std::move(descriptor)), timeout_(timeout) {}
 
     posix::FileDescriptor descriptor_;
+    std::chrono::milliseconds timeout_;
 };
 
 } // namespace orvella

@@ -104,7 +104,7 @@ TEST(Mac165HelperAdapterBootstrapTest, OnlyTheCertifiedModelAndArchitectureOpenT
 
 // One line request on a device channel and its body, or the error line.
 std::string ask(const fs::path& socket, const std::string& request) {
-    auto connection = Mac165DeviceSocket::connect(socket);
+    auto connection = Mac165DeviceSocket::connect(socket, std::chrono::seconds(20));
     if (!connection) {
         throw std::runtime_error("cannot reach " + socket.string());
     }
@@ -112,7 +112,7 @@ std::string ask(const fs::path& socket, const std::string& request) {
     connection->send({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
     std::string reply;
     std::array<std::uint8_t, 1> byte{};
-    while (connection->receive(byte, std::chrono::seconds(20)) && byte[0] != '\n') {
+    while (connection->receive(byte) && byte[0] != '\n') {
         reply.push_back(static_cast<char>(byte[0]));
     }
     if (!reply.starts_with("ok ")) {
