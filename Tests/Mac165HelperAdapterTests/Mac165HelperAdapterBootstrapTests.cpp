@@ -119,8 +119,7 @@ std::string ask(const fs::path& socket, const std::string& request) {
         return reply;
     }
     std::string body(std::stoul(reply.substr(3)), '\0');
-    connection->receive({reinterpret_cast<std::uint8_t*>(body.data()), body.size()},
-                        std::chrono::seconds(20));
+    connection->receive({reinterpret_cast<std::uint8_t*>(body.data()), body.size()});
     return body;
 }
 
