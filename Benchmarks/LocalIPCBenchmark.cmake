@@ -1,1 +1,1 @@
-orvella_benchmark(LocalIPCBenchmark DEPENDS PlatformIPC)
+orvella_benchmark(LocalIPCBenchmark DEPENDS PlatformIPC Orvella::Asio)

@@ -2,11 +2,11 @@
 // reply (the largest answer of the app-agent link).
 #include <Platform/IPC/IpcConnectionFactory.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
+#include <Support/ScopedEnvironment.hpp>
+#include <Support/TemporaryFolder.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -38,12 +38,9 @@ private:
 };
 
 void roundTrips(benchmark::State& state, std::size_t requestSize, std::size_t replySize) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvella-ipc-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    ::setenv("ORVELLA_RUNTIME_DIR", pattern.c_str(), 1);
+    const test::TemporaryFolder folder;
+    test::ScopedEnvironment environment;
+    environment.set("ORVELLA_RUNTIME_DIR", folder.path().string());
     {
         asio::io_context context;
         auto work = asio::make_work_guard(context);
@@ -78,7 +75,6 @@ void roundTrips(benchmark::State& state, std::size_t requestSize, std::size_t re
         server.join();
         client.join();
     }
-    std::filesystem::remove_all(pattern);
 }
 
 void BM_RoundTrip1KiBCall(benchmark::State& state) {

@@ -1,1 +1,1 @@
-orvella_benchmark(Mac165SMCTransportBenchmark DEPENDS SMCWriteCandidate VirtualMac Threads::Threads)
+orvella_benchmark(Mac165SMCTransportBenchmark DEPENDS SMCWriteCandidate VirtualMacTesting)

@@ -6,6 +6,7 @@
 #include <SMCWriteCandidate/Mac165AppleSMCSocketTransport.hpp>
 #include <SMCWriteCandidate/Mac165SMCABIParameter.hpp>
 #include <Support/TemporaryFolder.hpp>
+#include <VirtualMac/Testing/VirtualMacServer.hpp>
 #include <VirtualMac/VirtualMacDevice.hpp>
 #include <array>
 #include <benchmark/benchmark.h>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -44,61 +44,17 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-sockaddr_un addressOf(const std::filesystem::path& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-    return address;
-}
-
-// Serves the device's exchanges on a socket, one thread per connection, until the process ends.
-class DeviceServer {
-public:
-    DeviceServer() : listener_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        const auto address = addressOf(path());
-        if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 8) != 0) {
-            std::abort();
-        }
-        std::thread([this] {
-            while (true) {
-                const int connection = ::accept(listener_, nullptr, nullptr);
-                if (connection < 0) {
-                    return;
-                }
-                std::thread([this, connection] { serve(connection); }).detach();
-            }
-        }).detach();
-    }
-    std::filesystem::path path() const { return folder_.path() / "smc.sock"; }
-
-private:
-    void serve(int connection) {
-        std::array<std::uint8_t, smc::exchangeHeaderSize + smc::callStructureSize> request{};
-        while (readAll(connection, request.data(), request.size())) {
-            const auto header =
-                smc::ExchangeRequestHeader::decode(std::span(request).first<smc::exchangeHeaderSize>());
-            const auto reply =
-                device_.exchange(header.selector, std::span(request).subspan(smc::exchangeHeaderSize), 0);
-            const auto replyHeader =
-                smc::ExchangeReplyHeader{reply.returnCode, static_cast<std::uint32_t>(reply.output.size())}
-                    .encoded();
-            if (!writeAll(connection, replyHeader.data(), replyHeader.size()) ||
-                !writeAll(connection, reply.output.data(), reply.output.size())) {
-                break;
-            }
-        }
-        ::close(connection);
-    }
-
-    test::TemporaryFolder folder_;
-    ManualMonotonicClock clock_{0};
-    virtualmac::VirtualMacDevice device_{clock_};
-    int listener_;
+// The device's model on its sockets, served by a thread of this process for the whole run.
+struct Device {
+    test::TemporaryFolder folder;
+    ManualMonotonicClock clock{0};
+    virtualmac::VirtualMacDevice device{clock};
+    test::VirtualMacServer server{device, folder.path()};
+    std::filesystem::path path() const { return folder.path() / "smc.sock"; }
 };
 
-DeviceServer& server() {
-    static DeviceServer* instance = new DeviceServer(); // serves for the whole run
+Device& server() {
+    static Device* instance = new Device();
     return *instance;
 }
 
@@ -107,7 +63,9 @@ const Mac165SMCTransportRequest keyInformation{
 
 void BM_BareSocketExchange(benchmark::State& state) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const auto address = addressOf(server().path());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    server().path().string().copy(address.sun_path, sizeof address.sun_path - 1);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         state.SkipWithError("cannot connect");
         return;

@@ -1,8 +1,7 @@
 // Events per second of the rotating file logger: one line per event, rotating as the file fills.
+#include <Support/TemporaryFolder.hpp>
 #include <ThermalLogging/Rotation/RotatingFileLogger.hpp>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -11,14 +10,9 @@ using namespace orvella;
 
 // Argument: the file limit in bytes. 16 KiB rotates every ~80 events, 5 MiB as the programs do.
 void BM_RecordEvent(benchmark::State& state) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvella-log-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        state.SkipWithError("cannot make a temporary folder");
-        return;
-    }
-    const std::filesystem::path folder{pattern};
+    const test::TemporaryFolder folder;
     {
-        RotatingFileLogger logger{RotatingFileLogConfiguration{folder / "Logs", "agent.log", "agent",
+        RotatingFileLogger logger{RotatingFileLogConfiguration{folder.path() / "Logs", "agent.log", "agent",
                                                                state.range(0), 5, 0700, 0600, std::nullopt}};
         const EventMetadata metadata{
             {"outcome", "accepted"}, {"reason", "temperature_profile"}, {"error_type", "none"}};
@@ -27,7 +21,6 @@ void BM_RecordEvent(benchmark::State& state) {
         }
         state.SetItemsProcessed(state.iterations());
     }
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_RecordEvent)->Arg(16384)->Arg(5242880);
 

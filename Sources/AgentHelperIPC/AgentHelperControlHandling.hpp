@@ -9,7 +9,8 @@
 
 namespace orvella {
 
-// Every outcome, refusals included, is a result value; nothing here throws.
+// Called only by the router, under its lock, so its operations never run at once. Every outcome, refusals
+// included, is a result value; nothing here throws, and nothing may call back into the router.
 class AgentHelperControlHandling {
 public:
     virtual ~AgentHelperControlHandling() = default;

@@ -1,6 +1,7 @@
 // Protocol version, byte budget and operation codes of the agent-helper frames.
 #pragma once
 
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -27,27 +28,26 @@ inline constexpr std::size_t maximumResponseBytes = 1024;
 } // namespace AgentHelperWireBudget
 
 // The raw value is the frame's operation byte.
-enum class AgentHelperWireOperation : std::uint8_t {
-    acquire = 1,
-    update = 2,
-    restore = 3,
-    release = 4,
-    health = 5
-};
+enum class AgentHelperWireOperation : std::uint8_t { acquire, update, restore, release, health };
 
-inline constexpr std::array<AgentHelperWireOperation, 5> allAgentHelperWireOperations{
-    AgentHelperWireOperation::acquire, AgentHelperWireOperation::update, AgentHelperWireOperation::restore,
-    AgentHelperWireOperation::release, AgentHelperWireOperation::health};
+// Each operation's byte, pinned; 0 is never one.
+inline constexpr EnumCaseTable<AgentHelperWireOperation, std::uint8_t, 5> agentHelperWireOperationCases{{
+    {AgentHelperWireOperation::acquire, 1},
+    {AgentHelperWireOperation::update, 2},
+    {AgentHelperWireOperation::restore, 3},
+    {AgentHelperWireOperation::release, 4},
+    {AgentHelperWireOperation::health, 5},
+}};
+static_assert(listsEveryCaseOnce(agentHelperWireOperationCases));
+inline constexpr std::array<AgentHelperWireOperation, 5> allAgentHelperWireOperations =
+    allCasesIn(agentHelperWireOperationCases);
 
 constexpr std::uint8_t rawValue(AgentHelperWireOperation operation) {
-    return static_cast<std::uint8_t>(operation);
+    return rawValueIn(agentHelperWireOperationCases, operation);
 }
 // No operation for 0 or 6 to 255.
 constexpr std::optional<AgentHelperWireOperation> agentHelperWireOperationFromRaw(std::uint8_t raw) {
-    if (raw < 1 || raw > 5) {
-        return std::nullopt;
-    }
-    return static_cast<AgentHelperWireOperation>(raw);
+    return caseWithRawValue(agentHelperWireOperationCases, raw);
 }
 
 } // namespace orvella

@@ -1,25 +1,20 @@
 // Writing and strictly reading response payloads.
 #include <AgentHelperIPC/AgentHelperResponsePayloadCodec.hpp>
+#include <RuntimePrimitives/Overloaded.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <optional>
 
 namespace orvella {
 namespace {
 
-template <typename... Visitors> struct Overloaded : Visitors... { using Visitors::operator()...; };
-template <typename... Visitors> Overloaded(Visitors...) -> Overloaded<Visitors...>;
-
-// Code of an enumeration without fields: its position plus one.
-template <typename Enumeration> std::uint8_t codeOf(Enumeration value) {
-    return static_cast<std::uint8_t>(static_cast<std::uint8_t>(value) + 1);
-}
-
-// Case of a code in 1...count; 0 and anything above the case count are malformed.
+// Case of a wire code pinned in the enumeration's table; 0 and every unpinned code are malformed.
 template <typename Enumeration, std::size_t count>
-Enumeration caseOf(const std::array<Enumeration, count>& allCases, std::uint8_t code) {
-    if (code == 0 || code > count) {
+Enumeration caseOf(const EnumCaseTable<Enumeration, std::string_view, count>& table, std::uint8_t code) {
+    const auto value = caseWithWireCode(table, code);
+    if (!value) {
         throwMalformedPayload();
     }
-    return allCases[code - 1];
+    return *value;
 }
 
 std::uint8_t boolByte(bool value) {
@@ -46,7 +41,7 @@ void writeRestoration(AgentHelperWireWriter& writer, const RestorationResult& re
                           },
                           [&](const RestorationResult::HardwareFault& fault) {
                               writer.appendByte(4);
-                              writer.appendByte(codeOf(fault.fault));
+                              writer.appendByte(wireCodeIn(restorationFaultCases, fault.fault));
                           }},
                restoration.value);
 }
@@ -60,7 +55,7 @@ RestorationResult readRestoration(AgentHelperWireReader& reader) {
     case 3:
         return RestorationResult::appleOwnershipVerifiedRecordPending();
     case 4:
-        return RestorationResult::hardwareFault(caseOf(allRestorationFaults, reader.readUInt8()));
+        return RestorationResult::hardwareFault(caseOf(restorationFaultCases, reader.readUInt8()));
     default:
         throwMalformedPayload();
     }
@@ -79,14 +74,14 @@ SessionGrant readGrant(AgentHelperWireReader& reader) {
 void writeReceipt(AgentHelperWireWriter& writer, const ControlApplicationReceipt& receipt) {
     writer.append(receipt.sequence.rawValue());
     writer.append(receipt.demand.rawValue());
-    writer.appendByte(codeOf(receipt.kind));
+    writer.appendByte(wireCodeIn(controlApplicationKindCases, receipt.kind));
 }
 
 // Each field fails before the next one is read.
 ControlApplicationReceipt readReceipt(AgentHelperWireReader& reader) {
     const auto sequence = ControlSequence::validating(reader.readUInt64());
     const auto demand = NormalizedDemand::validating(reader.readUInt16());
-    const auto kind = caseOf(allControlApplicationKinds, reader.readUInt8());
+    const auto kind = caseOf(controlApplicationKindCases, reader.readUInt8());
     return ControlApplicationReceipt{sequence, demand, kind};
 }
 
@@ -116,8 +111,11 @@ AgentHelperHealthSnapshot readHealth(AgentHelperWireReader& reader) {
     if (!profile) {
         throwMalformedPayload();
     }
-    return AgentHelperHealthSnapshot{AgentHelperProtocolVersion::current, *state, sessionActive,
-                                     overrideMayBeActive, *profile};
+    return AgentHelperHealthSnapshot{.protocolVersion = AgentHelperProtocolVersion::current,
+                                     .state = *state,
+                                     .sessionActive = sessionActive,
+                                     .overrideMayBeActive = overrideMayBeActive,
+                                     .adapterProfile = *profile};
 }
 
 void writeAcquisition(AgentHelperWireWriter& writer, const SessionAcquisitionResult& result) {
@@ -131,7 +129,8 @@ void writeAcquisition(AgentHelperWireWriter& writer, const SessionAcquisitionRes
                           },
                           [&](const SessionAcquisitionResult::Rejected& rejected) {
                               writer.appendByte(3);
-                              writer.appendByte(codeOf(rejected.reason));
+                              writer.appendByte(
+                                  wireCodeIn(sessionAcquisitionRejectionCases, rejected.reason));
                           }},
                result.value);
 }
@@ -180,11 +179,11 @@ void writeUpdate(AgentHelperWireWriter& writer, const UpdateControlResult& resul
                           },
                           [&](const Result::Rejected& rejected) {
                               writer.appendByte(7);
-                              writer.appendByte(codeOf(rejected.reason));
+                              writer.appendByte(wireCodeIn(updateControlRejectionCases, rejected.reason));
                           },
                           [&](const Result::ApplicationFailed& failed) {
                               writer.appendByte(8);
-                              writer.appendByte(codeOf(failed.reason));
+                              writer.appendByte(wireCodeIn(controlApplyFailureReasonCases, failed.reason));
                               writeRestoration(writer, failed.restoration);
                           }},
                result.value);
@@ -229,7 +228,7 @@ void writeRestorationResponse(AgentHelperWireWriter& writer, const RestoreSystem
                           },
                           [&](const RestoreSystemControlResult::Rejected& rejected) {
                               writer.appendByte(2);
-                              writer.appendByte(codeOf(rejected.reason));
+                              writer.appendByte(wireCodeIn(restoreRequestRejectionCases, rejected.reason));
                           }},
                result.value);
 }
@@ -239,7 +238,7 @@ RestoreSystemControlResult readRestorationResponse(AgentHelperWireReader& reader
     case 1:
         return RestoreSystemControlResult::restored(readRestoration(reader));
     case 2:
-        return RestoreSystemControlResult::rejected(caseOf(allRestoreRequestRejections, reader.readUInt8()));
+        return RestoreSystemControlResult::rejected(caseOf(restoreRequestRejectionCases, reader.readUInt8()));
     default:
         throwMalformedPayload();
     }
@@ -253,7 +252,7 @@ void writeRelease(AgentHelperWireWriter& writer, const ReleaseSessionResult& res
                           },
                           [&](const ReleaseSessionResult::Rejected& rejected) {
                               writer.appendByte(3);
-                              writer.appendByte(codeOf(rejected.reason));
+                              writer.appendByte(wireCodeIn(releaseSessionRejectionCases, rejected.reason));
                           }},
                result.value);
 }
@@ -265,7 +264,7 @@ ReleaseSessionResult readRelease(AgentHelperWireReader& reader) {
     case 2:
         return ReleaseSessionResult::restored(readRestoration(reader));
     case 3:
-        return ReleaseSessionResult::rejected(caseOf(allReleaseSessionRejections, reader.readUInt8()));
+        return ReleaseSessionResult::rejected(caseOf(releaseSessionRejectionCases, reader.readUInt8()));
     default:
         throwMalformedPayload();
     }
@@ -290,15 +289,15 @@ AgentHelperWireResponse decodeFields(AgentHelperWireOperation operation, AgentHe
 } // namespace
 
 SessionAcquisitionRejection AgentHelperResponsePayloadCodec::acquisitionRejection(std::uint8_t code) {
-    return caseOf(allSessionAcquisitionRejections, code);
+    return caseOf(sessionAcquisitionRejectionCases, code);
 }
 
 UpdateControlRejection AgentHelperResponsePayloadCodec::updateRejection(std::uint8_t code) {
-    return caseOf(allUpdateControlRejections, code);
+    return caseOf(updateControlRejectionCases, code);
 }
 
 ControlApplyFailureReason AgentHelperResponsePayloadCodec::controlApplyFailure(std::uint8_t code) {
-    return caseOf(allControlApplyFailureReasons, code);
+    return caseOf(controlApplyFailureReasonCases, code);
 }
 
 AgentHelperBytes AgentHelperResponsePayloadCodec::encode(const AgentHelperWireResponse& response) const {

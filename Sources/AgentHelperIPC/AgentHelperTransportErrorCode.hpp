@@ -23,19 +23,20 @@ struct AgentHelperRemoteError {
 
 class AgentHelperTransportErrorCode : public std::exception {
 public:
-    // Raw value = position plus one.
+    // The raw value is the case's number, the code of the error in a reply; each is pinned (position plus
+    // one) because peers depend on it.
     enum Case : std::int64_t {
         requestTooLarge = 1,
-        responseTooLarge,
-        malformedPayload,
-        unsupportedProtocol,
-        unexpectedMessage,
-        authenticationRejected,
-        sessionOwnershipMismatch,
-        missingProxy,
-        emptyResponse,
-        mismatchedRequestID,
-        requestTimedOut,
+        responseTooLarge = 2,
+        malformedPayload = 3,
+        unsupportedProtocol = 4,
+        unexpectedMessage = 5,
+        authenticationRejected = 6,
+        sessionOwnershipMismatch = 7,
+        missingProxy = 8,
+        emptyResponse = 9,
+        mismatchedRequestID = 10,
+        requestTimedOut = 11,
     };
     static constexpr std::array<Case, 11> allCases{
         requestTooLarge,   responseTooLarge,       malformedPayload,         unsupportedProtocol,

@@ -1,14 +1,10 @@
 // Operation bytes of the wire messages, taken from a table of cases rather than variant positions.
 #include <AgentHelperIPC/AgentHelperWireRequest.hpp>
 #include <AgentHelperIPC/AgentHelperWireResponse.hpp>
+#include <RuntimePrimitives/Overloaded.hpp>
 
 namespace orvella {
-namespace {
-
-template <typename... Visitors> struct Overloaded : Visitors... { using Visitors::operator()...; };
-template <typename... Visitors> Overloaded(Visitors...) -> Overloaded<Visitors...>;
-
-} // namespace
+namespace {} // namespace
 
 AgentHelperWireOperation AgentHelperWireRequest::operation() const {
     using Operation = AgentHelperWireOperation;

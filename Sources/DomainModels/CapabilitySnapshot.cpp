@@ -30,8 +30,12 @@ CapabilitySnapshot decodeValue(const Decoder& in, As<CapabilitySnapshot>) {
     const auto generatedAt = object.decode<MonotonicInstant>("generatedAt");
     auto registryDigest = object.decode<std::string>("registryDigest");
     const bool agentConnected = object.decode<bool>("agentConnected");
-    return CapabilitySnapshot{std::move(hardware), std::move(operatingSystem), std::move(cooling),
-                              generatedAt,         std::move(registryDigest),  agentConnected};
+    return CapabilitySnapshot{.hardware = std::move(hardware),
+                              .operatingSystem = std::move(operatingSystem),
+                              .cooling = std::move(cooling),
+                              .generatedAt = generatedAt,
+                              .registryDigest = std::move(registryDigest),
+                              .agentConnected = agentConnected};
 }
 
 } // namespace orvella

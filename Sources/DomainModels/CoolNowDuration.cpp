@@ -4,23 +4,12 @@
 #include <string>
 
 namespace orvella {
-namespace {
-
-constexpr std::array<std::uint16_t, 4> seconds{300, 600, 900, 1800};
-
-} // namespace
-
 std::uint16_t rawValue(CoolNowDuration duration) {
-    return seconds[static_cast<std::size_t>(duration)];
+    return rawValueIn(coolNowDurationCases, duration);
 }
 
 std::optional<CoolNowDuration> coolNowDurationFromRawValue(std::uint16_t value) {
-    for (const auto duration : allCoolNowDurations) {
-        if (rawValue(duration) == value) {
-            return duration;
-        }
-    }
-    return std::nullopt;
+    return caseWithRawValue(coolNowDurationCases, value);
 }
 
 void encodeValue(CodingValue& out, CoolNowDuration duration) {

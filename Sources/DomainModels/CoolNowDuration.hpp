@@ -3,6 +3,7 @@
 
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/Coding/Encoder.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,9 +12,15 @@ namespace orvella {
 
 enum class CoolNowDuration : std::uint8_t { fiveMinutes, tenMinutes, fifteenMinutes, thirtyMinutes };
 
-inline constexpr std::array<CoolNowDuration, 4> allCoolNowDurations{
-    CoolNowDuration::fiveMinutes, CoolNowDuration::tenMinutes, CoolNowDuration::fifteenMinutes,
-    CoolNowDuration::thirtyMinutes};
+// Each length's raw value: its number of seconds.
+inline constexpr EnumCaseTable<CoolNowDuration, std::uint16_t, 4> coolNowDurationCases{{
+    {CoolNowDuration::fiveMinutes, 300},
+    {CoolNowDuration::tenMinutes, 600},
+    {CoolNowDuration::fifteenMinutes, 900},
+    {CoolNowDuration::thirtyMinutes, 1800},
+}};
+static_assert(listsEveryCaseOnce(coolNowDurationCases));
+inline constexpr std::array<CoolNowDuration, 4> allCoolNowDurations = allCasesIn(coolNowDurationCases);
 
 // Seconds: 300, 600, 900 or 1800.
 std::uint16_t rawValue(CoolNowDuration duration);

@@ -7,12 +7,12 @@
 namespace orvella {
 
 std::string_view rawValue(CoolingCapability::MonitoringOnlyReason reason) {
-    return rawValueIn(monitoringOnlyReasonRawValues, reason);
+    return rawValueIn(monitoringOnlyReasonCases, reason);
 }
 
 std::optional<CoolingCapability::MonitoringOnlyReason>
 monitoringOnlyReasonFromRawValue(std::string_view raw) {
-    return caseWithRawValue(monitoringOnlyReasonRawValues, raw);
+    return caseWithRawValue(monitoringOnlyReasonCases, raw);
 }
 
 bool CoolingCapability::operator==(const CoolingCapability& other) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Platform/Coding/CodingValue.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <optional>
 #include <string>
@@ -50,8 +51,8 @@ struct CoolingCapability {
     bool operator==(const CoolingCapability& other) const;
 };
 
-inline constexpr std::array<std::pair<CoolingCapability::MonitoringOnlyReason, std::string_view>, 5>
-    monitoringOnlyReasonRawValues{{
+inline constexpr EnumCaseTable<CoolingCapability::MonitoringOnlyReason, std::string_view, 5>
+    monitoringOnlyReasonCases{{
         {CoolingCapability::MonitoringOnlyReason::noMatchingCertifiedCell, "noMatchingCertifiedCell"},
         {CoolingCapability::MonitoringOnlyReason::fanControlNotCertifiedInBuild,
          "fanControlNotCertifiedInBuild"},
@@ -59,6 +60,7 @@ inline constexpr std::array<std::pair<CoolingCapability::MonitoringOnlyReason, s
         {CoolingCapability::MonitoringOnlyReason::virtualMachine, "virtualMachine"},
         {CoolingCapability::MonitoringOnlyReason::ambiguousFanTopology, "ambiguousFanTopology"},
     }};
+static_assert(listsEveryCaseOnce(monitoringOnlyReasonCases));
 
 std::string_view rawValue(CoolingCapability::MonitoringOnlyReason reason);
 std::optional<CoolingCapability::MonitoringOnlyReason> monitoringOnlyReasonFromRawValue(std::string_view raw);

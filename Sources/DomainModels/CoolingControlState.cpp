@@ -8,108 +8,33 @@
 #include <utility>
 
 namespace orvella {
-namespace {
-
-constexpr std::array<std::pair<CoolingControlPhase, std::string_view>, 10> phaseRawValues{{
-    {CoolingControlPhase::appleOwned, "appleOwned"},
-    {CoolingControlPhase::ownershipUnknown, "ownershipUnknown"},
-    {CoolingControlPhase::shadowOnly, "shadowOnly"},
-    {CoolingControlPhase::awaitingHelperRegistration, "awaitingHelperRegistration"},
-    {CoolingControlPhase::awaitingHelperApproval, "awaitingHelperApproval"},
-    {CoolingControlPhase::awaitingHelperAuthentication, "awaitingHelperAuthentication"},
-    {CoolingControlPhase::active, "active"},
-    {CoolingControlPhase::degraded, "degraded"},
-    {CoolingControlPhase::faulted, "faulted"},
-    {CoolingControlPhase::maintenance, "maintenance"},
-}};
-
-constexpr std::array<std::pair<HelperProvisioningStatus, std::string_view>, 9> helperStatusRawValues{{
-    {HelperProvisioningStatus::notApplicable, "notApplicable"},
-    {HelperProvisioningStatus::notAvailableInBuild, "notAvailableInBuild"},
-    {HelperProvisioningStatus::notRegistered, "notRegistered"},
-    {HelperProvisioningStatus::requiresApproval, "requiresApproval"},
-    {HelperProvisioningStatus::approvalRevoked, "approvalRevoked"},
-    {HelperProvisioningStatus::enabledAwaitingAuthentication, "enabledAwaitingAuthentication"},
-    {HelperProvisioningStatus::authenticated, "authenticated"},
-    {HelperProvisioningStatus::notFound, "notFound"},
-    {HelperProvisioningStatus::faulted, "faulted"},
-}};
-
-constexpr std::array<std::pair<CoolingControlBlockerCode, std::string_view>, 16> blockerCodeRawValues{{
-    {CoolingControlBlockerCode::noCertifiedCell, "noCertifiedCell"},
-    {CoolingControlBlockerCode::certifiedFanless, "certifiedFanless"},
-    {CoolingControlBlockerCode::previewOS, "previewOS"},
-    {CoolingControlBlockerCode::virtualMachine, "virtualMachine"},
-    {CoolingControlBlockerCode::ambiguousFanTopology, "ambiguousFanTopology"},
-    {CoolingControlBlockerCode::staleCapability, "staleCapability"},
-    {CoolingControlBlockerCode::helperNotAvailableInBuild, "helperNotAvailableInBuild"},
-    {CoolingControlBlockerCode::helperNotRegistered, "helperNotRegistered"},
-    {CoolingControlBlockerCode::helperApprovalRequired, "helperApprovalRequired"},
-    {CoolingControlBlockerCode::helperApprovalRevoked, "helperApprovalRevoked"},
-    {CoolingControlBlockerCode::helperNotAuthenticated, "helperNotAuthenticated"},
-    {CoolingControlBlockerCode::helperNotFound, "helperNotFound"},
-    {CoolingControlBlockerCode::ownershipUnverified, "ownershipUnverified"},
-    {CoolingControlBlockerCode::maintenanceInProgress, "maintenanceInProgress"},
-    {CoolingControlBlockerCode::safetyFault, "safetyFault"},
-    {CoolingControlBlockerCode::internalFailure, "internalFailure"},
-}};
-
-constexpr std::array<std::pair<CoolingControlFailureCode, std::string_view>, 9> failureCodeRawValues{{
-    {CoolingControlFailureCode::manualModeNotConfirmed, "manual_mode_not_confirmed"},
-    {CoolingControlFailureCode::targetReadbackMismatch, "target_readback_mismatch"},
-    {CoolingControlFailureCode::tachometerResponseNotObserved, "tachometer_response_not_observed"},
-    {CoolingControlFailureCode::ioFailure, "io_failure"},
-    {CoolingControlFailureCode::unknown, "unknown"},
-    {CoolingControlFailureCode::hardwareProfileMismatch, "hardware_profile_mismatch"},
-    {CoolingControlFailureCode::ownershipStateContradictory, "ownership_state_contradictory"},
-    {CoolingControlFailureCode::ownershipLost, "ownership_lost"},
-    {CoolingControlFailureCode::restorationNotConfirmed, "restoration_not_confirmed"},
-}};
-
-template <typename Enum, std::size_t N> constexpr std::array<Enum, N> casesInOrder() {
-    std::array<Enum, N> cases{};
-    for (std::size_t i = 0; i < N; ++i) {
-        cases[i] = static_cast<Enum>(i);
-    }
-    return cases;
-}
-
-} // namespace
-
-const std::array<CoolingControlPhase, 10> allCoolingControlPhases = casesInOrder<CoolingControlPhase, 10>();
-const std::array<HelperProvisioningStatus, 9> allHelperProvisioningStatuses =
-    casesInOrder<HelperProvisioningStatus, 9>();
-const std::array<CoolingControlBlockerCode, 16> allCoolingControlBlockerCodes =
-    casesInOrder<CoolingControlBlockerCode, 16>();
-const std::array<CoolingControlFailureCode, 9> allCoolingControlFailureCodes =
-    casesInOrder<CoolingControlFailureCode, 9>();
 
 std::string_view rawValue(CoolingControlPhase phase) {
-    return rawValueIn(phaseRawValues, phase);
+    return rawValueIn(coolingControlPhaseCases, phase);
 }
 std::optional<CoolingControlPhase> coolingControlPhaseFromRawValue(std::string_view raw) {
-    return caseWithRawValue(phaseRawValues, raw);
+    return caseWithRawValue(coolingControlPhaseCases, raw);
 }
 
 std::string_view rawValue(HelperProvisioningStatus status) {
-    return rawValueIn(helperStatusRawValues, status);
+    return rawValueIn(helperProvisioningStatusCases, status);
 }
 std::optional<HelperProvisioningStatus> helperProvisioningStatusFromRawValue(std::string_view raw) {
-    return caseWithRawValue(helperStatusRawValues, raw);
+    return caseWithRawValue(helperProvisioningStatusCases, raw);
 }
 
 std::string_view rawValue(CoolingControlBlockerCode code) {
-    return rawValueIn(blockerCodeRawValues, code);
+    return rawValueIn(coolingControlBlockerCodeCases, code);
 }
 std::optional<CoolingControlBlockerCode> coolingControlBlockerCodeFromRawValue(std::string_view raw) {
-    return caseWithRawValue(blockerCodeRawValues, raw);
+    return caseWithRawValue(coolingControlBlockerCodeCases, raw);
 }
 
 std::string_view rawValue(CoolingControlFailureCode code) {
-    return rawValueIn(failureCodeRawValues, code);
+    return rawValueIn(coolingControlFailureCodeCases, code);
 }
 std::optional<CoolingControlFailureCode> coolingControlFailureCodeFromRawValue(std::string_view raw) {
-    return caseWithRawValue(failureCodeRawValues, raw);
+    return caseWithRawValue(coolingControlFailureCodeCases, raw);
 }
 
 CoolingControlBlocker::CoolingControlBlocker(CoolingControlBlockerCode code,
@@ -133,16 +58,13 @@ CoolNowStatus::CoolNowStatus(CoolNowDuration duration, std::uint16_t remainingSe
     : duration_(duration), remainingSeconds_(std::min(remainingSeconds, rawValue(duration))),
       returnProfile_(returnProfile) {}
 
-CoolingControlState::CoolingControlState(
-    std::uint64_t preferenceRevision, CoolingProfile requestedProfile, CoolingProfile effectiveProfile,
-    CoolingControlPhase phase, HelperProvisioningStatus helperStatus, std::optional<double> evaluatedDemand,
-    std::vector<std::string> reasonCodes, std::vector<CoolingControlBlocker> blockers,
-    std::optional<CoolNowStatus> coolNow, std::optional<CoolingControlFailureCode> lastControlFailure)
-    : preferenceRevision_(preferenceRevision), requestedProfile_(requestedProfile),
-      effectiveProfile_(effectiveProfile), phase_(phase), helperStatus_(helperStatus),
-      evaluatedDemand_(cooling_codes::limitedOptionalDemand(evaluatedDemand)),
-      reasonCodes_(cooling_codes::limited(std::move(reasonCodes))), blockers_(std::move(blockers)),
-      coolNow_(coolNow), lastControlFailure_(lastControlFailure) {
+CoolingControlState::CoolingControlState(Fields fields)
+    : preferenceRevision_(fields.preferenceRevision), requestedProfile_(fields.requestedProfile),
+      effectiveProfile_(fields.effectiveProfile), phase_(fields.phase), helperStatus_(fields.helperStatus),
+      evaluatedDemand_(cooling_codes::limitedOptionalDemand(fields.evaluatedDemand)),
+      reasonCodes_(cooling_codes::limited(std::move(fields.reasonCodes))),
+      blockers_(std::move(fields.blockers)), coolNow_(fields.coolNow),
+      lastControlFailure_(fields.lastControlFailure) {
     if (blockers_.size() > maximumBlockerCount) {
         blockers_.erase(blockers_.begin() + maximumBlockerCount, blockers_.end());
     }
@@ -225,18 +147,19 @@ void encodeValue(CodingValue& out, const CoolingControlState& state) {
 
 CoolingControlState decodeValue(const Decoder& in, As<CoolingControlState>) {
     const KeyedDecoder decoder(in);
-    const auto revision = decoder.decode<std::uint64_t>("preferenceRevision");
-    const auto requested = decoder.decode<CoolingProfile>("requestedProfile");
-    const auto effective = decoder.decode<CoolingProfile>("effectiveProfile");
-    const auto phase = decoder.decode<CoolingControlPhase>("phase");
-    const auto helperStatus = decoder.decode<HelperProvisioningStatus>("helperStatus");
-    const auto demand = decoder.decodeIfPresent<double>("evaluatedDemand");
-    auto codes = decoder.decodeOr<std::vector<std::string>>("reasonCodes", {});
-    auto blockers = decoder.decodeOr<std::vector<CoolingControlBlocker>>("blockers", {});
-    const auto coolNow = decoder.decodeIfPresent<CoolNowStatus>("coolNow");
-    const auto failure = decoder.decodeIfPresent<CoolingControlFailureCode>("lastControlFailure");
-    return CoolingControlState(revision, requested, effective, phase, helperStatus, demand, std::move(codes),
-                               std::move(blockers), coolNow, failure);
+    // Designated initializers are evaluated in order, so the keys are read in the order they are written.
+    return CoolingControlState{CoolingControlState::Fields{
+        .preferenceRevision = decoder.decode<std::uint64_t>("preferenceRevision"),
+        .requestedProfile = decoder.decode<CoolingProfile>("requestedProfile"),
+        .effectiveProfile = decoder.decode<CoolingProfile>("effectiveProfile"),
+        .phase = decoder.decode<CoolingControlPhase>("phase"),
+        .helperStatus = decoder.decode<HelperProvisioningStatus>("helperStatus"),
+        .evaluatedDemand = decoder.decodeIfPresent<double>("evaluatedDemand"),
+        .reasonCodes = decoder.decodeOr<std::vector<std::string>>("reasonCodes", {}),
+        .blockers = decoder.decodeOr<std::vector<CoolingControlBlocker>>("blockers", {}),
+        .coolNow = decoder.decodeIfPresent<CoolNowStatus>("coolNow"),
+        .lastControlFailure = decoder.decodeIfPresent<CoolingControlFailureCode>("lastControlFailure"),
+    }};
 }
 
 bool operator==(const CoolingControlState& a, const CoolingControlState& b) {

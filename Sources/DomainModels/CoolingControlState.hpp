@@ -6,6 +6,7 @@
 #include <DomainModels/CoolingProfile.hpp>
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/Coding/Encoder.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -27,7 +28,21 @@ enum class CoolingControlPhase : std::uint8_t {
     faulted,
     maintenance,
 };
-extern const std::array<CoolingControlPhase, 10> allCoolingControlPhases;
+inline constexpr EnumCaseTable<CoolingControlPhase, std::string_view, 10> coolingControlPhaseCases{{
+    {CoolingControlPhase::appleOwned, "appleOwned"},
+    {CoolingControlPhase::ownershipUnknown, "ownershipUnknown"},
+    {CoolingControlPhase::shadowOnly, "shadowOnly"},
+    {CoolingControlPhase::awaitingHelperRegistration, "awaitingHelperRegistration"},
+    {CoolingControlPhase::awaitingHelperApproval, "awaitingHelperApproval"},
+    {CoolingControlPhase::awaitingHelperAuthentication, "awaitingHelperAuthentication"},
+    {CoolingControlPhase::active, "active"},
+    {CoolingControlPhase::degraded, "degraded"},
+    {CoolingControlPhase::faulted, "faulted"},
+    {CoolingControlPhase::maintenance, "maintenance"},
+}};
+static_assert(listsEveryCaseOnce(coolingControlPhaseCases));
+inline constexpr std::array<CoolingControlPhase, 10> allCoolingControlPhases =
+    allCasesIn(coolingControlPhaseCases);
 std::string_view rawValue(CoolingControlPhase phase);
 std::optional<CoolingControlPhase> coolingControlPhaseFromRawValue(std::string_view raw);
 
@@ -42,7 +57,20 @@ enum class HelperProvisioningStatus : std::uint8_t {
     notFound,
     faulted,
 };
-extern const std::array<HelperProvisioningStatus, 9> allHelperProvisioningStatuses;
+inline constexpr EnumCaseTable<HelperProvisioningStatus, std::string_view, 9> helperProvisioningStatusCases{{
+    {HelperProvisioningStatus::notApplicable, "notApplicable"},
+    {HelperProvisioningStatus::notAvailableInBuild, "notAvailableInBuild"},
+    {HelperProvisioningStatus::notRegistered, "notRegistered"},
+    {HelperProvisioningStatus::requiresApproval, "requiresApproval"},
+    {HelperProvisioningStatus::approvalRevoked, "approvalRevoked"},
+    {HelperProvisioningStatus::enabledAwaitingAuthentication, "enabledAwaitingAuthentication"},
+    {HelperProvisioningStatus::authenticated, "authenticated"},
+    {HelperProvisioningStatus::notFound, "notFound"},
+    {HelperProvisioningStatus::faulted, "faulted"},
+}};
+static_assert(listsEveryCaseOnce(helperProvisioningStatusCases));
+inline constexpr std::array<HelperProvisioningStatus, 9> allHelperProvisioningStatuses =
+    allCasesIn(helperProvisioningStatusCases);
 std::string_view rawValue(HelperProvisioningStatus status);
 std::optional<HelperProvisioningStatus> helperProvisioningStatusFromRawValue(std::string_view raw);
 
@@ -64,7 +92,28 @@ enum class CoolingControlBlockerCode : std::uint8_t {
     safetyFault,
     internalFailure,
 };
-extern const std::array<CoolingControlBlockerCode, 16> allCoolingControlBlockerCodes;
+inline constexpr EnumCaseTable<CoolingControlBlockerCode, std::string_view, 16>
+    coolingControlBlockerCodeCases{{
+        {CoolingControlBlockerCode::noCertifiedCell, "noCertifiedCell"},
+        {CoolingControlBlockerCode::certifiedFanless, "certifiedFanless"},
+        {CoolingControlBlockerCode::previewOS, "previewOS"},
+        {CoolingControlBlockerCode::virtualMachine, "virtualMachine"},
+        {CoolingControlBlockerCode::ambiguousFanTopology, "ambiguousFanTopology"},
+        {CoolingControlBlockerCode::staleCapability, "staleCapability"},
+        {CoolingControlBlockerCode::helperNotAvailableInBuild, "helperNotAvailableInBuild"},
+        {CoolingControlBlockerCode::helperNotRegistered, "helperNotRegistered"},
+        {CoolingControlBlockerCode::helperApprovalRequired, "helperApprovalRequired"},
+        {CoolingControlBlockerCode::helperApprovalRevoked, "helperApprovalRevoked"},
+        {CoolingControlBlockerCode::helperNotAuthenticated, "helperNotAuthenticated"},
+        {CoolingControlBlockerCode::helperNotFound, "helperNotFound"},
+        {CoolingControlBlockerCode::ownershipUnverified, "ownershipUnverified"},
+        {CoolingControlBlockerCode::maintenanceInProgress, "maintenanceInProgress"},
+        {CoolingControlBlockerCode::safetyFault, "safetyFault"},
+        {CoolingControlBlockerCode::internalFailure, "internalFailure"},
+    }};
+static_assert(listsEveryCaseOnce(coolingControlBlockerCodeCases));
+inline constexpr std::array<CoolingControlBlockerCode, 16> allCoolingControlBlockerCodes =
+    allCasesIn(coolingControlBlockerCodeCases);
 std::string_view rawValue(CoolingControlBlockerCode code);
 std::optional<CoolingControlBlockerCode> coolingControlBlockerCodeFromRawValue(std::string_view raw);
 
@@ -80,7 +129,21 @@ enum class CoolingControlFailureCode : std::uint8_t {
     ownershipLost,
     restorationNotConfirmed,
 };
-extern const std::array<CoolingControlFailureCode, 9> allCoolingControlFailureCodes;
+inline constexpr EnumCaseTable<CoolingControlFailureCode, std::string_view, 9> coolingControlFailureCodeCases{
+    {
+        {CoolingControlFailureCode::manualModeNotConfirmed, "manual_mode_not_confirmed"},
+        {CoolingControlFailureCode::targetReadbackMismatch, "target_readback_mismatch"},
+        {CoolingControlFailureCode::tachometerResponseNotObserved, "tachometer_response_not_observed"},
+        {CoolingControlFailureCode::ioFailure, "io_failure"},
+        {CoolingControlFailureCode::unknown, "unknown"},
+        {CoolingControlFailureCode::hardwareProfileMismatch, "hardware_profile_mismatch"},
+        {CoolingControlFailureCode::ownershipStateContradictory, "ownership_state_contradictory"},
+        {CoolingControlFailureCode::ownershipLost, "ownership_lost"},
+        {CoolingControlFailureCode::restorationNotConfirmed, "restoration_not_confirmed"},
+    }};
+static_assert(listsEveryCaseOnce(coolingControlFailureCodeCases));
+inline constexpr std::array<CoolingControlFailureCode, 9> allCoolingControlFailureCodes =
+    allCasesIn(coolingControlFailureCodeCases);
 std::string_view rawValue(CoolingControlFailureCode code);
 std::optional<CoolingControlFailureCode> coolingControlFailureCodeFromRawValue(std::string_view raw);
 
@@ -122,14 +185,24 @@ class CoolingControlState {
 public:
     static constexpr std::size_t maximumBlockerCount = 16;
 
+    // Built by name: CoolingControlState{CoolingControlState::Fields{.preferenceRevision = 1, ...}}. The
+    // first five fields must be given.
+    struct Fields {
+        std::uint64_t preferenceRevision;
+        CoolingProfile requestedProfile;
+        CoolingProfile effectiveProfile;
+        CoolingControlPhase phase;
+        HelperProvisioningStatus helperStatus;
+        std::optional<double> evaluatedDemand = std::nullopt;
+        std::vector<std::string> reasonCodes = {};
+        std::vector<CoolingControlBlocker> blockers = {};
+        std::optional<CoolNowStatus> coolNow = std::nullopt;
+        std::optional<CoolingControlFailureCode> lastControlFailure = std::nullopt;
+    };
+
     // Never fails: the demand is limited to 0...1 (non-finite becomes absent), reason codes to 16 of at most
     // 120 characters, blockers to the first 16.
-    CoolingControlState(std::uint64_t preferenceRevision, CoolingProfile requestedProfile,
-                        CoolingProfile effectiveProfile, CoolingControlPhase phase,
-                        HelperProvisioningStatus helperStatus, std::optional<double> evaluatedDemand,
-                        std::vector<std::string> reasonCodes, std::vector<CoolingControlBlocker> blockers,
-                        std::optional<CoolNowStatus> coolNow,
-                        std::optional<CoolingControlFailureCode> lastControlFailure);
+    explicit CoolingControlState(Fields fields);
 
     std::uint64_t preferenceRevision() const { return preferenceRevision_; }
     CoolingProfile requestedProfile() const { return requestedProfile_; }

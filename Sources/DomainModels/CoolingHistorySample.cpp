@@ -6,23 +6,12 @@
 #include <utility>
 
 namespace orvella {
-namespace {
-
-constexpr std::array<std::pair<CoolingOwnership, std::string_view>, 4> ownershipRawValues{{
-    {CoolingOwnership::appleSystem, "appleSystem"},
-    {CoolingOwnership::application, "application"},
-    {CoolingOwnership::transition, "transition"},
-    {CoolingOwnership::unavailable, "unavailable"},
-}};
-
-} // namespace
-
 std::string_view rawValue(CoolingOwnership ownership) {
-    return rawValueIn(ownershipRawValues, ownership);
+    return rawValueIn(coolingOwnershipCases, ownership);
 }
 
 std::optional<CoolingOwnership> coolingOwnershipFromRawValue(std::string_view raw) {
-    return caseWithRawValue(ownershipRawValues, raw);
+    return caseWithRawValue(coolingOwnershipCases, raw);
 }
 
 CoolingOwnership coolingOwnership(CoolingControlPhase phase) {
@@ -53,31 +42,34 @@ CoolingOwnership decodeValue(const Decoder& in, As<CoolingOwnership>) {
     return decodeStringRawValue<CoolingOwnership>(in, "CoolingOwnership", coolingOwnershipFromRawValue);
 }
 
-CoolingHistorySample::CoolingHistorySample(AsRead, MonotonicInstant timestamp, Date wallTime,
-                                           std::optional<double> normalizedDemand, CoolingControlPhase phase,
-                                           std::optional<CoolingProfile> requestedProfile,
-                                           std::optional<CoolingProfile> effectiveProfile,
-                                           std::vector<std::string> reasonCodes)
-    : timestamp_(timestamp), wallTime_(wallTime), normalizedDemand_(normalizedDemand), phase_(phase),
-      requestedProfile_(requestedProfile), effectiveProfile_(effectiveProfile),
-      reasonCodes_(std::move(reasonCodes)) {}
+CoolingHistorySample::CoolingHistorySample(AsRead, Fields fields)
+    : timestamp_(fields.timestamp), wallTime_(fields.wallTime), normalizedDemand_(fields.normalizedDemand),
+      phase_(fields.phase), requestedProfile_(fields.requestedProfile),
+      effectiveProfile_(fields.effectiveProfile), reasonCodes_(std::move(fields.reasonCodes)) {}
 
-CoolingHistorySample::CoolingHistorySample(MonotonicInstant timestamp, Date wallTime,
-                                           std::optional<double> normalizedDemand, CoolingControlPhase phase,
-                                           std::optional<CoolingProfile> requestedProfile,
-                                           std::optional<CoolingProfile> effectiveProfile,
-                                           std::vector<std::string> reasonCodes)
-    : CoolingHistorySample(AsRead{}, timestamp, wallTime,
-                           cooling_codes::limitedOptionalDemand(normalizedDemand), phase, requestedProfile,
-                           effectiveProfile, cooling_codes::limited(std::move(reasonCodes))) {}
+CoolingHistorySample::CoolingHistorySample(Fields fields)
+    : CoolingHistorySample(
+          AsRead{}, Fields{
+                        .timestamp = fields.timestamp,
+                        .wallTime = fields.wallTime,
+                        .normalizedDemand = cooling_codes::limitedOptionalDemand(fields.normalizedDemand),
+                        .phase = fields.phase,
+                        .requestedProfile = fields.requestedProfile,
+                        .effectiveProfile = fields.effectiveProfile,
+                        .reasonCodes = cooling_codes::limited(std::move(fields.reasonCodes)),
+                    }) {}
 
 CoolingHistorySample::CoolingHistorySample(const HostSample& host,
                                            const std::optional<CoolingControlState>& state)
-    : CoolingHistorySample(host.timestamp, host.wallTime, state ? state->evaluatedDemand() : std::nullopt,
-                           state ? state->phase() : CoolingControlPhase::ownershipUnknown,
-                           state ? std::optional(state->requestedProfile()) : std::nullopt,
-                           state ? std::optional(state->effectiveProfile()) : std::nullopt,
-                           state ? state->reasonCodes() : std::vector<std::string>{}) {}
+    : CoolingHistorySample(Fields{
+          .timestamp = host.timestamp,
+          .wallTime = host.wallTime,
+          .normalizedDemand = state ? state->evaluatedDemand() : std::nullopt,
+          .phase = state ? state->phase() : CoolingControlPhase::ownershipUnknown,
+          .requestedProfile = state ? std::optional(state->requestedProfile()) : std::nullopt,
+          .effectiveProfile = state ? std::optional(state->effectiveProfile()) : std::nullopt,
+          .reasonCodes = state ? state->reasonCodes() : std::vector<std::string>{},
+      }) {}
 
 bool operator==(const CoolingHistorySample& a, const CoolingHistorySample& b) {
     return a.timestamp_ == b.timestamp_ && a.wallTime_ == b.wallTime_ &&
@@ -99,15 +91,18 @@ void encodeValue(CodingValue& out, const CoolingHistorySample& sample) {
 
 CoolingHistorySample decodeValue(const Decoder& in, As<CoolingHistorySample>) {
     const KeyedDecoder decoder(in);
-    const auto timestamp = decoder.decode<MonotonicInstant>("timestamp");
-    const auto wallTime = decoder.decode<Date>("wallTime");
-    const auto demand = decoder.decodeIfPresent<double>("normalizedDemand");
-    const auto phase = decoder.decode<CoolingControlPhase>("phase");
-    const auto requested = decoder.decodeIfPresent<CoolingProfile>("requestedProfile");
-    const auto effective = decoder.decodeIfPresent<CoolingProfile>("effectiveProfile");
-    auto codes = decoder.decode<std::vector<std::string>>("reasonCodes");
-    return CoolingHistorySample(CoolingHistorySample::AsRead{}, timestamp, wallTime, demand, phase, requested,
-                                effective, std::move(codes));
+    // Designated initializers are evaluated in order, so the keys are read in the order they are written.
+    return CoolingHistorySample(
+        CoolingHistorySample::AsRead{},
+        CoolingHistorySample::Fields{
+            .timestamp = decoder.decode<MonotonicInstant>("timestamp"),
+            .wallTime = decoder.decode<Date>("wallTime"),
+            .normalizedDemand = decoder.decodeIfPresent<double>("normalizedDemand"),
+            .phase = decoder.decode<CoolingControlPhase>("phase"),
+            .requestedProfile = decoder.decodeIfPresent<CoolingProfile>("requestedProfile"),
+            .effectiveProfile = decoder.decodeIfPresent<CoolingProfile>("effectiveProfile"),
+            .reasonCodes = decoder.decode<std::vector<std::string>>("reasonCodes"),
+        });
 }
 
 } // namespace orvella

@@ -8,6 +8,7 @@
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/Coding/Encoder.hpp>
 #include <RuntimePrimitives/MonotonicInstant.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -22,9 +23,14 @@ struct HostSample;
 // Who drove the fans, condensed from a phase.
 enum class CoolingOwnership : std::uint8_t { appleSystem, application, transition, unavailable };
 
-inline constexpr std::array<CoolingOwnership, 4> allCoolingOwnerships{
-    CoolingOwnership::appleSystem, CoolingOwnership::application, CoolingOwnership::transition,
-    CoolingOwnership::unavailable};
+inline constexpr EnumCaseTable<CoolingOwnership, std::string_view, 4> coolingOwnershipCases{{
+    {CoolingOwnership::appleSystem, "appleSystem"},
+    {CoolingOwnership::application, "application"},
+    {CoolingOwnership::transition, "transition"},
+    {CoolingOwnership::unavailable, "unavailable"},
+}};
+static_assert(listsEveryCaseOnce(coolingOwnershipCases));
+inline constexpr std::array<CoolingOwnership, 4> allCoolingOwnerships = allCasesIn(coolingOwnershipCases);
 
 std::string_view rawValue(CoolingOwnership ownership);
 std::optional<CoolingOwnership> coolingOwnershipFromRawValue(std::string_view raw);
@@ -35,11 +41,19 @@ CoolingOwnership decodeValue(const Decoder& in, As<CoolingOwnership>);
 
 class CoolingHistorySample {
 public:
+    // Built by name: CoolingHistorySample{CoolingHistorySample::Fields{.timestamp = ..., ...}}.
+    struct Fields {
+        MonotonicInstant timestamp;
+        Date wallTime;
+        std::optional<double> normalizedDemand = std::nullopt;
+        CoolingControlPhase phase;
+        std::optional<CoolingProfile> requestedProfile = std::nullopt;
+        std::optional<CoolingProfile> effectiveProfile = std::nullopt;
+        std::vector<std::string> reasonCodes = {};
+    };
+
     // Limits the demand to 0...1 (non-finite becomes absent) and the codes to 16 of at most 120 characters.
-    CoolingHistorySample(MonotonicInstant timestamp, Date wallTime, std::optional<double> normalizedDemand,
-                         CoolingControlPhase phase, std::optional<CoolingProfile> requestedProfile,
-                         std::optional<CoolingProfile> effectiveProfile,
-                         std::vector<std::string> reasonCodes);
+    explicit CoolingHistorySample(Fields fields);
     // The sample at a host sample's moment; without a control state the phase is ownershipUnknown and
     // nothing else is known.
     CoolingHistorySample(const HostSample& host, const std::optional<CoolingControlState>& controlState);
@@ -59,11 +73,7 @@ public:
 
 private:
     struct AsRead {};
-    CoolingHistorySample(AsRead, MonotonicInstant timestamp, Date wallTime,
-                         std::optional<double> normalizedDemand, CoolingControlPhase phase,
-                         std::optional<CoolingProfile> requestedProfile,
-                         std::optional<CoolingProfile> effectiveProfile,
-                         std::vector<std::string> reasonCodes);
+    CoolingHistorySample(AsRead, Fields fields);
 
     MonotonicInstant timestamp_;
     Date wallTime_;

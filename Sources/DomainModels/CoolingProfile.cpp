@@ -4,25 +4,12 @@
 #include <utility>
 
 namespace orvella {
-namespace {
-
-constexpr std::array<std::pair<CoolingProfile, std::string_view>, 6> rawValues{{
-    {CoolingProfile::appleSystem, "appleSystem"},
-    {CoolingProfile::systemMaximum, "systemMaximum"},
-    {CoolingProfile::calm, "calm"},
-    {CoolingProfile::balanced, "balanced"},
-    {CoolingProfile::aggressive, "aggressive"},
-    {CoolingProfile::custom, "custom"},
-}};
-
-} // namespace
-
 std::string_view rawValue(CoolingProfile profile) {
-    return rawValueIn(rawValues, profile);
+    return rawValueIn(coolingProfileCases, profile);
 }
 
 std::optional<CoolingProfile> coolingProfileFromRawValue(std::string_view raw) {
-    return caseWithRawValue(rawValues, raw);
+    return caseWithRawValue(coolingProfileCases, raw);
 }
 
 void encodeValue(CodingValue& out, CoolingProfile profile) {

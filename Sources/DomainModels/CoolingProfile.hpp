@@ -5,6 +5,7 @@
 #include <DomainModels/CoolingTemperatureBand.hpp>
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/Coding/Encoder.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -14,9 +15,16 @@ namespace orvella {
 
 enum class CoolingProfile : std::uint8_t { appleSystem, systemMaximum, calm, balanced, aggressive, custom };
 
-inline constexpr std::array<CoolingProfile, 6> allCoolingProfiles{
-    CoolingProfile::appleSystem, CoolingProfile::systemMaximum, CoolingProfile::calm,
-    CoolingProfile::balanced,    CoolingProfile::aggressive,    CoolingProfile::custom};
+inline constexpr EnumCaseTable<CoolingProfile, std::string_view, 6> coolingProfileCases{{
+    {CoolingProfile::appleSystem, "appleSystem"},
+    {CoolingProfile::systemMaximum, "systemMaximum"},
+    {CoolingProfile::calm, "calm"},
+    {CoolingProfile::balanced, "balanced"},
+    {CoolingProfile::aggressive, "aggressive"},
+    {CoolingProfile::custom, "custom"},
+}};
+static_assert(listsEveryCaseOnce(coolingProfileCases));
+inline constexpr std::array<CoolingProfile, 6> allCoolingProfiles = allCasesIn(coolingProfileCases);
 
 // The order of the app's profile picker.
 inline constexpr std::array<CoolingProfile, 4> smartCoolingProfiles{

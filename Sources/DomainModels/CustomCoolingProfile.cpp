@@ -9,15 +9,17 @@
 namespace orvella {
 namespace {
 
-constexpr std::array<std::pair<CustomCoolingAssistance, std::string_view>, 2> assistanceRawValues{{
-    {CustomCoolingAssistance::curveOnly, "curveOnly"},
-    {CustomCoolingAssistance::predictionAssisted, "predictionAssisted"},
+using Error = CustomCoolingProfileValidationError;
+constexpr EnumCaseTable<Error, std::string_view, 4> errorNames{{
+    {Error::emptyName, "emptyName"},
+    {Error::nameTooLong, "nameTooLong"},
+    {Error::unsupportedVersion, "unsupportedVersion"},
+    {Error::unsupportedTemplate, "unsupportedTemplate"},
 }};
+static_assert(listsEveryCaseOnce(errorNames));
 
-const char* describe(CustomCoolingProfileValidationError error) {
-    static constexpr std::array<const char*, 4> names{"emptyName", "nameTooLong", "unsupportedVersion",
-                                                      "unsupportedTemplate"};
-    return names[static_cast<std::size_t>(error)];
+std::string_view describe(CustomCoolingProfileValidationError error) {
+    return rawValueIn(errorNames, error);
 }
 
 std::string validatedName(std::string_view raw) {
@@ -35,16 +37,16 @@ std::string validatedName(std::string_view raw) {
 } // namespace
 
 std::string_view rawValue(CustomCoolingAssistance assistance) {
-    return rawValueIn(assistanceRawValues, assistance);
+    return rawValueIn(customCoolingAssistanceCases, assistance);
 }
 
 std::optional<CustomCoolingAssistance> customCoolingAssistanceFromRawValue(std::string_view raw) {
-    return caseWithRawValue(assistanceRawValues, raw);
+    return caseWithRawValue(customCoolingAssistanceCases, raw);
 }
 
 CustomCoolingProfileValidationException::CustomCoolingProfileValidationException(
     CustomCoolingProfileValidationError error)
-    : std::runtime_error(std::string("invalid custom cooling profile: ") + describe(error)), error_(error) {}
+    : std::runtime_error("invalid custom cooling profile: " + std::string(describe(error))), error_(error) {}
 
 CustomCoolingProfile::CustomCoolingProfile(UUID id, std::string name, CustomCoolingAssistance assistance,
                                            CustomCurve curve)

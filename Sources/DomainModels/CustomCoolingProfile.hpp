@@ -4,6 +4,7 @@
 #include <DomainModels/CoolingProfile.hpp>
 #include <DomainModels/CustomCurve.hpp>
 #include <Platform/UUID/UUID.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,8 +17,13 @@ namespace orvella {
 
 enum class CustomCoolingAssistance : std::uint8_t { curveOnly, predictionAssisted };
 
-inline constexpr std::array<CustomCoolingAssistance, 2> allCustomCoolingAssistances{
-    CustomCoolingAssistance::curveOnly, CustomCoolingAssistance::predictionAssisted};
+inline constexpr EnumCaseTable<CustomCoolingAssistance, std::string_view, 2> customCoolingAssistanceCases{{
+    {CustomCoolingAssistance::curveOnly, "curveOnly"},
+    {CustomCoolingAssistance::predictionAssisted, "predictionAssisted"},
+}};
+static_assert(listsEveryCaseOnce(customCoolingAssistanceCases));
+inline constexpr std::array<CustomCoolingAssistance, 2> allCustomCoolingAssistances =
+    allCasesIn(customCoolingAssistanceCases);
 
 std::string_view rawValue(CustomCoolingAssistance assistance);
 std::optional<CustomCoolingAssistance> customCoolingAssistanceFromRawValue(std::string_view raw);

@@ -1,5 +1,6 @@
 // Validation and interpolation of custom cooling curves.
 #include <DomainModels/CustomCurve.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cmath>
 #include <string>
@@ -8,12 +9,20 @@
 namespace orvella {
 namespace {
 
-const char* describe(CustomCurveValidationError error) {
-    static constexpr std::array<const char*, 7> names{"tooFewPoints",     "tooManyPoints",
-                                                      "nonFiniteValue",   "temperatureOutOfRange",
-                                                      "demandOutOfRange", "nonIncreasingTemperature",
-                                                      "decreasingDemand"};
-    return names[static_cast<std::size_t>(error)];
+using Error = CustomCurveValidationError;
+constexpr EnumCaseTable<Error, std::string_view, 7> errorNames{{
+    {Error::tooFewPoints, "tooFewPoints"},
+    {Error::tooManyPoints, "tooManyPoints"},
+    {Error::nonFiniteValue, "nonFiniteValue"},
+    {Error::temperatureOutOfRange, "temperatureOutOfRange"},
+    {Error::demandOutOfRange, "demandOutOfRange"},
+    {Error::nonIncreasingTemperature, "nonIncreasingTemperature"},
+    {Error::decreasingDemand, "decreasingDemand"},
+}};
+static_assert(listsEveryCaseOnce(errorNames));
+
+std::string_view describe(CustomCurveValidationError error) {
+    return rawValueIn(errorNames, error);
 }
 
 std::optional<CustomCurveValidationError> validationError(const std::vector<CustomCurvePoint>& points) {
@@ -50,7 +59,7 @@ std::optional<CustomCurveValidationError> validationError(const std::vector<Cust
 } // namespace
 
 CustomCurveValidationException::CustomCurveValidationException(CustomCurveValidationError error)
-    : std::runtime_error(std::string("invalid custom curve: ") + describe(error)), error_(error) {}
+    : std::runtime_error("invalid custom curve: " + std::string(describe(error))), error_(error) {}
 
 CustomCurve CustomCurve::validating(std::vector<CustomCurvePoint> points) {
     if (const auto error = validationError(points)) {

@@ -5,22 +5,16 @@
 
 namespace orvella {
 
-DashboardSnapshot::DashboardSnapshot(
-    std::uint64_t revision, CapabilitySnapshot capability, HostSample host,
-    std::vector<ProcessImpact> processImpacts, std::optional<ThermalEpisode> episode,
-    std::vector<ThermalForecast> forecasts, std::vector<WorkloadSignatureMatch> signatureMatches,
-    std::vector<CoolingProfilePreview> coolingPreviews,
-    std::vector<CustomCoolingProfile> customCoolingProfiles, std::optional<UUID> selectedCustomProfileID,
-    std::vector<ThermalNotificationEvent> notificationEvents, std::optional<CoolingControlState> controlState,
-    std::vector<HostSample> history, std::vector<CoolingHistorySample> coolingHistory,
-    MonotonicInstant generatedAt)
-    : revision_(revision), capability_(std::move(capability)), host_(std::move(host)),
-      processImpacts_(std::move(processImpacts)), episode_(std::move(episode)),
-      forecasts_(std::move(forecasts)), signatureMatches_(std::move(signatureMatches)),
-      coolingPreviews_(std::move(coolingPreviews)), customCoolingProfiles_(std::move(customCoolingProfiles)),
-      selectedCustomProfileID_(selectedCustomProfileID), notificationEvents_(std::move(notificationEvents)),
-      controlState_(std::move(controlState)), history_(std::move(history)),
-      coolingHistory_(std::move(coolingHistory)), generatedAt_(generatedAt) {}
+DashboardSnapshot::DashboardSnapshot(Fields fields)
+    : revision_(fields.revision), capability_(std::move(fields.capability)), host_(std::move(fields.host)),
+      processImpacts_(std::move(fields.processImpacts)), episode_(std::move(fields.episode)),
+      forecasts_(std::move(fields.forecasts)), signatureMatches_(std::move(fields.signatureMatches)),
+      coolingPreviews_(std::move(fields.coolingPreviews)),
+      customCoolingProfiles_(std::move(fields.customCoolingProfiles)),
+      selectedCustomProfileID_(fields.selectedCustomProfileID),
+      notificationEvents_(std::move(fields.notificationEvents)),
+      controlState_(std::move(fields.controlState)), history_(std::move(fields.history)),
+      coolingHistory_(std::move(fields.coolingHistory)), generatedAt_(fields.generatedAt) {}
 
 void encodeValue(CodingValue& out, const DashboardSnapshot& snapshot) {
     KeyedEncoder encoder(out);
@@ -43,27 +37,26 @@ void encodeValue(CodingValue& out, const DashboardSnapshot& snapshot) {
 
 DashboardSnapshot decodeValue(const Decoder& in, As<DashboardSnapshot>) {
     const KeyedDecoder decoder(in);
-    const auto revision = decoder.decode<std::uint64_t>("revision");
-    auto capability = decoder.decode<CapabilitySnapshot>("capability");
-    auto host = decoder.decode<HostSample>("host");
-    auto processImpacts = decoder.decode<std::vector<ProcessImpact>>("processImpacts");
-    auto episode = decoder.decodeIfPresent<ThermalEpisode>("episode");
-    auto forecasts = decoder.decode<std::vector<ThermalForecast>>("forecasts");
-    auto signatureMatches = decoder.decodeOr<std::vector<WorkloadSignatureMatch>>("signatureMatches", {});
-    auto coolingPreviews = decoder.decodeOr<std::vector<CoolingProfilePreview>>("coolingPreviews", {});
-    auto customProfiles = decoder.decodeOr<std::vector<CustomCoolingProfile>>("customCoolingProfiles", {});
-    const auto selectedID = decoder.decodeIfPresent<UUID>("selectedCustomProfileID");
-    auto notificationEvents =
-        decoder.decodeOr<std::vector<ThermalNotificationEvent>>("notificationEvents", {});
-    auto controlState = decoder.decodeIfPresent<CoolingControlState>("controlState");
-    auto history = decoder.decode<std::vector<HostSample>>("history");
-    auto coolingHistory = decoder.decodeOr<std::vector<CoolingHistorySample>>("coolingHistory", {});
-    const auto generatedAt = decoder.decode<MonotonicInstant>("generatedAt");
-    return DashboardSnapshot(revision, std::move(capability), std::move(host), std::move(processImpacts),
-                             std::move(episode), std::move(forecasts), std::move(signatureMatches),
-                             std::move(coolingPreviews), std::move(customProfiles), selectedID,
-                             std::move(notificationEvents), std::move(controlState), std::move(history),
-                             std::move(coolingHistory), generatedAt);
+    // Designated initializers are evaluated in order, so the keys are read in the order they are written.
+    return DashboardSnapshot{DashboardSnapshot::Fields{
+        .revision = decoder.decode<std::uint64_t>("revision"),
+        .capability = decoder.decode<CapabilitySnapshot>("capability"),
+        .host = decoder.decode<HostSample>("host"),
+        .processImpacts = decoder.decode<std::vector<ProcessImpact>>("processImpacts"),
+        .episode = decoder.decodeIfPresent<ThermalEpisode>("episode"),
+        .forecasts = decoder.decode<std::vector<ThermalForecast>>("forecasts"),
+        .signatureMatches = decoder.decodeOr<std::vector<WorkloadSignatureMatch>>("signatureMatches", {}),
+        .coolingPreviews = decoder.decodeOr<std::vector<CoolingProfilePreview>>("coolingPreviews", {}),
+        .customCoolingProfiles =
+            decoder.decodeOr<std::vector<CustomCoolingProfile>>("customCoolingProfiles", {}),
+        .selectedCustomProfileID = decoder.decodeIfPresent<UUID>("selectedCustomProfileID"),
+        .notificationEvents =
+            decoder.decodeOr<std::vector<ThermalNotificationEvent>>("notificationEvents", {}),
+        .controlState = decoder.decodeIfPresent<CoolingControlState>("controlState"),
+        .history = decoder.decode<std::vector<HostSample>>("history"),
+        .coolingHistory = decoder.decodeOr<std::vector<CoolingHistorySample>>("coolingHistory", {}),
+        .generatedAt = decoder.decode<MonotonicInstant>("generatedAt"),
+    }};
 }
 
 HistoricalTelemetrySample::HistoricalTelemetrySample(const DashboardSnapshot& snapshot)

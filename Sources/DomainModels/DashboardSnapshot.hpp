@@ -25,17 +25,28 @@ namespace orvella {
 
 class DashboardSnapshot {
 public:
-    // Stores every argument unchanged: no sorting, trimming or cross-checks between fields.
-    DashboardSnapshot(std::uint64_t revision, CapabilitySnapshot capability, HostSample host,
-                      std::vector<ProcessImpact> processImpacts, std::optional<ThermalEpisode> episode,
-                      std::vector<ThermalForecast> forecasts,
-                      std::vector<WorkloadSignatureMatch> signatureMatches,
-                      std::vector<CoolingProfilePreview> coolingPreviews,
-                      std::vector<CustomCoolingProfile> customCoolingProfiles,
-                      std::optional<UUID> selectedCustomProfileID,
-                      std::vector<ThermalNotificationEvent> notificationEvents,
-                      std::optional<CoolingControlState> controlState, std::vector<HostSample> history,
-                      std::vector<CoolingHistorySample> coolingHistory, MonotonicInstant generatedAt);
+    // Built by name: DashboardSnapshot{DashboardSnapshot::Fields{.revision = 1, ...}}. The revision,
+    // capability, host and generatedAt must be given; absent values and empty lists may be left out.
+    struct Fields {
+        std::uint64_t revision;
+        CapabilitySnapshot capability;
+        HostSample host;
+        std::vector<ProcessImpact> processImpacts = {};
+        std::optional<ThermalEpisode> episode = std::nullopt;
+        std::vector<ThermalForecast> forecasts = {};
+        std::vector<WorkloadSignatureMatch> signatureMatches = {};
+        std::vector<CoolingProfilePreview> coolingPreviews = {};
+        std::vector<CustomCoolingProfile> customCoolingProfiles = {};
+        std::optional<UUID> selectedCustomProfileID = std::nullopt;
+        std::vector<ThermalNotificationEvent> notificationEvents = {};
+        std::optional<CoolingControlState> controlState = std::nullopt;
+        std::vector<HostSample> history = {};
+        std::vector<CoolingHistorySample> coolingHistory = {};
+        MonotonicInstant generatedAt;
+    };
+
+    // Stores every field unchanged: no sorting, trimming or cross-checks between fields.
+    explicit DashboardSnapshot(Fields fields);
 
     std::uint64_t revision() const { return revision_; }
     const CapabilitySnapshot& capability() const { return capability_; }

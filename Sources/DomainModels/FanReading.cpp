@@ -18,7 +18,10 @@ FanReading decodeValue(const Decoder& in, As<FanReading>) {
     auto actual = object.decode<Measurement<double>>("actualRPM");
     auto minimum = object.decode<Measurement<double>>("minimumRPM");
     auto maximum = object.decode<Measurement<double>>("maximumRPM");
-    return FanReading{id, std::move(actual), std::move(minimum), std::move(maximum)};
+    return FanReading{.id = id,
+                      .actualRPM = std::move(actual),
+                      .minimumRPM = std::move(minimum),
+                      .maximumRPM = std::move(maximum)};
 }
 
 } // namespace orvella

@@ -7,11 +7,11 @@
 namespace orvella {
 
 std::string_view rawValue(CPUArchitecture architecture) {
-    return rawValueIn(cpuArchitectureRawValues, architecture);
+    return rawValueIn(cpuArchitectureCases, architecture);
 }
 
 std::optional<CPUArchitecture> cpuArchitectureFromRawValue(std::string_view raw) {
-    return caseWithRawValue(cpuArchitectureRawValues, raw);
+    return caseWithRawValue(cpuArchitectureCases, raw);
 }
 
 bool HardwareIdentity::operator==(const HardwareIdentity& other) const {

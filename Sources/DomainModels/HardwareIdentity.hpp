@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Platform/Coding/CodingValue.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -13,13 +14,13 @@ namespace orvella {
 
 enum class CPUArchitecture { arm64, x86_64, unknown };
 
-inline constexpr std::array<std::pair<CPUArchitecture, std::string_view>, 3> cpuArchitectureRawValues{{
+inline constexpr EnumCaseTable<CPUArchitecture, std::string_view, 3> cpuArchitectureCases{{
     {CPUArchitecture::arm64, "arm64"},
     {CPUArchitecture::x86_64, "x86_64"},
     {CPUArchitecture::unknown, "unknown"},
 }};
-inline constexpr std::array<CPUArchitecture, 3> allCPUArchitectures{
-    CPUArchitecture::arm64, CPUArchitecture::x86_64, CPUArchitecture::unknown};
+static_assert(listsEveryCaseOnce(cpuArchitectureCases));
+inline constexpr std::array<CPUArchitecture, 3> allCPUArchitectures = allCasesIn(cpuArchitectureCases);
 
 std::string_view rawValue(CPUArchitecture architecture);
 std::optional<CPUArchitecture> cpuArchitectureFromRawValue(std::string_view raw);

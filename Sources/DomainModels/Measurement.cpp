@@ -7,19 +7,19 @@
 namespace orvella {
 
 std::string_view rawValue(MeasurementQuality quality) {
-    return rawValueIn(measurementQualityRawValues, quality);
+    return rawValueIn(measurementQualityCases, quality);
 }
 
 std::optional<MeasurementQuality> measurementQualityFromRawValue(std::string_view raw) {
-    return caseWithRawValue(measurementQualityRawValues, raw);
+    return caseWithRawValue(measurementQualityCases, raw);
 }
 
 std::string_view rawValue(MeasurementSource source) {
-    return rawValueIn(measurementSourceRawValues, source);
+    return rawValueIn(measurementSourceCases, source);
 }
 
 std::optional<MeasurementSource> measurementSourceFromRawValue(std::string_view raw) {
-    return caseWithRawValue(measurementSourceRawValues, raw);
+    return caseWithRawValue(measurementSourceCases, raw);
 }
 
 template <typename Value>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Platform/Coding/CodingValue.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -13,23 +14,23 @@ namespace orvella {
 
 enum class MeasurementQuality { good, estimated, stale, unavailable, contradictory };
 
-inline constexpr std::array<std::pair<MeasurementQuality, std::string_view>, 5> measurementQualityRawValues{{
+inline constexpr EnumCaseTable<MeasurementQuality, std::string_view, 5> measurementQualityCases{{
     {MeasurementQuality::good, "good"},
     {MeasurementQuality::estimated, "estimated"},
     {MeasurementQuality::stale, "stale"},
     {MeasurementQuality::unavailable, "unavailable"},
     {MeasurementQuality::contradictory, "contradictory"},
 }};
-inline constexpr std::array<MeasurementQuality, 5> allMeasurementQualities{
-    MeasurementQuality::good, MeasurementQuality::estimated, MeasurementQuality::stale,
-    MeasurementQuality::unavailable, MeasurementQuality::contradictory};
+static_assert(listsEveryCaseOnce(measurementQualityCases));
+inline constexpr std::array<MeasurementQuality, 5> allMeasurementQualities =
+    allCasesIn(measurementQualityCases);
 
 std::string_view rawValue(MeasurementQuality quality);
 std::optional<MeasurementQuality> measurementQualityFromRawValue(std::string_view raw);
 
 enum class MeasurementSource { processInfo, hostStatistics, libproc, appleSMC, derived, replay };
 
-inline constexpr std::array<std::pair<MeasurementSource, std::string_view>, 6> measurementSourceRawValues{{
+inline constexpr EnumCaseTable<MeasurementSource, std::string_view, 6> measurementSourceCases{{
     {MeasurementSource::processInfo, "processInfo"},
     {MeasurementSource::hostStatistics, "hostStatistics"},
     {MeasurementSource::libproc, "libproc"},
@@ -37,9 +38,8 @@ inline constexpr std::array<std::pair<MeasurementSource, std::string_view>, 6> m
     {MeasurementSource::derived, "derived"},
     {MeasurementSource::replay, "replay"},
 }};
-inline constexpr std::array<MeasurementSource, 6> allMeasurementSources{
-    MeasurementSource::processInfo, MeasurementSource::hostStatistics, MeasurementSource::libproc,
-    MeasurementSource::appleSMC,    MeasurementSource::derived,        MeasurementSource::replay};
+static_assert(listsEveryCaseOnce(measurementSourceCases));
+inline constexpr std::array<MeasurementSource, 6> allMeasurementSources = allCasesIn(measurementSourceCases);
 
 std::string_view rawValue(MeasurementSource source);
 std::optional<MeasurementSource> measurementSourceFromRawValue(std::string_view raw);

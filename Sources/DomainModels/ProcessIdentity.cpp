@@ -5,12 +5,11 @@
 
 namespace orvella {
 
-ProcessIdentity::ProcessIdentity(std::int32_t pid, std::uint64_t startTimeSeconds,
-                                 std::uint32_t startTimeMicroseconds, std::string executableName,
-                                 std::optional<std::string> bundleIdentifier)
-    : pid_(pid), startTimeSeconds_(startTimeSeconds),
-      startTimeMicroseconds_(std::min(startTimeMicroseconds, maximumStartTimeMicroseconds)),
-      executableName_(std::move(executableName)), bundleIdentifier_(std::move(bundleIdentifier)) {}
+ProcessIdentity::ProcessIdentity(Fields fields)
+    : pid_(fields.pid), startTimeSeconds_(fields.startTimeSeconds),
+      startTimeMicroseconds_(std::min(fields.startTimeMicroseconds, maximumStartTimeMicroseconds)),
+      executableName_(std::move(fields.executableName)),
+      bundleIdentifier_(std::move(fields.bundleIdentifier)) {}
 
 void encodeValue(CodingValue& out, const ProcessIdentity& identity) {
     KeyedEncoder object(out);
@@ -23,13 +22,15 @@ void encodeValue(CodingValue& out, const ProcessIdentity& identity) {
 
 ProcessIdentity decodeValue(const Decoder& in, As<ProcessIdentity>) {
     const KeyedDecoder object(in);
-    const auto pid = object.decode<std::int32_t>("pid");
-    const auto seconds = object.decode<std::uint64_t>("startTimeSeconds");
-    const auto microseconds = object.decodeOr<std::uint32_t>("startTimeMicroseconds", 0);
-    auto executableName = object.decode<std::string>("executableName");
-    // The constructor caps the microseconds, so a decoded identity keeps the invariant too.
-    return ProcessIdentity(pid, seconds, microseconds, std::move(executableName),
-                           object.decodeIfPresent<std::string>("bundleIdentifier"));
+    // The constructor caps the microseconds, so a decoded identity keeps the invariant too. Designated
+    // initializers are evaluated in order, so the keys are read in the order they are written.
+    return ProcessIdentity{ProcessIdentity::Fields{
+        .pid = object.decode<std::int32_t>("pid"),
+        .startTimeSeconds = object.decode<std::uint64_t>("startTimeSeconds"),
+        .startTimeMicroseconds = object.decodeOr<std::uint32_t>("startTimeMicroseconds", 0),
+        .executableName = object.decode<std::string>("executableName"),
+        .bundleIdentifier = object.decodeIfPresent<std::string>("bundleIdentifier"),
+    }};
 }
 
 } // namespace orvella

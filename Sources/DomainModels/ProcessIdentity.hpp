@@ -14,9 +14,17 @@ class ProcessIdentity {
 public:
     static constexpr std::uint32_t maximumStartTimeMicroseconds = 999'999;
 
+    // Built by name: ProcessIdentity{ProcessIdentity::Fields{.pid = ..., ...}}.
+    struct Fields {
+        std::int32_t pid;
+        std::uint64_t startTimeSeconds;
+        std::uint32_t startTimeMicroseconds = 0;
+        std::string executableName;
+        std::optional<std::string> bundleIdentifier = std::nullopt;
+    };
+
     // Microseconds past 999999 are stored as 999999.
-    ProcessIdentity(std::int32_t pid, std::uint64_t startTimeSeconds, std::uint32_t startTimeMicroseconds,
-                    std::string executableName, std::optional<std::string> bundleIdentifier);
+    explicit ProcessIdentity(Fields fields);
 
     // -1 for an application group.
     std::int32_t pid() const { return pid_; }

@@ -6,11 +6,11 @@
 namespace orvella {
 
 std::string_view rawValue(ProductThermalState state) {
-    return rawValueIn(productThermalStateRawValues, state);
+    return rawValueIn(productThermalStateCases, state);
 }
 
 std::optional<ProductThermalState> productThermalStateFromRawValue(std::string_view raw) {
-    return caseWithRawValue(productThermalStateRawValues, raw);
+    return caseWithRawValue(productThermalStateCases, raw);
 }
 
 void encodeValue(CodingValue& out, ProductThermalState state) {

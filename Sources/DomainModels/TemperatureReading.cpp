@@ -21,7 +21,9 @@ TemperatureReading decodeValue(const Decoder& in, As<TemperatureReading>) {
     const KeyedDecoder object(in);
     auto id = object.decode<std::string>("id");
     auto label = object.decode<std::string>("label");
-    return TemperatureReading{std::move(id), std::move(label), object.decode<Measurement<double>>("celsius")};
+    return TemperatureReading{.id = std::move(id),
+                              .label = std::move(label),
+                              .celsius = object.decode<Measurement<double>>("celsius")};
 }
 
 } // namespace orvella

@@ -7,11 +7,11 @@
 namespace orvella {
 
 std::string_view rawValue(EpisodePhase phase) {
-    return rawValueIn(episodePhaseRawValues, phase);
+    return rawValueIn(episodePhaseCases, phase);
 }
 
 std::optional<EpisodePhase> episodePhaseFromRawValue(std::string_view raw) {
-    return caseWithRawValue(episodePhaseRawValues, raw);
+    return caseWithRawValue(episodePhaseCases, raw);
 }
 
 bool ThermalEpisode::operator==(const ThermalEpisode& other) const {

@@ -4,6 +4,7 @@
 #include <Platform/Coding/CodingValue.hpp>
 #include <Platform/UUID/UUID.hpp>
 #include <RuntimePrimitives/MonotonicInstant.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <optional>
 #include <string>
@@ -14,16 +15,15 @@ namespace orvella {
 
 enum class EpisodePhase { normal, warming, warning, critical, recovering };
 
-inline constexpr std::array<std::pair<EpisodePhase, std::string_view>, 5> episodePhaseRawValues{{
+inline constexpr EnumCaseTable<EpisodePhase, std::string_view, 5> episodePhaseCases{{
     {EpisodePhase::normal, "normal"},
     {EpisodePhase::warming, "warming"},
     {EpisodePhase::warning, "warning"},
     {EpisodePhase::critical, "critical"},
     {EpisodePhase::recovering, "recovering"},
 }};
-inline constexpr std::array<EpisodePhase, 5> allEpisodePhases{EpisodePhase::normal, EpisodePhase::warming,
-                                                              EpisodePhase::warning, EpisodePhase::critical,
-                                                              EpisodePhase::recovering};
+static_assert(listsEveryCaseOnce(episodePhaseCases));
+inline constexpr std::array<EpisodePhase, 5> allEpisodePhases = allCasesIn(episodePhaseCases);
 
 std::string_view rawValue(EpisodePhase phase);
 std::optional<EpisodePhase> episodePhaseFromRawValue(std::string_view raw);

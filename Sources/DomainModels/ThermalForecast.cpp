@@ -7,11 +7,11 @@
 namespace orvella {
 
 std::string_view rawValue(ForecastPurpose purpose) {
-    return rawValueIn(forecastPurposeRawValues, purpose);
+    return rawValueIn(forecastPurposeCases, purpose);
 }
 
 std::optional<ForecastPurpose> forecastPurposeFromRawValue(std::string_view raw) {
-    return caseWithRawValue(forecastPurposeRawValues, raw);
+    return caseWithRawValue(forecastPurposeCases, raw);
 }
 
 bool ThermalForecast::operator==(const ThermalForecast& other) const {

@@ -3,6 +3,7 @@
 
 #include <DomainModels/Measurement.hpp>
 #include <Platform/Coding/CodingValue.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -15,12 +16,12 @@ namespace orvella {
 // displayOutcome: what the display forecaster expects; noActionRisk: the risk if nothing is done.
 enum class ForecastPurpose { displayOutcome, noActionRisk };
 
-inline constexpr std::array<std::pair<ForecastPurpose, std::string_view>, 2> forecastPurposeRawValues{{
+inline constexpr EnumCaseTable<ForecastPurpose, std::string_view, 2> forecastPurposeCases{{
     {ForecastPurpose::displayOutcome, "displayOutcome"},
     {ForecastPurpose::noActionRisk, "noActionRisk"},
 }};
-inline constexpr std::array<ForecastPurpose, 2> allForecastPurposes{ForecastPurpose::displayOutcome,
-                                                                    ForecastPurpose::noActionRisk};
+static_assert(listsEveryCaseOnce(forecastPurposeCases));
+inline constexpr std::array<ForecastPurpose, 2> allForecastPurposes = allCasesIn(forecastPurposeCases);
 
 std::string_view rawValue(ForecastPurpose purpose);
 std::optional<ForecastPurpose> forecastPurposeFromRawValue(std::string_view raw);

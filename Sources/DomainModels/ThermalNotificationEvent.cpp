@@ -7,18 +7,17 @@
 namespace orvella {
 
 std::string_view rawValue(ThermalNotificationKind kind) {
-    return rawValueIn(thermalNotificationKindRawValues, kind);
+    return rawValueIn(thermalNotificationKindCases, kind);
 }
 
 std::optional<ThermalNotificationKind> thermalNotificationKindFromRawValue(std::string_view raw) {
-    return caseWithRawValue(thermalNotificationKindRawValues, raw);
+    return caseWithRawValue(thermalNotificationKindCases, raw);
 }
 
-ThermalNotificationEvent::ThermalNotificationEvent(std::string id, UUID episodeID,
-                                                   ThermalNotificationKind kind, std::string reasonCode,
-                                                   MonotonicInstant createdAt)
-    : id_(text::prefixCharacters(id, maximumIDCharacters)), episodeID_(episodeID), kind_(kind),
-      reasonCode_(text::prefixCharacters(reasonCode, maximumReasonCodeCharacters)), createdAt_(createdAt) {}
+ThermalNotificationEvent::ThermalNotificationEvent(Fields fields)
+    : id_(text::prefixCharacters(fields.id, maximumIDCharacters)), episodeID_(fields.episodeID),
+      kind_(fields.kind), reasonCode_(text::prefixCharacters(fields.reasonCode, maximumReasonCodeCharacters)),
+      createdAt_(fields.createdAt) {}
 
 bool ThermalNotificationEvent::operator==(const ThermalNotificationEvent& other) const {
     return text::canonicallyEqual(id_, other.id_) && episodeID_ == other.episodeID_ && kind_ == other.kind_ &&
@@ -45,12 +44,14 @@ void encodeValue(CodingValue& out, const ThermalNotificationEvent& event) {
 
 ThermalNotificationEvent decodeValue(const Decoder& in, As<ThermalNotificationEvent>) {
     const KeyedDecoder object(in);
-    auto id = object.decode<std::string>("id");
-    const auto episodeID = object.decode<UUID>("episodeID");
-    const auto kind = object.decode<ThermalNotificationKind>("kind");
-    auto reasonCode = object.decode<std::string>("reasonCode");
-    const auto createdAt = object.decode<MonotonicInstant>("createdAt");
-    return ThermalNotificationEvent(std::move(id), episodeID, kind, std::move(reasonCode), createdAt);
+    // Designated initializers are evaluated in order, so the keys are read in the order they are written.
+    return ThermalNotificationEvent{ThermalNotificationEvent::Fields{
+        .id = object.decode<std::string>("id"),
+        .episodeID = object.decode<UUID>("episodeID"),
+        .kind = object.decode<ThermalNotificationKind>("kind"),
+        .reasonCode = object.decode<std::string>("reasonCode"),
+        .createdAt = object.decode<MonotonicInstant>("createdAt"),
+    }};
 }
 
 } // namespace orvella

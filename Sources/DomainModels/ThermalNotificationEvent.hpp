@@ -4,6 +4,7 @@
 #include <Platform/Coding/CodingValue.hpp>
 #include <Platform/UUID/UUID.hpp>
 #include <RuntimePrimitives/MonotonicInstant.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -15,14 +16,14 @@ namespace orvella {
 
 enum class ThermalNotificationKind { warning, critical, resolved };
 
-inline constexpr std::array<std::pair<ThermalNotificationKind, std::string_view>, 3>
-    thermalNotificationKindRawValues{{
-        {ThermalNotificationKind::warning, "warning"},
-        {ThermalNotificationKind::critical, "critical"},
-        {ThermalNotificationKind::resolved, "resolved"},
-    }};
-inline constexpr std::array<ThermalNotificationKind, 3> allThermalNotificationKinds{
-    ThermalNotificationKind::warning, ThermalNotificationKind::critical, ThermalNotificationKind::resolved};
+inline constexpr EnumCaseTable<ThermalNotificationKind, std::string_view, 3> thermalNotificationKindCases{{
+    {ThermalNotificationKind::warning, "warning"},
+    {ThermalNotificationKind::critical, "critical"},
+    {ThermalNotificationKind::resolved, "resolved"},
+}};
+static_assert(listsEveryCaseOnce(thermalNotificationKindCases));
+inline constexpr std::array<ThermalNotificationKind, 3> allThermalNotificationKinds =
+    allCasesIn(thermalNotificationKindCases);
 
 std::string_view rawValue(ThermalNotificationKind kind);
 std::optional<ThermalNotificationKind> thermalNotificationKindFromRawValue(std::string_view raw);
@@ -32,9 +33,17 @@ public:
     static constexpr std::size_t maximumIDCharacters = 180;
     static constexpr std::size_t maximumReasonCodeCharacters = 120;
 
+    // Built by name: ThermalNotificationEvent{ThermalNotificationEvent::Fields{.id = ..., ...}}.
+    struct Fields {
+        std::string id;
+        UUID episodeID;
+        ThermalNotificationKind kind;
+        std::string reasonCode;
+        MonotonicInstant createdAt;
+    };
+
     // Cuts id and reasonCode to their first 180 and 120 user-perceived characters; never fails.
-    ThermalNotificationEvent(std::string id, UUID episodeID, ThermalNotificationKind kind,
-                             std::string reasonCode, MonotonicInstant createdAt);
+    explicit ThermalNotificationEvent(Fields fields);
 
     // The app's key for notifications already delivered.
     const std::string& id() const { return id_; }

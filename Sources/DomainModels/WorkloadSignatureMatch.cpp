@@ -10,27 +10,27 @@
 namespace orvella {
 
 std::string_view rawValue(WorkloadRole role) {
-    return rawValueIn(workloadRoleRawValues, role);
+    return rawValueIn(workloadRoleCases, role);
 }
 
 std::optional<WorkloadRole> workloadRoleFromRawValue(std::string_view raw) {
-    return caseWithRawValue(workloadRoleRawValues, raw);
+    return caseWithRawValue(workloadRoleCases, raw);
 }
 
 std::string_view rawValue(SignatureMaturity maturity) {
-    return rawValueIn(signatureMaturityRawValues, maturity);
+    return rawValueIn(signatureMaturityCases, maturity);
 }
 
 std::optional<SignatureMaturity> signatureMaturityFromRawValue(std::string_view raw) {
-    return caseWithRawValue(signatureMaturityRawValues, raw);
+    return caseWithRawValue(signatureMaturityCases, raw);
 }
 
 std::string_view rawValue(WorkloadActivityState state) {
-    return rawValueIn(workloadActivityStateRawValues, state);
+    return rawValueIn(workloadActivityStateCases, state);
 }
 
 std::optional<WorkloadActivityState> workloadActivityStateFromRawValue(std::string_view raw) {
-    return caseWithRawValue(workloadActivityStateRawValues, raw);
+    return caseWithRawValue(workloadActivityStateCases, raw);
 }
 
 namespace {
@@ -45,21 +45,17 @@ double boundedConfidence(double confidence) {
 
 } // namespace
 
-WorkloadSignatureMatch::WorkloadSignatureMatch(WorkloadRole role, std::string displayName, double confidence,
-                                               std::int64_t occurrenceCount, SignatureMaturity maturity,
-                                               std::vector<std::string> matchedExecutables,
-                                               std::vector<std::string> reasonCodes,
-                                               MonotonicInstant observedAt,
-                                               WorkloadActivityState activityState)
-    : role_(role), displayName_(text::prefixCharacters(displayName, maximumDisplayNameCharacters)),
-      confidence_(boundedConfidence(confidence)),
-      occurrenceCount_(std::clamp<std::int64_t>(occurrenceCount, 0, maximumOccurrenceCount)),
-      maturity_(maturity),
-      matchedExecutables_(cooling_codes::limitedList(std::move(matchedExecutables), maximumMatchedExecutables,
-                                                     maximumEntryCharacters)),
-      reasonCodes_(
-          cooling_codes::limitedList(std::move(reasonCodes), maximumReasonCodes, maximumEntryCharacters)),
-      observedAt_(observedAt), activityState_(activityState) {}
+WorkloadSignatureMatch::WorkloadSignatureMatch(Fields fields)
+    : role_(fields.role),
+      displayName_(text::prefixCharacters(fields.displayName, maximumDisplayNameCharacters)),
+      confidence_(boundedConfidence(fields.confidence)),
+      occurrenceCount_(std::clamp<std::int64_t>(fields.occurrenceCount, 0, maximumOccurrenceCount)),
+      maturity_(fields.maturity),
+      matchedExecutables_(cooling_codes::limitedList(std::move(fields.matchedExecutables),
+                                                     maximumMatchedExecutables, maximumEntryCharacters)),
+      reasonCodes_(cooling_codes::limitedList(std::move(fields.reasonCodes), maximumReasonCodes,
+                                              maximumEntryCharacters)),
+      observedAt_(fields.observedAt), activityState_(fields.activityState) {}
 
 bool WorkloadSignatureMatch::operator==(const WorkloadSignatureMatch& other) const {
     return role_ == other.role_ && text::canonicallyEqual(displayName_, other.displayName_) &&
@@ -110,19 +106,19 @@ void encodeValue(CodingValue& out, const WorkloadSignatureMatch& match) {
 
 WorkloadSignatureMatch decodeValue(const Decoder& in, As<WorkloadSignatureMatch>) {
     const KeyedDecoder object(in);
-    const auto role = object.decode<WorkloadRole>("role");
-    auto displayName = object.decode<std::string>("displayName");
-    const auto confidence = object.decode<double>("confidence");
-    const auto occurrenceCount = object.decode<std::int64_t>("occurrenceCount");
-    const auto maturity = object.decode<SignatureMaturity>("maturity");
-    auto matchedExecutables = object.decode<std::vector<std::string>>("matchedExecutables");
-    auto reasonCodes = object.decode<std::vector<std::string>>("reasonCodes");
-    const auto observedAt = object.decode<MonotonicInstant>("observedAt");
-    const auto activityState =
-        object.decodeOr<WorkloadActivityState>("activityState", WorkloadActivityState::active);
-    return WorkloadSignatureMatch(role, std::move(displayName), confidence, occurrenceCount, maturity,
-                                  std::move(matchedExecutables), std::move(reasonCodes), observedAt,
-                                  activityState);
+    // Designated initializers are evaluated in order, so the keys are read in the order they are written.
+    return WorkloadSignatureMatch{WorkloadSignatureMatch::Fields{
+        .role = object.decode<WorkloadRole>("role"),
+        .displayName = object.decode<std::string>("displayName"),
+        .confidence = object.decode<double>("confidence"),
+        .occurrenceCount = object.decode<std::int64_t>("occurrenceCount"),
+        .maturity = object.decode<SignatureMaturity>("maturity"),
+        .matchedExecutables = object.decode<std::vector<std::string>>("matchedExecutables"),
+        .reasonCodes = object.decode<std::vector<std::string>>("reasonCodes"),
+        .observedAt = object.decode<MonotonicInstant>("observedAt"),
+        .activityState =
+            object.decodeOr<WorkloadActivityState>("activityState", WorkloadActivityState::active),
+    }};
 }
 
 } // namespace orvella

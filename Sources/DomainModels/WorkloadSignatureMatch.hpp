@@ -4,6 +4,7 @@
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/Coding/Encoder.hpp>
 #include <RuntimePrimitives/MonotonicInstant.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,43 +19,42 @@ namespace orvella {
 
 enum class WorkloadRole { xcodeBuild, containerRuntime, localAI, mediaProcessing, sustainedCompute };
 
-inline constexpr std::array<std::pair<WorkloadRole, std::string_view>, 5> workloadRoleRawValues{{
+inline constexpr EnumCaseTable<WorkloadRole, std::string_view, 5> workloadRoleCases{{
     {WorkloadRole::xcodeBuild, "xcodeBuild"},
     {WorkloadRole::containerRuntime, "containerRuntime"},
     {WorkloadRole::localAI, "localAI"},
     {WorkloadRole::mediaProcessing, "mediaProcessing"},
     {WorkloadRole::sustainedCompute, "sustainedCompute"},
 }};
-inline constexpr std::array<WorkloadRole, 5> allWorkloadRoles{
-    WorkloadRole::xcodeBuild, WorkloadRole::containerRuntime, WorkloadRole::localAI,
-    WorkloadRole::mediaProcessing, WorkloadRole::sustainedCompute};
+static_assert(listsEveryCaseOnce(workloadRoleCases));
+inline constexpr std::array<WorkloadRole, 5> allWorkloadRoles = allCasesIn(workloadRoleCases);
 
 std::string_view rawValue(WorkloadRole role);
 std::optional<WorkloadRole> workloadRoleFromRawValue(std::string_view raw);
 
 enum class SignatureMaturity { learning, recurring, mature };
 
-inline constexpr std::array<std::pair<SignatureMaturity, std::string_view>, 3> signatureMaturityRawValues{{
+inline constexpr EnumCaseTable<SignatureMaturity, std::string_view, 3> signatureMaturityCases{{
     {SignatureMaturity::learning, "learning"},
     {SignatureMaturity::recurring, "recurring"},
     {SignatureMaturity::mature, "mature"},
 }};
-inline constexpr std::array<SignatureMaturity, 3> allSignatureMaturities{
-    SignatureMaturity::learning, SignatureMaturity::recurring, SignatureMaturity::mature};
+static_assert(listsEveryCaseOnce(signatureMaturityCases));
+inline constexpr std::array<SignatureMaturity, 3> allSignatureMaturities = allCasesIn(signatureMaturityCases);
 
 std::string_view rawValue(SignatureMaturity maturity);
 std::optional<SignatureMaturity> signatureMaturityFromRawValue(std::string_view raw);
 
 enum class WorkloadActivityState { candidate, active, recentlyObserved };
 
-inline constexpr std::array<std::pair<WorkloadActivityState, std::string_view>, 3>
-    workloadActivityStateRawValues{{
-        {WorkloadActivityState::candidate, "candidate"},
-        {WorkloadActivityState::active, "active"},
-        {WorkloadActivityState::recentlyObserved, "recentlyObserved"},
-    }};
-inline constexpr std::array<WorkloadActivityState, 3> allWorkloadActivityStates{
-    WorkloadActivityState::candidate, WorkloadActivityState::active, WorkloadActivityState::recentlyObserved};
+inline constexpr EnumCaseTable<WorkloadActivityState, std::string_view, 3> workloadActivityStateCases{{
+    {WorkloadActivityState::candidate, "candidate"},
+    {WorkloadActivityState::active, "active"},
+    {WorkloadActivityState::recentlyObserved, "recentlyObserved"},
+}};
+static_assert(listsEveryCaseOnce(workloadActivityStateCases));
+inline constexpr std::array<WorkloadActivityState, 3> allWorkloadActivityStates =
+    allCasesIn(workloadActivityStateCases);
 
 std::string_view rawValue(WorkloadActivityState state);
 std::optional<WorkloadActivityState> workloadActivityStateFromRawValue(std::string_view raw);
@@ -67,11 +67,21 @@ public:
     static constexpr std::size_t maximumReasonCodes = 16;
     static constexpr std::size_t maximumEntryCharacters = 120;
 
+    // Built by name: WorkloadSignatureMatch{WorkloadSignatureMatch::Fields{.role = ..., ...}}.
+    struct Fields {
+        WorkloadRole role;
+        std::string displayName;
+        double confidence;
+        std::int64_t occurrenceCount;
+        SignatureMaturity maturity;
+        std::vector<std::string> matchedExecutables = {};
+        std::vector<std::string> reasonCodes = {};
+        MonotonicInstant observedAt;
+        WorkloadActivityState activityState = WorkloadActivityState::active;
+    };
+
     // Brings every value within its bounds; never fails.
-    WorkloadSignatureMatch(WorkloadRole role, std::string displayName, double confidence,
-                           std::int64_t occurrenceCount, SignatureMaturity maturity,
-                           std::vector<std::string> matchedExecutables, std::vector<std::string> reasonCodes,
-                           MonotonicInstant observedAt, WorkloadActivityState activityState);
+    explicit WorkloadSignatureMatch(Fields fields);
 
     WorkloadRole role() const { return role_; }
     const std::string& displayName() const { return displayName_; }

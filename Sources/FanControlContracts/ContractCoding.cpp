@@ -1,13 +1,11 @@
 // Keyed coding of the contract values and messages.
 #include <FanControlContracts/ContractCoding.hpp>
+#include <RuntimePrimitives/Overloaded.hpp>
 #include <array>
 #include <string_view>
 
 namespace orvella {
 namespace {
-
-template <typename... Visitors> struct Overloaded : Visitors... { using Visitors::operator()...; };
-template <typename... Visitors> Overloaded(Visitors...) -> Overloaded<Visitors...>;
 
 template <typename Identifier> void encodeIdentifier(CodingValue& out, const Identifier& identifier) {
     KeyedEncoder object(out);
@@ -50,6 +48,12 @@ constexpr std::array<std::string_view, 8> updateCases{"applied",  "raised",     
                                                       "expired",  "expiredDuringIO",  "relinquished",
                                                       "rejected", "applicationFailed"};
 constexpr std::array<std::string_view, 2> restoreCases{"restored", "rejected"};
+// One name per alternative, in the variant's order.
+static_assert(restorationCases.size() == std::variant_size_v<RestorationResult::Value>);
+static_assert(acquisitionCases.size() == std::variant_size_v<SessionAcquisitionResult::Value>);
+static_assert(releaseCases.size() == std::variant_size_v<ReleaseSessionResult::Value>);
+static_assert(updateCases.size() == std::variant_size_v<UpdateControlResult::Value>);
+static_assert(restoreCases.size() == std::variant_size_v<RestoreSystemControlResult::Value>);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <FanControlContracts/NormalizedDemand.hpp>
 #include <FanControlContracts/ReasonDigest.hpp>
 #include <FanControlContracts/RestorationResult.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -26,8 +27,14 @@ struct ControlUpdateRequest {
 
 enum class ControlApplicationKind : std::uint8_t { applied, raisedToSafetyFloor };
 
-inline constexpr std::array<ControlApplicationKind, 2> allControlApplicationKinds{
-    ControlApplicationKind::applied, ControlApplicationKind::raisedToSafetyFloor};
+// Each case's raw value (its name) and its wire code in agent-helper frames.
+inline constexpr EnumCaseTable<ControlApplicationKind, std::string_view, 2> controlApplicationKindCases{{
+    {ControlApplicationKind::applied, "applied", 1},
+    {ControlApplicationKind::raisedToSafetyFloor, "raisedToSafetyFloor", 2},
+}};
+static_assert(listsEveryCaseOnce(controlApplicationKindCases));
+inline constexpr std::array<ControlApplicationKind, 2> allControlApplicationKinds =
+    allCasesIn(controlApplicationKindCases);
 std::string_view rawValue(ControlApplicationKind kind);
 std::optional<ControlApplicationKind> controlApplicationKindFromRaw(std::string_view raw);
 
@@ -50,15 +57,20 @@ enum class UpdateControlRejection : std::uint8_t {
     wrongSession,
 };
 
-inline constexpr std::array<UpdateControlRejection, 8> allUpdateControlRejections{
-    UpdateControlRejection::deadlineOverflow,
-    UpdateControlRejection::firstSequenceMustBeOne,
-    UpdateControlRejection::noActiveSession,
-    UpdateControlRejection::operationInProgress,
-    UpdateControlRejection::recoveryPersistenceUnavailable,
-    UpdateControlRejection::sequenceCollision,
-    UpdateControlRejection::staleSequence,
-    UpdateControlRejection::wrongSession};
+// Each case's raw value (its name) and its wire code in agent-helper frames.
+inline constexpr EnumCaseTable<UpdateControlRejection, std::string_view, 8> updateControlRejectionCases{{
+    {UpdateControlRejection::deadlineOverflow, "deadlineOverflow", 1},
+    {UpdateControlRejection::firstSequenceMustBeOne, "firstSequenceMustBeOne", 2},
+    {UpdateControlRejection::noActiveSession, "noActiveSession", 3},
+    {UpdateControlRejection::operationInProgress, "operationInProgress", 4},
+    {UpdateControlRejection::recoveryPersistenceUnavailable, "recoveryPersistenceUnavailable", 5},
+    {UpdateControlRejection::sequenceCollision, "sequenceCollision", 6},
+    {UpdateControlRejection::staleSequence, "staleSequence", 7},
+    {UpdateControlRejection::wrongSession, "wrongSession", 8},
+}};
+static_assert(listsEveryCaseOnce(updateControlRejectionCases));
+inline constexpr std::array<UpdateControlRejection, 8> allUpdateControlRejections =
+    allCasesIn(updateControlRejectionCases);
 std::string_view rawValue(UpdateControlRejection rejection);
 std::optional<UpdateControlRejection> updateControlRejectionFromRaw(std::string_view raw);
 
@@ -74,16 +86,22 @@ enum class ControlApplyFailureReason : std::uint8_t {
     restorationNotConfirmed,
 };
 
-inline constexpr std::array<ControlApplyFailureReason, 9> allControlApplyFailureReasons{
-    ControlApplyFailureReason::manualModeNotConfirmed,
-    ControlApplyFailureReason::targetReadbackMismatch,
-    ControlApplyFailureReason::tachometerResponseNotObserved,
-    ControlApplyFailureReason::ioFailure,
-    ControlApplyFailureReason::unknown,
-    ControlApplyFailureReason::hardwareProfileMismatch,
-    ControlApplyFailureReason::ownershipStateContradictory,
-    ControlApplyFailureReason::ownershipLost,
-    ControlApplyFailureReason::restorationNotConfirmed};
+// Each case's raw value (its name) and its wire code in agent-helper frames.
+inline constexpr EnumCaseTable<ControlApplyFailureReason, std::string_view, 9> controlApplyFailureReasonCases{
+    {
+        {ControlApplyFailureReason::manualModeNotConfirmed, "manualModeNotConfirmed", 1},
+        {ControlApplyFailureReason::targetReadbackMismatch, "targetReadbackMismatch", 2},
+        {ControlApplyFailureReason::tachometerResponseNotObserved, "tachometerResponseNotObserved", 3},
+        {ControlApplyFailureReason::ioFailure, "ioFailure", 4},
+        {ControlApplyFailureReason::unknown, "unknown", 5},
+        {ControlApplyFailureReason::hardwareProfileMismatch, "hardwareProfileMismatch", 6},
+        {ControlApplyFailureReason::ownershipStateContradictory, "ownershipStateContradictory", 7},
+        {ControlApplyFailureReason::ownershipLost, "ownershipLost", 8},
+        {ControlApplyFailureReason::restorationNotConfirmed, "restorationNotConfirmed", 9},
+    }};
+static_assert(listsEveryCaseOnce(controlApplyFailureReasonCases));
+inline constexpr std::array<ControlApplyFailureReason, 9> allControlApplyFailureReasons =
+    allCasesIn(controlApplyFailureReasonCases);
 std::string_view rawValue(ControlApplyFailureReason reason);
 std::optional<ControlApplyFailureReason> controlApplyFailureReasonFromRaw(std::string_view raw);
 

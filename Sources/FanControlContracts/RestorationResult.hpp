@@ -1,6 +1,7 @@
 // How a hand-back of the fans to the system's automatic control ended.
 #pragma once
 
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,8 +12,13 @@ namespace orvella {
 
 enum class RestorationFault : std::uint8_t { adapterFailure, appleOwnershipUnverified };
 
-inline constexpr std::array<RestorationFault, 2> allRestorationFaults{
-    RestorationFault::adapterFailure, RestorationFault::appleOwnershipUnverified};
+// Each case's raw value (its name) and its wire code in agent-helper frames.
+inline constexpr EnumCaseTable<RestorationFault, std::string_view, 2> restorationFaultCases{{
+    {RestorationFault::adapterFailure, "adapterFailure", 1},
+    {RestorationFault::appleOwnershipUnverified, "appleOwnershipUnverified", 2},
+}};
+static_assert(listsEveryCaseOnce(restorationFaultCases));
+inline constexpr std::array<RestorationFault, 2> allRestorationFaults = allCasesIn(restorationFaultCases);
 std::string_view rawValue(RestorationFault fault);
 std::optional<RestorationFault> restorationFaultFromRaw(std::string_view raw);
 

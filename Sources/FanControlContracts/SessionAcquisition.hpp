@@ -3,6 +3,7 @@
 
 #include <FanControlContracts/ContractIdentifiers.hpp>
 #include <FanControlContracts/LeaseDuration.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -34,10 +35,19 @@ enum class SessionAcquisitionRejection : std::uint8_t {
     sessionAlreadyActive,
 };
 
-inline constexpr std::array<SessionAcquisitionRejection, 6> allSessionAcquisitionRejections{
-    SessionAcquisitionRejection::deadlineOverflow,    SessionAcquisitionRejection::helperNotAppleOwned,
-    SessionAcquisitionRejection::operationInProgress, SessionAcquisitionRejection::requestIDCollision,
-    SessionAcquisitionRejection::sessionExpired,      SessionAcquisitionRejection::sessionAlreadyActive};
+// Each case's raw value (its name) and its wire code in agent-helper frames.
+inline constexpr EnumCaseTable<SessionAcquisitionRejection, std::string_view, 6>
+    sessionAcquisitionRejectionCases{{
+        {SessionAcquisitionRejection::deadlineOverflow, "deadlineOverflow", 1},
+        {SessionAcquisitionRejection::helperNotAppleOwned, "helperNotAppleOwned", 2},
+        {SessionAcquisitionRejection::operationInProgress, "operationInProgress", 3},
+        {SessionAcquisitionRejection::requestIDCollision, "requestIDCollision", 4},
+        {SessionAcquisitionRejection::sessionExpired, "sessionExpired", 5},
+        {SessionAcquisitionRejection::sessionAlreadyActive, "sessionAlreadyActive", 6},
+    }};
+static_assert(listsEveryCaseOnce(sessionAcquisitionRejectionCases));
+inline constexpr std::array<SessionAcquisitionRejection, 6> allSessionAcquisitionRejections =
+    allCasesIn(sessionAcquisitionRejectionCases);
 std::string_view rawValue(SessionAcquisitionRejection rejection);
 // Exact, case-sensitive case names only.
 std::optional<SessionAcquisitionRejection> sessionAcquisitionRejectionFromRaw(std::string_view raw);

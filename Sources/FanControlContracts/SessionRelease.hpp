@@ -3,6 +3,7 @@
 
 #include <FanControlContracts/ContractIdentifiers.hpp>
 #include <FanControlContracts/RestorationResult.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -18,9 +19,15 @@ struct ReleaseSessionRequest {
 
 enum class ReleaseSessionRejection : std::uint8_t { noActiveSession, operationInProgress, wrongSession };
 
-inline constexpr std::array<ReleaseSessionRejection, 3> allReleaseSessionRejections{
-    ReleaseSessionRejection::noActiveSession, ReleaseSessionRejection::operationInProgress,
-    ReleaseSessionRejection::wrongSession};
+// Each case's raw value (its name) and its wire code in agent-helper frames.
+inline constexpr EnumCaseTable<ReleaseSessionRejection, std::string_view, 3> releaseSessionRejectionCases{{
+    {ReleaseSessionRejection::noActiveSession, "noActiveSession", 1},
+    {ReleaseSessionRejection::operationInProgress, "operationInProgress", 2},
+    {ReleaseSessionRejection::wrongSession, "wrongSession", 3},
+}};
+static_assert(listsEveryCaseOnce(releaseSessionRejectionCases));
+inline constexpr std::array<ReleaseSessionRejection, 3> allReleaseSessionRejections =
+    allCasesIn(releaseSessionRejectionCases);
 std::string_view rawValue(ReleaseSessionRejection rejection);
 std::optional<ReleaseSessionRejection> releaseSessionRejectionFromRaw(std::string_view raw);
 

@@ -3,6 +3,7 @@
 
 #include <FanControlContracts/ContractIdentifiers.hpp>
 #include <FanControlContracts/RestorationResult.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -19,8 +20,14 @@ struct RestoreSystemControlRequest {
 
 enum class RestoreRequestRejection : std::uint8_t { operationInProgress, wrongSession };
 
-inline constexpr std::array<RestoreRequestRejection, 2> allRestoreRequestRejections{
-    RestoreRequestRejection::operationInProgress, RestoreRequestRejection::wrongSession};
+// Each case's raw value (its name) and its wire code in agent-helper frames.
+inline constexpr EnumCaseTable<RestoreRequestRejection, std::string_view, 2> restoreRequestRejectionCases{{
+    {RestoreRequestRejection::operationInProgress, "operationInProgress", 1},
+    {RestoreRequestRejection::wrongSession, "wrongSession", 2},
+}};
+static_assert(listsEveryCaseOnce(restoreRequestRejectionCases));
+inline constexpr std::array<RestoreRequestRejection, 2> allRestoreRequestRejections =
+    allCasesIn(restoreRequestRejectionCases);
 std::string_view rawValue(RestoreRequestRejection rejection);
 std::optional<RestoreRequestRejection> restoreRequestRejectionFromRaw(std::string_view raw);
 

@@ -9,8 +9,27 @@ static_assert(allHelperSafetyStates.size() == allAgentHelperHealthStates.size())
 static_assert(rawValue(AgentHelperHealthState::appleOwned) == 1 &&
               rawValue(AgentHelperHealthState::hardwareFault) == 8);
 
+// Case by case, so that neither enumeration's declaration order decides the health byte.
 AgentHelperHealthState agentHelperHealthState(HelperSafetyState state) {
-    return allAgentHelperHealthStates[static_cast<std::size_t>(state)];
+    switch (state) {
+    case HelperSafetyState::appleOwned:
+        return AgentHelperHealthState::appleOwned;
+    case HelperSafetyState::recoveryRequired:
+        return AgentHelperHealthState::recoveryRequired;
+    case HelperSafetyState::sessionReserved:
+        return AgentHelperHealthState::sessionReserved;
+    case HelperSafetyState::arming:
+        return AgentHelperHealthState::arming;
+    case HelperSafetyState::appControlled:
+        return AgentHelperHealthState::appControlled;
+    case HelperSafetyState::restoringApple:
+        return AgentHelperHealthState::restoringApple;
+    case HelperSafetyState::recoveryRecordPending:
+        return AgentHelperHealthState::recoveryRecordPending;
+    case HelperSafetyState::hardwareFault:
+        return AgentHelperHealthState::hardwareFault;
+    }
+    return AgentHelperHealthState::hardwareFault;
 }
 
 namespace {

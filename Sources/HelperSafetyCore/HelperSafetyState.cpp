@@ -7,17 +7,6 @@
 namespace orvella {
 namespace {
 
-constexpr std::array<std::pair<HelperSafetyState, std::string_view>, 8> stateRawValues{{
-    {HelperSafetyState::appleOwned, "appleOwned"},
-    {HelperSafetyState::recoveryRequired, "recoveryRequired"},
-    {HelperSafetyState::sessionReserved, "sessionReserved"},
-    {HelperSafetyState::arming, "arming"},
-    {HelperSafetyState::appControlled, "appControlled"},
-    {HelperSafetyState::restoringApple, "restoringApple"},
-    {HelperSafetyState::recoveryRecordPending, "recoveryRecordPending"},
-    {HelperSafetyState::hardwareFault, "hardwareFault"},
-}};
-
 struct NextState {
     HelperSafetyState operator()(const RestorationResult::NotRequired&) const {
         return HelperSafetyState::appleOwned;
@@ -36,11 +25,11 @@ struct NextState {
 } // namespace
 
 std::string_view rawValue(HelperSafetyState state) {
-    return rawValueIn(stateRawValues, state);
+    return rawValueIn(helperSafetyStateCases, state);
 }
 
 std::optional<HelperSafetyState> helperSafetyStateFromRaw(std::string_view raw) {
-    return caseWithRawValue(stateRawValues, raw);
+    return caseWithRawValue(helperSafetyStateCases, raw);
 }
 
 HelperSafetyState stateAfterRestoration(const RestorationResult& result) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <FanControlContracts/RestorationResult.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -28,15 +29,18 @@ enum class HelperSafetyState : std::uint8_t {
     hardwareFault,
 };
 
-inline constexpr std::array<HelperSafetyState, 8> allHelperSafetyStates{
-    HelperSafetyState::appleOwned,
-    HelperSafetyState::recoveryRequired,
-    HelperSafetyState::sessionReserved,
-    HelperSafetyState::arming,
-    HelperSafetyState::appControlled,
-    HelperSafetyState::restoringApple,
-    HelperSafetyState::recoveryRecordPending,
-    HelperSafetyState::hardwareFault};
+inline constexpr EnumCaseTable<HelperSafetyState, std::string_view, 8> helperSafetyStateCases{{
+    {HelperSafetyState::appleOwned, "appleOwned"},
+    {HelperSafetyState::recoveryRequired, "recoveryRequired"},
+    {HelperSafetyState::sessionReserved, "sessionReserved"},
+    {HelperSafetyState::arming, "arming"},
+    {HelperSafetyState::appControlled, "appControlled"},
+    {HelperSafetyState::restoringApple, "restoringApple"},
+    {HelperSafetyState::recoveryRecordPending, "recoveryRecordPending"},
+    {HelperSafetyState::hardwareFault, "hardwareFault"},
+}};
+static_assert(listsEveryCaseOnce(helperSafetyStateCases));
+inline constexpr std::array<HelperSafetyState, 8> allHelperSafetyStates = allCasesIn(helperSafetyStateCases);
 
 // The case name.
 std::string_view rawValue(HelperSafetyState state);

@@ -4,29 +4,12 @@
 #include <utility>
 
 namespace orvella {
-namespace {
-
-constexpr std::array<std::pair<RecoveryJournalFileOperation, std::string_view>, 10> operationRawValues{{
-    {RecoveryJournalFileOperation::openForRead, "openForRead"},
-    {RecoveryJournalFileOperation::inspectFile, "inspectFile"},
-    {RecoveryJournalFileOperation::readFile, "readFile"},
-    {RecoveryJournalFileOperation::createTemporary, "createTemporary"},
-    {RecoveryJournalFileOperation::writeTemporary, "writeTemporary"},
-    {RecoveryJournalFileOperation::synchronizeTemporary, "synchronizeTemporary"},
-    {RecoveryJournalFileOperation::replaceRecord, "replaceRecord"},
-    {RecoveryJournalFileOperation::synchronizeParent, "synchronizeParent"},
-    {RecoveryJournalFileOperation::removeTemporary, "removeTemporary"},
-    {RecoveryJournalFileOperation::closeFile, "closeFile"},
-}};
-
-} // namespace
-
 std::string_view rawValue(RecoveryJournalFileOperation operation) {
-    return rawValueIn(operationRawValues, operation);
+    return rawValueIn(recoveryJournalFileOperationCases, operation);
 }
 
 std::optional<RecoveryJournalFileOperation> recoveryJournalFileOperationFromRaw(std::string_view raw) {
-    return caseWithRawValue(operationRawValues, raw);
+    return caseWithRawValue(recoveryJournalFileOperationCases, raw);
 }
 
 const char* RecoveryJournalFileSystemError::what() const noexcept {

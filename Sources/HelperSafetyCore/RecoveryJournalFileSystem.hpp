@@ -1,6 +1,7 @@
 // The journal's port to the file system: six steps, each failing with the step and errno it met.
 #pragma once
 
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -26,12 +27,22 @@ enum class RecoveryJournalFileOperation : std::uint8_t {
     closeFile,
 };
 
-inline constexpr std::array<RecoveryJournalFileOperation, 10> allRecoveryJournalFileOperations{
-    RecoveryJournalFileOperation::openForRead,     RecoveryJournalFileOperation::inspectFile,
-    RecoveryJournalFileOperation::readFile,        RecoveryJournalFileOperation::createTemporary,
-    RecoveryJournalFileOperation::writeTemporary,  RecoveryJournalFileOperation::synchronizeTemporary,
-    RecoveryJournalFileOperation::replaceRecord,   RecoveryJournalFileOperation::synchronizeParent,
-    RecoveryJournalFileOperation::removeTemporary, RecoveryJournalFileOperation::closeFile};
+inline constexpr EnumCaseTable<RecoveryJournalFileOperation, std::string_view, 10>
+    recoveryJournalFileOperationCases{{
+        {RecoveryJournalFileOperation::openForRead, "openForRead"},
+        {RecoveryJournalFileOperation::inspectFile, "inspectFile"},
+        {RecoveryJournalFileOperation::readFile, "readFile"},
+        {RecoveryJournalFileOperation::createTemporary, "createTemporary"},
+        {RecoveryJournalFileOperation::writeTemporary, "writeTemporary"},
+        {RecoveryJournalFileOperation::synchronizeTemporary, "synchronizeTemporary"},
+        {RecoveryJournalFileOperation::replaceRecord, "replaceRecord"},
+        {RecoveryJournalFileOperation::synchronizeParent, "synchronizeParent"},
+        {RecoveryJournalFileOperation::removeTemporary, "removeTemporary"},
+        {RecoveryJournalFileOperation::closeFile, "closeFile"},
+    }};
+static_assert(listsEveryCaseOnce(recoveryJournalFileOperationCases));
+inline constexpr std::array<RecoveryJournalFileOperation, 10> allRecoveryJournalFileOperations =
+    allCasesIn(recoveryJournalFileOperationCases);
 
 std::string_view rawValue(RecoveryJournalFileOperation operation);
 std::optional<RecoveryJournalFileOperation> recoveryJournalFileOperationFromRaw(std::string_view raw);

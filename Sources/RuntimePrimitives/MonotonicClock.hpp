@@ -3,7 +3,6 @@
 
 #include <RuntimePrimitives/Duration.hpp>
 #include <RuntimePrimitives/MonotonicInstant.hpp>
-
 #include <cstdint>
 #include <mutex>
 

@@ -1,6 +1,5 @@
 // Elapsed time between two monotonic instants.
 #include <RuntimePrimitives/MonotonicInstant.hpp>
-
 #include <cstdint>
 
 namespace orvella {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <RuntimePrimitives/Duration.hpp>
-
 #include <compare>
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,9 @@
 
 namespace orvella {
 
-WallClockTime SystemWallClock::now() const { return std::chrono::system_clock::now(); }
+WallClockTime SystemWallClock::now() const {
+    return std::chrono::system_clock::now();
+}
 
 std::shared_ptr<const WallClock> SystemWallClock::shared() {
     static const auto instance = std::make_shared<const SystemWallClock>();

@@ -144,8 +144,11 @@ TEST(AgentHelperKnownFramesTest, RestoreResultAndHealthResponse) {
     const auto restoreResponse = AgentHelperWireResponse::restoration(RestoreSystemControlResult::restored(
         RestorationResult::hardwareFault(RestorationFault::appleOwnershipUnverified)));
     const auto healthResponse = AgentHelperWireResponse::health(
-        AgentHelperHealthSnapshot{AgentHelperProtocolVersion::current, AgentHelperHealthState::appControlled,
-                                  true, false, AgentHelperAdapterProfile::mac165FanV1});
+        AgentHelperHealthSnapshot{.protocolVersion = AgentHelperProtocolVersion::current,
+                                  .state = AgentHelperHealthState::appControlled,
+                                  .sessionActive = true,
+                                  .overrideMayBeActive = false,
+                                  .adapterProfile = AgentHelperAdapterProfile::mac165FanV1});
     const AgentHelperWireCodec codec;
     EXPECT_EQ(codec.decodeResponse(restore), (DecodedAgentHelperResponse{frameID, restoreResponse}));
     EXPECT_EQ(codec.encodeResponse(restoreResponse, frameID, AgentHelperProtocolVersion::current), restore);
@@ -206,7 +209,11 @@ std::vector<ResponseCase> allResponses() {
         for (const auto profile : allAgentHelperAdapterProfiles) {
             const bool flag = rawValue(state) % 2 == 0;
             all.push_back({AgentHelperWireResponse::health(AgentHelperHealthSnapshot{
-                               AgentHelperProtocolVersion::current, state, flag, !flag, profile}),
+                               .protocolVersion = AgentHelperProtocolVersion::current,
+                               .state = state,
+                               .sessionActive = flag,
+                               .overrideMayBeActive = !flag,
+                               .adapterProfile = profile}),
                            8});
         }
     }
@@ -288,12 +295,14 @@ TEST(AgentHelperWireCodecTest, EveryResponseRoundTripsWithItsLayoutLength) {
 }
 
 TEST(AgentHelperWireCodecTest, OperationBytesComeFromTheCaseNotItsPosition) {
-    EXPECT_EQ(
-        AgentHelperWireResponse::health(
-            AgentHelperHealthSnapshot{AgentHelperProtocolVersion::current, AgentHelperHealthState::appleOwned,
-                                      false, false, AgentHelperAdapterProfile::unavailable})
-            .operation(),
-        AgentHelperWireOperation::health);
+    EXPECT_EQ(AgentHelperWireResponse::health(
+                  AgentHelperHealthSnapshot{.protocolVersion = AgentHelperProtocolVersion::current,
+                                            .state = AgentHelperHealthState::appleOwned,
+                                            .sessionActive = false,
+                                            .overrideMayBeActive = false,
+                                            .adapterProfile = AgentHelperAdapterProfile::unavailable})
+                  .operation(),
+              AgentHelperWireOperation::health);
     EXPECT_EQ(AgentHelperWireResponse::acquisition(
                   SessionAcquisitionResult::rejected(SessionAcquisitionRejection::sessionExpired))
                   .operation(),

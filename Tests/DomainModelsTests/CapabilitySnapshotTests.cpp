@@ -15,13 +15,15 @@ using Reason = CoolingCapability::MonitoringOnlyReason;
 
 CapabilitySnapshot sampleSnapshot() {
     return CapabilitySnapshot{
-        HardwareIdentity{"Mac16,5", CPUArchitecture::arm64, "Apple M4 Max", 68'719'476'736ULL},
-        OperatingSystemIdentity{"15.3.1", "24D70", false},
-        CoolingCapability::controllable("mac16-5-two-fans"),
-        MonotonicInstant{123'456'789},
-        "sha256:abc",
-        true,
-    };
+        .hardware = HardwareIdentity{.modelIdentifier = "Mac16,5",
+                                     .architecture = CPUArchitecture::arm64,
+                                     .processorName = "Apple M4 Max",
+                                     .physicalMemoryBytes = 68'719'476'736ULL},
+        .operatingSystem = OperatingSystemIdentity{.version = "15.3.1", .build = "24D70", .isPreview = false},
+        .cooling = CoolingCapability::controllable("mac16-5-two-fans"),
+        .generatedAt = MonotonicInstant{123'456'789},
+        .registryDigest = "sha256:abc",
+        .agentConnected = true};
 }
 
 TEST(CapabilitySnapshotTest, EqualityComparesEveryField) {
@@ -78,7 +80,7 @@ TEST(CapabilityEnumerationsTest, RawValuesAreCaseNamesMatchedExactly) {
     EXPECT_EQ(cpuArchitectureFromRawValue("unknown"), CPUArchitecture::unknown);
     EXPECT_EQ(cpuArchitectureFromRawValue("x86_64"), CPUArchitecture::x86_64);
     EXPECT_EQ(cpuArchitectureFromRawValue("ARM64"), std::nullopt);
-    for (const auto& [reason, raw] : monitoringOnlyReasonRawValues) {
+    for (const auto& [reason, raw, code] : monitoringOnlyReasonCases) {
         EXPECT_EQ(monitoringOnlyReasonFromRawValue(raw), reason);
         EXPECT_EQ(rawValue(reason), raw);
     }

@@ -14,9 +14,15 @@ using namespace cooling_testing;
 
 CoolingControlState stateWith(std::optional<double> demand, std::vector<std::string> codes = {},
                               std::vector<CoolingControlBlocker> blockers = {}) {
-    return CoolingControlState(7, CoolingProfile::balanced, CoolingProfile::appleSystem,
-                               CoolingControlPhase::active, HelperProvisioningStatus::authenticated, demand,
-                               std::move(codes), std::move(blockers), std::nullopt, std::nullopt);
+    return CoolingControlState{
+        CoolingControlState::Fields{.preferenceRevision = 7,
+                                    .requestedProfile = CoolingProfile::balanced,
+                                    .effectiveProfile = CoolingProfile::appleSystem,
+                                    .phase = CoolingControlPhase::active,
+                                    .helperStatus = HelperProvisioningStatus::authenticated,
+                                    .evaluatedDemand = demand,
+                                    .reasonCodes = std::move(codes),
+                                    .blockers = std::move(blockers)}};
 }
 
 TEST(CoolingControlEnumerationsTest, RawValuesFollowTheDeclaredOrder) {
@@ -128,18 +134,20 @@ TEST(CoolNowStatusTest, CapsTheRemainingSecondsAtTheDuration) {
 
 class CoolingControlStateCodingTest : public testing::TestWithParam<Format> {
 protected:
-    const CoolingControlState full{
-        std::numeric_limits<std::uint64_t>::max(),
-        CoolingProfile::custom,
-        CoolingProfile::systemMaximum,
-        CoolingControlPhase::awaitingHelperApproval,
-        HelperProvisioningStatus::requiresApproval,
-        0.35,
-        {"cool_now", "", "policy_standby_apple_owned"},
-        {CoolingControlBlocker(CoolingControlBlockerCode::helperApprovalRequired, "Approve in Settings"),
-         CoolingControlBlocker(CoolingControlBlockerCode::staleCapability, std::nullopt)},
-        CoolNowStatus(CoolNowDuration::tenMinutes, 421, CoolingProfile::calm),
-        CoolingControlFailureCode::tachometerResponseNotObserved};
+    const CoolingControlState full{CoolingControlState::Fields{
+        .preferenceRevision = std::numeric_limits<std::uint64_t>::max(),
+        .requestedProfile = CoolingProfile::custom,
+        .effectiveProfile = CoolingProfile::systemMaximum,
+        .phase = CoolingControlPhase::awaitingHelperApproval,
+        .helperStatus = HelperProvisioningStatus::requiresApproval,
+        .evaluatedDemand = 0.35,
+        .reasonCodes = {"cool_now", "", "policy_standby_apple_owned"},
+        .blockers = {CoolingControlBlocker(CoolingControlBlockerCode::helperApprovalRequired,
+                                           "Approve in Settings"),
+                     CoolingControlBlocker(CoolingControlBlockerCode::staleCapability, std::nullopt)},
+        .coolNow = CoolNowStatus(CoolNowDuration::tenMinutes, 421, CoolingProfile::calm),
+        .lastControlFailure = CoolingControlFailureCode::tachometerResponseNotObserved,
+    }};
     const CoolingControlState minimal = stateWith(std::nullopt);
 
     template <class Edit> CoolingControlState decodedAfter(Edit edit) const {
@@ -263,9 +271,12 @@ TEST_P(CoolingControlStateCodingTest, FailsOnMissingRequiredKeysAndUnknownRawVal
         "effectiveProfile": "calm", "phase": "active", "helperStatus": "authenticated", "evaluatedDemand": null,
         "coolNow": null, "lastControlFailure": null, "reasonCodes": null})"),
                                         GetParam()),
-        CoolingControlState(1, CoolingProfile::calm, CoolingProfile::calm, CoolingControlPhase::active,
-                            HelperProvisioningStatus::authenticated, std::nullopt, {}, {}, std::nullopt,
-                            std::nullopt));
+        (CoolingControlState{
+            CoolingControlState::Fields{.preferenceRevision = 1,
+                                        .requestedProfile = CoolingProfile::calm,
+                                        .effectiveProfile = CoolingProfile::calm,
+                                        .phase = CoolingControlPhase::active,
+                                        .helperStatus = HelperProvisioningStatus::authenticated}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CoolingControlStateCodingTest,

@@ -13,8 +13,13 @@ using namespace cooling_testing;
 
 CoolingHistorySample sampleWith(std::optional<double> demand, std::vector<std::string> codes = {},
                                 CoolingControlPhase phase = CoolingControlPhase::active) {
-    return CoolingHistorySample(MonotonicInstant{5'000'000'000}, Date(786'000'000.125), demand, phase,
-                                CoolingProfile::balanced, CoolingProfile::calm, std::move(codes));
+    return CoolingHistorySample{CoolingHistorySample::Fields{.timestamp = MonotonicInstant{5'000'000'000},
+                                                             .wallTime = Date(786'000'000.125),
+                                                             .normalizedDemand = demand,
+                                                             .phase = phase,
+                                                             .requestedProfile = CoolingProfile::balanced,
+                                                             .effectiveProfile = CoolingProfile::calm,
+                                                             .reasonCodes = std::move(codes)}};
 }
 
 TEST(CoolingOwnershipTest, CondensesEveryPhase) {
@@ -63,12 +68,21 @@ TEST(CoolingHistorySampleTest, ComparesEveryField) {
     EXPECT_NE(base, sampleWith(0.5, {"cafe"}));
     EXPECT_NE(base, sampleWith(std::nullopt, {"caf\u00e9"}));
     EXPECT_NE(base, sampleWith(0.5, {"caf\u00e9"}, CoolingControlPhase::faulted));
-    EXPECT_NE(base, CoolingHistorySample(MonotonicInstant{5'000'000'000}, Date(786'000'000.25), 0.5,
-                                         CoolingControlPhase::active, CoolingProfile::balanced,
-                                         CoolingProfile::calm, {"caf\u00e9"}));
-    EXPECT_NE(base, CoolingHistorySample(MonotonicInstant{5'000'000'000}, Date(786'000'000.125), 0.5,
-                                         CoolingControlPhase::active, CoolingProfile::balanced, std::nullopt,
-                                         {"caf\u00e9"}));
+    EXPECT_NE(base,
+              (CoolingHistorySample{CoolingHistorySample::Fields{.timestamp = MonotonicInstant{5'000'000'000},
+                                                                 .wallTime = Date(786'000'000.25),
+                                                                 .normalizedDemand = 0.5,
+                                                                 .phase = CoolingControlPhase::active,
+                                                                 .requestedProfile = CoolingProfile::balanced,
+                                                                 .effectiveProfile = CoolingProfile::calm,
+                                                                 .reasonCodes = {"caf\u00e9"}}}));
+    EXPECT_NE(base,
+              (CoolingHistorySample{CoolingHistorySample::Fields{.timestamp = MonotonicInstant{5'000'000'000},
+                                                                 .wallTime = Date(786'000'000.125),
+                                                                 .normalizedDemand = 0.5,
+                                                                 .phase = CoolingControlPhase::active,
+                                                                 .requestedProfile = CoolingProfile::balanced,
+                                                                 .reasonCodes = {"caf\u00e9"}}}));
 }
 
 class CoolingHistorySampleCodingTest : public testing::TestWithParam<Format> {};
@@ -76,9 +90,10 @@ class CoolingHistorySampleCodingTest : public testing::TestWithParam<Format> {};
 TEST_P(CoolingHistorySampleCodingTest, RoundTripsAndOmitsAbsentOptionals) {
     const auto full = sampleWith(0.75, {"temperature_profile", ""});
     EXPECT_EQ(roundTrip(full, GetParam()), full);
-    const CoolingHistorySample bare(MonotonicInstant{std::numeric_limits<std::uint64_t>::max()}, Date(-12.5),
-                                    std::nullopt, CoolingControlPhase::ownershipUnknown, std::nullopt,
-                                    std::nullopt, {});
+    const CoolingHistorySample bare{
+        CoolingHistorySample::Fields{.timestamp = MonotonicInstant{std::numeric_limits<std::uint64_t>::max()},
+                                     .wallTime = Date(-12.5),
+                                     .phase = CoolingControlPhase::ownershipUnknown}};
     EXPECT_EQ(roundTrip(bare, GetParam()), bare);
     EXPECT_EQ(keysOf(treeOf(bare)),
               (std::vector<std::string>{"timestamp", "wallTime", "phase", "reasonCodes"}));

@@ -63,46 +63,61 @@ inline HostSample hostSample(std::uint64_t pass) {
         const std::string key = temperatureKeys[i];
         const double celsius = 38.5 + static_cast<double>((pass * 7 + i * 13) % 470) / 10.0;
         temperatures.push_back(TemperatureReading{
-            key, zoneLabel(key),
-            Measurement<double>(celsius, MeasurementQuality::estimated, MeasurementSource::appleSMC,
-                                "Undocumented SMC signal; display and analytics only")});
+            .id = key,
+            .label = zoneLabel(key),
+            .celsius =
+                Measurement<double>(celsius, MeasurementQuality::estimated, MeasurementSource::appleSMC,
+                                    "Undocumented SMC signal; display and analytics only")});
     }
     std::vector<FanReading> fans;
     for (std::int64_t fan = 0; fan < 2; ++fan) {
-        fans.push_back(FanReading{
-            fan,
-            Measurement<double>::good(1180.0 + static_cast<double>(pass % 900), MeasurementSource::appleSMC),
-            Measurement<double>::good(1000, MeasurementSource::appleSMC),
-            Measurement<double>::good(4900, MeasurementSource::appleSMC)});
+        fans.push_back(
+            FanReading{.id = fan,
+                       .actualRPM = Measurement<double>::good(1180.0 + static_cast<double>(pass % 900),
+                                                              MeasurementSource::appleSMC),
+                       .minimumRPM = Measurement<double>::good(1000, MeasurementSource::appleSMC),
+                       .maximumRPM = Measurement<double>::good(4900, MeasurementSource::appleSMC)});
     }
-    return HostSample{
-        passInstant(pass),
-        passDate(pass),
-        Measurement<double>::good(0.05 + static_cast<double>(pass % 90) / 100.0,
-                                  MeasurementSource::hostStatistics),
-        Measurement<std::uint64_t>::good(21'474'836'480 + pass * 4096, MeasurementSource::hostStatistics),
-        38'654'705'664,
-        Measurement<double>::good(3.5 + static_cast<double>(pass % 40) / 8.0,
-                                  MeasurementSource::hostStatistics),
-        ProductThermalState::fair,
-        std::move(temperatures),
-        std::move(fans)};
+    return HostSample{.timestamp = passInstant(pass),
+                      .wallTime = passDate(pass),
+                      .cpuUsage = Measurement<double>::good(0.05 + static_cast<double>(pass % 90) / 100.0,
+                                                            MeasurementSource::hostStatistics),
+                      .memoryUsedBytes = Measurement<std::uint64_t>::good(21'474'836'480 + pass * 4096,
+                                                                          MeasurementSource::hostStatistics),
+                      .memoryTotalBytes = 38'654'705'664,
+                      .loadAverage1Minute = Measurement<double>::good(
+                          3.5 + static_cast<double>(pass % 40) / 8.0, MeasurementSource::hostStatistics),
+                      .thermalState = ProductThermalState::fair,
+                      .temperatures = std::move(temperatures),
+                      .fans = std::move(fans)};
 }
 
 inline CoolingControlState controlState() {
-    return CoolingControlState(
-        41, CoolingProfile::balanced, CoolingProfile::balanced, CoolingControlPhase::active,
-        HelperProvisioningStatus::authenticated, 0.4375, {"temperature_profile", "comfort_engagement"},
-        {CoolingControlBlocker(CoolingControlBlockerCode::maintenanceInProgress, "Helper update pending")},
-        CoolNowStatus(CoolNowDuration::tenMinutes, 312, CoolingProfile::balanced),
-        CoolingControlFailureCode::ioFailure);
+    return CoolingControlState{CoolingControlState::Fields{
+        .preferenceRevision = 41,
+        .requestedProfile = CoolingProfile::balanced,
+        .effectiveProfile = CoolingProfile::balanced,
+        .phase = CoolingControlPhase::active,
+        .helperStatus = HelperProvisioningStatus::authenticated,
+        .evaluatedDemand = 0.4375,
+        .reasonCodes = {"temperature_profile", "comfort_engagement"},
+        .blockers = {CoolingControlBlocker(CoolingControlBlockerCode::maintenanceInProgress,
+                                           "Helper update pending")},
+        .coolNow = CoolNowStatus(CoolNowDuration::tenMinutes, 312, CoolingProfile::balanced),
+        .lastControlFailure = CoolingControlFailureCode::ioFailure,
+    }};
 }
 
 inline CoolingHistorySample coolingSample(std::uint64_t pass) {
-    return CoolingHistorySample(
-        passInstant(pass), passDate(pass), static_cast<double>(pass % 100) / 100.0,
-        pass % 10 == 0 ? CoolingControlPhase::appleOwned : CoolingControlPhase::active,
-        CoolingProfile::balanced, CoolingProfile::balanced, {"temperature_profile", "comfort_engagement"});
+    return CoolingHistorySample{CoolingHistorySample::Fields{
+        .timestamp = passInstant(pass),
+        .wallTime = passDate(pass),
+        .normalizedDemand = static_cast<double>(pass % 100) / 100.0,
+        .phase = pass % 10 == 0 ? CoolingControlPhase::appleOwned : CoolingControlPhase::active,
+        .requestedProfile = CoolingProfile::balanced,
+        .effectiveProfile = CoolingProfile::balanced,
+        .reasonCodes = {"temperature_profile", "comfort_engagement"},
+    }};
 }
 
 inline std::vector<ProcessImpact> processImpacts(std::size_t count) {
@@ -110,18 +125,22 @@ inline std::vector<ProcessImpact> processImpacts(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const auto n = static_cast<std::int32_t>(i);
         impacts.push_back(ProcessImpact{
-            ProcessIdentity(i % 4 == 0 ? -1 : 400 + n * 37, 1'765'000'000 + i,
-                            static_cast<std::uint32_t>(i * 1000), "worker-process-" + std::to_string(i),
-                            i % 2 == 0 ? std::optional<std::string>("tech.example.app" + std::to_string(i))
-                                       : std::nullopt),
-            0.8 - 0.02 * static_cast<double>(i),
-            0.6 - 0.01 * static_cast<double>(i),
-            0.55,
-            0.25,
-            0.7,
-            0.35 - 0.01 * static_cast<double>(i),
-            734'003'200 + i * 1'048'576,
-            {"sustained_cpu", "temperature_correlation", "recurring_heavy_workload"}});
+            .identity = ProcessIdentity(
+                {.pid = i % 4 == 0 ? -1 : 400 + n * 37,
+                 .startTimeSeconds = 1'765'000'000 + i,
+                 .startTimeMicroseconds = static_cast<std::uint32_t>(i * 1000),
+                 .executableName = "worker-process-" + std::to_string(i),
+                 .bundleIdentifier = i % 2 == 0
+                                         ? std::optional<std::string>("tech.example.app" + std::to_string(i))
+                                         : std::nullopt}),
+            .currentScore = 0.8 - 0.02 * static_cast<double>(i),
+            .sustainedScore = 0.6 - 0.01 * static_cast<double>(i),
+            .thermalAssociation = 0.55,
+            .recurrenceScore = 0.25,
+            .confidence = 0.7,
+            .cpuFraction = 0.35 - 0.01 * static_cast<double>(i),
+            .memoryBytes = 734'003'200 + i * 1'048'576,
+            .evidence = {"sustained_cpu", "temperature_correlation", "recurring_heavy_workload"}});
     }
     return impacts;
 }
@@ -139,19 +158,37 @@ inline DashboardSnapshot fullSnapshot(std::size_t historyLength, std::size_t imp
     std::vector<ThermalForecast> forecasts;
     for (const auto purpose : allForecastPurposes) {
         for (const std::int64_t horizon : {30, 60, 90}) {
-            forecasts.push_back(ThermalForecast{purpose, horizon, 80.0 + static_cast<double>(horizon) / 10.0,
-                                                84.0 + static_cast<double>(horizon) / 10.0,
-                                                MeasurementQuality::estimated, "current_load_continues"});
+            forecasts.push_back(ThermalForecast{.purpose = purpose,
+                                                .horizonSeconds = horizon,
+                                                .medianCelsius = 80.0 + static_cast<double>(horizon) / 10.0,
+                                                .upperCelsius = 84.0 + static_cast<double>(horizon) / 10.0,
+                                                .quality = MeasurementQuality::estimated,
+                                                .assumption = "current_load_continues"});
         }
     }
     std::vector<WorkloadSignatureMatch> matches;
-    matches.emplace_back(WorkloadRole::xcodeBuild, "Build of a large project", 0.82, 37,
-                         SignatureMaturity::mature, std::vector<std::string>{"swift-frontend", "clang", "ld"},
-                         std::vector<std::string>{"confirmed_workload_signature"}, passInstant(current),
-                         WorkloadActivityState::active);
-    matches.emplace_back(WorkloadRole::localAI, "Local model inference", 0.4, 3, SignatureMaturity::learning,
-                         std::vector<std::string>{"ollama"}, std::vector<std::string>{"candidate_signature"},
-                         passInstant(current - 30), WorkloadActivityState::candidate);
+    matches.emplace_back(WorkloadSignatureMatch::Fields{
+        .role = WorkloadRole::xcodeBuild,
+        .displayName = "Build of a large project",
+        .confidence = 0.82,
+        .occurrenceCount = 37,
+        .maturity = SignatureMaturity::mature,
+        .matchedExecutables = {"swift-frontend", "clang", "ld"},
+        .reasonCodes = {"confirmed_workload_signature"},
+        .observedAt = passInstant(current),
+        .activityState = WorkloadActivityState::active,
+    });
+    matches.emplace_back(WorkloadSignatureMatch::Fields{
+        .role = WorkloadRole::localAI,
+        .displayName = "Local model inference",
+        .confidence = 0.4,
+        .occurrenceCount = 3,
+        .maturity = SignatureMaturity::learning,
+        .matchedExecutables = {"ollama"},
+        .reasonCodes = {"candidate_signature"},
+        .observedAt = passInstant(current - 30),
+        .activityState = WorkloadActivityState::candidate,
+    });
     std::vector<CoolingProfilePreview> previews;
     for (const auto profile : {CoolingProfile::appleSystem, CoolingProfile::systemMaximum,
                                CoolingProfile::calm, CoolingProfile::balanced, CoolingProfile::aggressive}) {
@@ -164,26 +201,48 @@ inline DashboardSnapshot fullSnapshot(std::size_t historyLength, std::size_t imp
         CustomCoolingProfile::seeded(CoolingProfile::aggressive, numberedID(2), "Render nights",
                                      CustomCoolingAssistance::curveOnly)};
     std::vector<ThermalNotificationEvent> events{
-        ThermalNotificationEvent("thermal-episode-warning-1", numberedID(10),
-                                 ThermalNotificationKind::warning, "sustained_high_temperature",
-                                 passInstant(current - 40)),
-        ThermalNotificationEvent("thermal-episode-resolved-0", numberedID(9),
-                                 ThermalNotificationKind::resolved, "temperature_recovered",
-                                 passInstant(current - 400))};
+        ThermalNotificationEvent({.id = "thermal-episode-warning-1",
+                                  .episodeID = numberedID(10),
+                                  .kind = ThermalNotificationKind::warning,
+                                  .reasonCode = "sustained_high_temperature",
+                                  .createdAt = passInstant(current - 40)}),
+        ThermalNotificationEvent({.id = "thermal-episode-resolved-0",
+                                  .episodeID = numberedID(9),
+                                  .kind = ThermalNotificationKind::resolved,
+                                  .reasonCode = "temperature_recovered",
+                                  .createdAt = passInstant(current - 400)})};
     const CapabilitySnapshot capability{
-        HardwareIdentity{"Mac16,5", CPUArchitecture::arm64, std::string("Apple M4 Max"), 38'654'705'664},
-        OperatingSystemIdentity{"15.2", "24C101", false},
+        HardwareIdentity{.modelIdentifier = "Mac16,5",
+                         .architecture = CPUArchitecture::arm64,
+                         .processorName = std::string("Apple M4 Max"),
+                         .physicalMemoryBytes = 38'654'705'664},
+        OperatingSystemIdentity{.version = "15.2", .build = "24C101", .isPreview = false},
         CoolingCapability::controllable("mac16-5-release"),
         passInstant(current),
         "b7c1f0e2a9d34c5e8f61a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f7",
         true};
-    return DashboardSnapshot(current, capability, hostSample(current), processImpacts(impactCount),
-                             ThermalEpisode{numberedID(10), EpisodePhase::warning, passInstant(current - 45),
-                                            passInstant(current), 94.25, "sustained_high_temperature"},
-                             std::move(forecasts), std::move(matches), std::move(previews),
-                             std::move(customProfiles), numberedID(2), std::move(events), controlState(),
-                             std::move(history), std::move(coolingHistory),
-                             MonotonicInstant{passInstant(current).rawValue() + 1'250'000});
+    return DashboardSnapshot{DashboardSnapshot::Fields{
+        .revision = current,
+        .capability = capability,
+        .host = hostSample(current),
+        .processImpacts = processImpacts(impactCount),
+        .episode = ThermalEpisode{.id = numberedID(10),
+                                  .phase = EpisodePhase::warning,
+                                  .startedAt = passInstant(current - 45),
+                                  .updatedAt = passInstant(current),
+                                  .peakTemperatureCelsius = 94.25,
+                                  .reasonCode = "sustained_high_temperature"},
+        .forecasts = std::move(forecasts),
+        .signatureMatches = std::move(matches),
+        .coolingPreviews = std::move(previews),
+        .customCoolingProfiles = std::move(customProfiles),
+        .selectedCustomProfileID = numberedID(2),
+        .notificationEvents = std::move(events),
+        .controlState = controlState(),
+        .history = std::move(history),
+        .coolingHistory = std::move(coolingHistory),
+        .generatedAt = MonotonicInstant{passInstant(current).rawValue() + 1'250'000},
+    }};
 }
 
 } // namespace orvella::snapshot_samples

@@ -20,9 +20,32 @@ const std::vector<std::string> requiredKeys{"revision",  "capability", "host",  
 
 // The snapshot with only what cannot be left out.
 DashboardSnapshot withoutOptionals(const DashboardSnapshot& s) {
-    return DashboardSnapshot(s.revision(), s.capability(), s.host(), s.processImpacts(), std::nullopt,
-                             s.forecasts(), {}, {}, {}, std::nullopt, {}, std::nullopt, s.history(), {},
-                             s.generatedAt());
+    return DashboardSnapshot{DashboardSnapshot::Fields{.revision = s.revision(),
+                                                       .capability = s.capability(),
+                                                       .host = s.host(),
+                                                       .processImpacts = s.processImpacts(),
+                                                       .forecasts = s.forecasts(),
+                                                       .history = s.history(),
+                                                       .generatedAt = s.generatedAt()}};
+}
+
+// Every field of a snapshot, to build a copy with one change.
+DashboardSnapshot::Fields fieldsOf(const DashboardSnapshot& s) {
+    return DashboardSnapshot::Fields{.revision = s.revision(),
+                                     .capability = s.capability(),
+                                     .host = s.host(),
+                                     .processImpacts = s.processImpacts(),
+                                     .episode = s.episode(),
+                                     .forecasts = s.forecasts(),
+                                     .signatureMatches = s.signatureMatches(),
+                                     .coolingPreviews = s.coolingPreviews(),
+                                     .customCoolingProfiles = s.customCoolingProfiles(),
+                                     .selectedCustomProfileID = s.selectedCustomProfileID(),
+                                     .notificationEvents = s.notificationEvents(),
+                                     .controlState = s.controlState(),
+                                     .history = s.history(),
+                                     .coolingHistory = s.coolingHistory(),
+                                     .generatedAt = s.generatedAt()};
 }
 
 class DashboardSnapshotCodingTest : public testing::TestWithParam<Format> {
@@ -129,20 +152,12 @@ TEST(DashboardSnapshotJSONTest, ReadsNullOptionalsAsAbsentAndNullListsAsEmpty) {
 TEST(DashboardSnapshotTest, ComparesEveryFieldInOrder) {
     const auto base = fullSnapshot(3, 2);
     EXPECT_EQ(base, fullSnapshot(3, 2));
-    const auto later = DashboardSnapshot(
-        base.revision(), base.capability(), base.host(), base.processImpacts(), base.episode(),
-        base.forecasts(), base.signatureMatches(), base.coolingPreviews(), base.customCoolingProfiles(),
-        base.selectedCustomProfileID(), base.notificationEvents(), base.controlState(), base.history(),
-        base.coolingHistory(), MonotonicInstant{base.generatedAt().rawValue() + 1});
-    EXPECT_NE(base, later);
-    auto reordered = base.history();
-    std::swap(reordered[0], reordered[1]);
-    EXPECT_NE(base,
-              DashboardSnapshot(base.revision(), base.capability(), base.host(), base.processImpacts(),
-                                base.episode(), base.forecasts(), base.signatureMatches(),
-                                base.coolingPreviews(), base.customCoolingProfiles(),
-                                base.selectedCustomProfileID(), base.notificationEvents(),
-                                base.controlState(), reordered, base.coolingHistory(), base.generatedAt()));
+    auto later = fieldsOf(base);
+    later.generatedAt = MonotonicInstant{base.generatedAt().rawValue() + 1};
+    EXPECT_NE(base, DashboardSnapshot{later});
+    auto reordered = fieldsOf(base);
+    std::swap(reordered.history[0], reordered.history[1]);
+    EXPECT_NE(base, DashboardSnapshot{reordered});
     EXPECT_NE(base, withoutOptionals(base));
 }
 
@@ -150,10 +165,14 @@ TEST(HistoricalTelemetrySampleTest, PairsTheHostSampleWithItsCoolingSample) {
     const auto snapshot = fullSnapshot(3, 1);
     const HistoricalTelemetrySample row(snapshot);
     EXPECT_EQ(row.host(), snapshot.host());
-    EXPECT_EQ(row.cooling(),
-              CoolingHistorySample(snapshot.host().timestamp, snapshot.host().wallTime, 0.4375,
-                                   CoolingControlPhase::active, CoolingProfile::balanced,
-                                   CoolingProfile::balanced, {"temperature_profile", "comfort_engagement"}));
+    EXPECT_EQ(row.cooling(), (CoolingHistorySample{CoolingHistorySample::Fields{
+                                 .timestamp = snapshot.host().timestamp,
+                                 .wallTime = snapshot.host().wallTime,
+                                 .normalizedDemand = 0.4375,
+                                 .phase = CoolingControlPhase::active,
+                                 .requestedProfile = CoolingProfile::balanced,
+                                 .effectiveProfile = CoolingProfile::balanced,
+                                 .reasonCodes = {"temperature_profile", "comfort_engagement"}}}));
     EXPECT_EQ(row.cooling().ownership(), CoolingOwnership::application);
     // The snapshot's own cooling history is not consulted.
     EXPECT_NE(row.cooling(), snapshot.coolingHistory().back());

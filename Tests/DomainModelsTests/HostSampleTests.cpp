@@ -16,22 +16,31 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 HostSample sampleHost() {
     const auto smc = MeasurementSource::appleSMC;
     return HostSample{
-        MonotonicInstant{5'000'000'000},
-        Date(787'000'000.125),
-        Measurement<double>::good(0.42, MeasurementSource::hostStatistics),
-        Measurement<std::uint64_t>(17'179'869'184ULL, MeasurementQuality::estimated,
-                                   MeasurementSource::hostStatistics, "compressed pages counted"),
-        UINT64_MAX,
-        Measurement<double>::unavailable(MeasurementSource::hostStatistics, std::nullopt),
-        ProductThermalState::fair,
-        {TemperatureReading{"Tp01", "CPU performance core 1", Measurement<double>::good(61.5, smc)},
-         TemperatureReading{"Tg0j", "GPU",
-                            Measurement<double>(std::nullopt, MeasurementQuality::stale, smc, "old")}},
-        {FanReading{0, Measurement<double>::good(1800, smc), Measurement<double>::good(1200, smc),
-                    Measurement<double>::good(4900, smc)},
-         FanReading{1, Measurement<double>::good(1810, smc), Measurement<double>::good(1200, smc),
-                    Measurement<double>::unavailable(smc, "key missing")}},
-    };
+        .timestamp = MonotonicInstant{5'000'000'000},
+        .wallTime = Date(787'000'000.125),
+        .cpuUsage = Measurement<double>::good(0.42, MeasurementSource::hostStatistics),
+        .memoryUsedBytes =
+            Measurement<std::uint64_t>(17'179'869'184ULL, MeasurementQuality::estimated,
+                                       MeasurementSource::hostStatistics, "compressed pages counted"),
+        .memoryTotalBytes = UINT64_MAX,
+        .loadAverage1Minute =
+            Measurement<double>::unavailable(MeasurementSource::hostStatistics, std::nullopt),
+        .thermalState = ProductThermalState::fair,
+        .temperatures = {TemperatureReading{.id = "Tp01",
+                                            .label = "CPU performance core 1",
+                                            .celsius = Measurement<double>::good(61.5, smc)},
+                         TemperatureReading{.id = "Tg0j",
+                                            .label = "GPU",
+                                            .celsius = Measurement<double>(
+                                                std::nullopt, MeasurementQuality::stale, smc, "old")}},
+        .fans = {FanReading{.id = 0,
+                            .actualRPM = Measurement<double>::good(1800, smc),
+                            .minimumRPM = Measurement<double>::good(1200, smc),
+                            .maximumRPM = Measurement<double>::good(4900, smc)},
+                 FanReading{.id = 1,
+                            .actualRPM = Measurement<double>::good(1810, smc),
+                            .minimumRPM = Measurement<double>::good(1200, smc),
+                            .maximumRPM = Measurement<double>::unavailable(smc, "key missing")}}};
 }
 
 TEST(HostSampleTest, EqualityComparesEveryFieldInOrder) {

@@ -16,30 +16,66 @@ TEST(ProcessIdentityTest, MicrosecondsAreCappedAt999999) {
     const std::uint32_t cases[][2] = {
         {0, 0}, {999'999, 999'999}, {1'000'000, 999'999}, {4'294'967'295u, 999'999}};
     for (const auto& c : cases) {
-        EXPECT_EQ(ProcessIdentity(1, 2, c[0], "x", std::nullopt).startTimeMicroseconds(), c[1]);
+        EXPECT_EQ(ProcessIdentity(
+                      {.pid = 1, .startTimeSeconds = 2, .startTimeMicroseconds = c[0], .executableName = "x"})
+                      .startTimeMicroseconds(),
+                  c[1]);
     }
 }
 
 TEST(ProcessIdentityTest, IdentityIsPidAndStartTimeOnly) {
-    const ProcessIdentity a(-1, 77, 5, "clang", "org.llvm.clang");
-    const ProcessIdentity b(-1, 77, 5, "clang-17", std::nullopt);
+    const ProcessIdentity a({.pid = -1,
+                             .startTimeSeconds = 77,
+                             .startTimeMicroseconds = 5,
+                             .executableName = "clang",
+                             .bundleIdentifier = "org.llvm.clang"});
+    const ProcessIdentity b(
+        {.pid = -1, .startTimeSeconds = 77, .startTimeMicroseconds = 5, .executableName = "clang-17"});
     EXPECT_EQ(a, b);
     EXPECT_EQ(std::hash<ProcessIdentity>{}(a), std::hash<ProcessIdentity>{}(b));
-    EXPECT_NE(a, ProcessIdentity(-1, 77, 6, "clang", "org.llvm.clang"));
+    EXPECT_NE(a, ProcessIdentity({.pid = -1,
+                                  .startTimeSeconds = 77,
+                                  .startTimeMicroseconds = 6,
+                                  .executableName = "clang",
+                                  .bundleIdentifier = "org.llvm.clang"}));
     // A reused process identifier with another start time is a new process.
-    EXPECT_NE(a, ProcessIdentity(-1, 78, 5, "clang", "org.llvm.clang"));
-    EXPECT_NE(a, ProcessIdentity(2, 77, 5, "clang", "org.llvm.clang"));
+    EXPECT_NE(a, ProcessIdentity({.pid = -1,
+                                  .startTimeSeconds = 78,
+                                  .startTimeMicroseconds = 5,
+                                  .executableName = "clang",
+                                  .bundleIdentifier = "org.llvm.clang"}));
+    EXPECT_NE(a, ProcessIdentity({.pid = 2,
+                                  .startTimeSeconds = 77,
+                                  .startTimeMicroseconds = 5,
+                                  .executableName = "clang",
+                                  .bundleIdentifier = "org.llvm.clang"}));
 
     std::unordered_set<ProcessIdentity> table{a};
     EXPECT_TRUE(table.contains(b));
-    table.insert(ProcessIdentity(-1, 78, 5, "clang", std::nullopt));
+    table.insert(ProcessIdentity(
+        {.pid = -1, .startTimeSeconds = 78, .startTimeMicroseconds = 5, .executableName = "clang"}));
     EXPECT_EQ(table.size(), 2u);
 }
 
 TEST(ProcessCountersTest, EqualityIgnoresDescriptiveIdentityFields) {
-    const ProcessCounters base{ProcessIdentity(10, 1, 2, "a", std::nullopt), 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const ProcessCounters base{
+        .identity = ProcessIdentity(
+            {.pid = 10, .startTimeSeconds = 1, .startTimeMicroseconds = 2, .executableName = "a"}),
+        .parentPID = 1,
+        .userTimeNanoseconds = 2,
+        .systemTimeNanoseconds = 3,
+        .wakeups = 4,
+        .bytesRead = 5,
+        .bytesWritten = 6,
+        .residentBytes = 7,
+        .instructions = 8,
+        .cycles = 9};
     auto renamed = base;
-    renamed.identity = ProcessIdentity(10, 1, 2, "b", "com.example.b");
+    renamed.identity = ProcessIdentity({.pid = 10,
+                                        .startTimeSeconds = 1,
+                                        .startTimeMicroseconds = 2,
+                                        .executableName = "b",
+                                        .bundleIdentifier = "com.example.b"});
     EXPECT_EQ(base, renamed);
     auto withoutInstructions = base;
     withoutInstructions.instructions.reset();
@@ -50,15 +86,17 @@ TEST(ProcessCountersTest, EqualityIgnoresDescriptiveIdentityFields) {
 }
 
 TEST(ProcessImpactTest, EqualityUsesIEEEScoresAndOrderedEvidence) {
-    const ProcessImpact base{ProcessIdentity(10, 1, 2, "a", std::nullopt),
-                             0.0,
-                             0.5,
-                             0.25,
-                             0.125,
-                             1,
-                             0.75,
-                             4096,
-                             {"cpu", "wakeups"}};
+    const ProcessImpact base{
+        .identity = ProcessIdentity(
+            {.pid = 10, .startTimeSeconds = 1, .startTimeMicroseconds = 2, .executableName = "a"}),
+        .currentScore = 0.0,
+        .sustainedScore = 0.5,
+        .thermalAssociation = 0.25,
+        .recurrenceScore = 0.125,
+        .confidence = 1,
+        .cpuFraction = 0.75,
+        .memoryBytes = 4096,
+        .evidence = {"cpu", "wakeups"}};
     EXPECT_EQ(base.id(), base.identity);
     auto negativeZero = base;
     negativeZero.currentScore = -0.0;
@@ -70,26 +108,42 @@ TEST(ProcessImpactTest, EqualityUsesIEEEScoresAndOrderedEvidence) {
     reordered.evidence = {"wakeups", "cpu"};
     EXPECT_NE(base, reordered);
     auto renamed = base;
-    renamed.identity = ProcessIdentity(10, 1, 2, "renamed", std::nullopt);
+    renamed.identity = ProcessIdentity(
+        {.pid = 10, .startTimeSeconds = 1, .startTimeMicroseconds = 2, .executableName = "renamed"});
     EXPECT_EQ(base, renamed);
 }
 
 TEST(ProcessRecordsCodingTest, RoundTripInBothFormats) {
-    const ProcessIdentity group(-1, UINT64_MAX, 0, "Xcode", "com.apple.dt.Xcode");
-    const ProcessCounters counters{ProcessIdentity(INT32_MAX, 1, 999'999, "swift-frontend", std::nullopt),
-                                   INT32_MIN,
-                                   UINT64_MAX,
-                                   2,
-                                   3,
-                                   4,
-                                   5,
-                                   6,
-                                   std::nullopt,
-                                   std::nullopt};
+    const ProcessIdentity group({.pid = -1,
+                                 .startTimeSeconds = UINT64_MAX,
+                                 .startTimeMicroseconds = 0,
+                                 .executableName = "Xcode",
+                                 .bundleIdentifier = "com.apple.dt.Xcode"});
+    const ProcessCounters counters{.identity = ProcessIdentity({.pid = INT32_MAX,
+                                                                .startTimeSeconds = 1,
+                                                                .startTimeMicroseconds = 999'999,
+                                                                .executableName = "swift-frontend"}),
+                                   .parentPID = INT32_MIN,
+                                   .userTimeNanoseconds = UINT64_MAX,
+                                   .systemTimeNanoseconds = 2,
+                                   .wakeups = 3,
+                                   .bytesRead = 4,
+                                   .bytesWritten = 5,
+                                   .residentBytes = 6,
+                                   .instructions = std::nullopt,
+                                   .cycles = std::nullopt};
     auto withInstructions = counters;
     withInstructions.instructions = UINT64_MAX;
     withInstructions.cycles = 1;
-    const ProcessImpact impact{group, 0.9, -0.5, 1e300, 0, 0.25, 3.5, UINT64_MAX, {}};
+    const ProcessImpact impact{.identity = group,
+                               .currentScore = 0.9,
+                               .sustainedScore = -0.5,
+                               .thermalAssociation = 1e300,
+                               .recurrenceScore = 0,
+                               .confidence = 0.25,
+                               .cpuFraction = 3.5,
+                               .memoryBytes = UINT64_MAX,
+                               .evidence = {}};
     expectRoundTrips(counters);
     expectRoundTrips(withInstructions);
     expectRoundTrips(impact);
@@ -100,7 +154,8 @@ TEST(ProcessRecordsCodingTest, RoundTripInBothFormats) {
         EXPECT_EQ(decoded.executableName(), "Xcode");
         EXPECT_EQ(decoded.bundleIdentifier(), "com.apple.dt.Xcode");
     }
-    EXPECT_EQ(encodeJSON(ProcessIdentity(7, 8, 9, "a", std::nullopt)),
+    EXPECT_EQ(encodeJSON(ProcessIdentity(
+                  {.pid = 7, .startTimeSeconds = 8, .startTimeMicroseconds = 9, .executableName = "a"})),
               R"({"pid":7,"startTimeSeconds":8,"startTimeMicroseconds":9,"executableName":"a"})");
     EXPECT_EQ(encodeJSON(counters).find("instructions"), std::string::npos);
     EXPECT_NE(encodeJSON(impact).find(R"("evidence":[])"), std::string::npos);

@@ -15,8 +15,12 @@ using record_testing::expectRoundTrips;
 const UUID episodeID = *UUID::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF");
 
 ThermalEpisode sampleEpisode() {
-    return ThermalEpisode{episodeID, EpisodePhase::warning,   MonotonicInstant{10}, MonotonicInstant{20},
-                          91.25,     "rapid_temperature_rise"};
+    return ThermalEpisode{.id = episodeID,
+                          .phase = EpisodePhase::warning,
+                          .startedAt = MonotonicInstant{10},
+                          .updatedAt = MonotonicInstant{20},
+                          .peakTemperatureCelsius = 91.25,
+                          .reasonCode = "rapid_temperature_rise"};
 }
 
 TEST(ThermalEpisodeTest, EqualityComparesEveryField) {
@@ -60,8 +64,12 @@ TEST(ThermalEpisodeCodingTest, RoundTripsAndOmitsAbsentOptionals) {
               R"({"purpose":"displayOutcome","horizonSeconds":-30,"quality":"unavailable",)"
               R"("assumption":"RC model; too little history"})");
     expectRoundTrips(blank);
-    expectRoundTrips(ThermalForecast{ForecastPurpose::noActionRisk, INT64_MAX, 70.5, std::nullopt,
-                                     MeasurementQuality::good, ""});
+    expectRoundTrips(ThermalForecast{.purpose = ForecastPurpose::noActionRisk,
+                                     .horizonSeconds = INT64_MAX,
+                                     .medianCelsius = 70.5,
+                                     .upperCelsius = std::nullopt,
+                                     .quality = MeasurementQuality::good,
+                                     .assumption = ""});
 }
 
 TEST(ThermalEpisodeCodingTest, DecodesOnlyExactCaseNamesAndValidIdentifiers) {

@@ -7,12 +7,12 @@ namespace orvella {
 namespace {
 
 ThermalForecast sampleForecast() {
-    return ThermalForecast{ForecastPurpose::noActionRisk,
-                           60,
-                           71.5,
-                           74.0,
-                           MeasurementQuality::estimated,
-                           "Shadow RC model; current load held constant"};
+    return ThermalForecast{.purpose = ForecastPurpose::noActionRisk,
+                           .horizonSeconds = 60,
+                           .medianCelsius = 71.5,
+                           .upperCelsius = 74.0,
+                           .quality = MeasurementQuality::estimated,
+                           .assumption = "Shadow RC model; current load held constant"};
 }
 
 TEST(ThermalForecastTest, EqualityComparesEveryField) {

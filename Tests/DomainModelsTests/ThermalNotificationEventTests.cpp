@@ -13,8 +13,11 @@ const UUID episodeID = *UUID::parse("00000000-0000-4000-8000-00000000000A");
 
 ThermalNotificationEvent makeEvent(std::string id, std::string reason = "os_thermal_serious",
                                    MonotonicInstant createdAt = MonotonicInstant{7}) {
-    return ThermalNotificationEvent(std::move(id), episodeID, ThermalNotificationKind::critical,
-                                    std::move(reason), createdAt);
+    return ThermalNotificationEvent({.id = std::move(id),
+                                     .episodeID = episodeID,
+                                     .kind = ThermalNotificationKind::critical,
+                                     .reasonCode = std::move(reason),
+                                     .createdAt = createdAt});
 }
 
 std::string eventJSON(std::string_view id, std::string_view reason) {
@@ -56,10 +59,16 @@ TEST(ThermalNotificationEventTest, RoundTripsAndComparesEveryField) {
               eventJSON("00000000-0000-4000-8000-00000000000a:critical", "os_thermal_serious"));
     EXPECT_NE(event, makeEvent(event.id(), event.reasonCode(), MonotonicInstant{8}));
     EXPECT_NE(event, makeEvent(event.id(), "other"));
-    EXPECT_NE(event, ThermalNotificationEvent(event.id(), episodeID, ThermalNotificationKind::warning,
-                                              event.reasonCode(), event.createdAt()));
-    EXPECT_NE(event, ThermalNotificationEvent(event.id(), UUID(), event.kind(), event.reasonCode(),
-                                              event.createdAt()));
+    EXPECT_NE(event, ThermalNotificationEvent({.id = event.id(),
+                                               .episodeID = episodeID,
+                                               .kind = ThermalNotificationKind::warning,
+                                               .reasonCode = event.reasonCode(),
+                                               .createdAt = event.createdAt()}));
+    EXPECT_NE(event, ThermalNotificationEvent({.id = event.id(),
+                                               .episodeID = UUID(),
+                                               .kind = event.kind(),
+                                               .reasonCode = event.reasonCode(),
+                                               .createdAt = event.createdAt()}));
 }
 
 TEST(ThermalNotificationEventTest, RejectsMalformedDocuments) {

@@ -15,9 +15,16 @@ WorkloadSignatureMatch makeMatch(double confidence = 0.5, std::int64_t occurrenc
                                  std::string name = "Builds",
                                  std::vector<std::string> executables = {"clang"},
                                  std::vector<std::string> reasons = {"known_executable_set"}) {
-    return WorkloadSignatureMatch(WorkloadRole::xcodeBuild, std::move(name), confidence, occurrences,
-                                  SignatureMaturity::recurring, std::move(executables), std::move(reasons),
-                                  MonotonicInstant{9}, WorkloadActivityState::active);
+    return WorkloadSignatureMatch{
+        WorkloadSignatureMatch::Fields{.role = WorkloadRole::xcodeBuild,
+                                       .displayName = std::move(name),
+                                       .confidence = confidence,
+                                       .occurrenceCount = occurrences,
+                                       .maturity = SignatureMaturity::recurring,
+                                       .matchedExecutables = std::move(executables),
+                                       .reasonCodes = std::move(reasons),
+                                       .observedAt = MonotonicInstant{9},
+                                       .activityState = WorkloadActivityState::active}};
 }
 
 TEST(WorkloadSignatureMatchTest, ConfidenceIsClampedAndNonFiniteBecomesZero) {
@@ -84,9 +91,14 @@ TEST(WorkloadSignatureMatchTest, ListsKeepTheirFirstEntries) {
 }
 
 TEST(WorkloadSignatureMatchTest, IdentityAndEquality) {
-    const WorkloadSignatureMatch media(WorkloadRole::mediaProcessing, "Media Processing", 1, 1,
-                                       SignatureMaturity::mature, {}, {}, MonotonicInstant{0},
-                                       WorkloadActivityState::candidate);
+    const WorkloadSignatureMatch media{
+        WorkloadSignatureMatch::Fields{.role = WorkloadRole::mediaProcessing,
+                                       .displayName = "Media Processing",
+                                       .confidence = 1,
+                                       .occurrenceCount = 1,
+                                       .maturity = SignatureMaturity::mature,
+                                       .observedAt = MonotonicInstant{0},
+                                       .activityState = WorkloadActivityState::candidate}};
     EXPECT_EQ(media.id(), "mediaProcessing");
     EXPECT_EQ(makeMatch(), makeMatch());
     EXPECT_NE(makeMatch(0.5, 1, "x", {}, {"a", "b"}), makeMatch(0.5, 1, "x", {}, {"b", "a"}));
@@ -115,9 +127,15 @@ std::string matchJSON(std::string_view fields, std::string_view activity = "") {
 }
 
 TEST(WorkloadSignatureMatchCodingTest, RoundTripsInBothFormats) {
-    const WorkloadSignatureMatch match(WorkloadRole::sustainedCompute, "Sustained Compute", 0.75, 1'000'000,
-                                       SignatureMaturity::learning, {"a", "", "a"}, {},
-                                       MonotonicInstant{UINT64_MAX}, WorkloadActivityState::recentlyObserved);
+    const WorkloadSignatureMatch match{
+        WorkloadSignatureMatch::Fields{.role = WorkloadRole::sustainedCompute,
+                                       .displayName = "Sustained Compute",
+                                       .confidence = 0.75,
+                                       .occurrenceCount = 1'000'000,
+                                       .maturity = SignatureMaturity::learning,
+                                       .matchedExecutables = {"a", "", "a"},
+                                       .observedAt = MonotonicInstant{UINT64_MAX},
+                                       .activityState = WorkloadActivityState::recentlyObserved}};
     EXPECT_EQ(decodeJSON<WorkloadSignatureMatch>(encodeJSON(match)), match);
     EXPECT_EQ(decodePropertyList<WorkloadSignatureMatch>(encodePropertyList(match)), match);
     EXPECT_EQ(

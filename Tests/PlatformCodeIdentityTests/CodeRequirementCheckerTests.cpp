@@ -1,4 +1,5 @@
 #include <Platform/CodeIdentity/CodeRequirementChecker.hpp>
+#include <Support/TemporaryFolder.hpp>
 #include <algorithm>
 #include <csignal>
 #include <cstring>
@@ -76,20 +77,25 @@ private:
 };
 
 // Copies of the helper: one where the kernel runs it from, and copies with their note or place changed.
+// Every copy sits in a fresh folder that any user can enter, so a copy run as another user starts even
+// when the build folder lies in a home folder closed to others.
 class CodeRequirementCheckerTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/orvella-identity-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        scratch_ = pattern;
-        // A folder next to the build output; it is root-protected when the build folder is (as in CI).
-        installed_ = fs::path(ORVELLA_BUILD_DIR) / ("identity-checks-" + std::to_string(::getpid()));
-        fs::create_directories(installed_);
-        fs::permissions(installed_, fs::perms(0755));
+        // An administrator's place: a folder below /run, root-owned and writable by root only all the way
+        // up (unlike /tmp), yet open for others to enter. Only root can make it; elsewhere it stays empty.
+        if (runningAsRoot()) {
+            char pattern[] = "/run/orvella-identity-XXXXXX";
+            if (::mkdtemp(pattern) != nullptr) {
+                installed_ = pattern;
+                fs::permissions(installed_, fs::perms(0755));
+            }
+        }
     }
     void TearDown() override {
-        fs::remove_all(scratch_);
-        fs::remove_all(installed_);
+        if (!installed_.empty()) {
+            fs::remove_all(installed_);
+        }
     }
 
     static bool runningAsRoot() { return ::geteuid() == 0; }
@@ -115,15 +121,16 @@ protected:
         return ProcessCodeRequirementChecker{}.check(requirement, PeerProcess{program.pid(), runAs});
     }
 
-    fs::path scratch_;
+    test::TemporaryFolder scratch_{0755};
     fs::path installed_;
 };
 
 TEST_F(CodeRequirementCheckerTest, NoteDecidesIdentifierAndTeam) {
     const fs::path otherIdentifier =
-        copyOfHelper(scratch_, "other-identifier",
+        copyOfHelper(scratch_.path(), "other-identifier",
                      {"identifier=" + helperIdentifier, "identifier=tech.larkspan.orvella.testhelpex"});
-    const fs::path otherTeam = copyOfHelper(scratch_, "other-team", {"team=TESTTEAM01", "team=TESTTEAM02"});
+    const fs::path otherTeam =
+        copyOfHelper(scratch_.path(), "other-team", {"team=TESTTEAM01", "team=TESTTEAM02"});
     const struct {
         const char* name;
         fs::path executable;
@@ -153,14 +160,14 @@ TEST_F(CodeRequirementCheckerTest, NoteDecidesIdentifierAndTeam) {
 }
 
 TEST_F(CodeRequirementCheckerTest, AnchoredRequirementNeedsAnAdministratorInstalledExecutable) {
-    const fs::path inTemporaryFolder = copyOfHelper(scratch_, "helper");
-    fs::permissions(scratch_, fs::perms(0777));
+    const fs::path inTemporaryFolder = copyOfHelper(scratch_.path(), "helper");
+    fs::permissions(scratch_.path(), fs::perms(0777));
     EXPECT_EQ(checkRunning(inTemporaryFolder, anchoredFor(helperTeam)),
               PeerCheckOutcome::unprotectedLocation);
     EXPECT_EQ(checkRunning(inTemporaryFolder, identifierOnly), PeerCheckOutcome::admitted);
 
-    if (!runningAsRoot() || !isRootProtectedLocation(installed_)) {
-        GTEST_SKIP() << "the build folder is not root-protected here";
+    if (installed_.empty() || !isRootProtectedLocation(installed_)) {
+        GTEST_SKIP() << "needs root to make a root-protected folder";
     }
     const fs::path installed = copyOfHelper(installed_, "helper");
     EXPECT_EQ(checkRunning(installed, anchoredFor(helperTeam)), PeerCheckOutcome::admitted);
@@ -186,7 +193,7 @@ TEST_F(CodeRequirementCheckerTest, ANameAloneNeverAdmitsAnotherUnprivilegedUser)
     if (!runningAsRoot()) {
         GTEST_SKIP() << "needs root to run the helper as another user";
     }
-    RunningProgram program(ORVELLA_IDENTITY_TEST_HELPER, 65534);
+    RunningProgram program(copyOfHelper(scratch_.path(), "helper"), 65534);
     const PeerProcess peer{program.pid(), 65534};
     EXPECT_EQ(ProcessCodeRequirementChecker{1000}.check(identifierOnly, peer), PeerCheckOutcome::foreignUser);
     EXPECT_EQ(ProcessCodeRequirementChecker{65534}.check(identifierOnly, peer), PeerCheckOutcome::admitted);

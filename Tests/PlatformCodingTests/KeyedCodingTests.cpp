@@ -39,8 +39,7 @@ std::string show(const Intent& intent) {
         [](const auto& value) -> std::string {
             using Case = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Case, SelectProfile>) {
-                return "selectProfile " +
-                       std::string(profileRawValues[static_cast<int>(value.profile)].second);
+                return "selectProfile " + std::string(profileRawValues[static_cast<int>(value.profile)].raw);
             } else if constexpr (std::is_same_v<Case, BeginBoost>) {
                 return "beginCoolNow " + std::to_string(static_cast<int>(value.duration));
             } else if constexpr (std::is_same_v<Case, StopBoost>) {
@@ -52,7 +51,7 @@ std::string show(const Intent& intent) {
         intent);
 }
 std::string show(Profile value) {
-    return std::string(profileRawValues[static_cast<int>(value)].second);
+    return std::string(profileRawValues[static_cast<int>(value)].raw);
 }
 std::string show(BoostDuration value) {
     return std::to_string(static_cast<int>(value));
@@ -132,6 +131,28 @@ std::vector<DecodeCase> decodeCases() {
          "Parsed number <70000> does not fit in UInt16."},
         {"whole real as integer", "3.0", as<std::int32_t>(), "3"},
         {"fraction as integer", "3.5", as<std::int32_t>(), "", dataCorrupted},
+        // Only JSON keeps the literal; property lists store the real a JSON text was read as.
+        {"real naming 2^53 as Int64", "9007199254740992.0", as<std::int64_t>(), "9007199254740992",
+         std::nullopt, "", "", true},
+        {"real rounded to 2^53 as Int64", "9007199254740993.0", as<std::int64_t>(), "", dataCorrupted, "",
+         "Parsed number is not an exact Int64: its text names a whole number that a real cannot hold.", true},
+        {"negative real rounded as Int64", "-9007199254740993.0", as<std::int64_t>(), "", dataCorrupted, "",
+         "", true},
+        {"exponent naming an integer exactly", "9.007199254740992e15", as<std::int64_t>(), "9007199254740992",
+         std::nullopt, "", "", true},
+        {"exponent beyond the last digit", "90071992547409920e-1", as<std::int64_t>(), "9007199254740992",
+         std::nullopt, "", "", true},
+        {"real naming a large UInt64", "18446744073709549568.0", as<std::uint64_t>(), "18446744073709549568",
+         std::nullopt, "", "", true},
+        {"real rounded as UInt64", "18446744073709549569.0", as<std::uint64_t>(), "", dataCorrupted, "", "",
+         true},
+        {"fraction below a real's precision as integer", "3.0000000000000001", as<std::int32_t>(), "",
+         dataCorrupted, "", "", true},
+        {"negative zero as integer", "-0.0", as<std::int32_t>(), "0", std::nullopt, "", "", true},
+        {"real underflowing to zero as integer", "1e-400", as<std::int32_t>(), "", dataCorrupted, "", "",
+         true},
+        {"rounded real as double", "9007199254740993.0", as<double>(), "9007199254740992.000000",
+         std::nullopt, "", "", true},
         {"string as integer", "\"3\"", as<std::int32_t>(), "", typeMismatch},
         {"integer as double", "7", as<double>(), "7.000000"},
         {"raw value", "\"balanced\"", as<Profile>(), "balanced"},

@@ -15,7 +15,7 @@
 namespace orvella::sample {
 
 enum class Profile { quiet, balanced, performance };
-inline constexpr std::array<std::pair<Profile, std::string_view>, 3> profileRawValues{
+inline constexpr EnumCaseTable<Profile, std::string_view, 3> profileRawValues{
     {{Profile::quiet, "quiet"}, {Profile::balanced, "balanced"}, {Profile::performance, "performance"}}};
 
 inline std::optional<Profile> profileFromRaw(std::string_view raw) {

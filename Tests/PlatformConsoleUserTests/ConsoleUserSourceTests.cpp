@@ -1,5 +1,5 @@
-#include <Platform/ConsoleUser/FakeConsoleUserSource.hpp>
 #include <Platform/ConsoleUser/LogindConsoleUserSource.hpp>
+#include <Platform/ConsoleUser/Testing/FakeConsoleUserSource.hpp>
 #include <filesystem>
 #include <gtest/gtest.h>
 

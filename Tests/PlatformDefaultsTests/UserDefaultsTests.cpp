@@ -2,6 +2,8 @@
 #include <Platform/Defaults/FileUserDefaults.hpp>
 #include <Platform/Defaults/InMemoryUserDefaults.hpp>
 #include <Platform/PropertyList/BinaryPropertyList.hpp>
+#include <Support/ScopedEnvironment.hpp>
+#include <Support/TemporaryFolder.hpp>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -15,32 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "orvella-defaults-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string contents(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-mode_t modeOf(const fs::path& path) {
-    struct stat info {};
-    ::lstat(path.c_str(), &info);
-    return info.st_mode & 07777;
-}
+using test::permissionsOf;
+using test::readFile;
+using test::ScopedEnvironment;
+using test::TemporaryFolder;
 
 // The same behaviour is expected of the file suite and of the fake.
 class EverySuite : public testing::TestWithParam<bool> {
@@ -89,9 +69,9 @@ TEST(FileUserDefaults, KeepsOnePrivateBinaryPropertyListPerSuiteSharedBetweenObj
     EXPECT_EQ(first.string("b"), "2");
     EXPECT_EQ(second.string("a"), "1");
     EXPECT_EQ(first.path(), directory / "io.orvella.agent.plist");
-    EXPECT_EQ(modeOf(directory), 0700u);
-    EXPECT_EQ(modeOf(first.path()), 0600u);
-    const std::string bytes = contents(first.path());
+    EXPECT_EQ(permissionsOf(directory), 0700u);
+    EXPECT_EQ(permissionsOf(first.path()), 0600u);
+    const std::string bytes = readFile(first.path());
     const PropertyListValue document =
         readBinaryPropertyList(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     EXPECT_EQ(document.dictionary().size(), 2u);
@@ -105,7 +85,7 @@ TEST(FileUserDefaults, ReadsADamagedFileAsEmptyAndReplacesItOnlyOnTheNextChange)
     std::ofstream(suite.path()) << "bplist00 damaged";
     EXPECT_FALSE(suite.string("a"));
     EXPECT_TRUE(suite.removeValue("a"));
-    EXPECT_EQ(contents(suite.path()), "bplist00 damaged");
+    EXPECT_EQ(readFile(suite.path()), "bplist00 damaged");
     EXPECT_TRUE(suite.setString("a", "fresh"));
     EXPECT_EQ(suite.string("a"), "fresh");
 }
@@ -133,9 +113,11 @@ TEST(FileUserDefaults, ReportsFailureWhenTheFolderCannotBeMade) {
 
 TEST(FileUserDefaults, UsesTheDefaultsDirectoryAndRefusesSuiteNamesThatAreNotFileNames) {
     TemporaryFolder folder;
-    ::setenv("ORVELLA_CONFIG_HOME", folder.path().c_str(), 1);
-    FileUserDefaults suite("io.orvella.agent");
-    ::unsetenv("ORVELLA_CONFIG_HOME");
+    const auto suite = [&] {
+        ScopedEnvironment environment;
+        environment.set("ORVELLA_CONFIG_HOME", folder.path().string());
+        return FileUserDefaults("io.orvella.agent");
+    }();
     EXPECT_EQ(suite.path(), folder.path() / "Orvella" / "io.orvella.agent.plist");
     for (const char* bad : {"", ".", "..", "a/b", "../x"}) {
         EXPECT_THROW(FileUserDefaults(bad, folder.path()), std::invalid_argument) << bad;
@@ -155,7 +137,7 @@ TEST(FileUserDefaults, UsesAFolderOthersMayReadButNotOneOthersMayWrite) {
         ASSERT_EQ(::chmod(directory.c_str(), row.mode), 0);
         FileUserDefaults suite("suite", directory);
         EXPECT_EQ(suite.setString("a", "b"), row.stores) << std::oct << row.mode;
-        EXPECT_EQ(modeOf(directory), row.mode) << "a folder that was there is left as it is";
+        EXPECT_EQ(permissionsOf(directory), row.mode) << "a folder that was there is left as it is";
     }
 }
 

@@ -10,14 +10,14 @@ namespace {
 std::atomic<std::size_t> largest{0};
 }
 
-namespace orvella::testing {
+namespace orvella::test {
 void resetLargestAllocation() {
     largest = 0;
 }
 std::size_t largestAllocation() {
     return largest.load();
 }
-} // namespace orvella::testing
+} // namespace orvella::test
 
 void* operator new(std::size_t size) {
     auto seen = largest.load(std::memory_order_relaxed);

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 
-namespace orvella::testing {
+namespace orvella::test {
 
 void resetLargestAllocation();
 std::size_t largestAllocation();
 
-} // namespace orvella::testing
+} // namespace orvella::test

@@ -1,4 +1,4 @@
-#include <Platform/IPC/FakeIpcConnectionFactory.hpp>
+#include <Platform/IPC/Testing/FakeIpcConnectionFactory.hpp>
 #include <gtest/gtest.h>
 
 namespace orvella {

@@ -13,7 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace orvella::testing {
+namespace orvella::test {
 namespace {
 
 class IpcFaultSinkTest : public SocketTest {
@@ -199,4 +199,4 @@ TEST(IpcResourceShortageTests, AreRecognisedInEveryCategoryTheyArriveIn) {
 }
 
 } // namespace
-} // namespace orvella::testing
+} // namespace orvella::test

@@ -7,34 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace orvella::testing {
+namespace orvella::test {
 
 void SocketTest::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvella-ipc-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    // Open to others so that a child running as another user can reach the privileged folder.
-    ::chmod(root_.c_str(), 0755);
-    for (const auto& [name, value] :
-         {std::pair<std::string, std::string>{"ORVELLA_RUNTIME_DIR", root_.string()},
-          {"ORVELLA_SYSTEM_RUNTIME_DIR", (root_ / "run").string()}}) {
-        const char* old = std::getenv(name.c_str());
-        savedEnvironment_.emplace_back(name, old ? std::optional<std::string>{old} : std::nullopt);
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
+    environment_.set("ORVELLA_RUNTIME_DIR", root_.string());
+    environment_.set("ORVELLA_SYSTEM_RUNTIME_DIR", (root_ / "run").string());
 }
 
 void SocketTest::TearDown() {
     stopThreads();
-    for (auto& [name, value] : savedEnvironment_) {
-        if (value) {
-            ::setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name.c_str());
-        }
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
 }
 
 void SocketTest::startThreads(int count) {
@@ -162,4 +143,4 @@ void SignalPipe::closeWriteEnd() {
     }
 }
 
-} // namespace orvella::testing
+} // namespace orvella::test

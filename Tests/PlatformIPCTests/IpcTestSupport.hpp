@@ -4,10 +4,12 @@
 #include <Platform/IPC/IpcConnection.hpp>
 #include <Platform/IPC/IpcListener.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
+#include <Support/ScopedEnvironment.hpp>
+#include <Support/TemporaryFolder.hpp>
+#include <algorithm>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <chrono>
-#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -18,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace orvella::testing {
+namespace orvella::test {
 
 inline IpcBytes bytes(std::string_view text) {
     return IpcBytes(text.begin(), text.end());
@@ -80,7 +82,10 @@ protected:
     // Event records live until the io threads are gone, since late handlers still report into them.
     Events& newEvents() { return events_.emplace_back(); }
 
-    std::filesystem::path root_;
+    // Open to others so that a child running as another user can reach the privileged folder.
+    TemporaryFolder folder_{0755};
+    const std::filesystem::path root_ = folder_.path();
+    ScopedEnvironment environment_;
     std::deque<Events> events_;
     asio::io_context context_;
     UnixSocketConnectionFactory factory_{context_};
@@ -88,7 +93,6 @@ protected:
 private:
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
     std::vector<std::thread> threads_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
 };
 
 // A delegate that exports the given object on every connection it is offered, and reports the connection.
@@ -143,4 +147,4 @@ private:
     int fds_[2]{-1, -1};
 };
 
-} // namespace orvella::testing
+} // namespace orvella::test

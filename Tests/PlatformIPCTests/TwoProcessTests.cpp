@@ -16,7 +16,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace orvella::testing {
+namespace orvella::test {
 namespace {
 
 std::string code(IpcErrorCode code) {
@@ -396,4 +396,4 @@ TEST_F(TwoProcessTest, ListenerAdoptsASocketPassedBySystemd) {
 }
 
 } // namespace
-} // namespace orvella::testing
+} // namespace orvella::test

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace orvella::testing {
+namespace orvella::test {
 namespace {
 
 std::string code(IpcErrorCode code) {
@@ -421,7 +421,7 @@ TEST_F(UnixSocketConnectionTest, ListenerTakesOverAStaleSocketAndRefusesUntruste
          },
          *IpcServiceName::make("other", IpcServiceScope::privileged)},
         {"folder cannot be made",
-         [&] { ::setenv("ORVELLA_SYSTEM_RUNTIME_DIR", (blocker / "run").c_str(), 1); },
+         [&] { environment_.set("ORVELLA_SYSTEM_RUNTIME_DIR", (blocker / "run").string()); },
          *IpcServiceName::make("other", IpcServiceScope::privileged)},
     };
     for (const auto& c : cases) {
@@ -432,4 +432,4 @@ TEST_F(UnixSocketConnectionTest, ListenerTakesOverAStaleSocketAndRefusesUntruste
 }
 
 } // namespace
-} // namespace orvella::testing
+} // namespace orvella::test

@@ -1,4 +1,6 @@
 #include <Platform/Paths/Paths.hpp>
+#include <Support/ScopedEnvironment.hpp>
+#include <Support/TemporaryFolder.hpp>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,51 +15,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets environment variables for one test and puts the old values back.
-class ScopedEnvironment {
-public:
-    void set(const char* name, const std::string& value) {
-        remember(name);
-        ::setenv(name, value.c_str(), 1);
-    }
-    void unset(const char* name) {
-        remember(name);
-        ::unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        for (auto& [name, value] : saved_) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-    }
-
-private:
-    void remember(const char* name) {
-        const char* old = std::getenv(name);
-        saved_.emplace_back(name, old ? std::optional<std::string>{old} : std::nullopt);
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 class PathsTest : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("orvella-paths-" + std::to_string(::getpid()));
-        fs::create_directories(root_);
         for (const char* name :
              {"ORVELLA_STATE_HOME", "ORVELLA_DATA_HOME", "ORVELLA_CONFIG_HOME", "ORVELLA_RUNTIME_DIR",
               "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-            environment_.unset(name);
+            environment_.set(name, std::nullopt);
         }
         environment_.set("HOME", root_ / "home");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
-    fs::path root_;
-    ScopedEnvironment environment_;
+    test::TemporaryFolder folder_;
+    const fs::path root_ = folder_.path();
+    test::ScopedEnvironment environment_;
 };
 
 TEST_F(PathsTest, UserFoldersFollowHomeThenXdgThenOverride) {
@@ -79,7 +50,7 @@ TEST_F(PathsTest, WithoutHomeInTheEnvironmentTheAccountsHomeFolderIsUsed) {
     ASSERT_NE(account, nullptr);
     for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
         if (home == nullptr) {
-            environment_.unset("HOME");
+            environment_.set("HOME", std::nullopt);
         } else {
             environment_.set("HOME", home);
         }
@@ -89,10 +60,10 @@ TEST_F(PathsTest, WithoutHomeInTheEnvironmentTheAccountsHomeFolderIsUsed) {
 }
 
 TEST_F(PathsTest, SystemFoldersHaveFixedDefaults) {
-    environment_.unset("ORVELLA_SYSTEM_LOG_DIR");
-    environment_.unset("ORVELLA_SYSTEM_STATE_DIR");
-    environment_.unset("ORVELLA_SYSTEM_RUNTIME_DIR");
-    environment_.unset("ORVELLA_VIRTUAL_MAC_DIR");
+    environment_.set("ORVELLA_SYSTEM_LOG_DIR", std::nullopt);
+    environment_.set("ORVELLA_SYSTEM_STATE_DIR", std::nullopt);
+    environment_.set("ORVELLA_SYSTEM_RUNTIME_DIR", std::nullopt);
+    environment_.set("ORVELLA_VIRTUAL_MAC_DIR", std::nullopt);
     EXPECT_EQ(systemLogsDirectory(), "/var/log/Orvella");
     EXPECT_EQ(helperRecoveryJournal(), "/var/lib/orvella/helper-recovery");
     EXPECT_EQ(systemServiceSocketDirectory(), "/run/orvella");
@@ -104,6 +75,17 @@ TEST_F(PathsTest, SystemFoldersHaveFixedDefaults) {
     EXPECT_EQ(virtualMacDirectory(), root_ / "run/virtual-mac");
     environment_.set("ORVELLA_VIRTUAL_MAC_DIR", root_ / "device");
     EXPECT_EQ(virtualMacDirectory(), root_ / "device");
+}
+
+TEST_F(PathsTest, KernelFileRootsMoveForFixtures) {
+    environment_.set("ORVELLA_PROC_ROOT", std::nullopt);
+    environment_.set("ORVELLA_SYS_ROOT", std::nullopt);
+    EXPECT_EQ(procDirectory(), "/proc");
+    EXPECT_EQ(sysDirectory(), "/sys");
+    environment_.set("ORVELLA_PROC_ROOT", root_ / "proc");
+    environment_.set("ORVELLA_SYS_ROOT", root_ / "sys");
+    EXPECT_EQ(procDirectory(), root_ / "proc");
+    EXPECT_EQ(sysDirectory(), root_ / "sys");
 }
 
 TEST_F(PathsTest, TemporaryDirectoryIsTheRuntimeDirectoryWhenSet) {

@@ -1,6 +1,7 @@
 // Whole-file writes: readers see the old file or the new one, a failure leaves no temporary file
 // behind, and a link in the file's place is replaced only where that is allowed.
 #include <Platform/Posix/FileWriting.hpp>
+#include <Support/TemporaryFolder.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -20,25 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::readFile;
+using test::writeFile;
+
 class FileWritingTests : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "orvella-posix-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
-    static void writeFile(const fs::path& path, const std::string& bytes) {
-        std::ofstream{path, std::ios::binary | std::ios::trunc} << bytes;
-    }
-    static std::string readFile(const fs::path& path) {
-        std::ifstream in{path, std::ios::binary};
-        return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
-    }
     // Names in the folder, so a leftover temporary file shows.
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
@@ -57,7 +44,8 @@ protected:
         return 0;
     }
 
-    fs::path folder_;
+    test::TemporaryFolder temporary_;
+    const fs::path folder_ = temporary_.path();
 };
 
 TEST_F(FileWritingTests, ReplacesTheWholeFileWithTheRequestedPermissions) {

@@ -2,6 +2,7 @@
 // it wrote (Fixtures/python-*.plist, made by Fixtures/crosscheck.py generate).
 #include <Platform/PropertyList/BinaryPropertyList.hpp>
 #include <Platform/PropertyList/XMLPropertyList.hpp>
+#include <Support/TemporaryFolder.hpp>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -109,17 +110,13 @@ TEST(PythonCrossCheck, PlistlibReadsWhatWeWrite) {
     if (std::system("python3 -c 'import plistlib' >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "python3 with plistlib is not available";
     }
-    const fs::path file =
-        fs::temp_directory_path() / ("orvella-crosscheck-" + std::to_string(::getpid()) + ".plist");
-    {
-        const auto bytes = writeBinaryPropertyList(fixtureDocument(true));
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    const test::TemporaryFolder folder;
+    const fs::path file = folder.path() / "crosscheck.plist";
+    const auto bytes = writeBinaryPropertyList(fixtureDocument(true));
+    test::writeFile(file, std::string(bytes.begin(), bytes.end()));
     const std::string command =
         "python3 '" + (fixtures / "crosscheck.py").string() + "' verify '" + file.string() + "'";
     const int status = std::system(command.c_str());
-    fs::remove(file);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -3,6 +3,7 @@
 #include <Platform/PropertyList/XMLPropertyList.hpp>
 #include <gtest/gtest.h>
 #include <limits>
+#include <tuple>
 
 namespace orvella {
 namespace {
@@ -71,6 +72,19 @@ TEST(XMLPropertyList, RefusesMalformedDocuments) {
         {"real with text", "<real>1.5x</real>"},
         {"date without zone", "<date>2026-12-12T18:00:00</date>"},
         {"date with month 13", "<date>2026-13-12T18:00:00Z</date>"},
+        {"February 30", "<date>2026-02-30T00:00:00Z</date>"},
+        {"February 29 in a common year", "<date>2026-02-29T00:00:00Z</date>"},
+        {"February 29 in a century year", "<date>1900-02-29T00:00:00Z</date>"},
+        {"April 31", "<date>2026-04-31T00:00:00Z</date>"},
+        {"second 60", "<date>2016-12-31T23:59:60Z</date>"},
+        {"control character reference", "<string>&#1;</string>"},
+        {"form feed character reference", "<string>&#xC;</string>"},
+        {"non-character reference", "<string>&#xFFFE;</string>"},
+        {"reference beyond Unicode", "<string>&#x110000;</string>"},
+        {"invalid UTF-8 in a string", "<string>a\xC3\x28</string>"},
+        {"overlong UTF-8 in a key", "<dict><key>\xC0\xAF</key><true/></dict>"},
+        {"encoded surrogate", "<string>\xED\xA0\x80</string>"},
+        {"truncated UTF-8 at the end", "<string>a</string>\xE2\x82"},
         {"invalid base64", "<data>A</data>"},
         {"key without value", "<dict><key>a</key></dict>"},
         {"value without key", "<dict><string>a</string></dict>"},
@@ -87,6 +101,54 @@ TEST(XMLPropertyList, RefusesMalformedDocuments) {
     };
     for (const auto& [name, text] : cases) {
         EXPECT_THROW(readXMLPropertyList(text), PropertyListError) << name;
+    }
+}
+
+TEST(XMLPropertyList, ReadsLineEndsAsLineFeeds) {
+    const std::vector<std::tuple<const char*, std::string, std::string>> cases{
+        {"CR LF", "<string>a\r\nb</string>", "a\nb"},
+        {"lone CR", "<string>a\rb</string>", "a\nb"},
+        {"CR CR LF", "<string>a\r\r\nb</string>", "a\n\nb"},
+        {"CR LF at the end", "<string>a\r\n</string>", "a\n"},
+        {"CR LF in CDATA", "<string><![CDATA[a\r\nb\rc]]></string>", "a\nb\nc"},
+        {"CR LF split by a CDATA section", "<string>a\r<![CDATA[\nb]]></string>", "a\n\nb"},
+        {"character references keep CR", "<string>a&#13;&#10;b&#xD;</string>", "a\r\nb\r"},
+        {"tab reference", "<string>&#9;</string>", "\t"},
+    };
+    for (const auto& [name, text, expected] : cases) {
+        EXPECT_EQ(readXMLPropertyList(text), Value(expected)) << name;
+    }
+    const Value document = readXMLPropertyList("<dict><key>a\r\nb</key><true/></dict>");
+    ASSERT_NE(document.find("a\nb"), nullptr);
+}
+
+TEST(XMLPropertyList, ReadsDatesThatExist) {
+    const std::vector<std::pair<const char*, double>> cases{
+        {"2024-02-29T00:00:00Z", 730857600.0},
+        {"2000-02-29T12:00:00Z", -26481600.0},
+        {"2026-12-31T23:59:59Z", 820454399.0},
+    };
+    for (const auto& [text, seconds] : cases) {
+        EXPECT_EQ(
+            readXMLPropertyList("<date>" + std::string(text) + "</date>").date().secondsSinceReferenceDate,
+            seconds)
+            << text;
+    }
+}
+
+TEST(XMLPropertyList, SaysWhyADocumentIsRefused) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"<string>\xFF</string>", "not valid UTF-8"},
+        {"<string>&#1;</string>", "character XML does not allow"},
+        {"<date>2026-02-30T00:00:00Z</date>", "date that does not exist: 2026-02-30T00:00:00Z"},
+    };
+    for (const auto& [text, reason] : cases) {
+        try {
+            readXMLPropertyList(text);
+            ADD_FAILURE() << text;
+        } catch (const PropertyListError& error) {
+            EXPECT_NE(std::string(error.what()).find(reason), std::string::npos) << error.what();
+        }
     }
 }
 

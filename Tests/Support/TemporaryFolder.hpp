@@ -13,12 +13,19 @@ namespace orvella::test {
 
 class TemporaryFolder {
 public:
-    TemporaryFolder() {
+    // Private to this user by default; 0755 lets a child that runs as another user reach what the test
+    // puts there (the build folder may lie in a home folder that user cannot enter).
+    explicit TemporaryFolder(mode_t mode = 0700) {
         std::string pattern = (std::filesystem::temp_directory_path() / "orvella-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("cannot make a temporary folder");
         }
         path_ = pattern;
+        if (::chmod(path_.c_str(), mode) != 0) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+            throw std::runtime_error("cannot set the mode of a temporary folder");
+        }
     }
     ~TemporaryFolder() {
         std::error_code ignored;

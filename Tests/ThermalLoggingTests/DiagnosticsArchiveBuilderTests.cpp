@@ -1,7 +1,6 @@
-#include <Support/ScopedEnvironment.hpp>
 #include <Support/ManualWallClock.hpp>
+#include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
-
 #include <ThermalLogging/Diagnostics/DiagnosticsArchiveBuilder.hpp>
 #include <ThermalLogging/Support/ThermalLogBootstrap.hpp>
 #include <gtest/gtest.h>
@@ -99,12 +98,12 @@ protected:
             return RotatingFileLogConfiguration{folder, name + ".log", name, 16384,
                                                 5,      0700,          0600, std::nullopt};
         };
-        return DiagnosticsArchiveBuilder{{configuration(userLogs(), "app"),
-                                          configuration(userLogs(), "agent"),
-                                          configuration(systemLogs(), "helper")},
-                                         outbox(),
-                                         std::make_shared<test::ManualWallClock>(buildTime + std::chrono::milliseconds{700}),
-                                         std::move(tool)};
+        return DiagnosticsArchiveBuilder{
+            {configuration(userLogs(), "app"), configuration(userLogs(), "agent"),
+             configuration(systemLogs(), "helper")},
+            outbox(),
+            std::make_shared<test::ManualWallClock>(buildTime + std::chrono::milliseconds{700}),
+            std::move(tool)};
     }
 
     std::vector<fs::path> outboxContents() const {

@@ -1,6 +1,5 @@
 #include <Support/ManualWallClock.hpp>
 #include <Support/TemporaryFolder.hpp>
-
 #include <ThermalLogging/Model/ThermalLogRecord.hpp>
 #include <ThermalLogging/Rotation/RotatingFileLogger.hpp>
 #include <gtest/gtest.h>
@@ -37,8 +36,9 @@ public:
     std::unique_ptr<RotatingFileLogger> makeLogger(std::int64_t maximumBytes = 16384,
                                                    std::int64_t archives = 5,
                                                    std::optional<std::string> group = std::nullopt) const {
-        return std::make_unique<RotatingFileLogger>(
-            configuration(maximumBytes, archives, std::move(group)), std::make_shared<test::ManualWallClock>(fixedTime), fixedProcess);
+        return std::make_unique<RotatingFileLogger>(configuration(maximumBytes, archives, std::move(group)),
+                                                    std::make_shared<test::ManualWallClock>(fixedTime),
+                                                    fixedProcess);
     }
 
     static std::size_t lineLength(const EventMetadata& metadata) {

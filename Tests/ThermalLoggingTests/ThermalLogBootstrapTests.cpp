@@ -1,6 +1,5 @@
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
-
 #include <ThermalLogging/Model/ThermalLogRecord.hpp>
 #include <ThermalLogging/Rotation/RotatingFileLogger.hpp>
 #include <ThermalLogging/Support/ThermalLogBootstrap.hpp>

@@ -6,6 +6,7 @@
 // pidfd for the whole check, so a process that exits and whose pid is reused cannot pass as the original.
 #pragma once
 
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -41,7 +42,7 @@ enum class PeerCheckOutcome {
     untrustedFilesystem,
 };
 
-inline constexpr std::array<std::pair<PeerCheckOutcome, std::string_view>, 11> peerCheckOutcomeCases{{
+inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 11> peerCheckOutcomeCases{{
     {PeerCheckOutcome::admitted, "admitted"},
     {PeerCheckOutcome::unparsableRequirement, "unparsable_requirement"},
     {PeerCheckOutcome::placeholderTeam, "placeholder_team"},
@@ -54,6 +55,7 @@ inline constexpr std::array<std::pair<PeerCheckOutcome, std::string_view>, 11> p
     {PeerCheckOutcome::unprotectedLocation, "unprotected_location"},
     {PeerCheckOutcome::untrustedFilesystem, "untrusted_filesystem"},
 }};
+static_assert(listsEveryCaseOnce(peerCheckOutcomeCases));
 
 std::string_view rawValue(PeerCheckOutcome outcome);
 

@@ -38,10 +38,12 @@
 //
 //     decode:  static constexpr std::array<std::string_view, 3> cases{"selectProfile", "beginCoolNow", ...};
 //              KeyedDecoder object(in);
-//              const std::size_t which = object.singleCase(cases);  // exactly one case key, else
-//              typeMismatch KeyedDecoder payload = object.nested(cases[which]);  // must be an object, {} for
-//              no payload switch (which) { case 1: return
-//              BeginCoolNow{payload.decode<CoolNowDuration>("duration")}; ... }
+//              const std::size_t which = object.singleCase(cases); // exactly one case key, else typeMismatch
+//              KeyedDecoder payload = object.nested(cases[which]);  // must be an object, {} for no payload
+//              switch (which) {
+//              case 1: return BeginCoolNow{payload.decode<CoolNowDuration>("duration")};
+//              ...
+//              }
 //
 // Tolerant decoders use object.decodeOr<T>(key, fallback) (absent or null) or
 // object.decodeLenient<T>(key, fallback) (absent, null or not decodable). A record's own validation may throw

@@ -1,6 +1,5 @@
 // Conversions between stored dates and the wall clock.
 #include <Platform/Coding/Date.hpp>
-
 #include <cmath>
 
 namespace orvella {
@@ -9,10 +8,9 @@ namespace {
 constexpr std::int64_t nanosecondsPerSecond = 1'000'000'000;
 }
 
-Date Date::now() { return from(SystemWallClock{}.now()); }
-
 Date Date::from(WallClockTime time) {
-    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+    const auto sinceEpoch =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
     // Whole seconds first keep the sub-second part exact to the nanosecond's double precision.
     std::int64_t seconds = sinceEpoch / nanosecondsPerSecond;
     std::int64_t nanoseconds = sinceEpoch % nanosecondsPerSecond;
@@ -36,7 +34,8 @@ WallClockTime Date::wallClockTime() const {
         return WallClockTime::max();
     }
     const auto nanoseconds = static_cast<std::int64_t>(std::llround((sinceEpoch - whole) * 1e9));
-    const auto total = std::chrono::seconds{static_cast<std::int64_t>(whole)} + std::chrono::nanoseconds{nanoseconds};
+    const auto total =
+        std::chrono::seconds{static_cast<std::int64_t>(whole)} + std::chrono::nanoseconds{nanoseconds};
     return WallClockTime{std::chrono::duration_cast<WallClockTime::duration>(total)};
 }
 

@@ -15,7 +15,6 @@ public:
     constexpr Date() = default;
     constexpr explicit Date(double secondsSinceReferenceDate) : seconds_(secondsSinceReferenceDate) {}
 
-    static Date now();
     static constexpr Date fromTimeIntervalSince1970(double seconds) {
         return Date(seconds - referenceDateSince1970);
     }

@@ -51,8 +51,13 @@ const char* describe(const CodingValue& value) {
     in.dataCorrupted("Parsed number <" + text + "> does not fit in " + std::string(typeName) + ".");
 }
 
-// Reads any integer form exactly. A real is accepted only when it is a whole number within range, so no
-// integer is rounded on its way in.
+[[noreturn]] void wasRounded(const Decoder& in, std::string_view typeName) {
+    in.dataCorrupted("Parsed number is not an exact " + std::string(typeName) +
+                     ": its text names a whole number that a real cannot hold.");
+}
+
+// Reads any integer form exactly. A real is accepted only when it is a whole number within range and its
+// text named exactly that number, so no integer is rounded on its way in.
 std::int64_t signedInteger(const Decoder& in, std::int64_t minimum, std::int64_t maximum,
                            std::string_view typeName) {
     const CodingValue& value = in.value();
@@ -67,6 +72,9 @@ std::int64_t signedInteger(const Decoder& in, std::int64_t minimum, std::int64_t
     case CodingValue::Kind::unsignedInteger:
         doesNotFit(in, typeName);
     case CodingValue::Kind::real: {
+        if (value.realWasRounded()) {
+            wasRounded(in, typeName);
+        }
         const double number = value.real();
         // -2^63 is excluded: a decimal integer below it may have been rounded to exactly that double.
         if (!(number > -9223372036854775808.0 && number < 9223372036854775808.0) ||
@@ -102,6 +110,9 @@ std::uint64_t unsignedInteger(const Decoder& in, std::uint64_t maximum, std::str
         return number;
     }
     case CodingValue::Kind::real: {
+        if (value.realWasRounded()) {
+            wasRounded(in, typeName);
+        }
         const double number = value.real();
         if (!(number >= 0.0 && number < 18446744073709551616.0) || std::trunc(number) != number) {
             doesNotFit(in, typeName);

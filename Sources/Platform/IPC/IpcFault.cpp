@@ -5,7 +5,7 @@
 namespace orvella {
 
 std::string_view rawValue(IpcFaultKind kind) {
-    return rawValueIn(ipcFaultKindRawValues, kind);
+    return rawValueIn(ipcFaultKindCases, kind);
 }
 
 } // namespace orvella

@@ -2,6 +2,7 @@
 // itself does not log.
 #pragma once
 
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <functional>
 #include <string>
@@ -21,7 +22,7 @@ enum class IpcFaultKind {
     handlerThrew,               // a reply handler threw (or reading failed otherwise); the connection ended
 };
 
-inline constexpr std::array<std::pair<IpcFaultKind, std::string_view>, 7> ipcFaultKindRawValues{{
+inline constexpr EnumCaseTable<IpcFaultKind, std::string_view, 7> ipcFaultKindCases{{
     {IpcFaultKind::acceptFailed, "accept_failed"},
     {IpcFaultKind::admissionFailed, "admission_failed"},
     {IpcFaultKind::peerCredentialsUnavailable, "peer_credentials_unavailable"},
@@ -30,6 +31,7 @@ inline constexpr std::array<std::pair<IpcFaultKind, std::string_view>, 7> ipcFau
     {IpcFaultKind::serviceThrew, "service_threw"},
     {IpcFaultKind::handlerThrew, "handler_threw"},
 }};
+static_assert(listsEveryCaseOnce(ipcFaultKindCases));
 
 // The kind's name for logs ("service_threw", ...).
 std::string_view rawValue(IpcFaultKind kind);

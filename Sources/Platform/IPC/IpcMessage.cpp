@@ -21,19 +21,14 @@ std::string readString(ByteReader& in) {
 } // namespace
 
 std::optional<IpcMessageKind> ipcMessageKind(std::uint8_t rawValue) {
-    for (const auto& entry : ipcMessageKindCases) {
-        if (entry.rawValue == rawValue) {
-            return entry.kind;
-        }
-    }
-    return std::nullopt;
+    return caseWithWireCode(ipcMessageKindCases, rawValue);
 }
 
 std::array<std::uint8_t, IpcMessageHeader::size> IpcMessageHeader::encoded() const {
     ByteWriter out{size};
     out.writeBigEndian(bodyLength);
     out.writeBigEndian(callID);
-    out.writeByte(static_cast<std::uint8_t>(kind));
+    out.writeByte(wireCodeIn(ipcMessageKindCases, kind));
     std::array<std::uint8_t, size> bytes{};
     std::copy(out.bytes().begin(), out.bytes().end(), bytes.begin());
     return bytes;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <Platform/IPC/IpcError.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,17 +22,13 @@ enum class IpcMessageKind : std::uint8_t {
     error = 3,
 };
 
-struct IpcMessageKindCase {
-    IpcMessageKind kind;
-    std::uint8_t rawValue;
-    std::string_view name;
-};
-
-inline constexpr std::array<IpcMessageKindCase, 3> ipcMessageKindCases{{
-    {IpcMessageKind::call, 1, "call"},
-    {IpcMessageKind::reply, 2, "reply"},
-    {IpcMessageKind::error, 3, "error"},
+// Each kind's name and its byte in the header, pinned; 0 is never one.
+inline constexpr EnumCaseTable<IpcMessageKind, std::string_view, 3> ipcMessageKindCases{{
+    {IpcMessageKind::call, "call", 1},
+    {IpcMessageKind::reply, "reply", 2},
+    {IpcMessageKind::error, "error", 3},
 }};
+static_assert(listsNoCaseTwice(ipcMessageKindCases));
 
 std::optional<IpcMessageKind> ipcMessageKind(std::uint8_t rawValue);
 

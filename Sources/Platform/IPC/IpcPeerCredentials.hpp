@@ -1,7 +1,6 @@
 // What a connection knows of the process at its other end, and the check that admits or refuses it.
 #pragma once
 
-#include <array>
 #include <functional>
 #include <string_view>
 #include <sys/types.h>
@@ -24,16 +23,6 @@ enum class IpcAdmission {
     admit,
     refuse,
 };
-
-struct IpcAdmissionCase {
-    IpcAdmission admission;
-    std::string_view name;
-};
-
-inline constexpr std::array<IpcAdmissionCase, 2> ipcAdmissionCases{{
-    {IpcAdmission::admit, "admit"},
-    {IpcAdmission::refuse, "refuse"},
-}};
 
 // Runs once per connection, before a byte of it is read or written.
 using IpcPeerCheck = std::function<IpcAdmission(const IpcPeerCredentials&)>;

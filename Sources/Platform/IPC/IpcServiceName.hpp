@@ -1,7 +1,6 @@
 // A local service's name and scope, and where its socket lives.
 #pragma once
 
-#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,16 +12,6 @@ enum class IpcServiceScope {
     user,       // a per-user service: <user runtime>/orvella/<name>.sock, folder 0700
     privileged, // a system service run by root: /run/orvella/<name>.sock, folder writable by root only
 };
-
-struct IpcServiceScopeCase {
-    IpcServiceScope scope;
-    std::string_view name;
-};
-
-inline constexpr std::array<IpcServiceScopeCase, 2> ipcServiceScopeCases{{
-    {IpcServiceScope::user, "user"},
-    {IpcServiceScope::privileged, "privileged"},
-}};
 
 class IpcServiceName {
 public:

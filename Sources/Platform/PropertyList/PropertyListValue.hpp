@@ -44,7 +44,14 @@ public:
     explicit PropertyListValue(bool value) : storage_(value) {}
     explicit PropertyListValue(std::int64_t value) : storage_(value) {}
     explicit PropertyListValue(std::uint64_t value);
-    explicit PropertyListValue(double value) : storage_(value) {}
+    explicit PropertyListValue(double value) : storage_(Real{value}) {}
+    // A real read from text that names a whole number the double does not hold exactly (such as
+    // 9007199254740993.0): it still reads as a real, but never as an integer.
+    static PropertyListValue roundedReal(double value) {
+        PropertyListValue result;
+        result.storage_ = Real{value, true};
+        return result;
+    }
     explicit PropertyListValue(PropertyListDate value) : storage_(value) {}
     explicit PropertyListValue(std::string value) : storage_(std::move(value)) {}
     explicit PropertyListValue(std::string_view value) : storage_(std::string(value)) {}
@@ -60,7 +67,8 @@ public:
     bool boolean() const { return std::get<bool>(storage_); }
     std::int64_t signedInteger() const { return std::get<std::int64_t>(storage_); }
     std::uint64_t unsignedInteger() const { return std::get<std::uint64_t>(storage_); }
-    double real() const { return std::get<double>(storage_); }
+    double real() const { return std::get<Real>(storage_).value; }
+    bool realWasRounded() const { return std::get<Real>(storage_).rounded; }
     PropertyListDate date() const { return std::get<PropertyListDate>(storage_); }
     const std::string& string() const { return std::get<std::string>(storage_); }
     const Data& data() const { return std::get<Data>(storage_); }
@@ -75,8 +83,15 @@ public:
     friend bool operator==(const PropertyListValue&, const PropertyListValue&) = default;
 
 private:
-    std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, PropertyListDate, std::string,
-                 Data, Array, Dictionary>
+    struct Real {
+        double value = 0;
+        bool rounded = false;
+        // Trees compare by value; how a real was read is not part of it.
+        friend bool operator==(const Real& left, const Real& right) { return left.value == right.value; }
+    };
+
+    std::variant<std::monostate, bool, std::int64_t, std::uint64_t, Real, PropertyListDate, std::string, Data,
+                 Array, Dictionary>
         storage_;
 };
 

@@ -2,8 +2,8 @@
 #include <Platform/PropertyList/Base64.hpp>
 #include <Platform/PropertyList/BinaryPropertyList.hpp>
 #include <Platform/PropertyList/UnicodeTranscoding.hpp>
-#include <Platform/Text/Text.hpp>
 #include <Platform/PropertyList/XMLPropertyList.hpp>
+#include <Platform/Text/Text.hpp>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -32,9 +32,30 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
+// The characters an XML document may hold: tab, line feed, carriage return and the scalars from U+0020
+// up, without surrogates, U+FFFE and U+FFFF.
+bool isXMLCharacter(std::uint32_t scalar) {
+    return scalar == 0x9 || scalar == 0xA || scalar == 0xD || (scalar >= 0x20 && scalar <= 0xD7FF) ||
+           (scalar >= 0xE000 && scalar <= 0xFFFD) || (scalar >= 0x10000 && scalar <= 0x10FFFF);
+}
+
+// Character data with XML's end-of-line handling: CR LF and a lone CR both become LF.
+void appendWithLineFeeds(std::string& out, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out.push_back(text[i]);
+            continue;
+        }
+        out.push_back('\n');
+        if (i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+        }
+    }
+}
+
 void appendUtf8(std::string& out, std::uint32_t scalar) {
-    if (scalar == 0 || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) {
-        malformed("invalid character reference");
+    if (!isXMLCharacter(scalar)) {
+        malformed("character reference to a character XML does not allow");
     }
     std::u16string units;
     if (scalar >= 0x10000) {
@@ -44,6 +65,15 @@ void appendUtf8(std::string& out, std::uint32_t scalar) {
         units.push_back(static_cast<char16_t>(scalar));
     }
     out += unicode::utf16ToUtf8(units);
+}
+
+bool isLeapYear(unsigned year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+unsigned daysInMonth(unsigned year, unsigned month) {
+    static constexpr unsigned days[12]{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
 }
 
 // Days from 1970-01-01 to a civil date (proleptic Gregorian).
@@ -63,6 +93,9 @@ public:
     PropertyListValue parseDocument() {
         if (text_.substr(0, 3) == "\xEF\xBB\xBF") {
             position_ = 3;
+        }
+        if (!text::isValidUTF8(text_)) {
+            malformed("the document is not valid UTF-8");
         }
         skipMisc();
         PropertyListValue document;
@@ -199,7 +232,7 @@ private:
                 if (startsWith("<![CDATA[")) {
                     const std::size_t start = position_ + 9;
                     skipUntil("]]>");
-                    out.append(text_.substr(start, position_ - 3 - start));
+                    appendWithLineFeeds(out, text_.substr(start, position_ - 3 - start));
                     continue;
                 }
                 if (startsWith("<!--")) {
@@ -207,7 +240,7 @@ private:
                     continue;
                 }
                 expectEndTag(name);
-                return text::repairedUTF8(out);
+                return out;
             }
             if (c == '&') {
                 const std::size_t end = text_.find(';', position_);
@@ -216,6 +249,12 @@ private:
                 }
                 readEntity(text_.substr(position_ + 1, end - position_ - 1), out);
                 position_ = end + 1;
+                continue;
+            }
+            // A character reference (&#13;) keeps its carriage return; a written one is a line end.
+            if (c == '\r') {
+                out.push_back('\n');
+                position_ += startsWith("\r\n") ? 2 : 1;
                 continue;
             }
             out.push_back(c);
@@ -386,8 +425,11 @@ private:
         const unsigned hour = number(11, 2);
         const unsigned minute = number(14, 2);
         const unsigned second = number(17, 2);
-        if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) {
-            malformed("invalid date");
+        // A date that does not exist (February 30, a leap second) is refused rather than moved to a later
+        // one.
+        if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 ||
+            minute > 59 || second > 59) {
+            malformed("date that does not exist: " + std::string(text));
         }
         const std::int64_t days = daysFromCivil(year, month, day) - daysFromCivil(2001, 1, 1);
         return PropertyListDate{static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second)};

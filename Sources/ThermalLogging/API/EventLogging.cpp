@@ -3,39 +3,20 @@
 #include <ThermalLogging/API/EventLogging.hpp>
 
 namespace orvella {
-namespace {
-
-constexpr std::array<std::pair<ThermalLogLevel, std::string_view>, 6> levelRawValues{{
-    {ThermalLogLevel::debug, "debug"},
-    {ThermalLogLevel::info, "info"},
-    {ThermalLogLevel::notice, "notice"},
-    {ThermalLogLevel::warning, "warning"},
-    {ThermalLogLevel::error, "error"},
-    {ThermalLogLevel::critical, "critical"},
-}};
-
-constexpr std::array<std::pair<ThermalLogComponent, std::string_view>, 3> componentRawValues{{
-    {ThermalLogComponent::app, "app"},
-    {ThermalLogComponent::agent, "agent"},
-    {ThermalLogComponent::helper, "helper"},
-}};
-
-} // namespace
-
 std::string_view rawValue(ThermalLogLevel level) {
-    return rawValueIn(levelRawValues, level);
+    return rawValueIn(thermalLogLevelCases, level);
 }
 
 std::optional<ThermalLogLevel> thermalLogLevelFromRaw(std::string_view raw) {
-    return caseWithRawValue(levelRawValues, raw);
+    return caseWithRawValue(thermalLogLevelCases, raw);
 }
 
 std::string_view rawValue(ThermalLogComponent component) {
-    return rawValueIn(componentRawValues, component);
+    return rawValueIn(thermalLogComponentCases, component);
 }
 
 std::optional<ThermalLogComponent> thermalLogComponentFromRaw(std::string_view raw) {
-    return caseWithRawValue(componentRawValues, raw);
+    return caseWithRawValue(thermalLogComponentCases, raw);
 }
 
 } // namespace orvella

@@ -2,9 +2,9 @@
 // manifest and a README, zipped into the user's private temporary directory.
 #pragma once
 
+#include <RuntimePrimitives/WallClock.hpp>
 #include <ThermalLogging/Diagnostics/DiagnosticsArchiveManifest.hpp>
 #include <ThermalLogging/Diagnostics/DiagnosticsArchiveTool.hpp>
-#include <RuntimePrimitives/WallClock.hpp>
 #include <ThermalLogging/Rotation/RotatingFileLogConfiguration.hpp>
 #include <cstdint>
 #include <filesystem>
@@ -62,7 +62,8 @@ struct DiagnosticsArchiveBuilder {
     // and the libzip tool.
     DiagnosticsArchiveBuilder();
     DiagnosticsArchiveBuilder(std::vector<RotatingFileLogConfiguration> configurations,
-                              std::filesystem::path temporaryDirectory, std::shared_ptr<const WallClock> clock,
+                              std::filesystem::path temporaryDirectory,
+                              std::shared_ptr<const WallClock> clock,
                               std::shared_ptr<DiagnosticsArchiveTool> archiveTool);
 
     // Blocks until the archive exists. Throws DiagnosticsArchiveBuilderError, or std::system_error when

@@ -25,12 +25,6 @@ std::string bounded(std::string_view raw) {
     return kept;
 }
 
-constexpr std::array<std::pair<DiagnosticsArchiveComponentStatus, std::string_view>, 3> statusTable{{
-    {DiagnosticsArchiveComponentStatus::included, "included"},
-    {DiagnosticsArchiveComponentStatus::partial, "partial"},
-    {DiagnosticsArchiveComponentStatus::unavailable, "unavailable"},
-}};
-
 } // namespace
 
 DiagnosticsProductMetadata DiagnosticsProductMetadata::make(std::string_view productName,
@@ -40,12 +34,12 @@ DiagnosticsProductMetadata DiagnosticsProductMetadata::make(std::string_view pro
 }
 
 std::string_view rawValue(DiagnosticsArchiveComponentStatus status) {
-    return rawValueIn(statusTable, status);
+    return rawValueIn(diagnosticsArchiveComponentStatusCases, status);
 }
 
 std::optional<DiagnosticsArchiveComponentStatus>
 diagnosticsArchiveComponentStatusFromRaw(std::string_view raw) {
-    return caseWithRawValue(statusTable, raw);
+    return caseWithRawValue(diagnosticsArchiveComponentStatusCases, raw);
 }
 
 std::string encodeDiagnosticsManifest(const DiagnosticsArchiveManifest& manifest) {

@@ -2,6 +2,7 @@
 // each program were copied or refused.
 #pragma once
 
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <RuntimePrimitives/WallClock.hpp>
 #include <array>
 #include <cstdint>
@@ -27,9 +28,15 @@ struct DiagnosticsProductMetadata {
 
 enum class DiagnosticsArchiveComponentStatus { included, partial, unavailable };
 
-inline constexpr std::array<DiagnosticsArchiveComponentStatus, 3> allDiagnosticsArchiveComponentStatuses{
-    DiagnosticsArchiveComponentStatus::included, DiagnosticsArchiveComponentStatus::partial,
-    DiagnosticsArchiveComponentStatus::unavailable};
+inline constexpr EnumCaseTable<DiagnosticsArchiveComponentStatus, std::string_view, 3>
+    diagnosticsArchiveComponentStatusCases{{
+        {DiagnosticsArchiveComponentStatus::included, "included"},
+        {DiagnosticsArchiveComponentStatus::partial, "partial"},
+        {DiagnosticsArchiveComponentStatus::unavailable, "unavailable"},
+    }};
+static_assert(listsEveryCaseOnce(diagnosticsArchiveComponentStatusCases));
+inline constexpr std::array<DiagnosticsArchiveComponentStatus, 3> allDiagnosticsArchiveComponentStatuses =
+    allCasesIn(diagnosticsArchiveComponentStatusCases);
 std::string_view rawValue(DiagnosticsArchiveComponentStatus status);
 std::optional<DiagnosticsArchiveComponentStatus>
 diagnosticsArchiveComponentStatusFromRaw(std::string_view raw);

@@ -1,8 +1,8 @@
 // One logged event as it is stored: one JSON object per line of a log file.
 #pragma once
 
-#include <ThermalLogging/API/EventLogging.hpp>
 #include <RuntimePrimitives/WallClock.hpp>
+#include <ThermalLogging/API/EventLogging.hpp>
 #include <cstdint>
 #include <stdexcept>
 #include <string>

@@ -2,8 +2,8 @@
 // short chain of numbered archives, refusing symbolic links and anything but regular files.
 #pragma once
 
-#include <ThermalLogging/API/EventLogging.hpp>
 #include <RuntimePrimitives/WallClock.hpp>
+#include <ThermalLogging/API/EventLogging.hpp>
 #include <ThermalLogging/Rotation/RotatingFileLogConfiguration.hpp>
 #include <cstdint>
 #include <filesystem>

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <ThermalLogging/API/EventLogging.hpp>
-
 #include <string>
 #include <string_view>
 

@@ -75,7 +75,7 @@ bool restoring(const KeyDefinition& key, std::span<const std::uint8_t> bytes) {
 } // namespace
 
 std::string_view rawValue(ThermalPressure pressure) {
-    return rawValueIn(thermalPressureRawValues, pressure);
+    return rawValueIn(thermalPressureCases, pressure);
 }
 
 VirtualMacDevice::VirtualMacDevice(const MonotonicClock& clock, VirtualMacOptions options)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <RuntimePrimitives/MonotonicClock.hpp>
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <SMCExchange/SMCCallStructure.hpp>
 #include <SMCExchange/SMCExchangeFrame.hpp>
 #include <VirtualMac/CommandLogEntry.hpp>
@@ -41,12 +42,13 @@ inline constexpr std::uint8_t keySizeMismatch = 0x87;
 
 // The operating system's thermal pressure levels, named as it publishes them.
 enum class ThermalPressure { nominal, fair, serious, critical };
-inline constexpr std::array<std::pair<ThermalPressure, std::string_view>, 4> thermalPressureRawValues{{
+inline constexpr EnumCaseTable<ThermalPressure, std::string_view, 4> thermalPressureCases{{
     {ThermalPressure::nominal, "nominal"},
     {ThermalPressure::fair, "fair"},
     {ThermalPressure::serious, "serious"},
     {ThermalPressure::critical, "critical"},
 }};
+static_assert(listsEveryCaseOnce(thermalPressureCases));
 std::string_view rawValue(ThermalPressure pressure);
 
 enum class PowerEvent { willSleep = 1, hasPoweredOn = 2 };

@@ -1,0 +1,1 @@
+orvella_benchmark(AnalyticsPassBenchmark DEPENDS ThermalCore WorkloadSignatures)

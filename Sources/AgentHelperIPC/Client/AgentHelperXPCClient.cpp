@@ -1,0 +1,278 @@
+// The agent's client of the helper: exchanges, the reply gate's time-out, connections and error mapping.
+#include <AgentHelperIPC/AgentHelperSecurityConfiguration.hpp>
+#include <AgentHelperIPC/Client/AgentHelperXPCClient.hpp>
+#include <AgentHelperIPC/AgentHelperXPCProtocol.hpp>
+#include <asio/async_result.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+#include <exception>
+#include <limits>
+#include <utility>
+
+namespace orvella {
+
+struct AgentHelperXPCClient::ConnectionBox {
+    ConnectionBox(UUID id, std::shared_ptr<IpcConnection> connection)
+        : id(id), connection(std::move(connection)) {}
+    ConnectionBox(const ConnectionBox&) = delete;
+    ConnectionBox& operator=(const ConnectionBox&) = delete;
+    // The last request still using a dropped connection ends it.
+    ~ConnectionBox() {
+        if (!invalidated) {
+            connection->invalidate();
+        }
+    }
+    void invalidate() {
+        invalidated = true;
+        connection->invalidate();
+    }
+
+    // Lets late events name the connection they belong to, so that they never drop a newer one.
+    const UUID id;
+    const std::shared_ptr<IpcConnection> connection;
+    bool invalidated = false;
+};
+
+AgentHelperConnectionSource AgentHelperConnectionSource::machService() {
+    return {agentHelperServiceName(), AgentHelperSecurityConfiguration::helperSigningRequirement()};
+}
+
+AgentHelperXPCClient::AgentHelperXPCClient(asio::any_io_executor executor,
+                                           std::shared_ptr<IpcConnectionFactory> factory,
+                                           AgentHelperXPCClientOptions options, AgentHelperWireCodec codec)
+    : strand_(asio::make_strand(executor)), factory_(std::move(factory)),
+      connectionSource_(options.connectionSource ? std::move(*options.connectionSource)
+                                                 : AgentHelperConnectionSource::machService()),
+      timeoutNanoseconds_(options.timeoutNanoseconds == 0 ? 1 : options.timeoutNanoseconds),
+      timeoutScheduler_(options.timeoutScheduler ? std::move(options.timeoutScheduler)
+                                                 : std::make_shared<AsioTimeoutScheduler>(strand_)),
+      codec_(std::move(codec)) {}
+
+AgentHelperXPCClient::~AgentHelperXPCClient() = default;
+
+HelperControlClientError AgentHelperXPCClient::mapRemoteError(const IpcError& error) {
+    // Errors of the layer below (no socket, a refused or failed connection, a peer that failed the code
+    // requirement) are all a connection to make again.
+    if (error.domain != AgentHelperTransportErrorCode::errorDomain) {
+        return HelperControlClientError::connectionInvalidated;
+    }
+    const auto code = AgentHelperTransportErrorCode::fromRawValue(error.code);
+    if (!code) {
+        return HelperControlClientError::connectionInvalidated;
+    }
+    switch (code->errorCase()) {
+    case AgentHelperTransportErrorCode::requestTooLarge:
+        return HelperControlClientError::requestTooLarge;
+    case AgentHelperTransportErrorCode::unsupportedProtocol:
+        return HelperControlClientError::protocolMismatch;
+    case AgentHelperTransportErrorCode::authenticationRejected:
+        return HelperControlClientError::authenticationFailed;
+    case AgentHelperTransportErrorCode::sessionOwnershipMismatch:
+        return HelperControlClientError::sessionOwnershipMismatch;
+    case AgentHelperTransportErrorCode::requestTimedOut:
+        return HelperControlClientError::requestTimedOut;
+    case AgentHelperTransportErrorCode::responseTooLarge:
+    case AgentHelperTransportErrorCode::malformedPayload:
+    case AgentHelperTransportErrorCode::unexpectedMessage:
+    case AgentHelperTransportErrorCode::missingProxy:
+    case AgentHelperTransportErrorCode::emptyResponse:
+    case AgentHelperTransportErrorCode::mismatchedRequestID:
+        return HelperControlClientError::malformedResponse;
+    }
+    return HelperControlClientError::connectionInvalidated;
+}
+
+HelperControlClientError AgentHelperXPCClient::mapLocalError(const AgentHelperTransportErrorCode& code) {
+    switch (code.errorCase()) {
+    case AgentHelperTransportErrorCode::requestTooLarge:
+        return HelperControlClientError::requestTooLarge;
+    case AgentHelperTransportErrorCode::unsupportedProtocol:
+        return HelperControlClientError::protocolMismatch;
+    default:
+        return HelperControlClientError::malformedResponse;
+    }
+}
+
+asio::awaitable<void> AgentHelperXPCClient::reconnect() {
+    auto self = shared_from_this();
+    co_await asio::co_spawn(strand_, reconnectOnStrand(), asio::use_awaitable);
+}
+
+asio::awaitable<void> AgentHelperXPCClient::reconnectOnStrand() {
+    if (auto box = std::exchange(connectionBox_, nullptr)) {
+        box->invalidate();
+    }
+    activeConnection();
+    co_return;
+}
+
+void AgentHelperXPCClient::invalidate() {
+    asio::post(strand_, [self = shared_from_this()] {
+        if (auto box = std::exchange(self->connectionBox_, nullptr)) {
+            box->invalidate();
+        }
+    });
+}
+
+asio::awaitable<AgentHelperHealthSnapshot> AgentHelperXPCClient::health() {
+    auto response = co_await enter(AgentHelperWireRequest::health());
+    if (auto* health = std::get_if<AgentHelperWireResponse::Health>(&response.value)) {
+        co_return health->snapshot;
+    }
+    throw HelperControlClientError{HelperControlClientError::mismatchedResponse};
+}
+
+asio::awaitable<SessionAcquisitionResult>
+AgentHelperXPCClient::acquireSession(AcquireSessionRequest request) {
+    auto response = co_await enter(AgentHelperWireRequest::acquire(request));
+    if (auto* acquisition = std::get_if<AgentHelperWireResponse::Acquisition>(&response.value)) {
+        co_return acquisition->result;
+    }
+    throw HelperControlClientError{HelperControlClientError::mismatchedResponse};
+}
+
+asio::awaitable<UpdateControlResult> AgentHelperXPCClient::updateControl(ControlUpdateRequest request) {
+    auto response = co_await enter(AgentHelperWireRequest::update(request));
+    if (auto* update = std::get_if<AgentHelperWireResponse::Update>(&response.value)) {
+        co_return update->result;
+    }
+    throw HelperControlClientError{HelperControlClientError::mismatchedResponse};
+}
+
+asio::awaitable<RestoreSystemControlResult>
+AgentHelperXPCClient::restoreSystemControl(RestoreSystemControlRequest request) {
+    auto response = co_await enter(AgentHelperWireRequest::restore(request));
+    if (auto* restoration = std::get_if<AgentHelperWireResponse::Restoration>(&response.value)) {
+        co_return restoration->result;
+    }
+    throw HelperControlClientError{HelperControlClientError::mismatchedResponse};
+}
+
+asio::awaitable<ReleaseSessionResult> AgentHelperXPCClient::releaseSession(ReleaseSessionRequest request) {
+    auto response = co_await enter(AgentHelperWireRequest::release(request));
+    if (auto* release = std::get_if<AgentHelperWireResponse::Release>(&response.value)) {
+        co_return release->result;
+    }
+    throw HelperControlClientError{HelperControlClientError::mismatchedResponse};
+}
+
+asio::awaitable<AgentHelperWireResponse> AgentHelperXPCClient::enter(AgentHelperWireRequest request) {
+    // The caller's frame keeps the client alive until the exchange, run on the strand, is over.
+    auto self = shared_from_this();
+    co_return co_await asio::co_spawn(strand_, perform(std::move(request)), asio::use_awaitable);
+}
+
+asio::awaitable<AgentHelperWireResponse> AgentHelperXPCClient::perform(AgentHelperWireRequest request) {
+    const auto requestID = UUID::random();
+    IpcBytes frame;
+    try {
+        frame = codec_.encodeRequest(request, requestID, AgentHelperProtocolVersion::current);
+    } catch (const AgentHelperTransportErrorCode& code) {
+        throw mapLocalError(code);
+    }
+    auto reply = co_await send(std::move(frame), activeConnection());
+    DecodedAgentHelperResponse decoded;
+    try {
+        decoded = codec_.decodeResponse(reply);
+    } catch (const AgentHelperTransportErrorCode& code) {
+        throw mapLocalError(code);
+    } catch (const std::exception&) {
+        throw HelperControlClientError{HelperControlClientError::malformedResponse};
+    }
+    if (decoded.requestID != requestID) {
+        throw HelperControlClientError{HelperControlClientError::mismatchedResponse};
+    }
+    co_return std::move(decoded.payload);
+}
+
+asio::awaitable<IpcBytes> AgentHelperXPCClient::send(IpcBytes frame, std::shared_ptr<ConnectionBox> box) {
+    const UUID connectionID = box->id;
+    auto initiation = [this, &frame, &box, connectionID](auto handler) {
+        // The awaiting coroutine resumes on its own executor (the strand), never on the thread that
+        // happened to complete the request.
+        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+        auto gate = std::make_shared<AgentHelperReplyGate>([shared](AgentHelperReplyOutcome outcome) {
+            auto executor = asio::get_associated_executor(*shared);
+            asio::post(executor, [shared, outcome = std::move(outcome)]() mutable {
+                if (auto* error = std::get_if<HelperControlClientError>(&outcome)) {
+                    (*shared)(std::make_exception_ptr(*error), IpcBytes{});
+                } else {
+                    (*shared)(nullptr, std::move(std::get<IpcBytes>(outcome)));
+                }
+            });
+        });
+        scheduleTimeout(gate, connectionID);
+        const std::weak_ptr<AgentHelperXPCClient> weak = weak_from_this();
+        auto proxy = box->connection->remoteProxy([gate, weak, connectionID](const IpcError& error) {
+            gate->resume(mapRemoteError(error));
+            if (auto self = weak.lock()) {
+                self->discardConnectionLater(connectionID);
+            }
+        });
+        if (!proxy) {
+            gate->resume(HelperControlClientError{HelperControlClientError::serviceUnavailable});
+            return;
+        }
+        // A reply never drops the connection.
+        proxy->perform(std::move(frame), [gate](std::optional<IpcBytes> data, std::optional<IpcError> error) {
+            if (error) {
+                gate->resume(mapRemoteError(*error));
+            } else if (data) {
+                gate->resume(std::move(*data));
+            } else {
+                gate->resume(HelperControlClientError{HelperControlClientError::malformedResponse});
+            }
+        });
+    };
+    co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&,
+                                            void(std::exception_ptr, IpcBytes)>(initiation,
+                                                                                asio::use_awaitable);
+}
+
+void AgentHelperXPCClient::scheduleTimeout(const std::shared_ptr<AgentHelperReplyGate>& gate,
+                                           const UUID& connectionID) {
+    constexpr auto longest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    const std::chrono::nanoseconds delay{static_cast<std::int64_t>(std::min(timeoutNanoseconds_, longest))};
+    const std::weak_ptr<AgentHelperXPCClient> weak = weak_from_this();
+    gate->installTimeout(timeoutScheduler_->schedule(delay, [gate, weak, connectionID] {
+        gate->resume(HelperControlClientError{HelperControlClientError::requestTimedOut});
+        if (auto self = weak.lock()) {
+            self->discardConnectionLater(connectionID);
+        }
+    }));
+}
+
+std::shared_ptr<AgentHelperXPCClient::ConnectionBox> AgentHelperXPCClient::activeConnection() {
+    if (connectionBox_) {
+        return connectionBox_;
+    }
+    auto connection = factory_->makeConnection(connectionSource_.service, agentHelperConnectionOptions);
+    connection->setPeerRequirement(
+        agentHelperPeerCheck(connectionSource_.signingRequirement,
+                             connectionSource_.service.scope() == IpcServiceScope::privileged));
+    auto box = std::make_shared<ConnectionBox>(UUID::random(), connection);
+    const std::weak_ptr<AgentHelperXPCClient> weak = weak_from_this();
+    const auto dropped = [weak, id = box->id] {
+        if (auto self = weak.lock()) {
+            self->discardConnectionLater(id);
+        }
+    };
+    connection->setInterruptionHandler(dropped);
+    connection->setInvalidationHandler(dropped);
+    connection->activate();
+    connectionBox_ = box;
+    return box;
+}
+
+void AgentHelperXPCClient::discardConnection(const UUID& id) {
+    if (connectionBox_ && connectionBox_->id == id) {
+        connectionBox_.reset();
+    }
+}
+
+void AgentHelperXPCClient::discardConnectionLater(const UUID& id) {
+    asio::post(strand_, [self = shared_from_this(), id] { self->discardConnection(id); });
+}
+
+} // namespace orvella

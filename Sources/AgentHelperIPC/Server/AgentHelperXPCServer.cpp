@@ -1,0 +1,119 @@
+// Admission, the table of admitted connections and the once-only handling of a lost connection.
+#include <AgentHelperIPC/AgentHelperSecurityConfiguration.hpp>
+#include <AgentHelperIPC/Server/AgentHelperXPCServer.hpp>
+#include <AgentHelperIPC/Server/AgentHelperXPCService.hpp>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace orvella {
+
+class AgentHelperXPCServer::ListenerDelegate final : public IpcListenerDelegate,
+                                                     public std::enable_shared_from_this<ListenerDelegate> {
+public:
+    ListenerDelegate(std::shared_ptr<AgentHelperRequestRouter> router,
+                     std::shared_ptr<AgentHelperPeerAuthorizing> authorizer,
+                     std::function<void()> onConnectionLost)
+        : router_(std::move(router)), authorizer_(std::move(authorizer)),
+          onConnectionLost_(std::move(onConnectionLost)) {}
+
+    bool shouldAcceptNewConnection(const std::shared_ptr<IpcConnection>& connection) override {
+        const auto credentials = connection->peerCredentials();
+        if (!credentials) {
+            return false;
+        }
+        const AgentHelperPeerIdentity peer{
+            .processIdentifier = credentials->processIdentifier,
+            .effectiveUserIdentifier = credentials->userIdentifier,
+            .effectiveGroupIdentifier = credentials->groupIdentifier,
+        };
+        if (!authorizer_->permits(peer)) {
+            return false;
+        }
+        const auto connectionID = UUID::random();
+        auto service = std::make_shared<AgentHelperXPCService>(connectionID, router_);
+        {
+            std::lock_guard lock{lock_};
+            services_.emplace(connectionID, service);
+        }
+        connection->setExportedObject(service);
+        const std::weak_ptr<ListenerDelegate> weakDelegate = weak_from_this();
+        const std::weak_ptr<AgentHelperXPCService> weakService = service;
+        connection->setInterruptionHandler([weakDelegate, weakService, connectionID] {
+            if (auto delegate = weakDelegate.lock()) {
+                delegate->connectionLost(connectionID, weakService.lock());
+            }
+        });
+        connection->setInvalidationHandler([weakDelegate, weakService, connectionID] {
+            if (auto delegate = weakDelegate.lock()) {
+                delegate->connectionLost(connectionID, weakService.lock());
+                std::lock_guard lock{delegate->lock_};
+                delegate->services_.erase(connectionID);
+                delegate->lostConnections_.erase(connectionID);
+            }
+        });
+        connection->activate();
+        return true;
+    }
+
+private:
+    // Each connection's loss is handled once, also when an interruption is followed by an invalidation.
+    void connectionLost(const UUID& connectionID, const std::shared_ptr<AgentHelperXPCService>& service) {
+        {
+            std::lock_guard lock{lock_};
+            if (!lostConnections_.insert(connectionID).second) {
+                return;
+            }
+        }
+        // The router takes its own lock; this one is never held with it.
+        if (service) {
+            router_->connectionInvalidated(service->connectionID());
+        }
+        if (onConnectionLost_) {
+            onConnectionLost_();
+        }
+    }
+
+    std::mutex lock_;
+    std::shared_ptr<AgentHelperRequestRouter> router_;
+    std::shared_ptr<AgentHelperPeerAuthorizing> authorizer_;
+    std::function<void()> onConnectionLost_;
+    std::unordered_map<UUID, std::shared_ptr<AgentHelperXPCService>> services_;
+    std::unordered_set<UUID> lostConnections_;
+};
+
+AgentHelperXPCServer::AgentHelperXPCServer(std::shared_ptr<IpcListener> listener,
+                                           std::optional<std::string> signingRequirement,
+                                           std::shared_ptr<AgentHelperControlHandling> handler,
+                                           std::shared_ptr<AgentHelperPeerAuthorizing> authorizer,
+                                           std::function<void()> onConnectionLost)
+    : listener_(std::move(listener)), listenerDelegate_(std::make_shared<ListenerDelegate>(
+                                          std::make_shared<AgentHelperRequestRouter>(std::move(handler)),
+                                          std::move(authorizer), std::move(onConnectionLost))) {
+    if (signingRequirement) {
+        // The agent connects from a user's folder, never through a socket only root could have made.
+        listener_->setPeerRequirement(agentHelperPeerCheck(std::move(*signingRequirement), false));
+    }
+    listener_->setDelegate(listenerDelegate_);
+}
+
+AgentHelperXPCServer::AgentHelperXPCServer(IpcConnectionFactory& factory,
+                                           std::shared_ptr<AgentHelperControlHandling> handler,
+                                           std::shared_ptr<AgentHelperPeerAuthorizing> authorizer)
+    : AgentHelperXPCServer(factory.makeListener(agentHelperServiceName(), agentHelperConnectionOptions),
+                           AgentHelperSecurityConfiguration::agentSigningRequirement(), std::move(handler),
+                           std::move(authorizer), nullptr) {}
+
+AgentHelperXPCServer::~AgentHelperXPCServer() {
+    listener_->invalidate();
+}
+
+void AgentHelperXPCServer::activate() {
+    listener_->activate();
+}
+
+void AgentHelperXPCServer::invalidate() {
+    listener_->invalidate();
+}
+
+} // namespace orvella

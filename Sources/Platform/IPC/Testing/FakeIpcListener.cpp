@@ -1,0 +1,68 @@
+#include <Platform/IPC/Testing/FakeIpcListener.hpp>
+
+namespace orvella {
+
+FakeIpcListener::FakeIpcListener(std::optional<IpcServiceName> service, IpcConnectionOptions options)
+    : service_(std::move(service)), options_(options) {}
+
+void FakeIpcListener::setPeerRequirement(IpcPeerCheck check) {
+    std::lock_guard lock{mutex_};
+    peerRequirement_ = std::move(check);
+}
+
+void FakeIpcListener::setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) {
+    std::lock_guard lock{mutex_};
+    delegate_ = std::move(delegate);
+}
+
+void FakeIpcListener::activate() {
+    std::lock_guard lock{mutex_};
+    active_ = true;
+}
+
+void FakeIpcListener::resume() {
+    activate();
+}
+
+void FakeIpcListener::invalidate() {
+    std::lock_guard lock{mutex_};
+    invalidated_ = true;
+}
+
+bool FakeIpcListener::isActive() const {
+    std::lock_guard lock{mutex_};
+    return active_ && !invalidated_;
+}
+
+bool FakeIpcListener::isInvalidated() const {
+    std::lock_guard lock{mutex_};
+    return invalidated_;
+}
+
+IpcPeerCheck FakeIpcListener::peerRequirement() const {
+    std::lock_guard lock{mutex_};
+    return peerRequirement_;
+}
+
+std::shared_ptr<FakeIpcConnection> FakeIpcListener::connect(IpcPeerCredentials credentials) {
+    IpcPeerCheck requirement;
+    std::shared_ptr<IpcListenerDelegate> delegate;
+    {
+        std::lock_guard lock{mutex_};
+        if (!active_ || invalidated_) {
+            return nullptr;
+        }
+        requirement = peerRequirement_;
+        delegate = delegate_;
+    }
+    if (requirement && requirement(credentials) != IpcAdmission::admit) {
+        return nullptr;
+    }
+    auto connection = FakeIpcConnection::incoming(credentials, options_);
+    if (!delegate || !delegate->shouldAcceptNewConnection(connection)) {
+        return nullptr;
+    }
+    return connection;
+}
+
+} // namespace orvella
