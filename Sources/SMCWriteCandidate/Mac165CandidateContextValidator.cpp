@@ -7,15 +7,15 @@
 namespace orvella {
 
 std::string_view rawValue(Mac165Architecture architecture) {
-    return rawValueIn(mac165ArchitectureRawValues, architecture);
+    return rawValueIn(mac165ArchitectureCases, architecture);
 }
 
 std::optional<Mac165Architecture> mac165ArchitectureFromRaw(std::string_view raw) {
-    return caseWithRawValue(mac165ArchitectureRawValues, raw);
+    return caseWithRawValue(mac165ArchitectureCases, raw);
 }
 
 std::string_view rawValue(Mac165CandidateRejection rejection) {
-    return rawValueIn(mac165CandidateRejectionRawValues, rejection);
+    return rawValueIn(mac165CandidateRejectionCases, rejection);
 }
 
 std::optional<std::int64_t> operatingSystemMajor(std::string_view version) {

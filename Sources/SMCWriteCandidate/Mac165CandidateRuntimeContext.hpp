@@ -2,22 +2,23 @@
 // about who owns the fans that the caller brings along.
 #pragma once
 
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace orvella {
 
 enum class Mac165Architecture : std::uint8_t { arm64, x8664, unknown };
 
-inline constexpr std::array<std::pair<Mac165Architecture, std::string_view>, 3> mac165ArchitectureRawValues{{
+inline constexpr EnumCaseTable<Mac165Architecture, std::string_view, 3> mac165ArchitectureCases{{
     {Mac165Architecture::arm64, "arm64"},
     {Mac165Architecture::x8664, "x86_64"},
     {Mac165Architecture::unknown, "unknown"},
 }};
+static_assert(listsEveryCaseOnce(mac165ArchitectureCases));
 std::string_view rawValue(Mac165Architecture architecture);
 // Exactly the three raw values.
 std::optional<Mac165Architecture> mac165ArchitectureFromRaw(std::string_view raw);

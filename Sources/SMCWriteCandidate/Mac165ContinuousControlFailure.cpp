@@ -5,7 +5,7 @@
 namespace orvella {
 
 std::string_view rawValue(Mac165ContinuousControlFailure::Kind kind) {
-    return rawValueIn(mac165ContinuousControlFailureNames, kind);
+    return rawValueIn(mac165ContinuousControlFailureCases, kind);
 }
 
 const char* Mac165ContinuousControlFailure::what() const noexcept {

@@ -1,13 +1,13 @@
 // Why the continuous control session could not do what was asked; several name the fan concerned.
 #pragma once
 
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <SMCWriteCandidate/Mac165FanChannel.hpp>
 #include <array>
 #include <cstdint>
 #include <exception>
 #include <optional>
 #include <string_view>
-#include <utility>
 
 namespace orvella {
 
@@ -50,8 +50,8 @@ private:
     std::optional<Mac165FanChannel> channel_;
 };
 
-inline constexpr std::array<std::pair<Mac165ContinuousControlFailure::Kind, std::string_view>, 9>
-    mac165ContinuousControlFailureNames{{
+inline constexpr EnumCaseTable<Mac165ContinuousControlFailure::Kind, std::string_view, 9>
+    mac165ContinuousControlFailureCases{{
         {Mac165ContinuousControlFailure::Kind::manualModeNotConfirmed, "manualModeNotConfirmed"},
         {Mac165ContinuousControlFailure::Kind::targetReadbackMismatch, "targetReadbackMismatch"},
         {Mac165ContinuousControlFailure::Kind::tachometerDirectionNotObserved,
@@ -65,6 +65,7 @@ inline constexpr std::array<std::pair<Mac165ContinuousControlFailure::Kind, std:
         {Mac165ContinuousControlFailure::Kind::restorePostconditionNotObserved,
          "restorePostconditionNotObserved"},
     }};
+static_assert(listsEveryCaseOnce(mac165ContinuousControlFailureCases));
 std::string_view rawValue(Mac165ContinuousControlFailure::Kind kind);
 
 } // namespace orvella

@@ -1,11 +1,11 @@
 // The controller's result bytes that the helper knows by name.
 #pragma once
 
+#include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <utility>
 
 namespace orvella {
 
@@ -24,27 +24,27 @@ enum class Mac165SMCFirmwareResult : std::uint8_t {
     badArgument = 0x89,
 };
 
-inline constexpr std::array<std::pair<Mac165SMCFirmwareResult, std::string_view>, 12>
-    mac165SMCFirmwareResultNames{{
-        {Mac165SMCFirmwareResult::success, "success"},
-        {Mac165SMCFirmwareResult::genericError, "genericError"},
-        {Mac165SMCFirmwareResult::communicationCollision, "communicationCollision"},
-        {Mac165SMCFirmwareResult::spuriousData, "spuriousData"},
-        {Mac165SMCFirmwareResult::badCommand, "badCommand"},
-        {Mac165SMCFirmwareResult::badParameter, "badParameter"},
-        {Mac165SMCFirmwareResult::notFound, "notFound"},
-        {Mac165SMCFirmwareResult::notReadable, "notReadable"},
-        {Mac165SMCFirmwareResult::notWritable, "notWritable"},
-        {Mac165SMCFirmwareResult::keySizeMismatch, "keySizeMismatch"},
-        {Mac165SMCFirmwareResult::framingError, "framingError"},
-        {Mac165SMCFirmwareResult::badArgument, "badArgument"},
-    }};
+inline constexpr EnumCaseTable<Mac165SMCFirmwareResult, std::string_view, 12> mac165SMCFirmwareResultCases{{
+    {Mac165SMCFirmwareResult::success, "success"},
+    {Mac165SMCFirmwareResult::genericError, "genericError"},
+    {Mac165SMCFirmwareResult::communicationCollision, "communicationCollision"},
+    {Mac165SMCFirmwareResult::spuriousData, "spuriousData"},
+    {Mac165SMCFirmwareResult::badCommand, "badCommand"},
+    {Mac165SMCFirmwareResult::badParameter, "badParameter"},
+    {Mac165SMCFirmwareResult::notFound, "notFound"},
+    {Mac165SMCFirmwareResult::notReadable, "notReadable"},
+    {Mac165SMCFirmwareResult::notWritable, "notWritable"},
+    {Mac165SMCFirmwareResult::keySizeMismatch, "keySizeMismatch"},
+    {Mac165SMCFirmwareResult::framingError, "framingError"},
+    {Mac165SMCFirmwareResult::badArgument, "badArgument"},
+}};
+static_assert(listsNoCaseTwice(mac165SMCFirmwareResultCases));
 
 // The case of a result byte; any byte outside the table has none.
 constexpr std::optional<Mac165SMCFirmwareResult> mac165SMCFirmwareResult(std::uint8_t byte) {
-    for (const auto& [result, name] : mac165SMCFirmwareResultNames) {
-        if (static_cast<std::uint8_t>(result) == byte) {
-            return result;
+    for (const auto& row : mac165SMCFirmwareResultCases) {
+        if (static_cast<std::uint8_t>(row.value) == byte) {
+            return row.value;
         }
     }
     return std::nullopt;

@@ -5,7 +5,7 @@
 namespace orvella {
 
 std::string_view rawValue(Mac165SMCFirmwareResult result) {
-    return rawValueIn(mac165SMCFirmwareResultNames, result);
+    return rawValueIn(mac165SMCFirmwareResultCases, result);
 }
 
 Mac165SMCIOError Mac165SMCIOError::fromResultByte(std::uint8_t byte) {
