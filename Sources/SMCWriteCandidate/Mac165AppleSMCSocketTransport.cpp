@@ -39,25 +39,39 @@ Mac165SMCTransportResponse Mac165AppleSMCSocketTransport::transact(const Mac165S
     const auto header =
         smc::ExchangeRequestHeader{smc::callStructMethodSelector, smc::callStructureSize}.encoded();
     const auto body = input.bytes();
-    smc::ExchangeHeaderBytes replyHeaderBytes{};
-    if (!socket_.send(header) || !socket_.send(body) || !socket_.receive(replyHeaderBytes)) {
+    // Header and structure leave in one send, so the controller sees the whole call at once.
+    std::array<std::uint8_t, smc::exchangeHeaderSize + smc::callStructureSize> call{};
+    std::copy(header.begin(), header.end(), call.begin());
+    std::copy(body.begin(), body.end(), call.begin() + smc::exchangeHeaderSize);
+    // A whole reply usually arrives at once: take what is there, at least its header.
+    std::array<std::uint8_t, smc::exchangeHeaderSize + smc::callStructureSize> reply{};
+    const auto received =
+        socket_.send(call) ? socket_.receiveSome(reply, smc::exchangeHeaderSize) : std::nullopt;
+    if (!received) {
         outOfStep_ = true;
         throw failure;
     }
-    const auto replyHeader = smc::ExchangeReplyHeader::decode(replyHeaderBytes);
-    if (replyHeader.outputSize > smc::maximumExchangeBytes) {
+    const auto replyHeader =
+        smc::ExchangeReplyHeader::decode(std::span(reply).first<smc::exchangeHeaderSize>());
+    const std::size_t total = smc::exchangeHeaderSize + std::size_t{replyHeader.outputSize};
+    if (replyHeader.outputSize > smc::maximumExchangeBytes || *received > total) {
         outOfStep_ = true;
         throw failure;
     }
-    std::vector<std::uint8_t> output(replyHeader.outputSize);
-    if (!socket_.receive(output)) {
+    if (replyHeader.returnCode != smc::returnSuccess || replyHeader.outputSize != smc::callStructureSize) {
+        // Read the rest of this reply, so that the next call's reply is read from its start.
+        std::vector<std::uint8_t> rest(total - *received);
+        if (!socket_.receive(rest)) {
+            outOfStep_ = true;
+        }
+        throw failure;
+    }
+    if (!socket_.receive(std::span(reply).subspan(*received))) {
         outOfStep_ = true;
         throw failure;
     }
-    if (replyHeader.returnCode != smc::returnSuccess || output.size() != smc::callStructureSize) {
-        throw failure;
-    }
-    return Mac165SMCABIParameter::response(std::span<const std::uint8_t, smc::callStructureSize>(output));
+    return Mac165SMCABIParameter::response(std::span<const std::uint8_t, smc::callStructureSize>(
+        reply.data() + smc::exchangeHeaderSize, smc::callStructureSize));
 }
 
 } // namespace orvella

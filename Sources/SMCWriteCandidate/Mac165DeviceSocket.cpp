@@ -57,23 +57,29 @@ bool Mac165DeviceSocket::send(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-bool Mac165DeviceSocket::receive(std::span<std::uint8_t> into) {
+std::optional<std::size_t> Mac165DeviceSocket::receiveSome(std::span<std::uint8_t> into,
+                                                           std::size_t minimum) {
     // Each receive waits at most the timeout, and a reply that trickles in stops at twice that.
     const auto deadline = std::chrono::steady_clock::now() + timeout_;
-    while (!into.empty()) {
-        const auto got = ::recv(descriptor_.get(), into.data(), into.size(), 0);
+    std::size_t received = 0;
+    while (received < minimum) {
+        const auto got = ::recv(descriptor_.get(), into.data() + received, into.size() - received, 0);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got <= 0) {
-            return false;
+            return std::nullopt;
         }
-        into = into.subspan(static_cast<std::size_t>(got));
-        if (!into.empty() && std::chrono::steady_clock::now() > deadline) {
-            return false;
+        received += static_cast<std::size_t>(got);
+        if (received < minimum && std::chrono::steady_clock::now() > deadline) {
+            return std::nullopt;
         }
     }
-    return true;
+    return received;
+}
+
+bool Mac165DeviceSocket::receive(std::span<std::uint8_t> into) {
+    return into.empty() || receiveSome(into, into.size()).has_value();
 }
 
 } // namespace orvella

@@ -22,6 +22,9 @@ public:
     bool send(std::span<const std::uint8_t> bytes);
     // Exactly as many bytes as the span holds; false on a closed connection, an error or the timeout.
     bool receive(std::span<std::uint8_t> into);
+    // At least `minimum` bytes and at most as many as the span holds: how many arrived, or none on a
+    // closed connection, an error or the timeout.
+    std::optional<std::size_t> receiveSome(std::span<std::uint8_t> into, std::size_t minimum);
 
 private:
     Mac165DeviceSocket(posix::FileDescriptor descriptor, std::chrono::milliseconds timeout)
