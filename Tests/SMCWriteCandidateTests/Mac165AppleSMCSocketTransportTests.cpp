@@ -2,7 +2,9 @@
 // who is neither root nor this process's user.
 #include <SMCWriteCandidate/Mac165AppleSMCSocketTransport.hpp>
 #include <SMCWriteCandidate/Mac165SMCIOError.hpp>
+#include <SMCWriteCandidate/Testing/Mac165DeviceHarness.hpp>
 #include <Support/TemporaryFolder.hpp>
+#include <VirtualMac/Testing/VirtualMacServer.hpp>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -30,6 +32,28 @@ int listenOn(const fs::path& path) {
 
 const Mac165SMCTransportRequest fanCountInformation{
     Mac165SMCRegister::fanCount, Mac165SMCCommand::keyInformation, 0, {}};
+
+// Over the device's socket, a refused or cut short reply fails only its own call; a dropped connection
+// fails every later one, since nothing reconnects.
+TEST(Mac165AppleSMCSocketTransportTest, FaultsOfOneCallLeaveTheConnectionInStepButADropEndsIt) {
+    test::TemporaryFolder folder;
+    test::Mac165DeviceHarness harness;
+    test::VirtualMacServer server(harness.device, folder.path());
+    Mac165AppleSMCSocketTransport transport(folder.path() / "smc.sock");
+    const auto fanCount = [&] {
+        const auto reply = transport.transact({Mac165SMCRegister::fanCount, Mac165SMCCommand::read, 1, {}});
+        return reply.bytes[0];
+    };
+    EXPECT_EQ(fanCount(), 2);
+    for (const char* fault : {"transport short times 1", "transport return-code 0xE00002BC times 1"}) {
+        harness.inject(fault);
+        EXPECT_THROW(fanCount(), Mac165SMCIOError) << fault;
+        EXPECT_EQ(fanCount(), 2) << fault;
+    }
+    harness.inject("transport drop times 1");
+    EXPECT_THROW(fanCount(), Mac165SMCIOError);
+    EXPECT_THROW(fanCount(), Mac165SMCIOError);
+}
 
 TEST(Mac165AppleSMCSocketTransportTest, ACallWithoutAReplyTimesOutAndTheConnectionIsNotUsedAgain) {
     test::TemporaryFolder folder;
