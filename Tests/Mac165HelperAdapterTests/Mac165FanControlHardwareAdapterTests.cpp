@@ -57,6 +57,8 @@ Thrown resultOf(HardwareControlApplyResult result) {
 
 class DeviceAdapterTest : public ::testing::Test {
 public:
+    void TearDown() override { EXPECT_TRUE(harness.transport->writesAfterMetadataMismatch().empty()); }
+
     std::unique_ptr<Mac165FanControlHardwareAdapter> makeAdapter(Mac165RuntimeContexts all = contexts()) {
         return std::make_unique<Mac165FanControlHardwareAdapter>(
             std::make_unique<Mac165ContinuousControlSession>(harness.port, harness.waiter), std::move(all));

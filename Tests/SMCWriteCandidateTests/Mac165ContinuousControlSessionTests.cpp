@@ -35,6 +35,13 @@ std::vector<std::uint8_t> floatBytes(float value) {
 
 class ContinuousSessionTest : public ::testing::Test {
 public:
+    // Whatever a case did: no write followed key information that differed from the register table,
+    // and no acquisition wrote before its preflight had read everything.
+    void TearDown() override {
+        EXPECT_TRUE(harness.transport->writesAfterMetadataMismatch().empty());
+        expectNothingWrittenBeforePreflight();
+    }
+
     Result acquire(std::uint16_t raw) { return session.acquire(demand(raw), mac165Context()); }
     Mac165ContinuousRestoreResult release() {
         return session.restore(mac165Context(Mac165OwnershipEvidence::candidateOverrideMayBeActive));

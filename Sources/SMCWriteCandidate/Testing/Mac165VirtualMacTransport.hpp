@@ -10,9 +10,18 @@
 #include <VirtualMac/VirtualMacDevice.hpp>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace orvella::test {
+
+// Every call it carried, as the helper saw it: the register, the command and the reply (none when the
+// call failed).
+struct Mac165CarriedCall {
+    Mac165SMCRegister reg;
+    Mac165SMCCommand command;
+    std::optional<Mac165SMCTransportResponse> reply;
+};
 
 class Mac165VirtualMacTransport final : public Mac165AppleSMCTransportPort {
 public:
@@ -22,6 +31,7 @@ public:
     Mac165SMCTransportResponse transact(const Mac165SMCTransportRequest& request) override {
         const Mac165SMCABIParameter input(request);
         std::lock_guard guard(lock_);
+        calls_.push_back({request.reg, request.command, std::nullopt});
         const Mac165SMCIOError failure(Mac165SMCIOError::Kind::transportFailure);
         // A dropped connection stays dropped, as on the socket: nothing reconnects.
         if (dropped_) {
@@ -36,15 +46,44 @@ public:
         if (reply.returnCode != smc::returnSuccess || reply.output.size() != smc::callStructureSize) {
             throw failure;
         }
-        return Mac165SMCABIParameter::response(
+        calls_.back().reply = Mac165SMCABIParameter::response(
             std::span<const std::uint8_t, smc::callStructureSize>(reply.output));
+        return *calls_.back().reply;
+    }
+
+    std::vector<Mac165CarriedCall> calls() const {
+        std::lock_guard guard(lock_);
+        return calls_;
+    }
+
+    // The key-information calls that failed, or whose answer differs from the register table, and were
+    // followed at once by a write of the same register: none, if the helper keeps its own rule.
+    std::vector<Mac165SMCRegister> writesAfterMetadataMismatch() const {
+        std::lock_guard guard(lock_);
+        std::vector<Mac165SMCRegister> offending;
+        for (std::size_t i = 0; i + 1 < calls_.size(); ++i) {
+            const auto& information = calls_[i];
+            if (information.command != Mac165SMCCommand::keyInformation) {
+                continue;
+            }
+            const auto& reply = information.reply;
+            const bool matches = reply && reply->result == 0 && reply->dataSize == size(information.reg) &&
+                                 reply->dataType == typeCode(format(information.reg)) &&
+                                 reply->attributes == attributes(information.reg);
+            const auto& next = calls_[i + 1];
+            if (!matches && next.command == Mac165SMCCommand::write && next.reg == information.reg) {
+                offending.push_back(information.reg);
+            }
+        }
+        return offending;
     }
 
 private:
     virtualmac::VirtualMacDevice& device_;
     std::uint32_t peerUserID_;
-    std::mutex lock_;
+    mutable std::mutex lock_;
     bool dropped_ = false;
+    std::vector<Mac165CarriedCall> calls_;
 };
 
 // Each wait moves the clock by exactly its length and is recorded.
