@@ -77,6 +77,17 @@ TEST_F(PathsTest, SystemFoldersHaveFixedDefaults) {
     EXPECT_EQ(virtualMacDirectory(), root_ / "device");
 }
 
+TEST_F(PathsTest, KernelFileRootsMoveForFixtures) {
+    environment_.set("ORVELLA_PROC_ROOT", std::nullopt);
+    environment_.set("ORVELLA_SYS_ROOT", std::nullopt);
+    EXPECT_EQ(procDirectory(), "/proc");
+    EXPECT_EQ(sysDirectory(), "/sys");
+    environment_.set("ORVELLA_PROC_ROOT", root_ / "proc");
+    environment_.set("ORVELLA_SYS_ROOT", root_ / "sys");
+    EXPECT_EQ(procDirectory(), root_ / "proc");
+    EXPECT_EQ(sysDirectory(), root_ / "sys");
+}
+
 TEST_F(PathsTest, TemporaryDirectoryIsTheRuntimeDirectoryWhenSet) {
     environment_.set("XDG_RUNTIME_DIR", root_ / "run");
     EXPECT_EQ(userTemporaryDirectory(), root_ / "run");

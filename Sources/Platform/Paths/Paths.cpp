@@ -108,6 +108,14 @@ fs::path virtualMacDirectory() {
     return systemServiceSocketDirectory() / "virtual-mac";
 }
 
+fs::path procDirectory() {
+    return systemRoot("ORVELLA_PROC_ROOT", "/proc");
+}
+
+fs::path sysDirectory() {
+    return systemRoot("ORVELLA_SYS_ROOT", "/sys");
+}
+
 fs::path bundleDirectory() {
     if (auto moved = absoluteFromEnvironment("ORVELLA_BUNDLE_DIR"); !moved.empty()) {
         return moved;

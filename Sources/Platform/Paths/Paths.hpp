@@ -10,6 +10,8 @@
 //                         replace /var/log/Orvella, /var/lib/orvella and /run/orvella
 //   ORVELLA_VIRTUAL_MAC_DIR replaces <system runtime>/virtual-mac, the virtual device's sockets
 //   ORVELLA_BUNDLE_DIR    replaces the bundle folder found from the running program
+//   ORVELLA_PROC_ROOT, ORVELLA_SYS_ROOT
+//                         replace /proc and /sys, where the machine's statistics are read
 //
 // A process that runs with raised privileges (set-user-ID, set-group-ID or file capabilities) ignores
 // every one of these, and HOME and the XDG_* variables too: it uses the fixed places.
@@ -37,6 +39,10 @@ std::filesystem::path userServiceSocketDirectory();
 std::filesystem::path systemServiceSocketDirectory();
 // Sockets of the virtual Mac16,5 device: <system runtime>/virtual-mac.
 std::filesystem::path virtualMacDirectory();
+// The kernel's process and statistics files: /proc.
+std::filesystem::path procDirectory();
+// The kernel's device and firmware files: /sys.
+std::filesystem::path sysDirectory();
 // The installed bundle: <prefix>/lib/orvella/Orvella, holding MacOS/ and Resources/.
 std::filesystem::path bundleDirectory();
 std::filesystem::path bundleResourcesDirectory();

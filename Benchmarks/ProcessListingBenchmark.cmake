@@ -1,0 +1,1 @@
+orvella_benchmark(ProcessListingBenchmark DEPENDS CSystemBridge SystemMetrics)
