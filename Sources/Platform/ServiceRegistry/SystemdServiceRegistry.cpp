@@ -190,7 +190,9 @@ void callUnit(sd_bus* bus, const char* method, const std::string& unit, std::uin
     }
 }
 
-void requireInstalled(const SystemdServiceObservation& observation) {
+using TrustedLocation = std::function<bool(const std::filesystem::path&)>;
+
+void requireInstalled(const SystemdServiceObservation& observation, const TrustedLocation& trusted) {
     if (!observation.managerAnswered) {
         throw SystemdServiceError("No service manager is running.");
     }
@@ -198,15 +200,16 @@ void requireInstalled(const SystemdServiceObservation& observation) {
         if (!unit) {
             throw SystemdServiceError("The service's units are not installed.");
         }
-        if (!isProtectedUnitFileLocation(unit->path)) {
+        if (!trusted(unit->path)) {
             throw SystemdServiceError("The service's unit " + unit->path +
                                       " is not installed in a folder only an administrator can change.");
         }
     }
 }
 
-void enableAndStart(sd_bus* bus, const std::vector<std::string>& units, std::uint64_t timeout) {
-    requireInstalled(listUnitFiles(bus, units));
+void enableAndStart(sd_bus* bus, const std::vector<std::string>& units, const TrustedLocation& trusted,
+                    std::uint64_t timeout) {
+    requireInstalled(listUnitFiles(bus, units), trusted);
     callUnitFiles(bus, "EnableUnitFiles", units, true, timeout);
     callPlain(bus, "Reload", timeout);
     for (const auto& unit : units) {
@@ -255,8 +258,11 @@ std::unique_ptr<SystemdServiceRegistry> SystemdServiceRegistry::daemonService(st
     return std::make_unique<SystemdServiceRegistry>(Scope::systemDaemon, unitNamesForPlistName(plistName));
 }
 
-SystemdServiceRegistry::SystemdServiceRegistry(Scope scope, std::vector<std::string> unitNames)
-    : scope_(scope), unitNames_(std::move(unitNames)), shared_(std::make_shared<Shared>()) {}
+SystemdServiceRegistry::SystemdServiceRegistry(
+    Scope scope, std::vector<std::string> unitNames,
+    std::function<bool(const std::filesystem::path&)> trustedLocation)
+    : scope_(scope), unitNames_(std::move(unitNames)), trustedLocation_(std::move(trustedLocation)),
+      shared_(std::make_shared<Shared>()) {}
 
 SystemdServiceRegistry::~SystemdServiceRegistry() {
     const std::lock_guard lock(shared_->callbackLock);
@@ -282,7 +288,7 @@ SystemdServiceObservation SystemdServiceRegistry::observe() const {
 }
 
 std::int64_t SystemdServiceRegistry::status() {
-    return systemdServiceStatusCode(observe(), isProtectedUnitFileLocation);
+    return systemdServiceStatusCode(observe(), trustedLocation_);
 }
 
 void SystemdServiceRegistry::registerService() {
@@ -294,12 +300,12 @@ void SystemdServiceRegistry::registerService() {
         throw SystemdServiceError("No service manager is running.");
     }
     if (scope_ == Scope::userAgent) {
-        enableAndStart(bus->get(), unitNames_, ordinaryTimeoutMicroseconds);
+        enableAndStart(bus->get(), unitNames_, trustedLocation_, ordinaryTimeoutMicroseconds);
         return;
     }
     const auto observation = listUnitFiles(bus->get(), unitNames_);
-    requireInstalled(observation);
-    if (systemdServiceStatusCode(observation, isProtectedUnitFileLocation) != enabledCode) {
+    requireInstalled(observation, trustedLocation_);
+    if (systemdServiceStatusCode(observation, trustedLocation_) != enabledCode) {
         requestApproval();
     }
 }
@@ -313,14 +319,14 @@ void SystemdServiceRegistry::requestApproval() {
         shared_->approvalPending = true;
         shared_->approvalRefused = false;
     }
-    std::thread([shared = shared_, units = unitNames_] {
+    std::thread([shared = shared_, units = unitNames_, trusted = trustedLocation_] {
         bool refused = false;
         try {
             auto bus = openBus(Scope::systemDaemon, true);
             if (!bus) {
                 throw SystemdServiceError("No service manager is running.");
             }
-            enableAndStart(bus->get(), units, interactiveTimeoutMicroseconds);
+            enableAndStart(bus->get(), units, trusted, interactiveTimeoutMicroseconds);
         } catch (...) {
             // Whatever stopped the request, the user may ask again through the approval step.
             refused = true;

@@ -34,7 +34,10 @@ public:
     static std::unique_ptr<SystemdServiceRegistry> agentService(std::string_view plistName);
     static std::unique_ptr<SystemdServiceRegistry> daemonService(std::string_view plistName);
 
-    SystemdServiceRegistry(Scope scope, std::vector<std::string> unitNames);
+    // trustedLocation judges where the manager found a unit file (tests stand in for the file system).
+    SystemdServiceRegistry(
+        Scope scope, std::vector<std::string> unitNames,
+        std::function<bool(const std::filesystem::path&)> trustedLocation = isProtectedUnitFileLocation);
     ~SystemdServiceRegistry() override;
     SystemdServiceRegistry(const SystemdServiceRegistry&) = delete;
     SystemdServiceRegistry& operator=(const SystemdServiceRegistry&) = delete;
@@ -58,6 +61,7 @@ private:
 
     Scope scope_;
     std::vector<std::string> unitNames_;
+    std::function<bool(const std::filesystem::path&)> trustedLocation_;
     std::shared_ptr<Shared> shared_;
 };
 
