@@ -1,6 +1,5 @@
 #include "StandInServiceManager.hpp"
 
-#include <QtCore/QFileInfo>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMetaType>
 
