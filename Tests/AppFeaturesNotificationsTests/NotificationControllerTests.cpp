@@ -203,21 +203,23 @@ TEST_F(NotificationControllerTest, AFailedPostIsNotRememberedAndTheNextEventStil
 }
 
 TEST_F(NotificationControllerTest, The257thIdentifierDropsTheOldest) {
-    std::vector<ThermalNotificationEvent> events;
-    for (int i = 0; i < 257; ++i) {
-        events.push_back(event("event-" + std::to_string(i), ThermalNotificationKind::warning));
+    PropertyListValue::Array earlier;
+    for (int i = 0; i < 255; ++i) {
+        earlier.emplace_back("event-" + std::to_string(i));
     }
-    controller.consume(std::vector(events.begin(), events.begin() + 256));
+    defaults->setValue(NotificationController::deliveredKey, PropertyListValue(std::move(earlier)));
+    controller.consume({event("event-255", ThermalNotificationKind::warning)});
     ASSERT_EQ(delivered().size(), 256u);
     EXPECT_EQ(delivered().front(), "event-0");
-    controller.consume({events[256]});
+
+    controller.consume({event("event-256", ThermalNotificationKind::warning)});
     const auto kept = delivered();
     ASSERT_EQ(kept.size(), 256u);
     EXPECT_EQ(kept.front(), "event-1");
     EXPECT_EQ(kept.back(), "event-256");
     // The dropped one is offered again.
-    controller.consume({events[0]});
-    EXPECT_EQ(center->posted.size(), 258u);
+    controller.consume({event("event-0", ThermalNotificationKind::warning)});
+    EXPECT_THAT(identifiersOf(center->posted), ElementsAre("event-255", "event-256", "event-0"));
 }
 
 TEST_F(NotificationControllerTest, AStoredValueOfAnotherKindReadsAsNothingDelivered) {
