@@ -3,6 +3,7 @@
 #include <AppFeatures/Services/AgentServiceController.hpp>
 #include <Platform/Defaults/FileUserDefaults.hpp>
 #include <Platform/ServiceRegistry/Testing/FakeServiceRegistry.hpp>
+#include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -406,6 +407,26 @@ TEST_F(AgentServiceControllerTest, WithoutABuildVersionNothingIsRecordedAndEvery
     EXPECT_EQ(agent->registerCalls, 1);
     EXPECT_EQ(stored(Controller::agentRegistrationVersionKey), std::nullopt);
     EXPECT_TRUE(controller->isHelperEnabled());
+}
+
+TEST(AgentServiceControllerForThisAppTest, WithoutServiceManagersBothServicesAreNotFound) {
+    test::ensureApplication();
+    const test::TemporaryFolder folder;
+    test::ScopedEnvironment environment;
+    const std::string nowhere = "unix:path=" + (folder.path() / "no-bus").string();
+    environment.set("DBUS_SESSION_BUS_ADDRESS", nowhere);
+    environment.set("DBUS_SYSTEM_BUS_ADDRESS", nowhere);
+    auto defaults = std::make_shared<FileUserDefaults>("tech.larkspan.orvella", folder.path());
+    auto logger = std::make_shared<test::CapturingLogger>();
+    const auto controller = Controller::makeForThisApp(defaults, logger);
+    // The launch check tried to register the agent and shows why it could not.
+    EXPECT_EQ(controller->status(), notFound);
+    EXPECT_EQ(controller->statusDescription().toStdString(),
+              "Could not enable monitoring: No service manager is running.");
+    EXPECT_EQ(controller->helperStatusDescription().toStdString(), "Bundled agent not found");
+    EXPECT_EQ(controller->helperActionTitle(), "Enable Fan Control");
+    EXPECT_EQ(defaults->string(Controller::agentRegistrationVersionKey), std::nullopt);
+    EXPECT_EQ(Controller::compiledBundleVersion().value_or(""), ORVELLA_EXPECTED_BUNDLE_VERSION);
 }
 
 TEST(AgentServiceControllerErrorsTest, TypeNamesAndDescriptions) {
