@@ -30,7 +30,8 @@ inline const LeaseDuration fullLease = LeaseDuration::validatingNanoseconds(50'4
 // Calls parked until the test lets them go, oldest first.
 class HeldCalls {
 public:
-    void holdNext() { holdNext_ = true; }
+    // Holds the next call, or the next call of one kind ("acquire", "update"...).
+    void holdNext(std::string kind = {}) { holdNext_ = std::move(kind); }
     std::size_t count() const { return held_.size(); }
     // Lets the oldest held call take its answer; false when none is held.
     bool releaseOldest() {
@@ -42,10 +43,11 @@ public:
         return true;
     }
 
-    asio::awaitable<void> waitIfHeld() {
-        if (!std::exchange(holdNext_, false)) {
+    asio::awaitable<void> waitIfHeld(std::string kind) {
+        if (!holdNext_ || (!holdNext_->empty() && *holdNext_ != kind)) {
             co_return;
         }
+        holdNext_.reset();
         auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor,
                                                           asio::steady_timer::time_point::max());
         held_.push_back(timer);
@@ -54,7 +56,7 @@ public:
     }
 
 private:
-    bool holdNext_ = false;
+    std::optional<std::string> holdNext_;
     std::deque<std::shared_ptr<asio::steady_timer>> held_;
 };
 
@@ -92,7 +94,7 @@ public:
 
     asio::awaitable<void> reconnect() override {
         calls.emplace_back("reconnect");
-        co_await held.waitIfHeld();
+        co_await held.waitIfHeld("reconnect");
         if (!reconnects.empty()) {
             auto error = reconnects.front();
             reconnects.pop_front();
@@ -104,7 +106,7 @@ public:
     asio::awaitable<SessionAcquisitionResult> acquireSession(AcquireSessionRequest request) override {
         calls.emplace_back("acquire");
         acquireRequests.push_back(request);
-        co_await held.waitIfHeld();
+        co_await held.waitIfHeld("acquire");
         if (acquisitions.empty()) {
             const SessionID session{UUID::random()};
             name(session);
@@ -116,7 +118,7 @@ public:
         calls.push_back("update " + name(request.sessionID) + "#" +
                         std::to_string(request.sequence.rawValue()));
         updateRequests.push_back(request);
-        co_await held.waitIfHeld();
+        co_await held.waitIfHeld("update");
         if (updates.empty()) {
             co_return UpdateControlResult::applied(
                 {request.sequence, request.demand, ControlApplicationKind::applied}, lease);
@@ -126,7 +128,7 @@ public:
     asio::awaitable<RestoreSystemControlResult>
     restoreSystemControl(RestoreSystemControlRequest request) override {
         calls.push_back("restore " + (request.sessionID ? name(*request.sessionID) : std::string("none")));
-        co_await held.waitIfHeld();
+        co_await held.waitIfHeld("restore");
         if (restorations.empty()) {
             co_return RestoreSystemControlResult::restored(RestorationResult::appleOwnershipVerified());
         }
@@ -134,7 +136,7 @@ public:
     }
     asio::awaitable<ReleaseSessionResult> releaseSession(ReleaseSessionRequest request) override {
         calls.push_back("release " + name(request.sessionID));
-        co_await held.waitIfHeld();
+        co_await held.waitIfHeld("release");
         if (releases.empty()) {
             co_return ReleaseSessionResult::releasedWithoutOverride();
         }
@@ -192,7 +194,7 @@ public:
     explicit ScriptedStatusProvider(HelperProvisioningStatus status) : status(status) {}
     asio::awaitable<HelperProvisioningStatus> currentStatus() override {
         ++queries;
-        co_await held.waitIfHeld();
+        co_await held.waitIfHeld("status");
         co_return status;
     }
     HelperProvisioningStatus status;
@@ -227,6 +229,15 @@ public:
             return T{};
         }
         return std::move(**result);
+    }
+    void run(asio::awaitable<void> operation) {
+        auto ended = std::make_shared<bool>(false);
+        asio::co_spawn(io, std::move(operation), [ended](std::exception_ptr error) {
+            EXPECT_FALSE(error) << "an actor operation threw";
+            *ended = true;
+        });
+        settle();
+        EXPECT_TRUE(*ended) << "the operation did not end";
     }
     void settle() {
         io.restart();
