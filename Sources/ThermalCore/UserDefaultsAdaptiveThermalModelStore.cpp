@@ -23,16 +23,8 @@ std::shared_ptr<UserDefaults> openSuite(const std::string& suiteName) {
 } // namespace
 
 std::string UserDefaultsAdaptiveThermalModelStore::storageKey(std::string_view contextID) {
-    // Invalid bytes become U+FFFD, which is no alphanumeric and so drops out.
-    const std::string valid =
-        text::isValidUTF8(contextID) ? std::string(contextID) : text::repairedUTF8(contextID);
-    std::string kept;
-    text::forEachScalar(valid, [&](char32_t scalar) {
-        if (text::isAlphanumeric(scalar) || scalar == U'-' || scalar == U'.' || scalar == U'_') {
-            text::appendScalar(kept, scalar);
-        }
-    });
-    return std::string(storageKeyPrefix) + text::prefixCharacters(kept, maximumContextCharacters);
+    return std::string(storageKeyPrefix) +
+           text::prefixCharacters(text::keepingIdentifierScalars(contextID), maximumContextCharacters);
 }
 
 UserDefaultsAdaptiveThermalModelStore::UserDefaultsAdaptiveThermalModelStore(const std::string& suiteName,

@@ -95,18 +95,6 @@ TEST(TextCategories, ControlFormatAndWhitespaceSets) {
     }
 }
 
-TEST(TextCategories, AlphanumericsAreLettersMarksAndNumbers) {
-    // Letters, a combining mark, a letter number (Roman numeral one), a fraction (No), an ideograph.
-    for (const char32_t scalar : {U'a', U'Z', U'0', U'9', char32_t{0xE9}, char32_t{0x0301}, char32_t{0x2160},
-                                  char32_t{0xBD}, char32_t{0x4E2D}}) {
-        EXPECT_TRUE(isAlphanumeric(scalar)) << std::hex << static_cast<unsigned>(scalar);
-    }
-    for (const char32_t scalar : {U',', U'|', U'-', U'.', U'_', U' ', char32_t{0x00}, char32_t{0xA0},
-                                  char32_t{0x200B}, char32_t{0x1F468}}) {
-        EXPECT_FALSE(isAlphanumeric(scalar)) << std::hex << static_cast<unsigned>(scalar);
-    }
-}
-
 TEST(TextCategories, ReplacingControlAndFormatWorksScalarByScalar) {
     EXPECT_EQ(replacingControlAndFormat("a\nb\tc\x7F", U' '), "a b c ");
     EXPECT_EQ(replacingControlAndFormat("a" + zeroWidthSpace + eAcute, U' '), "a " + eAcute);
@@ -218,6 +206,44 @@ TEST(TextScalars, EncodingAndDecodingRoundTrip) {
     EXPECT_EQ(notScalars, replacement + replacement);
     EXPECT_TRUE(isASCII("plain\r\n text"));
     EXPECT_FALSE(isASCII("12345678" + eAcuteComposed));
+}
+
+TEST(TextCategories, AlphanumericSetIsLettersMarksAndNumbers) {
+    struct Case {
+        char32_t scalar;
+        bool alphanumeric;
+    };
+    const std::vector<Case> cases{
+        {U'a', true},
+        {U'Z', true},
+        {U'7', true},
+        {U'_', false},
+        {U'-', false},
+        {U' ', false},
+        {U'/', false},
+        {0xE9, true},
+        {0x0301, true},
+        {0x0663, true},
+        {0x00B2, true},
+        {0x2167, true},
+        {0x4E2D, true},
+        {0x1F600, false},
+        {0x00A0, false},
+        {0x200B, false},
+        // Digits at both ends, a letter number (Roman numeral one), a fraction (No), more punctuation.
+        {U'0', true},
+        {U'9', true},
+        {0x2160, true},
+        {0x00BD, true},
+        {U',', false},
+        {U'|', false},
+        {U'.', false},
+        {0x00, false},
+        {0x1F468, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isAlphanumeric(c.scalar), c.alphanumeric) << std::hex << static_cast<unsigned>(c.scalar);
+    }
 }
 
 } // namespace
