@@ -5,7 +5,8 @@
 
 namespace orvella {
 
-// No fan write path is built into this helper yet: every machine is one without supported hardware.
+// The Mac16,5 fan-control adapter when this machine is one (on Linux: when the virtual Mac16,5 device
+// answers), else no hardware.
 HelperAdapterBinding machineAdapterBinding();
 
 } // namespace orvella

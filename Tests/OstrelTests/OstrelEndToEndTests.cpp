@@ -112,7 +112,8 @@ TEST_F(OstrelEndToEndTest, AnAgentsSessionWritesItsTargetsAndItsReleaseHandsTheF
     for (const auto& write : control_->successfulWrites()) {
         written.emplace_back(write.key, write.bytes);
     }
-    // Force-test and manual mode, the two targets on both fans, then both fans and force-test back.
+    // Force-test and manual mode, the two targets on both fans, then each fan back to automatic with its
+    // target cleared, and force-test off.
     EXPECT_EQ(written, (std::vector<std::pair<std::string, std::string>>{
                            {"Ftst", "01"},
                            {"F0Md", "01"},
@@ -122,7 +123,9 @@ TEST_F(OstrelEndToEndTest, AnAgentsSessionWritesItsTargetsAndItsReleaseHandsTheF
                            {"F0Tg", secondTarget},
                            {"F1Tg", secondTarget},
                            {"F0Md", "00"},
+                           {"F0Tg", "00000000"},
                            {"F1Md", "00"},
+                           {"F1Tg", "00000000"},
                            {"Ftst", "00"},
                        }));
     EXPECT_TRUE(control_->fansAutomatic());
@@ -145,6 +148,11 @@ TEST_F(OstrelEndToEndTest, AKilledAgentsFansGoBackWithItsConnectionNotAtTheEndOf
 
 TEST_F(OstrelEndToEndTest, ASilentAgentsTwoSecondLeaseEndsWithinAQuarterSecondOfItsDeadline) {
     auto helper = startHelper();
+    // Taking the fans must fit in the 2 s lease. It waits 2 s for the tachometers whenever they have not
+    // moved yet by the time the targets are written, so they are made to move already: a warm die has the
+    // system's controller spin the fans up, and slowed rotors keep them accelerating all along.
+    control_->request("temperature 60");
+    control_->request("fault tachometer-slow * 100");
     auto agent = holdingAgent(LeaseDuration::validatingNanoseconds(2'000'000'000));
     EXPECT_TRUE(eventually([&] { return control_->fansAutomatic(); }, reportGuard));
     EXPECT_TRUE(agent->running()) << "the agent kept its connection open";
@@ -154,7 +162,7 @@ TEST_F(OstrelEndToEndTest, ASilentAgentsTwoSecondLeaseEndsWithinAQuarterSecondOf
     std::optional<std::uint64_t> lastTarget;
     std::optional<std::uint64_t> firstRestoring;
     for (const auto& write : writes) {
-        if (write.key == "F1Tg") {
+        if (write.key == "F1Tg" && write.bytes != "00000000") {
             lastTarget = write.timeNanoseconds;
         }
         if (write.key == "F0Md" && write.bytes == "00" && !firstRestoring) {
@@ -237,6 +245,8 @@ TEST_F(OstrelEndToEndTest, OnlyTheConsoleUsersOwnNonRootAgentIsAdmitted) {
 }
 
 // Without fan hardware the helper still serves health and answers acquisitions with a refusal.
+// Without fan hardware the helper still serves health and answers acquisitions with a refusal; an override
+// an earlier run left behind is beyond its reach, which it logs, and it exits 1 for it.
 TEST_F(OstrelEndToEndTest, WithoutFanHardwareTheHelperServesButNeverTakesTheFans) {
     auto helper = startHelper(ORVELLA_OSTREL_TEST_COMPOSITION, {"--no-fan-hardware"});
     auto health = startAgent({AgentScript::health, consoleUser});
@@ -247,11 +257,34 @@ TEST_F(OstrelEndToEndTest, WithoutFanHardwareTheHelperServesButNeverTakesTheFans
     EXPECT_EQ(agent->readLine(reportGuard), "rejected helperNotAppleOwned");
     EXPECT_EQ(countEvents(helperLog(), "helper.acquire_rejected"), 1u);
     EXPECT_TRUE(control_->successfulWrites().empty());
+    helper->signal(SIGTERM);
+    EXPECT_EQ(statusText(helper->wait(reportGuard)), "exit 0");
+
+    auto composed = startHelper();
+    auto holding = holdingAgent();
+    composed->signal(SIGKILL);
+    EXPECT_EQ(statusText(composed->wait(reportGuard)), "signal 9");
+    holding.reset();
+
+    auto unequipped = startHelper(ORVELLA_OSTREL_TEST_COMPOSITION, {"--no-fan-hardware"});
+    const auto started = eventsOf(unequipped->pid());
+    ASSERT_GE(started.size(), 2u);
+    EXPECT_EQ(started[1].event, "helper.startup_recovery");
+    EXPECT_EQ(started[1].level, "error");
+    EXPECT_EQ(started[1].metadata.at("outcome"), "recovery_fault_appleOwnershipUnverified");
+    EXPECT_TRUE(control_->fansManual());
+    auto faulted = startAgent({AgentScript::health, consoleUser});
+    EXPECT_EQ(faulted->readLine(reportGuard),
+              "health " + std::to_string(rawValue(AgentHelperHealthState::hardwareFault)) + " " +
+                  std::to_string(rawValue(AgentHelperAdapterProfile::unavailable)));
+    unequipped->signal(SIGTERM);
+    EXPECT_EQ(statusText(unequipped->wait(reportGuard)), "exit 1");
+    EXPECT_EQ(eventsOf(unequipped->pid()).back().metadata.at("outcome"), "hardware_fault");
 }
 
-// The installed program, on a machine without its fan hardware: it starts, serves and stops cleanly; an
-// override an earlier run left behind is beyond its reach, which it logs, and it exits 1 for it.
-TEST_F(OstrelEndToEndTest, TheInstalledProgramWithoutFanHardwareStopsCleanlyOrSaysWhatItLeft) {
+// The installed program composes the same: it finds the device's fans, hands back what an earlier run
+// left, and stops cleanly.
+TEST_F(OstrelEndToEndTest, TheInstalledProgramRestoresWhatAnEarlierRunLeftAndStopsCleanly) {
     // Started without standard descriptors, as a careless parent may: they are /dev/null, not its log.
     auto helper = startHelper(ORVELLA_OSTREL_PROGRAM, {}, ChildProcess::Output::closed);
     for (const int descriptor : {0, 1, 2}) {
@@ -271,14 +304,15 @@ TEST_F(OstrelEndToEndTest, TheInstalledProgramWithoutFanHardwareStopsCleanlyOrSa
     agent.reset();
 
     auto installed = startHelper(ORVELLA_OSTREL_PROGRAM);
+    EXPECT_TRUE(control_->fansAutomatic());
     const auto started = eventsOf(installed->pid());
     ASSERT_GE(started.size(), 2u);
     EXPECT_EQ(started[1].event, "helper.startup_recovery");
-    EXPECT_EQ(started[1].level, "error");
-    EXPECT_EQ(started[1].metadata.at("outcome"), "recovery_fault_appleOwnershipUnverified");
+    EXPECT_EQ(started[1].level, "notice");
+    EXPECT_EQ(started[1].metadata.at("outcome"), "restored_apple_ownership");
     installed->signal(SIGTERM);
-    EXPECT_EQ(statusText(installed->wait(reportGuard)), "exit 1");
-    EXPECT_EQ(eventsOf(installed->pid()).back().metadata.at("outcome"), "hardware_fault");
+    EXPECT_EQ(statusText(installed->wait(reportGuard)), "exit 0");
+    EXPECT_EQ(eventsOf(installed->pid()).back().metadata.at("outcome"), "not_required");
 }
 
 } // namespace

@@ -1,13 +1,10 @@
-// The helper composed for the end-to-end tests: the same start, recovery, service and termination as
-// Ostrel, with the user "nobody" (65534) at a fake console, the test program's identity in place of the
-// agent's, and the stand-in fan adapter on the virtual Mac16,5.
+// The helper composed for the end-to-end tests: the same start, fan hardware, recovery, service and
+// termination as Ostrel, with the user "nobody" (65534) at a fake console and the test program's identity
+// in place of the agent's. --no-fan-hardware composes it as on a machine without supported fans.
 //
 //   OstrelTestComposition [--no-fan-hardware]
-#include "StandInDeviceFanAdapter.hpp"
-
 #include <HelperRuntime/OstrelMain.hpp>
 #include <Platform/ConsoleUser/Testing/FakeConsoleUserSource.hpp>
-#include <Platform/Paths/Paths.hpp>
 #include <Platform/Posix/StandardDescriptors.hpp>
 #include <cstdlib>
 #include <string_view>
@@ -22,10 +19,9 @@ int main(int argc, char** argv) {
     OstrelMainOptions options;
     options.consoleUsers = std::make_shared<FakeConsoleUserSource>(ConsoleUser{"nobody", 65534});
     options.peerRequirement = "identifier \"tech.larkspan.orvella.ostrel-tests\"";
-    options.adapterBootstrap = [noFanHardware] {
-        return noFanHardware ? HelperAdapterBinding::unavailable()
-                             : test::StandInDeviceFanAdapter::bind(paths::virtualMacDirectory() / "smc.sock");
-    };
+    if (noFanHardware) {
+        options.adapterBootstrap = [] { return HelperAdapterBinding::unavailable(); };
+    }
     try {
         OstrelMain::main(options);
     } catch (...) {
