@@ -61,3 +61,12 @@ __asm__(".pushsection .note.orvella.identity,\"a\",%note\n"
 ]])
   target_sources(${target} PRIVATE ${note_source})
 endfunction()
+
+# The bundle's copy of the manifest values, which the app-agent link compares with the compiled ones
+# before it admits a peer. Made from the same settings, so the two cannot differ. The build tree mirrors
+# the installed bundle: programs in Orvella/MacOS/, this file in Orvella/Resources/.
+set(ORVELLA_BUNDLE_BUILD_DIR ${CMAKE_BINARY_DIR}/Orvella)
+configure_file(${CMAKE_SOURCE_DIR}/Resources/XPCSecurityConfiguration.plist.in
+  ${ORVELLA_GENERATED_RESOURCES_DIR}/XPCSecurityConfiguration.plist @ONLY)
+install(FILES ${ORVELLA_GENERATED_RESOURCES_DIR}/XPCSecurityConfiguration.plist
+  DESTINATION lib/orvella/Orvella/Resources)

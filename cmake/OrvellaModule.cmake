@@ -128,7 +128,12 @@ function(orvella_testing_module name)
 endfunction()
 
 # The bundle's Resources/ mirrors the source tree's Resources/ (when there is one), so a program run from
-# the build finds what the installed bundle carries, and never the source tree itself.
+# the build finds what the installed bundle carries, and never the source tree itself. A template
+# (<name>.in) is not copied: its configured file, made into ORVELLA_GENERATED_RESOURCES_DIR at configure
+# time, takes its place.
+set(ORVELLA_GENERATED_RESOURCES_DIR ${CMAKE_BINARY_DIR}/GeneratedResources)
+file(MAKE_DIRECTORY ${ORVELLA_GENERATED_RESOURCES_DIR})
+
 function(orvella_bundle_resources)
   if(TARGET OrvellaBundleResources)
     return()
@@ -137,11 +142,21 @@ function(orvella_bundle_resources)
   set(stamp ${CMAKE_BINARY_DIR}/OrvellaBundleResources.stamp)
   if(EXISTS ${resources_dir})
     file(GLOB_RECURSE resources CONFIGURE_DEPENDS ${resources_dir}/*)
+    file(GLOB_RECURSE generated CONFIGURE_DEPENDS ${ORVELLA_GENERATED_RESOURCES_DIR}/*)
+    set(remove_templates)
+    foreach(resource IN LISTS resources)
+      if(resource MATCHES "\\.in$")
+        file(RELATIVE_PATH relative ${resources_dir} ${resource})
+        list(APPEND remove_templates COMMAND ${CMAKE_COMMAND} -E rm -f ${ORVELLA_BUNDLE_DIR}/Resources/${relative})
+      endif()
+    endforeach()
     add_custom_command(OUTPUT ${stamp}
       COMMAND ${CMAKE_COMMAND} -E rm -rf ${ORVELLA_BUNDLE_DIR}/Resources
       COMMAND ${CMAKE_COMMAND} -E copy_directory ${resources_dir} ${ORVELLA_BUNDLE_DIR}/Resources
+      ${remove_templates}
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${ORVELLA_GENERATED_RESOURCES_DIR} ${ORVELLA_BUNDLE_DIR}/Resources
       COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-      DEPENDS ${resources}
+      DEPENDS ${resources} ${generated}
       COMMENT "Mirroring Resources/ into the bundle"
       VERBATIM)
     add_custom_target(OrvellaBundleResources ALL DEPENDS ${stamp})
