@@ -86,8 +86,10 @@ function(orvella_module name)
       set(uses_qt TRUE)
     endif()
   endforeach()
+  # moc reads the headers without the compiler's predefined macros: with them it follows libstdc++ into
+  # <concepts>, which it cannot parse.
   if(uses_qt AND sources)
-    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOMOC_COMPILER_PREDEFINES OFF)
   endif()
 
   set(test_dir ${ORVELLA_TESTS_DIR}/${name}Tests)
@@ -100,7 +102,7 @@ function(orvella_module name)
       ORVELLA_TEST_FIXTURES="${test_dir}/Fixtures"
       ORVELLA_BUILD_DIR="${CMAKE_BINARY_DIR}")
     if(uses_qt)
-      set_target_properties(${name}Tests PROPERTIES AUTOMOC ON)
+      set_target_properties(${name}Tests PROPERTIES AUTOMOC ON AUTOMOC_COMPILER_PREDEFINES OFF)
     endif()
     add_test(NAME ${name} COMMAND ${name}Tests --gtest_brief=1)
   endif()
