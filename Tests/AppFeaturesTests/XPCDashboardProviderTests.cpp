@@ -117,8 +117,9 @@ protected:
         }
     }
 
-    FakeIpcConnectionFactory factory_;
+    // The connections hold handlers on the context's strands: they go first.
     asio::io_context context_;
+    FakeIpcConnectionFactory factory_;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
     std::thread thread_;
     std::shared_ptr<AgentXPCClient> client_;
