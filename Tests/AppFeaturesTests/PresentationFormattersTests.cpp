@@ -73,18 +73,36 @@ TEST(PresentationFormattersTest, AbsentAndNonFiniteNumbersShowTheDash) {
     }
 }
 
-TEST(PresentationFormattersTest, RoundingToWholeNumbersIsRangeChecked) {
-    EXPECT_EQ(wholeNumber(2.5, TieRounding::toEven), 2);
-    EXPECT_EQ(wholeNumber(-2.5, TieRounding::toEven), -2);
-    EXPECT_EQ(wholeNumber(-3.5, TieRounding::toEven), -4);
-    EXPECT_EQ(wholeNumber(-2.5, TieRounding::awayFromZero), -3);
-    EXPECT_EQ(wholeNumber(0.49999999999999994, TieRounding::awayFromZero), 0);
-    EXPECT_EQ(wholeNumber(4503599627370497.0, TieRounding::toEven), 4503599627370497);
-    EXPECT_EQ(wholeNumber(-9223372036854775808.0, TieRounding::toEven),
-              std::numeric_limits<std::int64_t>::min());
-    EXPECT_EQ(wholeNumber(-9223372036854777856.0, TieRounding::toEven), std::nullopt);
-    EXPECT_EQ(wholeNumber(9223372036854775808.0, TieRounding::awayFromZero), std::nullopt);
-    EXPECT_EQ(wholeNumber(nan, TieRounding::toEven), std::nullopt);
+TEST(PresentationFormattersTest, RoundingToWholeNumbersByEachTieRuleIsRangeChecked) {
+    constexpr double twoToThe63 = 9223372036854775808.0;
+    constexpr auto int64Minimum = std::numeric_limits<std::int64_t>::min();
+    struct Row {
+        double value;
+        std::optional<std::int64_t> toEven;
+        std::optional<std::int64_t> awayFromZero;
+    };
+    const Row rows[] = {
+        {72.5, 72, 73},
+        {73.5, 74, 74},
+        {55.5, 56, 56},
+        {92.4, 92, 92},
+        {2.5, 2, 3},
+        {-0.5, 0, -1},
+        {-2.5, -2, -3},
+        {-3.5, -4, -4},
+        {0.49999999999999994, 0, 0},
+        {4503599627370497.0, 4503599627370497, 4503599627370497},
+        {-twoToThe63, int64Minimum, int64Minimum},
+        {-9223372036854777856.0, std::nullopt, std::nullopt},
+        {twoToThe63, std::nullopt, std::nullopt},
+        {nan, std::nullopt, std::nullopt},
+        {-infinity, std::nullopt, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        EXPECT_EQ(wholeNumber(row.value, TieRounding::toEven), row.toEven);
+        EXPECT_EQ(wholeNumber(row.value, TieRounding::awayFromZero), row.awayFromZero);
+    }
 }
 
 template <typename Enum, std::size_t N, typename Text>
