@@ -1,6 +1,5 @@
 // Host and cooling samples for tests, screenshots and benchmarks.
 #include <AppFeatures/History/Testing/HistoryFixtures.hpp>
-#include <Platform/Coding/Date.hpp>
 #include <cmath>
 
 namespace orvella::test {

@@ -5,6 +5,7 @@
 #include <DomainModels/CoolingHistorySample.hpp>
 #include <DomainModels/DashboardSnapshot.hpp>
 #include <DomainModels/HostSample.hpp>
+#include <Platform/Coding/Date.hpp>
 #include <optional>
 #include <vector>
 
