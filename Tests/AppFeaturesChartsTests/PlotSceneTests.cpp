@@ -75,6 +75,8 @@ TEST(PlotPaths, StepEndHoldsEachValueUntilTheNextPoint) {
         ends.push_back(element.end);
     }
     EXPECT_EQ(ends, (std::vector<QPointF>{{10, 5}, {10, 8}, {20, 8}, {20, 2}}));
+    // An unchanged value adds no riser.
+    EXPECT_EQ(PlotPaths::stepEnd({{0, 5}, {10, 5}, {20, 5}}).elements.size(), 2U);
 }
 
 TEST(PlotSceneBuilder, LaysOutAxesMarksRulesAndLegend) {

@@ -92,7 +92,10 @@ PlotPath stepEnd(const std::vector<QPointF>& points) {
     result.start = points.front();
     for (std::size_t i = 1; i < points.size(); ++i) {
         result.lineTo(QPointF(points[i].x(), points[i - 1].y()));
-        result.lineTo(points[i]);
+        // An unchanged value adds no riser (a zero-length segment only costs the stroker time).
+        if (points[i].y() != points[i - 1].y()) {
+            result.lineTo(points[i]);
+        }
     }
     return result;
 }

@@ -56,6 +56,8 @@ struct PlotLine {
     PlotPath path;
     PlotColour colour;
     double width = 2;
+    // Steps keep square corners; curves and straight lines round theirs.
+    bool squareCorners = false;
 };
 
 // The area between a path and a baseline, filled with a vertical gradient from top to bottom.

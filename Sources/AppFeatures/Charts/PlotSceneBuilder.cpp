@@ -139,7 +139,8 @@ PlotScene buildPlotScene(const PlotSpec& spec, QSizeF size, const PlotTextMetric
                                    scene.plotRect.bottom()});
         }
         if (!path.isEmpty()) {
-            scene.lines.push_back({std::move(path), series.colour, series.lineWidth});
+            scene.lines.push_back({std::move(path), series.colour, series.lineWidth,
+                                   series.interpolation == PlotPaths::Interpolation::stepEnd});
         }
         if (series.markerDiameter > 0) {
             for (const QPointF& pixel : pixels) {

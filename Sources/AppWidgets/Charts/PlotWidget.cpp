@@ -17,6 +17,20 @@ QColor resolve(const PlotColour& colour, const QPalette& palette) {
     return result;
 }
 
+// A path of straight segments only, as the polyline QPainter draws far faster than a general path.
+std::optional<QPolygonF> polyline(const PlotPath& path) {
+    QPolygonF result;
+    result.reserve(static_cast<qsizetype>(path.elements.size() + 1));
+    result << path.start;
+    for (const PlotPath::Element& element : path.elements) {
+        if (element.kind != PlotPath::Element::Kind::line) {
+            return std::nullopt;
+        }
+        result << element.end;
+    }
+    return result;
+}
+
 QPainterPath painterPath(const PlotPath& path) {
     QPainterPath result(path.start);
     for (const PlotPath::Element& element : path.elements) {
@@ -123,8 +137,20 @@ void PlotWidget::paintScene(QPainter& painter, const PlotScene& scene, const QPa
     painter.save();
     painter.setClipRect(plot);
     painter.setPen(Qt::NoPen);
-    for (const PlotBand& band : scene.bands) {
-        painter.fillRect(band.rect, resolve(band.colour, palette));
+    // Bands that touch are painted as one rectangle: translucent neighbours would show seams where they meet.
+    for (std::size_t i = 0; i < scene.bands.size();) {
+        QRectF merged = scene.bands[i].rect;
+        std::size_t next = i + 1;
+        while (next < scene.bands.size() && scene.bands[next].colour == scene.bands[i].colour &&
+               scene.bands[next].rect.top() == merged.top() &&
+               scene.bands[next].rect.bottom() == merged.bottom() &&
+               scene.bands[next].rect.left() <= merged.right() &&
+               scene.bands[next].rect.left() >= merged.left()) {
+            merged.setRight(std::max(merged.right(), scene.bands[next].rect.right()));
+            ++next;
+        }
+        painter.fillRect(merged, resolve(scene.bands[i].colour, palette));
+        i = next;
     }
     for (const PlotArea& area : scene.areas) {
         QLinearGradient gradient(QPointF(0, area.topY), QPointF(0, area.bottomY));
@@ -134,9 +160,14 @@ void PlotWidget::paintScene(QPainter& painter, const PlotScene& scene, const QPa
     }
     painter.setBrush(Qt::NoBrush);
     for (const PlotLine& line : scene.lines) {
-        painter.setPen(
-            QPen(resolve(line.colour, palette), line.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(painterPath(line.path));
+        painter.setPen(QPen(resolve(line.colour, palette), line.width, Qt::SolidLine,
+                            line.squareCorners ? Qt::SquareCap : Qt::RoundCap,
+                            line.squareCorners ? Qt::MiterJoin : Qt::RoundJoin));
+        if (const auto points = polyline(line.path)) {
+            painter.drawPolyline(*points);
+        } else {
+            painter.drawPath(painterPath(line.path));
+        }
     }
     for (const PlotRule& rule : scene.rules) {
         painter.setPen(QPen(resolve(rule.colour, palette), 1));
