@@ -1,8 +1,8 @@
 // Round trips of acquire, update and release between the agent's client and the helper's server over a real
 // socket, next to the same exchange on the bare local IPC layer and on a bare Unix socket pair, with
 // request and reply of the same sizes as the frames.
-#include <AgentHelperIPC/Client/AgentHelperXPCClient.hpp>
 #include <AgentHelperIPC/AgentHelperXPCProtocol.hpp>
+#include <AgentHelperIPC/Client/AgentHelperXPCClient.hpp>
 #include <AgentHelperIPC/Server/AgentHelperXPCServer.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
 #include <Support/ScopedEnvironment.hpp>

@@ -1,9 +1,9 @@
 // The whole link between two real processes: this test serves as the helper, a forked child is the agent.
 #include "AgentHelperLinkTestSupport.hpp"
 
-#include <AgentHelperIPC/Server/ActiveConsoleAgentAuthorizer.hpp>
-#include <AgentHelperIPC/Client/AgentHelperXPCClient.hpp>
 #include <AgentHelperIPC/AgentHelperXPCProtocol.hpp>
+#include <AgentHelperIPC/Client/AgentHelperXPCClient.hpp>
+#include <AgentHelperIPC/Server/ActiveConsoleAgentAuthorizer.hpp>
 #include <AgentHelperIPC/Server/AgentHelperXPCServer.hpp>
 #include <Platform/ConsoleUser/Testing/FakeConsoleUserSource.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>

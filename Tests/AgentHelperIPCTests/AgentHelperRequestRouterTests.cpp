@@ -1,7 +1,7 @@
 #include "AgentHelperLinkTestSupport.hpp"
 
-#include <AgentHelperIPC/Server/AgentHelperRequestRouter.hpp>
 #include <AgentHelperIPC/AgentHelperTransportErrorCode.hpp>
+#include <AgentHelperIPC/Server/AgentHelperRequestRouter.hpp>
 #include <gtest/gtest.h>
 #include <thread>
 

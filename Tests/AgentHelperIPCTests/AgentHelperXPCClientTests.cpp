@@ -1,7 +1,7 @@
 #include "AgentHelperLinkTestSupport.hpp"
 
-#include <AgentHelperIPC/Client/AgentHelperXPCClient.hpp>
 #include <AgentHelperIPC/AgentHelperXPCProtocol.hpp>
+#include <AgentHelperIPC/Client/AgentHelperXPCClient.hpp>
 #include <Platform/IPC/Testing/FakeIpcConnectionFactory.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
 #include <Support/ScopedEnvironment.hpp>

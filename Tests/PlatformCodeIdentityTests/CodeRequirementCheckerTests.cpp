@@ -7,7 +7,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +32,13 @@ std::string anchoredFor(const std::string& team) {
 // A running program that waits for its standard input to close; stopped and reaped when it goes away.
 class RunningProgram {
 public:
-    explicit RunningProgram(const fs::path& executable, uid_t runAs = 0) {
+    explicit RunningProgram(const fs::path& executable, uid_t runAs = 0,
+                            const std::vector<std::string>& environment = {}) {
+        std::vector<char*> environmentEntries;
+        for (const auto& entry : environment) {
+            environmentEntries.push_back(const_cast<char*>(entry.c_str()));
+        }
+        environmentEntries.push_back(nullptr);
         int input[2];
         int started[2];
         if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(started, O_CLOEXEC) != 0) {
@@ -39,7 +48,8 @@ public:
         if (pid_ == 0) {
             ::dup2(input[0], STDIN_FILENO);
             if (runAs == 0 || (::setgid(runAs) == 0 && ::setuid(runAs) == 0)) {
-                ::execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
+                ::execle(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr),
+                         environmentEntries.data());
             }
             const char failed = 1;
             [[maybe_unused]] const auto written = ::write(started[1], &failed, 1);
@@ -246,58 +256,133 @@ TEST_F(CodeRequirementCheckerTest, UnprivilegedCheckerTrustsARootPeerOnlyBehindA
     EXPECT_EQ(checkAsUser(false), PeerCheckOutcome::executableUnreadable);
 }
 
+// Runs a tool with these arguments, without a shell; true when it exits with 0.
+bool runTool(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A program run from a filesystem that a user process serves is refused without its file being opened,
+// however its path reads (a newline in it once hid it from a check that matched path texts).
+TEST_F(CodeRequirementCheckerTest, ExecutableOnAFilesystemServedByAUserIsRefused) {
+    const fs::path source = scratch_.path() / "source";
+    const fs::path mounted = scratch_.path() / "served\nby a user";
+    fs::create_directory(source);
+    fs::create_directory(mounted);
+    copyOfHelper(source, "helper");
+    if (!runTool({"bindfs", source.string(), mounted.string()})) {
+        GTEST_SKIP() << "bindfs cannot mount here";
+    }
+    {
+        RunningProgram program(mounted / "helper");
+        EXPECT_EQ(
+            ProcessCodeRequirementChecker{}.check(identifierOnly, PeerProcess{program.pid(), ::geteuid()}),
+            PeerCheckOutcome::untrustedFilesystem);
+    }
+    EXPECT_TRUE(runTool({"fusermount", "-u", mounted.string()}));
+}
+
+// Toward the helper: the agent must be the installed file itself, neither traced nor started with the
+// loader told to bring in other code.
+TEST_F(CodeRequirementCheckerTest, HardenedCheckRefusesInjectableProcessesAndOtherCopies) {
+    const fs::path installed = copyOfHelper(scratch_.path(), "installed");
+    const fs::path copy = copyOfHelper(scratch_.path(), "copy");
+    const ProcessCodeRequirementChecker hardened{::geteuid(), PeerCheckHardening{true, installed}};
+    const auto check = [&](const fs::path& executable, const std::vector<std::string>& environment) {
+        RunningProgram program(executable, 0, environment);
+        return hardened.check(identifierOnly, PeerProcess{program.pid(), ::geteuid()});
+    };
+    EXPECT_EQ(check(installed, {"HOME=/nonexistent"}), PeerCheckOutcome::admitted);
+    EXPECT_EQ(check(copy, {"HOME=/nonexistent"}), PeerCheckOutcome::notTheInstalledExecutable);
+    EXPECT_EQ(check(installed, {"LD_LIBRARY_PATH=/nonexistent"}), PeerCheckOutcome::injectableProcess);
+    // An environment too long to read within the bound could hide anything past it.
+    const std::string padding(100 * 1024, 'x');
+    EXPECT_EQ(check(installed, {"A=" + padding, "B=" + padding, "C=" + padding, "LD_AUDIT=/nonexistent"}),
+              PeerCheckOutcome::injectableProcess);
+    EXPECT_EQ(check(installed, {"A=" + padding, "B=" + padding, "C=" + padding}),
+              PeerCheckOutcome::injectableProcess);
+    // The same peers pass a checker that does not guard more than its own rights.
+    RunningProgram preloaded(installed, 0, {"LD_LIBRARY_PATH=/nonexistent"});
+    EXPECT_EQ(
+        ProcessCodeRequirementChecker{}.check(identifierOnly, PeerProcess{preloaded.pid(), ::geteuid()}),
+        PeerCheckOutcome::admitted);
+
+    RunningProgram traced(installed, 0, {"HOME=/nonexistent"});
+    if (::ptrace(PTRACE_SEIZE, traced.pid(), nullptr, nullptr) != 0) {
+        GTEST_SKIP() << "cannot trace a child here";
+    }
+    EXPECT_EQ(hardened.check(identifierOnly, PeerProcess{traced.pid(), ::geteuid()}),
+              PeerCheckOutcome::injectableProcess);
+    ::ptrace(PTRACE_DETACH, traced.pid(), nullptr, nullptr);
+}
+
 } // namespace
 } // namespace orvella
 
 namespace orvella {
 namespace {
 
-TEST(ExecutableFilesystem, OnlyTheKernelTextsOfTheExecutableDecide) {
-    const std::string mounts =
-        "27 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
-        "40 27 0:55 / /home/ada/remote rw,nosuid shared:7 master:3 - fuse.sshfs host: rw\n"
-        "41 27 8:17 / /media/ada/stick rw - fuseblk /dev/sdb1 rw\n";
-    const auto mapping = [](const std::string& device, const std::string& path) {
-        return "5581a000-5581b000 r--p 00000000 " + device + " 247476                     " + path + "\n";
-    };
-    const std::string library = mapping("00:37", "/home/ada/remote/libx.so");
+TEST(ExecutableFilesystem, OnlyFilesystemsServedByAUserProcessAreUntrusted) {
     const struct {
         const char* name;
-        std::string maps;
-        std::string executable;
-        std::optional<bool> expected;
+        std::uint64_t type;
+        bool userServed;
     } cases[] = {
-        {"local disk", library + mapping("fe:00", "/usr/bin/agent"), "/usr/bin/agent", false},
-        {"served by a user", mapping("00:37", "/home/ada/remote/agent"), "/home/ada/remote/agent", true},
-        {"path with spaces", mapping("00:37", "/home/ada/remote/my agent"), "/home/ada/remote/my agent",
-         true},
-        {"block device through a user", mapping("08:11", "/media/ada/stick/agent"), "/media/ada/stick/agent",
-         true},
-        {"device not in the mount table", mapping("00:99", "/usr/bin/agent"), "/usr/bin/agent", std::nullopt},
-        {"executable not mapped", library, "/usr/bin/agent", std::nullopt},
-        {"another file on the same path prefix", mapping("00:37", "/usr/bin/agent-old"), "/usr/bin/agent",
-         std::nullopt},
-        {"unreadable texts", "", "/usr/bin/agent", std::nullopt},
+        {"fuse and fuseblk", 0x65735546, true}, {"ext4", 0xEF53, false},
+        {"tmpfs", 0x01021994, false},           {"overlay", 0x794C7630, false},
+        {"squashfs", 0x73717368, false},        {"fuse control", 0x65735543, false},
     };
     for (const auto& entry : cases) {
-        EXPECT_EQ(codeidentity::executableOnUserFilesystem(entry.maps, mounts, entry.executable),
-                  entry.expected)
-            << entry.name;
+        EXPECT_EQ(codeidentity::isUserServedFilesystemType(entry.type), entry.userServed) << entry.name;
     }
+    // A local build folder is never served by a user.
+    struct statfs own {};
+    ASSERT_EQ(::statfs("/proc/self/exe", &own), 0);
+    EXPECT_FALSE(codeidentity::isUserServedFilesystemType(static_cast<std::uint64_t>(own.f_type)));
 }
 
-TEST(ExecutableFilesystem, ThisProgramIsJudgedFromItsOwnTexts) {
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    ASSERT_FALSE(error);
-    const auto read = [](const char* path) {
-        std::ifstream in(path);
-        return std::string{std::istreambuf_iterator<char>(in), {}};
+std::string fixture(const std::string& name) {
+    std::ifstream in(std::string{ORVELLA_TEST_FIXTURES} + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
+// Records captured from real processes: one run under a tracer, and environments set by hand.
+TEST(ProcessRecords, TracersAndLoaderVariablesAreFound) {
+    EXPECT_EQ(codeidentity::tracerOfProcess(fixture("status-untraced")), 0);
+    EXPECT_GT(codeidentity::tracerOfProcess(fixture("status-traced")).value_or(0), 0);
+    const struct {
+        const char* text;
+        std::optional<pid_t> tracer;
+    } statusCases[] = {
+        {"Name:\tagent\nTracerPid:\t17\n", 17},
+        {"TracerPid:\t", std::nullopt},
+        {"TracerPid:\t12x\n", std::nullopt},
+        {"Name:\tagent\n", std::nullopt},
+        {"", std::nullopt},
     };
-    const auto judged = codeidentity::executableOnUserFilesystem(
-        read("/proc/self/maps"), read("/proc/self/mountinfo"), executable.string());
-    // Under an overlay the device may not be listed; a local build folder is never served by a user.
-    EXPECT_NE(judged, std::optional<bool>{true});
+    for (const auto& entry : statusCases) {
+        EXPECT_EQ(codeidentity::tracerOfProcess(entry.text), entry.tracer) << entry.text;
+    }
+    const struct {
+        const char* file;
+        bool injects;
+    } environmentCases[] = {
+        {"environ-plain", false},       {"environ-lookalikes", false}, {"environ-preload", true},
+        {"environ-library-path", true}, {"environ-audit", true},
+    };
+    for (const auto& entry : environmentCases) {
+        EXPECT_EQ(codeidentity::environmentInjectsCode(fixture(entry.file)), entry.injects) << entry.file;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <Platform/PropertyList/BinaryPropertyList.hpp>
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,8 @@
 #include <iterator>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace orvella {
 namespace {
@@ -21,6 +24,7 @@ using test::permissionsOf;
 using test::readFile;
 using test::ScopedEnvironment;
 using test::TemporaryFolder;
+using test::writeFile;
 
 // The same behaviour is expected of the file suite and of the fake.
 class EverySuite : public testing::TestWithParam<bool> {
@@ -79,15 +83,174 @@ TEST(FileUserDefaults, KeepsOnePrivateBinaryPropertyListPerSuiteSharedBetweenObj
     EXPECT_EQ(std::distance(fs::directory_iterator(directory), fs::directory_iterator()), 2);
 }
 
-TEST(FileUserDefaults, ReadsADamagedFileAsEmptyAndReplacesItOnlyOnTheNextChange) {
+TEST(FileUserDefaults, ReadsASuiteWrittenAsXMLAndKeepsItsKeysOnTheNextChange) {
     TemporaryFolder folder;
     FileUserDefaults suite("suite", folder.path());
-    std::ofstream(suite.path()) << "bplist00 damaged";
-    EXPECT_FALSE(suite.string("a"));
-    EXPECT_TRUE(suite.removeValue("a"));
-    EXPECT_EQ(readFile(suite.path()), "bplist00 damaged");
-    EXPECT_TRUE(suite.setString("a", "fresh"));
-    EXPECT_EQ(suite.string("a"), "fresh");
+    writeFile(suite.path(), R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+    <key>cooling.baseProfile</key><string>calm</string>
+    <key>count</key><integer>3</integer>
+</dict>
+</plist>
+)");
+    EXPECT_EQ(suite.string("cooling.baseProfile"), "calm");
+    ASSERT_TRUE(suite.setBoolean("enabled", true));
+    EXPECT_EQ(suite.string("cooling.baseProfile"), "calm");
+    EXPECT_EQ(suite.integer("count"), 3);
+    EXPECT_EQ(suite.boolean("enabled"), true);
+    EXPECT_EQ(readFile(suite.path()).substr(0, 8), "bplist00");
+}
+
+std::vector<fs::path> keptAsideFiles(const fs::path& suiteFile) {
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(suiteFile.parent_path())) {
+        if (entry.path().filename().string().starts_with(suiteFile.filename().string() + ".unreadable-")) {
+            kept.push_back(entry.path());
+        }
+    }
+    return kept;
+}
+
+// A file this layer cannot read loses nothing: it is moved aside before the first write, once.
+TEST(FileUserDefaults, MovesAnUnreadableFileAsideBeforeTheFirstWriteAndReportsItOnce) {
+    const std::string deepArrays = std::string("<plist><dict><key>a</key>") + [] {
+        std::string nested;
+        for (int i = 0; i < 600; ++i) {
+            nested += "<array>";
+        }
+        for (int i = 0; i < 600; ++i) {
+            nested += "</array>";
+        }
+        return nested;
+    }() + "</dict></plist>";
+    const struct Row {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    } rows[] = {
+        {"damaged binary", [](const fs::path& file) { writeFile(file, "bplist00 damaged"); }, "malformed"},
+        {"nested deeper than 512", [&](const fs::path& file) { writeFile(file, deepArrays); }, "malformed"},
+        {"text that is no property list", [](const fs::path& file) { writeFile(file, "key = value\n"); },
+         "malformed"},
+        {"an array, not a dictionary",
+         [](const fs::path& file) { writeFile(file, "<plist><array><string>a</string></array></plist>"); },
+         "not_a_dictionary"},
+        {"over 16 MiB",
+         [](const fs::path& file) {
+             writeFile(file, "bplist00");
+             fs::resize_file(file, 16 * 1024 * 1024 + 1); // sparse: no disk space is used
+         },
+         "too_large"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder;
+        std::vector<UnreadableDefaultsFile> reports;
+        FileUserDefaults suite("suite", folder.path(),
+                               [&](const UnreadableDefaultsFile& report) { reports.push_back(report); });
+        row.make(suite.path());
+        ASSERT_EQ(::chmod(suite.path().c_str(), 0644), 0);
+        const std::string original = readFile(suite.path());
+
+        EXPECT_FALSE(suite.string("a"));
+        EXPECT_TRUE(suite.removeValue("a"));
+        EXPECT_EQ(readFile(suite.path()), original) << "reading and removing change nothing";
+        EXPECT_TRUE(reports.empty());
+
+        ASSERT_TRUE(suite.setString("a", "fresh"));
+        ASSERT_TRUE(suite.setString("b", "second"));
+        EXPECT_EQ(suite.string("a"), "fresh");
+        const std::vector<fs::path> kept = keptAsideFiles(suite.path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(readFile(kept[0]), original);
+        EXPECT_EQ(permissionsOf(kept[0]), 0600u);
+        ASSERT_EQ(reports.size(), 1u) << "reported once";
+        EXPECT_EQ(reports[0].file, suite.path());
+        EXPECT_EQ(reports[0].reason, row.reason);
+        EXPECT_EQ(reports[0].keptAs, kept[0]);
+        EXPECT_EQ(reports[0].error, 0);
+    }
+}
+
+TEST(FileUserDefaults, KeepsEveryUnreadableFileUnderItsOwnName) {
+    TemporaryFolder folder;
+    FileUserDefaults suite("suite", folder.path());
+    for (const char* damaged : {"bplist00 first", "bplist00 second", "bplist00 third"}) {
+        writeFile(suite.path(), damaged);
+        ASSERT_TRUE(suite.setString("a", damaged));
+    }
+    std::vector<std::string> kept;
+    for (const fs::path& file : keptAsideFiles(suite.path())) {
+        kept.push_back(readFile(file));
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"bplist00 first", "bplist00 second", "bplist00 third"}));
+}
+
+// Runs steps as an unprivileged user, since root opens and renames whatever it likes: in a child that
+// drops to nobody when the tests run as root. The child's exit status is the number of failed checks.
+int runUnprivileged(const fs::path& folder, const std::function<int()>& steps) {
+    if (::geteuid() != 0) {
+        return steps();
+    }
+    if (::chown(folder.c_str(), 65534, 65534) != 0) {
+        return 100;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(101);
+        }
+        try {
+            ::_exit(steps());
+        } catch (...) {
+            ::_exit(103);
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 102;
+}
+
+TEST(FileUserDefaults, MovesAsideAFileItMayNotOpenAndRefusesToWriteWhileItCannotMoveIt) {
+    TemporaryFolder outer(0755);
+    const fs::path directory = outer.path() / "Orvella";
+    ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
+    const int failures = runUnprivileged(directory, [&] {
+        int failed = 0;
+        const auto check = [&](bool passed) { failed += passed ? 0 : 1; };
+        std::vector<UnreadableDefaultsFile> reports;
+        FileUserDefaults suite("suite", directory,
+                               [&](const UnreadableDefaultsFile& report) { reports.push_back(report); });
+        check(suite.setString("kept", "yes"));
+        check(::chmod(suite.path().c_str(), 0) == 0);
+        // The folder may not change: the file cannot be moved, so nothing is written.
+        check(::chmod(directory.c_str(), 0500) == 0);
+        check(!suite.setString("a", "b"));
+        check(!suite.setString("a", "b"));
+        check(reports.size() == 1 && reports[0].reason == "read_failed" && !reports[0].keptAs &&
+              reports[0].error == EACCES);
+        // Once it can be moved, it is, and reported again.
+        check(::chmod(directory.c_str(), 0700) == 0);
+        check(suite.setString("a", "b"));
+        check(reports.size() == 2 && reports[1].keptAs.has_value());
+        const auto kept = keptAsideFiles(suite.path());
+        check(kept.size() == 1 && permissionsOf(kept[0]) == 0600u);
+        check(FileUserDefaults("suite", directory).string("a") == "b");
+        // The kept file still holds the old key.
+        if (kept.size() == 1) {
+            const std::string bytes = readFile(kept[0]);
+            check(readBinaryPropertyList(
+                      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
+                      .dictionary()
+                      .at(0)
+                      .first == "kept");
+        }
+        return failed;
+    });
+    EXPECT_EQ(failures, 0);
 }
 
 TEST(FileUserDefaults, NeverFollowsOrReplacesASymbolicLink) {

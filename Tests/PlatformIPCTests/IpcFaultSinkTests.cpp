@@ -164,6 +164,10 @@ TEST_F(IpcFaultSinkTest, FailedAcceptsReachTheSinkAndTheListenerGoesOn) {
         const ScopedDescriptorLimit exhausted{static_cast<rlim_t>(next)};
         ASSERT_EQ(::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
         ASSERT_TRUE(faults_.waitFor(1));
+        // The listener pauses between tries instead of spinning on the connection it cannot take (a spin
+        // fails thousands of times in this while).
+        std::this_thread::sleep_for(std::chrono::milliseconds{500});
+        EXPECT_LE(faults_.all().size(), 10u);
     }
     EXPECT_EQ(faults_.all().front().rfind("accept_failed:", 0), 0u) << faults_.all().front();
 

@@ -1,5 +1,6 @@
 #include "IpcTestSupport.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -16,6 +17,17 @@ namespace {
 
 std::string code(IpcErrorCode code) {
     return std::to_string(static_cast<std::int64_t>(code));
+}
+
+// One call on a connection the server closed unanswered fails exactly once: either in flight when the
+// server closes, or made on a connection that the server's close has already ended.
+void expectClosedByServerBeforeAnswering(const Events& events) {
+    const std::vector<std::vector<std::string>> eitherOrder{
+        {"proxy:" + code(IpcErrorCode::connectionInterrupted), "interrupted", "invalidated"},
+        {"interrupted", "invalidated", "proxy:" + code(IpcErrorCode::connectionInvalid)},
+    };
+    EXPECT_NE(std::find(eitherOrder.begin(), eitherOrder.end(), events.all()), eitherOrder.end())
+        << ::testing::PrintToString(events.all());
 }
 
 class UnixSocketConnectionTest : public SocketTest {
@@ -329,13 +341,14 @@ TEST_F(UnixSocketConnectionTest, ListenerOutlivesACheckOrDelegateThatThrows) {
         auto failed = connect(name, first);
         call(*failed, "first", first);
         ASSERT_TRUE(first.waitFor(3));
-        EXPECT_EQ(first.all(), (std::vector<std::string>{"proxy:" + code(IpcErrorCode::connectionInterrupted),
-                                                         "interrupted", "invalidated"}));
+        expectClosedByServerBeforeAnswering(first);
         Events& second = newEvents();
         auto served = connect(name, second);
         call(*served, "second", second);
         ASSERT_TRUE(second.waitFor(1));
         EXPECT_EQ(second.all(), std::vector<std::string>{"reply:second"});
+        // The first connection's end reaches the server on whichever thread runs it.
+        ASSERT_TRUE(serverEvents.waitFor(c.serverEvents.size()));
         EXPECT_EQ(serverEvents.all(), c.serverEvents);
     }
 }
@@ -375,8 +388,7 @@ TEST_F(UnixSocketConnectionTest, RefusedConnectionIsClosedWithoutReply) {
     auto client = connect(service(), events);
     call(*client, "anyone there", events);
     ASSERT_TRUE(events.waitFor(3));
-    EXPECT_EQ(events.all(), (std::vector<std::string>{"proxy:" + code(IpcErrorCode::connectionInterrupted),
-                                                      "interrupted", "invalidated"}));
+    expectClosedByServerBeforeAnswering(events);
 }
 
 TEST_F(UnixSocketConnectionTest, ListenerTakesOverAStaleSocketAndRefusesUntrustedFolders) {

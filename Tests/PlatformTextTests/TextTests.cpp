@@ -208,5 +208,43 @@ TEST(TextScalars, EncodingAndDecodingRoundTrip) {
     EXPECT_FALSE(isASCII("12345678" + eAcuteComposed));
 }
 
+TEST(TextCategories, AlphanumericSetIsLettersMarksAndNumbers) {
+    struct Case {
+        char32_t scalar;
+        bool alphanumeric;
+    };
+    const std::vector<Case> cases{
+        {U'a', true},
+        {U'Z', true},
+        {U'7', true},
+        {U'_', false},
+        {U'-', false},
+        {U' ', false},
+        {U'/', false},
+        {0xE9, true},
+        {0x0301, true},
+        {0x0663, true},
+        {0x00B2, true},
+        {0x2167, true},
+        {0x4E2D, true},
+        {0x1F600, false},
+        {0x00A0, false},
+        {0x200B, false},
+        // Digits at both ends, a letter number (Roman numeral one), a fraction (No), more punctuation.
+        {U'0', true},
+        {U'9', true},
+        {0x2160, true},
+        {0x00BD, true},
+        {U',', false},
+        {U'|', false},
+        {U'.', false},
+        {0x00, false},
+        {0x1F468, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isAlphanumeric(c.scalar), c.alphanumeric) << std::hex << static_cast<unsigned>(c.scalar);
+    }
+}
+
 } // namespace
 } // namespace orvella::text

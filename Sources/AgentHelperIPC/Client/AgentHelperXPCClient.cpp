@@ -1,7 +1,7 @@
 // The agent's client of the helper: exchanges, the reply gate's time-out, connections and error mapping.
 #include <AgentHelperIPC/AgentHelperSecurityConfiguration.hpp>
-#include <AgentHelperIPC/Client/AgentHelperXPCClient.hpp>
 #include <AgentHelperIPC/AgentHelperXPCProtocol.hpp>
+#include <AgentHelperIPC/Client/AgentHelperXPCClient.hpp>
 #include <asio/async_result.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/post.hpp>

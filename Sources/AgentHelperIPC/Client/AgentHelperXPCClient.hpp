@@ -2,10 +2,10 @@
 // time-out, and every transport failure thrown as a HelperControlClientError.
 #pragma once
 
-#include <AgentHelperIPC/Client/AgentHelperReplyGate.hpp>
-#include <AgentHelperIPC/Client/AgentHelperTimeoutScheduling.hpp>
 #include <AgentHelperIPC/AgentHelperTransportErrorCode.hpp>
 #include <AgentHelperIPC/AgentHelperWireCodec.hpp>
+#include <AgentHelperIPC/Client/AgentHelperReplyGate.hpp>
+#include <AgentHelperIPC/Client/AgentHelperTimeoutScheduling.hpp>
 #include <FanControlContracts/HelperControlClient.hpp>
 #include <FanControlContracts/Mac165ControlTimingBudget.hpp>
 #include <Platform/IPC/IpcConnectionFactory.hpp>

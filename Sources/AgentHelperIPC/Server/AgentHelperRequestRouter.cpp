@@ -1,7 +1,7 @@
 // Routing of the helper's requests: ownership checks, the handler call and the ownership records, together
 // under one lock.
-#include <AgentHelperIPC/Server/AgentHelperRequestRouter.hpp>
 #include <AgentHelperIPC/AgentHelperTransportErrorCode.hpp>
+#include <AgentHelperIPC/Server/AgentHelperRequestRouter.hpp>
 #include <algorithm>
 #include <type_traits>
 

@@ -2,9 +2,9 @@
 // answers with the response frame or a transport error.
 #pragma once
 
-#include <AgentHelperIPC/Server/AgentHelperRequestRouter.hpp>
 #include <AgentHelperIPC/AgentHelperWireCodec.hpp>
 #include <AgentHelperIPC/AgentHelperXPCProtocol.hpp>
+#include <AgentHelperIPC/Server/AgentHelperRequestRouter.hpp>
 #include <memory>
 
 namespace orvella {

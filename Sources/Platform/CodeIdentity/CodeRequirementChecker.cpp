@@ -5,6 +5,7 @@
 #include <Platform/Posix/FileDescriptor.hpp>
 #include <RuntimePrimitives/RawValueTable.hpp>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -82,86 +84,89 @@ bool installedByAdministrator(int executable, pid_t pid) {
     return protectedFolders(path.parent_path());
 }
 
-// The fields of one line, split at single spaces.
-std::vector<std::string_view> fields(std::string_view line) {
-    std::vector<std::string_view> result;
-    while (!line.empty()) {
-        const std::size_t end = std::min(line.find(' '), line.size());
-        if (end > 0) {
-            result.push_back(line.substr(0, end));
+// A /proc record read whole, or no value when it cannot be read or is longer than the bound.
+std::optional<std::string> readProcessRecord(const std::string& path) {
+    const posix::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
+        return std::nullopt;
+    }
+    std::string text;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const auto count = ::read(file.get(), buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
         }
-        line.remove_prefix(std::min(end + 1, line.size()));
+        if (count < 0 ||
+            text.size() + static_cast<std::size_t>(count) > codeidentity::maximumProcessRecordBytes) {
+            return std::nullopt;
+        }
+        if (count == 0) {
+            return text;
+        }
+        text.append(buffer.data(), static_cast<std::size_t>(count));
     }
-    return result;
 }
 
-std::optional<unsigned long> number(std::string_view text, int base) {
-    unsigned long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (error != std::errc{} || end != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
+// Traced, or started with the loader told to bring in code; a record that cannot be read counts as both.
+bool injectable(const std::string& procFolder) {
+    const auto status = readProcessRecord(procFolder + "/status");
+    const auto tracer = status ? codeidentity::tracerOfProcess(*status) : std::nullopt;
+    if (tracer != 0) {
+        return true;
     }
-    return value;
+    const auto environment = readProcessRecord(procFolder + "/environ");
+    return !environment || codeidentity::environmentInjectsCode(*environment);
 }
 
-// "major:minor", hexadecimal in maps, decimal in mountinfo.
-std::optional<std::pair<unsigned long, unsigned long>> device(std::string_view text, int base) {
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const auto major = number(text.substr(0, colon), base);
-    const auto minor = number(text.substr(colon + 1), base);
-    if (!major || !minor) {
-        return std::nullopt;
-    }
-    return std::pair{*major, *minor};
-}
-
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path);
-    return std::string{std::istreambuf_iterator<char>(in), {}};
+bool sameFile(int fd, const std::filesystem::path& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
 }
 
 } // namespace
 
-std::optional<bool> codeidentity::executableOnUserFilesystem(std::string_view maps,
-                                                             std::string_view mountinfo,
-                                                             std::string_view executable) {
-    // maps: address perms offset dev inode path; the path is the rest of the line and may hold spaces.
-    std::optional<std::pair<unsigned long, unsigned long>> executableDevice;
-    for (std::string_view rest = maps; !rest.empty() && !executableDevice;) {
+bool codeidentity::isUserServedFilesystemType(std::uint64_t filesystemType) {
+    constexpr std::uint64_t fuseMagic = 0x65735546; // fuse and fuseblk alike
+    return filesystemType == fuseMagic;
+}
+
+std::optional<pid_t> codeidentity::tracerOfProcess(std::string_view status) {
+    constexpr std::string_view key = "TracerPid:";
+    for (std::string_view rest = status; !rest.empty();) {
         const std::size_t end = std::min(rest.find('\n'), rest.size());
-        const std::string_view line = rest.substr(0, end);
+        std::string_view line = rest.substr(0, end);
         rest.remove_prefix(std::min(end + 1, rest.size()));
-        const auto parts = fields(line);
-        if (parts.size() < 6) {
+        if (!line.starts_with(key)) {
             continue;
         }
-        const std::size_t pathStart = line.find('/');
-        if (pathStart != std::string_view::npos && line.substr(pathStart) == executable) {
-            executableDevice = device(parts[3], 16);
+        line.remove_prefix(key.size());
+        line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+        pid_t tracer = 0;
+        const auto [next, error] = std::from_chars(line.data(), line.data() + line.size(), tracer);
+        if (error != std::errc{} || next != line.data() + line.size() || tracer < 0) {
+            return std::nullopt;
         }
+        return tracer;
     }
-    if (!executableDevice) {
-        return std::nullopt;
-    }
-    // mountinfo: id parent major:minor root mountpoint options [optional fields] - fstype source options.
-    std::optional<bool> userFilesystem;
-    for (std::string_view rest = mountinfo; !rest.empty();) {
-        const std::size_t end = std::min(rest.find('\n'), rest.size());
-        const auto parts = fields(rest.substr(0, end));
+    return std::nullopt;
+}
+
+bool codeidentity::environmentInjectsCode(std::string_view environment) {
+    constexpr std::array<std::string_view, 3> loaderVariables{"LD_PRELOAD=", "LD_LIBRARY_PATH=", "LD_AUDIT="};
+    for (std::string_view rest = environment; !rest.empty();) {
+        const std::size_t end = std::min(rest.find('\0'), rest.size());
+        const std::string_view entry = rest.substr(0, end);
         rest.remove_prefix(std::min(end + 1, rest.size()));
-        const auto separator = std::find(parts.begin(), parts.end(), "-");
-        if (parts.size() < 3 || separator == parts.end() || separator + 1 == parts.end() ||
-            device(parts[2], 10) != executableDevice) {
-            continue;
+        for (const auto variable : loaderVariables) {
+            if (entry.starts_with(variable)) {
+                return true;
+            }
         }
-        const std::string_view type = *(separator + 1);
-        userFilesystem = userFilesystem.value_or(false) || type == "fuse" || type.starts_with("fuse.") ||
-                         type == "fuseblk";
     }
-    return userFilesystem;
+    return false;
 }
 
 std::string_view rawValue(PeerCheckOutcome outcome) {
@@ -179,6 +184,9 @@ bool isRootProtectedLocation(const std::filesystem::path& path) {
 
 ProcessCodeRequirementChecker::ProcessCodeRequirementChecker(uid_t checkingUser)
     : checkingUser_(checkingUser) {}
+
+ProcessCodeRequirementChecker::ProcessCodeRequirementChecker(uid_t checkingUser, PeerCheckHardening hardening)
+    : checkingUser_(checkingUser), hardening_(std::move(hardening)) {}
 
 PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requirementText,
                                                       const PeerProcess& peer) const {
@@ -213,19 +221,11 @@ PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requireme
 
     const std::string procFolder = "/proc/" + std::to_string(peer.processIdentifier);
     const std::string exeLink = procFolder + "/exe";
-    // Decided before the executable is opened: on a filesystem a user serves, even opening it could block
-    // this check forever, and the owner it reports proves nothing. Where the link is unreadable, so is the
-    // executable, and the open below fails without blocking. Texts that do not tell (a device the
-    // process's mount table does not list, as under an overlay) leave the decision to the checks below.
-    std::error_code linkError;
-    const auto executablePath = std::filesystem::read_symlink(exeLink, linkError);
-    if (!linkError && codeidentity::executableOnUserFilesystem(readWhole(procFolder + "/maps"),
-                                                               readWhole(procFolder + "/mountinfo"),
-                                                               executablePath.string()) == true) {
-        return stillAlive() ? PeerCheckOutcome::untrustedFilesystem : PeerCheckOutcome::processGone;
-    }
-    const posix::FileDescriptor executable(::open(exeLink.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!executable.valid()) {
+    // The link is opened without opening the file (O_PATH), and the kernel says which filesystem holds it.
+    // On one a user serves, even opening the file could block this check forever, and the owner it
+    // reports proves nothing. Where the link is unreadable, so is the executable.
+    const posix::FileDescriptor located(::open(exeLink.c_str(), O_PATH | O_CLOEXEC));
+    if (!located.valid()) {
         const int reason = errno;
         if ((reason == EACCES || reason == EPERM) && peer.effectiveUserIdentifier == 0 &&
             peer.endpointInRootOnlyFolder && checkingUser_ != 0) {
@@ -235,6 +235,19 @@ PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requireme
             return PeerCheckOutcome::processGone;
         }
         return PeerCheckOutcome::executableUnreadable;
+    }
+    struct statfs filesystem {};
+    if (::fstatfs(located.get(), &filesystem) != 0) {
+        return stillAlive() ? PeerCheckOutcome::executableUnreadable : PeerCheckOutcome::processGone;
+    }
+    if (codeidentity::isUserServedFilesystemType(static_cast<std::uint64_t>(filesystem.f_type))) {
+        return stillAlive() ? PeerCheckOutcome::untrustedFilesystem : PeerCheckOutcome::processGone;
+    }
+    // Opened through the located file, so the note is read from the very file just judged.
+    const posix::FileDescriptor executable(::open(("/proc/self/fd/" + std::to_string(located.get())).c_str(),
+                                                  O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!executable.valid()) {
+        return stillAlive() ? PeerCheckOutcome::executableUnreadable : PeerCheckOutcome::processGone;
     }
 
     const auto note = codeidentity::readIdentityNote(executable.get());
@@ -247,6 +260,10 @@ PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requireme
         outcome = PeerCheckOutcome::teamMismatch;
     } else if (anchored && !installedByAdministrator(executable.get(), peer.processIdentifier)) {
         outcome = PeerCheckOutcome::unprotectedLocation;
+    } else if (hardening_.requiredExecutable && !sameFile(executable.get(), *hardening_.requiredExecutable)) {
+        outcome = PeerCheckOutcome::notTheInstalledExecutable;
+    } else if (hardening_.refuseInjectableProcesses && injectable(procFolder)) {
+        outcome = PeerCheckOutcome::injectableProcess;
     }
     if (!stillAlive()) {
         return PeerCheckOutcome::processGone;

@@ -8,6 +8,8 @@
 
 #include <RuntimePrimitives/RawValueTable.hpp>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -40,9 +42,11 @@ enum class PeerCheckOutcome {
     teamMismatch,
     unprotectedLocation,
     untrustedFilesystem,
+    injectableProcess,
+    notTheInstalledExecutable,
 };
 
-inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 11> peerCheckOutcomeCases{{
+inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 13> peerCheckOutcomeCases{{
     {PeerCheckOutcome::admitted, "admitted"},
     {PeerCheckOutcome::unparsableRequirement, "unparsable_requirement"},
     {PeerCheckOutcome::placeholderTeam, "placeholder_team"},
@@ -54,6 +58,8 @@ inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 11> peerCheck
     {PeerCheckOutcome::teamMismatch, "team_mismatch"},
     {PeerCheckOutcome::unprotectedLocation, "unprotected_location"},
     {PeerCheckOutcome::untrustedFilesystem, "untrusted_filesystem"},
+    {PeerCheckOutcome::injectableProcess, "injectable_process"},
+    {PeerCheckOutcome::notTheInstalledExecutable, "not_the_installed_executable"},
 }};
 static_assert(listsEveryCaseOnce(peerCheckOutcomeCases));
 
@@ -65,26 +71,51 @@ public:
     virtual PeerCheckOutcome check(std::string_view requirementText, const PeerProcess& peer) const = 0;
 };
 
+// Further demands of a checker that guards more than its peer's own rights (the privileged helper,
+// toward the agent): the user's processes must not be able to pass as the program they start.
+struct PeerCheckHardening {
+    // Refuse a peer that is being traced, or whose initial environment sets LD_PRELOAD, LD_LIBRARY_PATH
+    // or LD_AUDIT (code of the user's choosing loaded into the right program).
+    bool refuseInjectableProcesses = false;
+    // The very file the peer must run (same device and inode), when set: not merely any root-owned file
+    // with the right note, such as one on a filesystem image the user built and had mounted.
+    std::optional<std::filesystem::path> requiredExecutable;
+};
+
 class ProcessCodeRequirementChecker final : public CodeRequirementChecking {
 public:
     // The user this process checks as; an identifier-only requirement never admits a peer of another
     // unprivileged user.
     explicit ProcessCodeRequirementChecker(uid_t checkingUser = ::geteuid());
+    ProcessCodeRequirementChecker(uid_t checkingUser, PeerCheckHardening hardening);
 
+    // Reads only small, bounded records of the peer (its pidfd's fdinfo, status and initial environment,
+    // the ELF headers and note of its executable) and never opens the executable on a filesystem that a
+    // user process serves. It may block in the kernel (a peer's memory being paged in); callers bound it
+    // in time (the IPC listener refuses a peer whose check outlasts its admission deadline).
     PeerCheckOutcome check(std::string_view requirementText, const PeerProcess& peer) const override;
 
 private:
     uid_t checkingUser_;
+    PeerCheckHardening hardening_;
 };
 
 namespace codeidentity {
 
-// Whether the executable a process runs lies on a filesystem served by a user process (FUSE), judged only
-// from the kernel's own texts: its /proc/<pid>/maps and /proc/<pid>/mountinfo. Such a filesystem can make
-// every read of the file block and can report any owner, so the file itself is never touched. No value
-// when the texts do not tell (no mapping of the executable, no mount of its device).
-std::optional<bool> executableOnUserFilesystem(std::string_view maps, std::string_view mountinfo,
-                                               std::string_view executable);
+// Whether a filesystem of this type (statfs f_type) is served by a user process (FUSE): such a filesystem
+// can make every read of a file block, and can report any owner.
+bool isUserServedFilesystemType(std::uint64_t filesystemType);
+
+// The most bytes read of one /proc record of a peer; a longer record is taken as unreadable. Environments
+// and status texts of real programs are a few KiB.
+inline constexpr std::size_t maximumProcessRecordBytes = 256 * 1024;
+
+// The tracer's pid from the text of /proc/<pid>/status (0: not traced); no value when the text has none.
+std::optional<pid_t> tracerOfProcess(std::string_view status);
+
+// Whether the text of /proc/<pid>/environ (NUL-separated entries) sets a variable that makes the loader
+// bring in code the program did not ask for.
+bool environmentInjectsCode(std::string_view environment);
 
 } // namespace codeidentity
 

@@ -5,7 +5,10 @@
 #include <Platform/Posix/FileWriting.hpp>
 #include <Platform/Posix/PrivateFolder.hpp>
 #include <Platform/PropertyList/BinaryPropertyList.hpp>
+#include <Platform/PropertyList/XMLPropertyList.hpp>
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <string_view>
@@ -55,13 +58,60 @@ private:
     posix::FileDescriptor fd_; // closing it releases the lock
 };
 
+// A free name beside the file, "<name>.unreadable-<UTC time>" with a counter after it when that is taken,
+// to which the file is renamed without replacing anything there.
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& file, std::error_code& failure) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    char stamp[32] = "unknown-time";
+    if (::gmtime_r(&now, &utc) != nullptr) {
+        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    }
+    const std::string base = file.string() + ".unreadable-" + stamp;
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string candidate = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+            return candidate;
+        }
+        if (errno == EEXIST) {
+            continue;
+        }
+        if (errno == EINVAL || errno == ENOSYS) {
+            // A file system without the no-replace flag: both suite locks are held, so a name seen free
+            // stays free.
+            struct stat existing {};
+            if (::lstat(candidate.c_str(), &existing) == 0) {
+                continue;
+            }
+            if (errno == ENOENT && ::rename(file.c_str(), candidate.c_str()) == 0) {
+                return candidate;
+            }
+        }
+        failure = std::error_code(errno, std::generic_category());
+        return std::nullopt;
+    }
+    failure = std::make_error_code(std::errc::file_exists);
+    return std::nullopt;
+}
+
+// The kept file may hold anything the suite held; only its owner reads it, whatever mode it had.
+void onlyOwnerMayRead(const std::filesystem::path& file) {
+    const posix::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() >= 0) {
+        ::fchmod(fd.get(), 0600);
+    } else {
+        ::fchmodat(AT_FDCWD, file.c_str(), 0600, AT_SYMLINK_NOFOLLOW);
+    }
+}
+
 } // namespace
 
-FileUserDefaults::FileUserDefaults(const std::string& suiteName)
-    : FileUserDefaults(suiteName, paths::defaultsDirectory()) {}
+FileUserDefaults::FileUserDefaults(const std::string& suiteName, UnreadableDefaultsFileHandler onUnreadable)
+    : FileUserDefaults(suiteName, paths::defaultsDirectory(), std::move(onUnreadable)) {}
 
-FileUserDefaults::FileUserDefaults(const std::string& suiteName, std::filesystem::path directory)
-    : directory_(std::move(directory)) {
+FileUserDefaults::FileUserDefaults(const std::string& suiteName, std::filesystem::path directory,
+                                   UnreadableDefaultsFileHandler onUnreadable)
+    : directory_(std::move(directory)), onUnreadable_(std::move(onUnreadable)) {
     if (suiteName.empty() || suiteName == "." || suiteName == ".." ||
         suiteName.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
         throw std::invalid_argument("invalid defaults suite name");
@@ -69,14 +119,25 @@ FileUserDefaults::FileUserDefaults(const std::string& suiteName, std::filesystem
     path_ = directory_ / (suiteName + ".plist");
 }
 
-PropertyListValue::Dictionary FileUserDefaults::load() const {
+FileUserDefaults::Contents FileUserDefaults::load() const {
     const posix::FileDescriptor fd(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
-        return {};
+        // No file yet, or a link in its place (which a write refuses); anything else is a file we cannot
+        // open.
+        if (errno == ENOENT || errno == ELOOP) {
+            return {};
+        }
+        return {.unreadable = "read_failed"};
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maximumFileSize) {
-        return {};
+    if (::fstat(fd.get(), &info) != 0) {
+        return {.unreadable = "read_failed"};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return {}; // not a suite file at all; a write refuses to replace it
+    }
+    if (info.st_size > maximumFileSize) {
+        return {.unreadable = "too_large"};
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
     std::size_t filled = 0;
@@ -85,21 +146,58 @@ PropertyListValue::Dictionary FileUserDefaults::load() const {
         if (count < 0 && errno == EINTR) {
             continue;
         }
-        if (count <= 0) {
+        if (count < 0) {
+            return {.unreadable = "read_failed"};
+        }
+        if (count == 0) {
             break;
         }
         filled += static_cast<std::size_t>(count);
     }
     bytes.resize(filled);
-    try {
-        PropertyListValue document = readBinaryPropertyList(bytes);
-        if (document.kind() == PropertyListValue::Kind::dictionary) {
-            return std::move(document.dictionary());
-        }
-    } catch (const PropertyListError&) {
-        // A damaged suite reads as empty; it is kept as it is until the next change replaces it.
+    if (bytes.empty()) {
+        return {}; // an empty file holds no key worth keeping
     }
-    return {};
+    try {
+        PropertyListValue document = readPropertyList(bytes);
+        if (document.kind() != PropertyListValue::Kind::dictionary) {
+            return {.unreadable = "not_a_dictionary"};
+        }
+        return {.entries = std::move(document.dictionary())};
+    } catch (const PropertyListError&) {
+        return {.unreadable = "malformed"};
+    }
+}
+
+bool FileUserDefaults::keepAside(const std::string& reason) {
+    UnreadableDefaultsFile report{.file = path_, .reason = reason};
+    std::error_code failure;
+    struct stat info {};
+    if (::lstat(path_.c_str(), &info) != 0) {
+        failure = std::error_code(errno, std::generic_category());
+    } else if (!S_ISREG(info.st_mode)) {
+        failure = std::make_error_code(std::errc::invalid_argument); // only a file is ever moved
+    } else if (const auto kept = moveAside(path_, failure)) {
+        report.keptAs = *kept;
+        onlyOwnerMayRead(*kept);
+    }
+    if (report.keptAs) {
+        reportedStuckFile_ = false;
+    } else {
+        report.error = failure.value();
+        if (reportedStuckFile_) {
+            return false;
+        }
+        reportedStuckFile_ = true;
+    }
+    if (onUnreadable_) {
+        try {
+            onUnreadable_(report);
+        } catch (...) {
+            // A failing report must not decide whether the suite is written.
+        }
+    }
+    return report.keptAs.has_value();
 }
 
 bool FileUserDefaults::store(const PropertyListValue::Dictionary& entries) const {
@@ -124,7 +222,7 @@ bool FileUserDefaults::store(const PropertyListValue::Dictionary& entries) const
 }
 
 std::optional<PropertyListValue> FileUserDefaults::value(std::string_view key) const {
-    for (auto& [name, stored] : load()) {
+    for (auto& [name, stored] : load().entries) {
         if (name == key) {
             return std::move(stored);
         }
@@ -141,7 +239,11 @@ bool FileUserDefaults::setValue(std::string_view key, PropertyListValue value) {
         return false;
     }
     const FolderLock folderLock(directory_);
-    PropertyListValue::Dictionary entries = load();
+    Contents contents = load();
+    if (contents.unreadable && !keepAside(*contents.unreadable)) {
+        return false;
+    }
+    PropertyListValue::Dictionary& entries = contents.entries;
     bool replaced = false;
     for (auto& [name, stored] : entries) {
         if (name == key) {
@@ -159,7 +261,8 @@ bool FileUserDefaults::setValue(std::string_view key, PropertyListValue value) {
 bool FileUserDefaults::removeValue(std::string_view key) {
     const std::lock_guard lock(suitesMutex());
     const FolderLock folderLock(directory_);
-    PropertyListValue::Dictionary entries = load();
+    // An unreadable file holds no key this object can remove, so it is left as it is.
+    PropertyListValue::Dictionary entries = load().entries;
     const auto removed = std::erase_if(entries, [&](const auto& entry) { return entry.first == key; });
     if (removed == 0) {
         return true;

@@ -3,6 +3,8 @@
 
 #include <Platform/IPC/IpcPeerCredentials.hpp>
 #include <Platform/IPC/IpcPerforming.hpp>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,10 +12,37 @@
 
 namespace orvella {
 
+// A peer that stops reading is not worth more memory than a few of the largest replies (a dashboard
+// snapshot, a page of history) waiting behind a slow reader.
+inline constexpr std::size_t defaultMaximumQueuedOutboundBytes = 16 * 1024 * 1024;
+// A local peer writes a whole message in well under a millisecond per megabyte; the rest of this
+// allows a loaded machine, and past it the peer is holding the connection with a message it never ends.
+inline constexpr std::chrono::milliseconds defaultMessageDeadline{10'000};
+// An admission reads the peer's credentials and a few small kernel records of it; one that takes longer
+// is being stalled, by the peer or its filesystem.
+inline constexpr std::chrono::milliseconds defaultAdmissionDeadline{2'000};
+// Each connection holds a socket and a pidfd: this many stay well inside the usual limit of 1024
+// descriptors, with room for the rest of the program.
+inline constexpr std::size_t defaultMaximumConnections = 256;
+// Peers whose identity check has not finished yet; beyond them the listener stops accepting for a while
+// and new peers wait in the kernel's queue, so a flood of connections costs no memory here.
+inline constexpr std::size_t defaultMaximumPendingAdmissions = 16;
+
 struct IpcConnectionOptions {
     // Inbound messages with a longer body are refused before their body is read or allocated, and the
     // connection is invalidated.
     std::uint32_t maximumInboundBodyBytes = 65536;
+    // Bytes waiting to be written to the peer; a message that would pass this while others wait ends
+    // the connection instead (a single message is always taken, whatever its size).
+    std::size_t maximumQueuedOutboundBytes = defaultMaximumQueuedOutboundBytes;
+    // A message whose first byte arrived must be complete within this, or the connection ends.
+    std::chrono::milliseconds messageDeadline = defaultMessageDeadline;
+    // Listener only: a peer must pass its checks within this, or it is refused.
+    std::chrono::milliseconds admissionDeadline = defaultAdmissionDeadline;
+    // Listener only: connections open at once; a peer beyond them is closed unread.
+    std::size_t maximumConnections = defaultMaximumConnections;
+    // Listener only: peers being checked at once.
+    std::size_t maximumPendingAdmissions = defaultMaximumPendingAdmissions;
 
     bool operator==(const IpcConnectionOptions&) const = default;
 };

@@ -20,9 +20,14 @@ enum class IpcFaultKind {
     delegateThrew,              // the listener's delegate threw; the connection was invalidated
     serviceThrew,               // an exported object threw instead of answering; the caller got noReply
     handlerThrew,               // a reply handler threw (or reading failed otherwise); the connection ended
+    peerNotReading,             // the bytes queued to the peer passed their cap; the connection ended
+    messageDeadlineExceeded,    // a message was started and not finished in time; the connection ended
+    foreignSender,              // bytes came from a process other than the admitted one; the connection ended
+    admissionDeadlineExceeded,  // a peer's checks did not finish in time; the peer was refused
+    connectionLimitReached,     // the listener had its most connections open; the peer was closed unread
 };
 
-inline constexpr EnumCaseTable<IpcFaultKind, std::string_view, 7> ipcFaultKindCases{{
+inline constexpr EnumCaseTable<IpcFaultKind, std::string_view, 12> ipcFaultKindCases{{
     {IpcFaultKind::acceptFailed, "accept_failed"},
     {IpcFaultKind::admissionFailed, "admission_failed"},
     {IpcFaultKind::peerCredentialsUnavailable, "peer_credentials_unavailable"},
@@ -30,6 +35,11 @@ inline constexpr EnumCaseTable<IpcFaultKind, std::string_view, 7> ipcFaultKindCa
     {IpcFaultKind::delegateThrew, "delegate_threw"},
     {IpcFaultKind::serviceThrew, "service_threw"},
     {IpcFaultKind::handlerThrew, "handler_threw"},
+    {IpcFaultKind::peerNotReading, "peer_not_reading"},
+    {IpcFaultKind::messageDeadlineExceeded, "message_deadline_exceeded"},
+    {IpcFaultKind::foreignSender, "foreign_sender"},
+    {IpcFaultKind::admissionDeadlineExceeded, "admission_deadline_exceeded"},
+    {IpcFaultKind::connectionLimitReached, "connection_limit_reached"},
 }};
 static_assert(listsEveryCaseOnce(ipcFaultKindCases));
 

@@ -19,8 +19,14 @@ class IpcListener {
 public:
     virtual ~IpcListener() = default;
 
-    // Runs first on every incoming connection, with the peer's credentials; a refusal closes it unread.
+    // Runs on every incoming connection that passed the pre-check, with the peer's credentials; a refusal
+    // closes it unread. It may run on a thread of its own, concurrently with the checks of other peers, and
+    // a peer whose check does not finish within the admission deadline is refused.
     virtual void setPeerRequirement(IpcPeerCheck check) = 0;
+    // A cheap check that runs first, before the requirement and in the accepting loop itself (for example:
+    // the peer's uid is the console user's): peers it refuses never wait for, nor hold up, an identity check.
+    // It must answer at once, from the credentials alone.
+    virtual void setPeerPreCheck(IpcPeerCheck check) = 0;
     virtual void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) = 0;
 
     // Starts accepting connections. Later calls do nothing.

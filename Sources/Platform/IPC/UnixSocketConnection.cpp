@@ -1,17 +1,26 @@
 // One end of a Unix stream socket link: framing, calls in flight, replies and the connection's end.
+#include <Platform/IPC/IpcFrameReader.hpp>
 #include <Platform/IPC/UnixSocketInternals.hpp>
 #include <Platform/Posix/PrivateFolder.hpp>
+#include <algorithm>
+#include <array>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
-#include <asio/read.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
+#include <variant>
 
 namespace orvella::unix_socket {
 
@@ -120,11 +129,22 @@ std::shared_ptr<ConnectionCore> ConnectionCore::makeClient(asio::io_context& con
 
 std::shared_ptr<ConnectionCore> ConnectionCore::makeAccepted(asio::io_context& context, Socket socket,
                                                              PeerIdentity peer, IpcConnectionOptions options,
-                                                             IpcFaultSink faultSink) {
+                                                             IpcFaultSink faultSink,
+                                                             std::shared_ptr<void> slot) {
     auto core = std::make_shared<ConnectionCore>(context, std::move(socket), std::nullopt, options,
                                                  std::move(faultSink));
+    // The admitted process must stay the only writer: a socket it hands to another process (which then
+    // need not pass any check) stops working. Without a pid to compare, no writer can be told apart.
+    const int passCredentials = 1;
+    if (peer.credentials.processIdentifier > 0 &&
+        ::setsockopt(core->socket_.native_handle(), SOL_SOCKET, SO_PASSCRED, &passCredentials,
+                     sizeof passCredentials) == 0) {
+        core->admittedSender_ = peer.credentials.processIdentifier;
+    }
     core->peerCredentials_ = peer.credentials;
     core->pidfd_ = std::move(peer.pidfd);
+    core->held_ = true;
+    core->listenerSlot_ = std::move(slot);
     return core;
 }
 
@@ -132,7 +152,7 @@ ConnectionCore::ConnectionCore(asio::io_context& context, Socket socket,
                                std::optional<IpcServiceName> service, IpcConnectionOptions options,
                                IpcFaultSink faultSink)
     : strand_(asio::make_strand(context)), socket_(std::move(socket)), service_(std::move(service)),
-      options_(options), faultSink_(std::move(faultSink)) {}
+      options_(options), faultSink_(std::move(faultSink)), messageTimer_(strand_) {}
 
 void ConnectionCore::setPeerRequirement(IpcPeerCheck check) {
     asio::post(strand_, [self = shared_from_this(), check = std::move(check)]() mutable {
@@ -169,6 +189,10 @@ void ConnectionCore::activate() {
         if (self->state_ != State::idle) {
             return;
         }
+        if (self->held_) {
+            self->activateWhenReleased_ = true;
+            return;
+        }
         if (self->service_) {
             self->state_ = State::connecting;
             asio::co_spawn(self->strand_, self->connect(), asio::detached);
@@ -187,6 +211,15 @@ void ConnectionCore::discard() {
         self->interruptionHandler_ = nullptr;
         self->invalidationHandler_ = nullptr;
         self->close(IpcErrorCode::connectionInvalid, false);
+    });
+}
+
+void ConnectionCore::release() {
+    asio::post(strand_, [self = shared_from_this()] {
+        self->held_ = false;
+        if (self->state_ == State::idle && std::exchange(self->activateWhenReleased_, false)) {
+            self->open();
+        }
     });
 }
 
@@ -213,21 +246,32 @@ void ConnectionCore::call(IpcBytes request, IpcReplyHandler reply, IpcErrorHandl
 
 void ConnectionCore::sendReply(std::uint64_t callID, std::optional<IpcBytes> data,
                                std::optional<IpcError> error) {
+    // A reply given during perform (the usual case) is queued at once, so that the cap on queued bytes
+    // sees it before the next call is read; one from another thread travels to the strand first.
+    if (strand_.running_in_this_thread()) {
+        queueReply(callID, std::move(data), std::move(error));
+        return;
+    }
     asio::post(strand_, [self = shared_from_this(), callID, data = std::move(data),
                          error = std::move(error)]() mutable {
-        if (self->state_ != State::open) {
-            return; // the caller is gone; its side has failed the call already
-        }
-        if (!error && data && data->size() > IpcMessageHeader::maximumBodyLength) {
-            error = makeIpcError(IpcErrorCode::messageTooLarge);
-        }
-        // The wire has no "both": an error wins, as it does for the receiving side.
-        if (error) {
-            self->enqueue(callID, IpcMessageKind::error, encodeIpcErrorBody(*error));
-        } else {
-            self->enqueue(callID, IpcMessageKind::reply, data ? std::move(*data) : IpcBytes{});
-        }
+        self->queueReply(callID, std::move(data), std::move(error));
     });
+}
+
+void ConnectionCore::queueReply(std::uint64_t callID, std::optional<IpcBytes> data,
+                                std::optional<IpcError> error) {
+    if (state_ != State::open) {
+        return; // the caller is gone; its side has failed the call already
+    }
+    if (!error && data && data->size() > IpcMessageHeader::maximumBodyLength) {
+        error = makeIpcError(IpcErrorCode::messageTooLarge);
+    }
+    // The wire has no "both": an error wins, as it does for the receiving side.
+    if (error) {
+        enqueue(callID, IpcMessageKind::error, encodeIpcErrorBody(*error));
+    } else {
+        enqueue(callID, IpcMessageKind::reply, data ? std::move(*data) : IpcBytes{});
+    }
 }
 
 std::optional<IpcPeerCredentials> ConnectionCore::peerCredentials() const {
@@ -287,6 +331,12 @@ asio::awaitable<void> ConnectionCore::connect() {
 
 void ConnectionCore::open() {
     state_ = State::open;
+    std::error_code error;
+    socket_.native_non_blocking(true, error);
+    if (error) {
+        close(IpcErrorCode::connectionInterrupted, true);
+        return;
+    }
     asio::co_spawn(strand_, readMessages(), asio::detached);
     if (!outgoing_.empty() && !writing_) {
         writing_ = true;
@@ -295,8 +345,16 @@ void ConnectionCore::open() {
 }
 
 void ConnectionCore::enqueue(std::uint64_t callID, IpcMessageKind kind, IpcBytes body) {
+    const std::size_t size = IpcMessageHeader::size + body.size();
+    if (!outgoing_.empty() && queuedBytes_ + size > options_.maximumQueuedOutboundBytes) {
+        reportFault(faultSink_, IpcFaultKind::peerNotReading,
+                    std::to_string(queuedBytes_) + " bytes wait for a peer that does not read");
+        close(IpcErrorCode::connectionInvalid, false);
+        return;
+    }
     const IpcMessageHeader header{static_cast<std::uint32_t>(body.size()), callID, kind};
     outgoing_.push_back(OutgoingMessage{header.encoded(), std::move(body)});
+    queuedBytes_ += size;
     if (state_ == State::open && !writing_) {
         writing_ = true;
         asio::co_spawn(strand_, writeMessages(), asio::detached);
@@ -314,6 +372,7 @@ asio::awaitable<void> ConnectionCore::writeMessages() {
             if (state_ != State::open) {
                 break;
             }
+            queuedBytes_ -= IpcMessageHeader::size + outgoing_.front().body.size();
             outgoing_.pop_front();
         }
     } catch (const std::system_error&) {
@@ -324,33 +383,82 @@ asio::awaitable<void> ConnectionCore::writeMessages() {
     writing_ = false;
 }
 
+ssize_t ConnectionCore::receive(std::span<std::uint8_t> buffer, bool& foreignSender) {
+    iovec vector{buffer.data(), buffer.size()};
+    msghdr message{};
+    message.msg_iov = &vector;
+    message.msg_iovlen = 1;
+    // Room for the writer's credentials only: descriptors a peer sends along are closed by the kernel.
+    alignas(cmsghdr) std::array<std::uint8_t, CMSG_SPACE(sizeof(ucred))> control{};
+    if (admittedSender_) {
+        message.msg_control = control.data();
+        message.msg_controllen = control.size();
+    }
+    const ssize_t received = ::recvmsg(socket_.native_handle(), &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    if (received < 0) {
+        return -errno;
+    }
+    if (received > 0 && admittedSender_) {
+        const cmsghdr* header = CMSG_FIRSTHDR(&message);
+        ucred writer{};
+        const bool named = header != nullptr && header->cmsg_level == SOL_SOCKET &&
+                           header->cmsg_type == SCM_CREDENTIALS &&
+                           header->cmsg_len == CMSG_LEN(sizeof writer);
+        if (named) {
+            std::memcpy(&writer, CMSG_DATA(header), sizeof writer);
+        }
+        foreignSender = !named || writer.pid != *admittedSender_;
+    }
+    return received;
+}
+
 asio::awaitable<void> ConnectionCore::readMessages() {
     auto self = shared_from_this();
+    IpcFrameReader reader{options_.maximumInboundBodyBytes};
     try {
         for (;;) {
-            std::array<std::uint8_t, IpcMessageHeader::size> headerBytes{};
-            co_await asio::async_read(socket_, asio::buffer(headerBytes), asio::use_awaitable);
-            if (state_ != State::open) {
+            // A long body takes in one read all that is waiting, as a buffer of its full length would.
+            int waiting = 0;
+            if (reader.roomWanted() > IpcFrameReader::firstBodyPiece &&
+                ::ioctl(socket_.native_handle(), FIONREAD, &waiting) != 0) {
+                waiting = 0;
+            }
+            const auto buffer = reader.nextBuffer(static_cast<std::size_t>(std::max(waiting, 0)));
+            bool foreignSender = false;
+            const ssize_t received = receive(buffer, foreignSender);
+            if (received == -EAGAIN || received == -EWOULDBLOCK || received == -EINTR) {
+                co_await socket_.async_wait(Socket::wait_read, asio::use_awaitable);
+                if (state_ != State::open) {
+                    co_return;
+                }
+                continue;
+            }
+            if (received <= 0) {
+                close(IpcErrorCode::connectionInterrupted, true);
                 co_return;
             }
-            const auto header = IpcMessageHeader::decode(headerBytes);
-            if (!header) {
+            if (foreignSender) {
+                reportFault(faultSink_, IpcFaultKind::foreignSender,
+                            "bytes from a process other than the admitted one");
                 close(IpcErrorCode::connectionInvalid, false);
                 co_return;
             }
-            // The cap is checked before the body is allocated or read.
-            if (header->bodyLength > options_.maximumInboundBodyBytes) {
-                close(IpcErrorCode::connectionInvalid, false, header->callID, IpcErrorCode::messageTooLarge);
-                co_return;
+            const bool started = !reader.isMidMessage();
+            auto step = reader.commit(static_cast<std::size_t>(received));
+            if (auto* message = std::get_if<IpcFrameReader::Message>(&step)) {
+                messageStartedAt_.reset();
+                deliver(message->header, std::move(message->body));
+            } else if (std::holds_alternative<IpcFrameReader::MalformedHeader>(step)) {
+                close(IpcErrorCode::connectionInvalid, false);
+            } else if (const auto* tooLarge = std::get_if<IpcFrameReader::BodyTooLarge>(&step)) {
+                close(IpcErrorCode::connectionInvalid, false, tooLarge->callID,
+                      IpcErrorCode::messageTooLarge);
+            } else if (started) {
+                messageStartedAt_ = std::chrono::steady_clock::now();
+                if (!std::exchange(watchingMessage_, true)) {
+                    asio::co_spawn(strand_, watchMessageDeadline(), asio::detached);
+                }
             }
-            IpcBytes body(header->bodyLength);
-            if (!body.empty()) {
-                co_await asio::async_read(socket_, asio::buffer(body), asio::use_awaitable);
-            }
-            if (state_ != State::open) {
-                co_return;
-            }
-            deliver(*header, std::move(body));
             if (state_ != State::open) {
                 co_return;
             }
@@ -363,6 +471,26 @@ asio::awaitable<void> ConnectionCore::readMessages() {
         reportFault(faultSink_, IpcFaultKind::handlerThrew, describeCurrentException());
         close(IpcErrorCode::connectionInvalid, false);
     }
+}
+
+// Wakes at the deadline of the message in progress; a message that ended meanwhile lets the next one,
+// if any, set the next deadline, and an idle connection has no wake-ups at all.
+asio::awaitable<void> ConnectionCore::watchMessageDeadline() {
+    auto self = shared_from_this();
+    while (state_ == State::open && messageStartedAt_) {
+        const auto deadline = *messageStartedAt_ + options_.messageDeadline;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            reportFault(faultSink_, IpcFaultKind::messageDeadlineExceeded,
+                        "a message started " + std::to_string(options_.messageDeadline.count()) +
+                            " ms ago is not finished");
+            close(IpcErrorCode::connectionInvalid, false);
+            break;
+        }
+        messageTimer_.expires_at(deadline);
+        std::error_code ignored;
+        co_await messageTimer_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    }
+    watchingMessage_ = false;
 }
 
 void ConnectionCore::deliver(const IpcMessageHeader& header, IpcBytes body) {
@@ -420,6 +548,9 @@ void ConnectionCore::close(IpcErrorCode callError, bool interrupted, std::option
     socket_.shutdown(Socket::shutdown_both, ignored);
     socket_.close(ignored);
     outgoing_.clear();
+    queuedBytes_ = 0;
+    messageTimer_.cancel();
+    listenerSlot_.reset();
     auto calls = std::move(pendingCalls_);
     pendingCalls_.clear();
     auto interruption = std::move(interruptionHandler_);

@@ -7,12 +7,25 @@
 //     |                    +--connect failed, folder untrusted, peer ----+
 //     |                       refused or check threw, invalidated        |
 //     +--activate (accepted: its peer was checked by the listener)--> open
+//
+//   An accepted connection is held while its listener's delegate runs: an activate() from inside the
+//   delegate only arms it, and it opens once the delegate has returned true (release()). A delegate that
+//   throws or refuses ends it before a byte is read, even if it activated the connection first.
 //   any state --invalidate / discard / the last client handle released--> closed
 //
 //   open --> closed when: invalidate() (connectionInvalid); the peer goes away, read or write fails
 //   (connectionInterrupted, and the interruption handler runs); a protocol fault (a bad header, a body
 //   above the cap, a reply to an unknown call, a malformed error body: connectionInvalid); a reply
-//   handler throws (connectionInvalid, reported as handlerThrew).
+//   handler throws (connectionInvalid, reported as handlerThrew); and, each reported to the fault sink
+//   and ending as connectionInvalid: the bytes queued to the peer pass their cap (peerNotReading), a
+//   message started is not finished within its deadline (messageDeadlineExceeded), or, on an accepted
+//   connection, bytes arrive from a process other than the admitted one (foreignSender).
+//
+// Reading: the socket is non-blocking and read with recvmsg, tried first and waited for only when empty;
+// an IpcFrameReader cuts the stream into messages, holding only the bytes that have arrived. An accepted
+// socket has SO_PASSCRED, so each read also names the process that wrote the bytes, and the kernel never
+// joins bytes of two writers in one read. While a message is incomplete a watchdog timer runs; it is idle
+// otherwise.
 //
 // closed is final and reached once: close() fails every waiting call through its error handler, then
 // runs the interruption handler (peer gone only) and last the invalidation handler; discard() clears
@@ -21,15 +34,18 @@
 //
 // Threads: every public member may be called from any thread. Each one posts its work to the
 // connection's own strand, and all state except the peer credentials (peerMutex_) is touched only
-// there: the connect, read and write coroutines, the handlers, the exported object's perform, the peer
-// check and the fault sink all run on that strand, on whichever thread runs the io_context. A reply
+// there: the connect, read and write coroutines, the handlers, the exported object's perform, the client's
+// peer check and the fault sink all run on that strand, on whichever thread runs the io_context. A reply
 // may be given from any thread; it is posted back to the strand (ReplyState), and a reply dropped
 // unanswered sends noReply. The coroutines hold the core alive while they run.
 //
-// The listener (ListenerCore, in UnixSocketListener.cpp) accepts on a strand of its own; there it reads
-// the peer's credentials, runs its peer check and its delegate, and hands each admitted socket to a
-// new accepted core with its own strand. activate() and invalidate() of the listener may be called
-// from any thread.
+// The listener (ListenerCore, in UnixSocketListener.cpp) accepts on a strand of its own; there it counts
+// the connection against its cap, reads the peer's credentials and runs the cheap pre-check. The peer
+// requirement (the identity check) runs on a small pool of threads of the listener, several at once,
+// under the admission deadline; at most a bounded number of admissions are in progress, and while they
+// are all taken the listener accepts nothing (peers wait in the kernel's queue). The verdict comes back
+// to the strand, which runs the delegate and hands each admitted socket to a new accepted core with its
+// own strand. activate() and invalidate() of the listener may be called from any thread.
 #pragma once
 
 #include <Platform/IPC/IpcConnection.hpp>
@@ -40,12 +56,15 @@
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
 #include <asio/local/stream_protocol.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <sys/types.h>
 
 namespace orvella::unix_socket {
@@ -71,9 +90,11 @@ class ConnectionCore : public std::enable_shared_from_this<ConnectionCore> {
 public:
     static std::shared_ptr<ConnectionCore> makeClient(asio::io_context& context, IpcServiceName service,
                                                       IpcConnectionOptions options, IpcFaultSink faultSink);
+    // slot is held until the connection closes: its listener counts its open connections by it.
     static std::shared_ptr<ConnectionCore> makeAccepted(asio::io_context& context, Socket socket,
                                                         PeerIdentity peer, IpcConnectionOptions options,
-                                                        IpcFaultSink faultSink);
+                                                        IpcFaultSink faultSink,
+                                                        std::shared_ptr<void> slot = nullptr);
 
     ConnectionCore(asio::io_context& context, Socket socket, std::optional<IpcServiceName> service,
                    IpcConnectionOptions options, IpcFaultSink faultSink);
@@ -86,6 +107,8 @@ public:
     void invalidate();
     // Closes a connection its listener's delegate refused: no handler runs.
     void discard();
+    // The delegate accepted this held connection: it opens now if the delegate activated it.
+    void release();
     void call(IpcBytes request, IpcReplyHandler reply, IpcErrorHandler errorHandler);
     void sendReply(std::uint64_t callID, std::optional<IpcBytes> data, std::optional<IpcError> error);
     std::optional<IpcPeerCredentials> peerCredentials() const;
@@ -104,7 +127,12 @@ private:
     asio::awaitable<void> connect();
     asio::awaitable<void> readMessages();
     asio::awaitable<void> writeMessages();
+    asio::awaitable<void> watchMessageDeadline();
+    // One non-blocking read into buffer: the byte count, 0 at the end of the stream, or -errno. Checks the
+    // writer of the bytes when an admitted pid is known.
+    ssize_t receive(std::span<std::uint8_t> buffer, bool& foreignSender);
     void open();
+    void queueReply(std::uint64_t callID, std::optional<IpcBytes> data, std::optional<IpcError> error);
     void enqueue(std::uint64_t callID, IpcMessageKind kind, IpcBytes body);
     void deliver(const IpcMessageHeader& header, IpcBytes body);
     // Ends the connection once: fails waiting calls (one of them, when given, with its own code), then
@@ -119,10 +147,20 @@ private:
     IpcConnectionOptions options_;
     const IpcFaultSink faultSink_;
     State state_ = State::idle;
+    // Accepted connections start held (see release()); activateWhenReleased_ records an activate() meanwhile.
+    bool held_ = false;
+    bool activateWhenReleased_ = false;
     bool writing_ = false;
     std::uint64_t nextCallID_ = 0;
     std::map<std::uint64_t, PendingCall> pendingCalls_;
     std::deque<OutgoingMessage> outgoing_;
+    std::size_t queuedBytes_ = 0;
+    asio::steady_timer messageTimer_;
+    std::optional<std::chrono::steady_clock::time_point> messageStartedAt_;
+    bool watchingMessage_ = false;
+    // Accepted connections: every byte must come from this process (the one the listener admitted).
+    std::optional<pid_t> admittedSender_;
+    std::shared_ptr<void> listenerSlot_;
     IpcPeerCheck peerRequirement_;
     std::shared_ptr<IpcPerforming> exportedObject_;
     std::function<void()> interruptionHandler_;

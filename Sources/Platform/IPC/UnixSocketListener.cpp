@@ -2,13 +2,19 @@
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
 #include <Platform/IPC/UnixSocketInternals.hpp>
 #include <Platform/Posix/PrivateFolder.hpp>
+#include <algorithm>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <optional>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -62,17 +68,56 @@ bool isStaleSocket(const std::string& path) {
 }
 
 constexpr std::chrono::milliseconds resourceShortagePause{100};
+// Identity checks wait mostly on the kernel (pidfds, small /proc records, the executable's note): a few
+// threads keep genuine peers moving while one check waits out its deadline.
+constexpr std::size_t concurrentIdentityChecks = 4;
+
+// What one run of a check decided; a check that threw refuses, and what it said goes to the fault sink.
+struct CheckVerdict {
+    bool admitted = false;
+    std::optional<std::string> failure;
+};
+
+CheckVerdict runCheck(const IpcPeerCheck& check, const IpcPeerCredentials& peer) {
+    try {
+        return CheckVerdict{check(peer) == IpcAdmission::admit, std::nullopt};
+    } catch (...) {
+        return CheckVerdict{false, describeCurrentException()};
+    }
+}
+
+// A peer between accept and its delegate, while its identity check runs; touched only on the listener's
+// strand, except the pidfd, which the check shares until it returns.
+struct Admission {
+    Admission(const Strand& strand, Socket socket, PeerIdentity peer, std::shared_ptr<void> slot)
+        : socket(std::move(socket)), credentials(peer.credentials),
+          pidfd(std::make_shared<posix::FileDescriptor>(std::move(peer.pidfd))), deadline(strand),
+          slot(std::move(slot)) {}
+
+    Socket socket;
+    IpcPeerCredentials credentials;
+    std::shared_ptr<posix::FileDescriptor> pidfd;
+    asio::steady_timer deadline;
+    std::shared_ptr<void> slot;
+    bool decided = false;
+};
 
 class ListenerCore : public std::enable_shared_from_this<ListenerCore> {
 public:
     ListenerCore(asio::io_context& context, IpcServiceName service, IpcConnectionOptions options,
                  IpcFaultSink faultSink)
         : context_(context), strand_(asio::make_strand(context)), acceptor_(context),
-          service_(std::move(service)), options_(options), faultSink_(std::move(faultSink)) {}
+          admissionFreed_(strand_), service_(std::move(service)), options_(options),
+          faultSink_(std::move(faultSink)) {}
 
     void setPeerRequirement(IpcPeerCheck check) {
         std::lock_guard lock{mutex_};
         peerRequirement_ = std::move(check);
+    }
+
+    void setPeerPreCheck(IpcPeerCheck check) {
+        std::lock_guard lock{mutex_};
+        peerPreCheck_ = std::move(check);
     }
 
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) {
@@ -109,6 +154,7 @@ public:
         asio::post(strand_, [self = shared_from_this()] {
             std::error_code ignored;
             self->acceptor_.close(ignored);
+            self->admissionFreed_.cancel();
         });
     }
 
@@ -120,6 +166,7 @@ private:
         }
         if (const int fd = socketFromSystemd(path); fd >= 0) {
             acceptor_.assign(asio::local::stream_protocol{}, fd);
+            passCredentials();
             return;
         }
         prepareDirectory(service_.socketDirectory(), service_.scope());
@@ -137,6 +184,7 @@ private:
             fail(error.value(), "cannot bind " + path);
         }
         ownedPath_ = path;
+        passCredentials();
         // The folder guards a user service; a privileged service checks its peers itself.
         const mode_t mode = service_.scope() == IpcServiceScope::privileged ? 0666 : 0600;
         if (::chmod(path.c_str(), mode) != 0) {
@@ -148,6 +196,18 @@ private:
         if (error) {
             stop();
             fail(error.value(), "cannot listen on " + path);
+        }
+    }
+
+    // Accepted sockets inherit SO_PASSCRED, and the kernel then records the writing process of every byte,
+    // including those a peer writes before it is accepted: the connection checks them against the
+    // admitted process.
+    void passCredentials() {
+        const int enabled = 1;
+        if (::setsockopt(acceptor_.native_handle(), SOL_SOCKET, SO_PASSCRED, &enabled, sizeof enabled) != 0) {
+            const int error = errno;
+            stop();
+            fail(error, "cannot ask for the credentials of writers on " + service_.socketPath().string());
         }
     }
 
@@ -164,6 +224,16 @@ private:
     asio::awaitable<void> acceptConnections() {
         auto self = shared_from_this();
         for (;;) {
+            // With every admission slot taken, new peers wait in the kernel's queue, costing nothing here;
+            // each slot frees within the admission deadline.
+            while (pendingAdmissions_ >= std::max<std::size_t>(options_.maximumPendingAdmissions, 1)) {
+                admissionFreed_.expires_at(asio::steady_timer::time_point::max());
+                std::error_code ignored;
+                co_await admissionFreed_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+                if (!acceptor_.is_open()) {
+                    co_return;
+                }
+            }
             Socket socket{context_};
             std::error_code error;
             try {
@@ -201,6 +271,13 @@ private:
     }
 
     void admit(Socket socket) {
+        if (*openConnections_ >= options_.maximumConnections) {
+            reportFault(faultSink_, IpcFaultKind::connectionLimitReached,
+                        std::to_string(options_.maximumConnections) + " connections are open");
+            return; // closed with the socket, unread
+        }
+        // Counted from here: peers being checked hold descriptors too.
+        auto slot = takeConnectionSlot();
         // Credentials first: nothing of the peer is read before it is admitted.
         auto peer = readPeerIdentity(socket.native_handle());
         if (!peer) {
@@ -208,39 +285,116 @@ private:
             reportFault(faultSink_, IpcFaultKind::peerCredentialsUnavailable, error.message(), error);
             return;
         }
+        IpcPeerCheck preCheck;
         IpcPeerCheck requirement;
+        {
+            std::lock_guard lock{mutex_};
+            preCheck = peerPreCheck_;
+            requirement = peerRequirement_;
+        }
+        if (preCheck && !admitted(runCheck(preCheck, peer->credentials))) {
+            return;
+        }
+        if (!requirement) {
+            handToDelegate(std::move(socket), std::move(*peer), std::move(slot));
+            return;
+        }
+        auto admission =
+            std::make_shared<Admission>(strand_, std::move(socket), std::move(*peer), std::move(slot));
+        ++pendingAdmissions_;
+        admission->deadline.expires_after(options_.admissionDeadline);
+        admission->deadline.async_wait([self = shared_from_this(), admission](const std::error_code& error) {
+            if (error == asio::error::operation_aborted || admission->decided) {
+                return;
+            }
+            // The check goes on (nothing can stop it), but refuses nobody else meanwhile: its peer is
+            // refused now, and its slot is free again.
+            admission->decided = true;
+            reportFault(self->faultSink_, IpcFaultKind::admissionDeadlineExceeded,
+                        "the checks of pid " + std::to_string(admission->credentials.processIdentifier) +
+                            " did not finish in time");
+            std::error_code ignored;
+            admission->socket.close(ignored);
+            self->admissionEnded();
+        });
+        if (!checks_) {
+            checks_.emplace(std::min(concurrentIdentityChecks,
+                                     std::max<std::size_t>(options_.maximumPendingAdmissions, 1)));
+        }
+        asio::post(*checks_,
+                   [weak = weak_from_this(), strand = strand_, requirement = std::move(requirement),
+                    credentials = admission->credentials, pidfd = admission->pidfd, admission]() mutable {
+                       auto verdict = runCheck(requirement, credentials);
+                       pidfd.reset();
+                       asio::post(strand, [weak = std::move(weak), admission = std::move(admission),
+                                           verdict = std::move(verdict)]() mutable {
+                           if (auto self = weak.lock()) {
+                               self->checked(std::move(admission), std::move(verdict));
+                           }
+                       });
+                   });
+    }
+
+    bool admitted(const CheckVerdict& verdict) {
+        if (verdict.failure) {
+            reportFault(faultSink_, IpcFaultKind::peerCheckThrew, *verdict.failure);
+        }
+        return verdict.admitted;
+    }
+
+    void checked(std::shared_ptr<Admission> admission, CheckVerdict verdict) {
+        if (admission->decided) {
+            return; // refused at its deadline already
+        }
+        admission->decided = true;
+        admission->deadline.cancel();
+        admissionEnded();
+        if (!admitted(verdict) || !acceptorOpen()) {
+            return;
+        }
+        handToDelegate(std::move(admission->socket),
+                       PeerIdentity{admission->credentials, std::move(*admission->pidfd)},
+                       std::move(admission->slot));
+    }
+
+    bool acceptorOpen() {
+        std::lock_guard lock{mutex_};
+        return !invalidated_;
+    }
+
+    void admissionEnded() {
+        --pendingAdmissions_;
+        admissionFreed_.cancel();
+    }
+
+    std::shared_ptr<void> takeConnectionSlot() {
+        ++*openConnections_;
+        return std::shared_ptr<void>(nullptr, [count = openConnections_](void*) { --*count; });
+    }
+
+    void handToDelegate(Socket socket, PeerIdentity peer, std::shared_ptr<void> slot) {
         std::shared_ptr<IpcListenerDelegate> delegate;
         {
             std::lock_guard lock{mutex_};
-            requirement = peerRequirement_;
             delegate = delegate_;
         }
-        bool admitted = !requirement;
-        if (!admitted) {
-            try {
-                admitted = requirement(peer->credentials) == IpcAdmission::admit;
-            } catch (...) {
-                admitted = false; // a check that cannot decide refuses
-                reportFault(faultSink_, IpcFaultKind::peerCheckThrew, describeCurrentException());
-            }
-        }
-        if (!admitted) {
-            return; // closed with the socket, unread and unanswered
-        }
-        auto core =
-            ConnectionCore::makeAccepted(context_, std::move(socket), std::move(*peer), options_, faultSink_);
+        auto core = ConnectionCore::makeAccepted(context_, std::move(socket), std::move(peer), options_,
+                                                 faultSink_, std::move(slot));
         const auto connection = std::make_shared<UnixSocketConnection>(core, false);
         bool accepted = false;
         try {
             accepted = delegate && delegate->shouldAcceptNewConnection(connection);
         } catch (...) {
             // The delegate may have activated the connection and registered its handlers before it threw:
-            // end it as an invalidation, so that whatever it registered is undone.
+            // the connection never opened (it is held until the delegate returns), and it ends as an
+            // invalidation, so that whatever it registered is undone.
             core->invalidate();
             reportFault(faultSink_, IpcFaultKind::delegateThrew, describeCurrentException());
             return;
         }
-        if (!accepted) {
+        if (accepted) {
+            core->release();
+        } else {
             core->discard();
         }
     }
@@ -248,6 +402,12 @@ private:
     asio::io_context& context_;
     Strand strand_;
     Acceptor acceptor_;
+    // Cancelled whenever an admission ends, to wake an accept loop that waits for a free slot.
+    asio::steady_timer admissionFreed_;
+    std::size_t pendingAdmissions_ = 0;
+    // Connections from accept until they close; their slots outlive the listener.
+    std::shared_ptr<std::atomic<std::size_t>> openConnections_ =
+        std::make_shared<std::atomic<std::size_t>>(0);
     IpcServiceName service_;
     IpcConnectionOptions options_;
     const IpcFaultSink faultSink_;
@@ -255,9 +415,13 @@ private:
 
     std::mutex mutex_;
     IpcPeerCheck peerRequirement_;
+    IpcPeerCheck peerPreCheck_;
     std::shared_ptr<IpcListenerDelegate> delegate_;
     bool started_ = false;
     bool invalidated_ = false;
+
+    // Last: its destructor waits for checks still running, which may post back to the strand.
+    std::optional<asio::thread_pool> checks_;
 };
 
 class UnixSocketListener final : public IpcListener {
@@ -266,6 +430,7 @@ public:
     ~UnixSocketListener() override { core_->invalidate(); }
 
     void setPeerRequirement(IpcPeerCheck check) override { core_->setPeerRequirement(std::move(check)); }
+    void setPeerPreCheck(IpcPeerCheck check) override { core_->setPeerPreCheck(std::move(check)); }
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) override {
         core_->setDelegate(std::move(delegate));
     }

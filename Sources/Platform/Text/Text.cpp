@@ -292,6 +292,26 @@ bool isControlOrFormat(char32_t scalar) {
     return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
 }
 
+bool isAlphanumeric(char32_t scalar) {
+    if (scalar < 0x80) {
+        return (scalar >= '0' && scalar <= '9') || (scalar >= 'A' && scalar <= 'Z') ||
+               (scalar >= 'a' && scalar <= 'z');
+    }
+    return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+std::string keepingIdentifierScalars(std::string_view utf8) {
+    const std::string valid = repairedUTF8(utf8);
+    std::string kept;
+    kept.reserve(valid.size());
+    forEachScalar(valid, [&kept](char32_t scalar) {
+        if (isAlphanumeric(scalar) || scalar == U'-' || scalar == U'.' || scalar == U'_') {
+            appendScalar(kept, scalar);
+        }
+    });
+    return kept;
+}
+
 std::string replacingControlAndFormat(std::string_view utf8, char32_t replacement) {
     std::string out;
     out.reserve(utf8.size());

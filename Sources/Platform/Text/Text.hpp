@@ -32,8 +32,15 @@ bool isControlOrFormat(char32_t scalar);
 // Replaces every Cc or Cf scalar by `replacement`.
 std::string replacingControlAndFormat(std::string_view utf8, char32_t replacement);
 
+// The platform's alphanumerics: general categories L* (letters), M* (marks) and N* (numbers).
+bool isAlphanumeric(char32_t scalar);
+// Keeps the alphanumerics and "-", "." and "_" of a text (invalid UTF-8 repaired first, so its
+// replacement characters drop out): what stored keys and identifiers made from outside text may hold.
+std::string keepingIdentifierScalars(std::string_view utf8);
+
 // The platform's white-space-and-newline set: Zs, Zl, Zp, U+0009 to U+000D and U+0085.
 bool isWhitespaceOrNewline(char32_t scalar);
+
 // Removes scalars of that set from both ends.
 std::string trimmingWhitespaceAndNewlines(std::string_view utf8);
 

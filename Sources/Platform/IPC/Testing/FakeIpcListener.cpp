@@ -10,6 +10,11 @@ void FakeIpcListener::setPeerRequirement(IpcPeerCheck check) {
     peerRequirement_ = std::move(check);
 }
 
+void FakeIpcListener::setPeerPreCheck(IpcPeerCheck check) {
+    std::lock_guard lock{mutex_};
+    peerPreCheck_ = std::move(check);
+}
+
 void FakeIpcListener::setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) {
     std::lock_guard lock{mutex_};
     delegate_ = std::move(delegate);
@@ -44,7 +49,13 @@ IpcPeerCheck FakeIpcListener::peerRequirement() const {
     return peerRequirement_;
 }
 
+IpcPeerCheck FakeIpcListener::peerPreCheck() const {
+    std::lock_guard lock{mutex_};
+    return peerPreCheck_;
+}
+
 std::shared_ptr<FakeIpcConnection> FakeIpcListener::connect(IpcPeerCredentials credentials) {
+    IpcPeerCheck preCheck;
     IpcPeerCheck requirement;
     std::shared_ptr<IpcListenerDelegate> delegate;
     {
@@ -52,8 +63,12 @@ std::shared_ptr<FakeIpcConnection> FakeIpcListener::connect(IpcPeerCredentials c
         if (!active_ || invalidated_) {
             return nullptr;
         }
+        preCheck = peerPreCheck_;
         requirement = peerRequirement_;
         delegate = delegate_;
+    }
+    if (preCheck && preCheck(credentials) != IpcAdmission::admit) {
+        return nullptr;
     }
     if (requirement && requirement(credentials) != IpcAdmission::admit) {
         return nullptr;

@@ -14,6 +14,7 @@ public:
                              IpcConnectionOptions options = {});
 
     void setPeerRequirement(IpcPeerCheck check) override;
+    void setPeerPreCheck(IpcPeerCheck check) override;
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) override;
     void activate() override;
     void resume() override;
@@ -24,9 +25,10 @@ public:
     bool isActive() const;
     bool isInvalidated() const;
     IpcPeerCheck peerRequirement() const;
+    IpcPeerCheck peerPreCheck() const;
 
     // A peer with these credentials connects: the admitted connection, or none when the listener is not
-    // active, the requirement refuses the peer or the delegate does not accept it.
+    // active, the pre-check or the requirement refuses the peer or the delegate does not accept it.
     std::shared_ptr<FakeIpcConnection> connect(IpcPeerCredentials credentials);
 
 private:
@@ -34,6 +36,7 @@ private:
     IpcConnectionOptions options_;
     mutable std::mutex mutex_;
     IpcPeerCheck peerRequirement_;
+    IpcPeerCheck peerPreCheck_;
     std::shared_ptr<IpcListenerDelegate> delegate_;
     bool active_ = false;
     bool invalidated_ = false;

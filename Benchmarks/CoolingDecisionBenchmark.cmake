@@ -1,0 +1,1 @@
+orvella_benchmark(CoolingDecisionBenchmark DEPENDS ThermalCore WorkloadSignatures)

@@ -1,0 +1,1 @@
+orvella_benchmark(Mac165SMCTransportBenchmark DEPENDS SMCWriteCandidate VirtualMacTesting)

@@ -1,0 +1,108 @@
+// Fan controller calls over the device socket: one exchange through the helper's transport, one checked
+// register read (key information, then the read), beside the same exchange as bare send and receive calls
+// on a plain connected socket. The device's model answers in a thread of this process.
+#include <SMCExchange/SMCExchangeFrame.hpp>
+#include <SMCWriteCandidate/Mac165AppleSMCIOPort.hpp>
+#include <SMCWriteCandidate/Mac165AppleSMCSocketTransport.hpp>
+#include <SMCWriteCandidate/Mac165SMCABIParameter.hpp>
+#include <Support/TemporaryFolder.hpp>
+#include <VirtualMac/Testing/VirtualMacServer.hpp>
+#include <VirtualMac/VirtualMacDevice.hpp>
+#include <array>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace orvella {
+namespace {
+
+bool readAll(int fd, std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const auto got = ::read(fd, data, size);
+        if (got <= 0) {
+            return false;
+        }
+        data += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const auto sent = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (sent <= 0) {
+            return false;
+        }
+        data += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+// The device's model on its sockets, served by a thread of this process for the whole run.
+struct Device {
+    test::TemporaryFolder folder;
+    ManualMonotonicClock clock{0};
+    virtualmac::VirtualMacDevice device{clock};
+    test::VirtualMacServer server{device, folder.path()};
+    std::filesystem::path path() const { return folder.path() / "smc.sock"; }
+};
+
+Device& server() {
+    static Device* instance = new Device();
+    return *instance;
+}
+
+const Mac165SMCTransportRequest keyInformation{
+    Mac165SMCRegister::fan1Target, Mac165SMCCommand::keyInformation, 0, {}};
+
+void BM_BareSocketExchange(benchmark::State& state) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    server().path().string().copy(address.sun_path, sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    std::array<std::uint8_t, smc::exchangeHeaderSize + smc::callStructureSize> request{};
+    const auto header =
+        smc::ExchangeRequestHeader{smc::callStructMethodSelector, smc::callStructureSize}.encoded();
+    const auto body = Mac165SMCABIParameter(keyInformation).bytes();
+    std::copy(header.begin(), header.end(), request.begin());
+    std::copy(body.begin(), body.end(), request.begin() + smc::exchangeHeaderSize);
+    std::array<std::uint8_t, smc::exchangeHeaderSize + smc::callStructureSize> reply{};
+    for (auto _ : state) {
+        if (!writeAll(fd, request.data(), request.size()) || !readAll(fd, reply.data(), reply.size())) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+        benchmark::DoNotOptimize(reply);
+    }
+    ::close(fd);
+}
+BENCHMARK(BM_BareSocketExchange);
+
+void BM_TransportExchange(benchmark::State& state) {
+    Mac165AppleSMCSocketTransport transport(server().path());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(transport.transact(keyInformation));
+    }
+}
+BENCHMARK(BM_TransportExchange);
+
+void BM_TypedPortRead(benchmark::State& state) {
+    Mac165AppleSMCIOPort port(std::make_shared<Mac165AppleSMCSocketTransport>(server().path()));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(port.read(Mac165SMCRegister::fan1Target));
+    }
+}
+BENCHMARK(BM_TypedPortRead);
+
+} // namespace
+} // namespace orvella

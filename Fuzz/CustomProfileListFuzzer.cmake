@@ -1,0 +1,1 @@
+orvella_fuzzer(CustomProfileListFuzzer DEPENDS AgentServices PlatformDefaults)

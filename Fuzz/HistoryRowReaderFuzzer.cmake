@@ -1,0 +1,1 @@
+orvella_fuzzer(HistoryRowReaderFuzzer DEPENDS TelemetryStore)

@@ -1,0 +1,1 @@
+orvella_fuzzer(IpcFrameReaderFuzzer DEPENDS PlatformIPC)

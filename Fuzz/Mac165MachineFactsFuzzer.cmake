@@ -1,0 +1,1 @@
+orvella_fuzzer(Mac165MachineFactsFuzzer DEPENDS SMCWriteCandidate)

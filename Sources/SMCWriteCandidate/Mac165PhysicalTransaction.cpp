@@ -1,0 +1,161 @@
+// The bounded upward test, step by step.
+#include <FanControlContracts/Mac165ControlTimingBudget.hpp>
+#include <SMCWriteCandidate/Mac165PhysicalTransaction.hpp>
+#include <SMCWriteCandidate/Mac165RegisterReads.hpp>
+#include <SMCWriteCandidate/Mac165SMCIOError.hpp>
+#include <algorithm>
+#include <vector>
+
+namespace orvella {
+
+namespace {
+
+using Failure = Mac165PhysicalCandidateFailure;
+namespace Budget = Mac165ControlTimingBudget;
+
+bool isBadCommand(const Mac165SMCIOError& error) {
+    return error.firmwareResult() == Mac165SMCFirmwareResult::badCommand;
+}
+
+// Register access inside the acquisition is either what was asked or an input/output failure.
+template <typename Access> auto guarded(Access&& access) {
+    try {
+        return access();
+    } catch (const Failure&) {
+        throw;
+    } catch (...) {
+        throw Failure(Failure::Kind::ioFailure);
+    }
+}
+
+} // namespace
+
+std::uint8_t Mac165PhysicalAcquisition::readMode(Mac165FanChannel channel) {
+    return guarded([&] { return Mac165PhysicalPreflightReader::readMode(port_, channel); });
+}
+
+void Mac165PhysicalAcquisition::forceTestFallback(Mac165FanChannel channel, bool& forceTestEnabled) {
+    if (!forceTestEnabled) {
+        guarded([&] { port_.write(Mac165SMCWriteOperation::setForceTest(true)); });
+        if (guarded([&] { return Mac165RegisterReads::readByte(port_, Mac165SMCRegister::forceTest); }) !=
+            1) {
+            throw Failure(Failure::Kind::ioFailure);
+        }
+        forceTestEnabled = true;
+        waiter_.wait(Budget::forceTestSettleNanoseconds);
+    }
+    for (std::int64_t attempt = 0; attempt < Budget::manualModeAttemptCount; ++attempt) {
+        if (attempt > 0) {
+            waiter_.wait(Budget::modeRetryNanoseconds);
+        }
+        try {
+            port_.write(Mac165SMCWriteOperation::setMode(channel, Mac165FanMode::manual));
+        } catch (const Mac165SMCIOError& error) {
+            if (isBadCommand(error)) {
+                continue;
+            }
+            throw Failure(Failure::Kind::ioFailure);
+        } catch (...) {
+            throw Failure(Failure::Kind::ioFailure);
+        }
+        if (readMode(channel) == 1) {
+            return;
+        }
+    }
+    throw Failure(Failure::Kind::manualModeNotConfirmed, channel);
+}
+
+void Mac165PhysicalAcquisition::acquireManualMode(Mac165FanChannel channel, bool& forceTestEnabled) {
+    try {
+        port_.write(Mac165SMCWriteOperation::setMode(channel, Mac165FanMode::manual));
+    } catch (const Mac165SMCIOError& error) {
+        if (!isBadCommand(error)) {
+            throw Failure(Failure::Kind::ioFailure);
+        }
+        forceTestFallback(channel, forceTestEnabled);
+        return;
+    } catch (...) {
+        throw Failure(Failure::Kind::ioFailure);
+    }
+    if (readMode(channel) != 1) {
+        throw Failure(Failure::Kind::manualModeNotConfirmed, channel);
+    }
+}
+
+void Mac165PhysicalAcquisition::apply(NormalizedDemand demand, std::span<const Mac165FanBaseline> preflight) {
+    bool forceTestEnabled = false;
+    for (const auto channel : allMac165FanChannels) {
+        acquireManualMode(channel, forceTestEnabled);
+    }
+    for (const auto channel : allMac165FanChannels) {
+        if (readMode(channel) != 1) {
+            throw Failure(Failure::Kind::manualModeNotConfirmed, channel);
+        }
+    }
+    const auto target = mapper_.target(demand, Mac165FanChannel::fan0);
+    for (const auto channel : allMac165FanChannels) {
+        guarded([&] { port_.write(Mac165SMCWriteOperation::setTarget(channel, target.rpm)); });
+        if (guarded([&] { return Mac165RegisterReads::readFloat(port_, targetRegister(channel)); }) !=
+            static_cast<float>(target.rpm)) {
+            throw Failure(Failure::Kind::targetReadbackMismatch, channel);
+        }
+    }
+    std::vector<Mac165FanChannel> pending(allMac165FanChannels.begin(), allMac165FanChannels.end());
+    for (std::int64_t pass = 0;; ++pass) {
+        std::vector<Mac165FanChannel> still;
+        for (const auto channel : pending) {
+            const auto baseline =
+                std::find_if(preflight.begin(), preflight.end(),
+                             [channel](const Mac165FanBaseline& b) { return b.channel == channel; });
+            if (baseline == preflight.end()) {
+                throw Failure(Failure::Kind::hardwareProfileMismatch);
+            }
+            const float reading =
+                guarded([&] { return Mac165RegisterReads::readFloat(port_, actualRegister(channel)); });
+            if (!(reading > baseline->actualRPM)) {
+                still.push_back(channel);
+            }
+        }
+        if (still.empty()) {
+            return;
+        }
+        if (pass + 1 >= Budget::tachometerObservationCount) {
+            throw Failure(Failure::Kind::tachometerResponseNotObserved, still.front());
+        }
+        waiter_.wait(Budget::tachometerObservationNanoseconds);
+        pending = std::move(still);
+    }
+}
+
+Mac165PhysicalCandidateResult Mac165PhysicalTransaction::apply(NormalizedDemand demand) {
+    std::array<Mac165FanBaseline, 2> baselines{};
+    try {
+        baselines = preflight_.read(demand);
+    } catch (const Failure& failure) {
+        return {
+            Mac165PhysicalCandidateResult::Failed{failure, Mac165CandidateRestorationStatus::notRequired}};
+    } catch (const Mac165SMCIOError& error) {
+        const bool profile = error.kind() == Mac165SMCIOError::Kind::metadataMismatch ||
+                             error.kind() == Mac165SMCIOError::Kind::malformedValue;
+        return {Mac165PhysicalCandidateResult::Failed{
+            Failure(profile ? Failure::Kind::hardwareProfileMismatch : Failure::Kind::ioFailure),
+            Mac165CandidateRestorationStatus::notRequired}};
+    } catch (...) {
+        return {Mac165PhysicalCandidateResult::Failed{Failure(Failure::Kind::ioFailure),
+                                                      Mac165CandidateRestorationStatus::notRequired}};
+    }
+    std::optional<Failure> failure;
+    try {
+        acquisition_.apply(demand, baselines);
+    } catch (const Failure& caught) {
+        failure = caught;
+    } catch (...) {
+        failure = Failure(Failure::Kind::ioFailure);
+    }
+    if (failure) {
+        return {Mac165PhysicalCandidateResult::Failed{*failure, restoration_.restore()}};
+    }
+    return {Mac165PhysicalCandidateResult::ControlAppliedAndVerified{}};
+}
+
+} // namespace orvella

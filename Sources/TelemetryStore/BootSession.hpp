@@ -1,0 +1,29 @@
+// The identifier of the current boot, written into every stored row: monotonic timestamps start again
+// at each boot, and the identifier keeps the rows of different boots apart.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvella::boot_session {
+
+struct BootTime {
+    std::uint64_t seconds = 0;
+    std::uint32_t microseconds = 0;
+};
+
+// The boot time of the kernel's statistics text (/proc/stat): the "btime" line, whole seconds since 1970.
+// None when the line is missing or its value is not a plain decimal count.
+std::optional<BootTime> bootTimeFromStatistics(std::string_view text);
+
+// "<seconds>.<microseconds>" of the boot time, or "process-" and a fresh lower-case UUID when the boot
+// time cannot be read (each start then counts as its own boot).
+std::string currentBootSessionID();
+
+// Keeps letters, marks, numbers, "-", "." and "_", then the first 128 characters; "unknown" when nothing
+// remains.
+std::string sanitizedBootSessionID(std::string_view identifier);
+
+} // namespace orvella::boot_session

@@ -1,0 +1,285 @@
+// Opening, migrating, writing and reading the telemetry database.
+#include <Platform/Paths/Paths.hpp>
+#include <Platform/Posix/FileEntries.hpp>
+#include <Platform/Posix/PrivateFolder.hpp>
+#include <TelemetryStore/BootSession.hpp>
+#include <TelemetryStore/SQLiteConnection.hpp>
+#include <TelemetryStore/SQLiteStatement.hpp>
+#include <TelemetryStore/TelemetryPayload.hpp>
+#include <TelemetryStore/TelemetrySamplingQuery.hpp>
+#include <TelemetryStore/TelemetryStore.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <sqlite3.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace orvella {
+namespace {
+
+constexpr std::int64_t largestStoredInteger = std::numeric_limits<std::int64_t>::max();
+
+constexpr const char* createTable = "CREATE TABLE IF NOT EXISTS dashboard_snapshots (\n"
+                                    "    boot_session TEXT NOT NULL,\n"
+                                    "    revision INTEGER NOT NULL,\n"
+                                    "    timestamp_ns INTEGER NOT NULL,\n"
+                                    "    wall_time REAL NOT NULL,\n"
+                                    "    payload BLOB NOT NULL,\n"
+                                    "    PRIMARY KEY (boot_session, timestamp_ns)\n"
+                                    ");";
+
+constexpr const char* createNextTable = "CREATE TABLE dashboard_snapshots_v2 (\n"
+                                        "    boot_session TEXT NOT NULL,\n"
+                                        "    revision INTEGER NOT NULL,\n"
+                                        "    timestamp_ns INTEGER NOT NULL,\n"
+                                        "    wall_time REAL NOT NULL,\n"
+                                        "    payload BLOB NOT NULL,\n"
+                                        "    PRIMARY KEY (boot_session, timestamp_ns)\n"
+                                        ");";
+
+constexpr const char* copyOldRows = "INSERT OR IGNORE INTO dashboard_snapshots_v2\n"
+                                    "(boot_session, revision, timestamp_ns, wall_time, payload)\n"
+                                    "SELECT 'legacy', revision, timestamp_ns, wall_time, payload\n"
+                                    "FROM dashboard_snapshots;";
+
+// The storage order in full: the ordered reads and the evenly spaced history walk this index alone and
+// never the rows, whose payloads fill most of the file.
+constexpr const char* createWallTimeIndex = "CREATE INDEX IF NOT EXISTS dashboard_snapshots_wall_time\n"
+                                            "ON dashboard_snapshots(wall_time, boot_session, timestamp_ns);";
+
+double clampedRetention(double seconds) {
+    if (!std::isfinite(seconds)) {
+        return TelemetryStore::defaultRetentionSeconds;
+    }
+    return std::max(seconds, 60.0);
+}
+
+std::int64_t storedInteger(std::uint64_t value) {
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(value, largestStoredInteger));
+}
+
+// Runs fixed statement text, throwing executionFailed with SQLite's message.
+void execute(sqlite3* database, const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(database, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message != nullptr ? message : sqlite3_errmsg(database);
+        sqlite3_free(message);
+        throw TelemetryStoreError::executionFailed(text);
+    }
+}
+
+int schemaVersionOf(sqlite3* database) {
+    SQLiteStatement statement(database, "PRAGMA user_version;");
+    statement.requireRow();
+    return static_cast<int>(statement.integerColumn(0));
+}
+
+bool tableExists(sqlite3* database, std::string_view name) {
+    SQLiteStatement statement(database, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=? LIMIT 1;");
+    statement.bind(1, name);
+    return statement.step() == SQLITE_ROW;
+}
+
+void migrateSchema(sqlite3* database) {
+    const int version = schemaVersionOf(database);
+    if (version > TelemetryStore::schemaVersion) {
+        throw TelemetryStoreError::unsupportedSchema(version);
+    }
+    if (version == TelemetryStore::schemaVersion) {
+        execute(database, createTable);
+        return;
+    }
+    try {
+        execute(database, "BEGIN IMMEDIATE;");
+        execute(database, createNextTable);
+        if (tableExists(database, "dashboard_snapshots")) {
+            execute(database, copyOldRows);
+            execute(database, "DROP TABLE dashboard_snapshots;");
+        }
+        execute(database, "ALTER TABLE dashboard_snapshots_v2\nRENAME TO dashboard_snapshots;");
+        execute(database, "PRAGMA user_version=2;");
+        execute(database, "COMMIT;");
+    } catch (const TelemetryStoreError&) {
+        // The first failure is the one reported; the rollback's own failure adds nothing.
+        sqlite3_exec(database, "ROLLBACK;", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+// Reads payload rows until the statement finishes. A step that fails part-way throws: the rows read so
+// far would pass for the whole answer.
+void readPayloads(SQLiteStatement& statement, const std::function<void(std::string_view)>& take) {
+    for (;;) {
+        const int result = statement.step();
+        if (result == SQLITE_DONE) {
+            return;
+        }
+        if (result != SQLITE_ROW) {
+            statement.throwExecutionFailed();
+        }
+        if (const auto payload = statement.blobColumn(0); !payload.empty()) {
+            take(payload);
+        }
+    }
+}
+
+void readNewestPayloads(sqlite3* database, std::int64_t limit,
+                        const std::function<void(std::string_view)>& take) {
+    SQLiteStatement statement(database, "SELECT payload FROM dashboard_snapshots\n"
+                                        "ORDER BY wall_time DESC, boot_session DESC, timestamp_ns DESC "
+                                        "LIMIT ?;");
+    statement.bind(1, limit);
+    readPayloads(statement, take);
+}
+
+// One consistent view of the table for several statements; ended (it never writes) when it goes out of
+// scope.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3* database) : database_(database) { execute(database, "BEGIN;"); }
+    ~ReadTransaction() { sqlite3_exec(database_, "ROLLBACK;", nullptr, nullptr, nullptr); }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* database_;
+};
+
+} // namespace
+
+std::filesystem::path TelemetryStore::defaultDatabaseURL() {
+    const auto folder = paths::applicationSupportDirectory();
+    posix::createDirectories(folder.parent_path(), 0700, std::nullopt);
+    const uid_t owner = ::geteuid();
+    try {
+        posix::makePrivateFolder(folder, 0700, owner);
+    } catch (const std::system_error& error) {
+        // A folder of this user that others could only read (made by hand, or by an older version) is
+        // narrowed; one that others may write to, or someone else's, is refused.
+        if (error.code() != std::errc::operation_not_permitted ||
+            !posix::folderIsTrusted(folder, 0755, owner)) {
+            throw;
+        }
+        posix::applyAttributes(folder.string(), 0700, std::nullopt);
+    }
+    return folder / "telemetry.sqlite3";
+}
+
+TelemetryStore::TelemetryStore(const std::filesystem::path& path, double retentionSeconds,
+                               std::optional<std::string> bootSessionID)
+    : retentionSeconds_(clampedRetention(retentionSeconds)),
+      bootSessionID_(boot_session::sanitizedBootSessionID(
+          bootSessionID ? *bootSessionID : boot_session::currentBootSessionID())) {
+    sqlite3* handle = nullptr;
+    const int result = sqlite3_open_v2(
+        path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (result != SQLITE_OK || handle == nullptr) {
+        const std::string message =
+            handle != nullptr && result != SQLITE_OK ? sqlite3_errmsg(handle) : "unknown";
+        sqlite3_close(handle);
+        throw TelemetryStoreError::openFailed(message);
+    }
+    connection_ = std::make_unique<SQLiteConnection>(handle);
+
+    // Checked before anything can write, so that a newer schema's file stays as it was, byte for byte
+    // (switching the journal mode rewrites the file header).
+    if (const int version = schemaVersionOf(handle); version > schemaVersion) {
+        throw TelemetryStoreError::unsupportedSchema(version);
+    }
+    execute(handle, "PRAGMA journal_mode=WAL;");
+    execute(handle, "PRAGMA synchronous=NORMAL;");
+    execute(handle, "PRAGMA secure_delete=ON;");
+    migrateSchema(handle);
+    execute(handle, createWallTimeIndex);
+}
+
+TelemetryStore::~TelemetryStore() = default;
+
+void TelemetryStore::append(const DashboardSnapshot& snapshot) {
+    const std::string payload = telemetry_payload::encode(snapshot);
+    const std::lock_guard lock(mutex_);
+    SQLiteStatement statement(connection_->handle(),
+                              "INSERT OR REPLACE INTO dashboard_snapshots\n"
+                              "(boot_session, revision, timestamp_ns, wall_time, payload)\n"
+                              "VALUES (?, ?, ?, ?, ?);");
+    statement.bind(1, std::string_view(bootSessionID_));
+    statement.bind(2, storedInteger(snapshot.revision()));
+    statement.bind(3, storedInteger(snapshot.generatedAt().rawValue()));
+    statement.bind(4, snapshot.host().wallTime.timeIntervalSince1970());
+    statement.bind(5, std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
+    statement.run();
+}
+
+std::vector<DashboardSnapshot> TelemetryStore::recent(std::int64_t limit) {
+    const std::lock_guard lock(mutex_);
+    return recentRows(limit);
+}
+
+std::vector<DashboardSnapshot> TelemetryStore::recentRows(std::int64_t limit) {
+    std::vector<DashboardSnapshot> snapshots;
+    readNewestPayloads(connection_->handle(), std::clamp<std::int64_t>(limit, 1, 2000),
+                       [&snapshots](std::string_view payload) {
+                           snapshots.push_back(telemetry_payload::decodeSnapshot(payload));
+                       });
+    std::reverse(snapshots.begin(), snapshots.end());
+    return snapshots;
+}
+
+std::vector<HistoricalTelemetrySample> TelemetryStore::sampledTelemetry(std::int64_t limit) {
+    const std::lock_guard lock(mutex_);
+    const std::int64_t sampleLimit = std::clamp<std::int64_t>(limit, 1, 600);
+    const ReadTransaction transaction(connection_->handle());
+    const std::int64_t total = rowCount();
+    if (total < 1) {
+        return {};
+    }
+    if (sampleLimit > 1 && sampleLimit < total) {
+        return TelemetrySamplingQuery::run(connection_->handle(), sampleLimit, total);
+    }
+    // Every row, or only the newest when one is asked for.
+    std::vector<HistoricalTelemetrySample> rows;
+    readNewestPayloads(
+        connection_->handle(), sampleLimit >= total ? sampleLimit : 1,
+        [&rows](std::string_view payload) { rows.push_back(telemetry_payload::decodeHistoryRow(payload)); });
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+std::vector<HostSample> TelemetryStore::sampledHosts(std::int64_t limit) {
+    std::vector<HostSample> hosts;
+    for (auto& row : sampledTelemetry(limit)) {
+        hosts.push_back(row.host());
+    }
+    return hosts;
+}
+
+void TelemetryStore::prune(Date now) {
+    const std::lock_guard lock(mutex_);
+    SQLiteStatement statement(connection_->handle(), "DELETE FROM dashboard_snapshots WHERE wall_time < ?;");
+    statement.bind(1, now.timeIntervalSince1970() - retentionSeconds_);
+    statement.run();
+}
+
+void TelemetryStore::deleteAll() {
+    const std::lock_guard lock(mutex_);
+    execute(connection_->handle(), "DELETE FROM dashboard_snapshots;");
+    // The pragma answers with a row (busy, log frames, checkpointed frames) and reports success even
+    // when another connection kept it from copying and truncating the log; the deleted payloads would
+    // then stay on disk in the log, so that counts as a failure.
+    SQLiteStatement checkpoint(connection_->handle(), "PRAGMA wal_checkpoint(TRUNCATE);");
+    checkpoint.requireRow();
+    if (checkpoint.integerColumn(0) != 0) {
+        throw TelemetryStoreError::executionFailed(sqlite3_errstr(SQLITE_BUSY));
+    }
+}
+
+std::int64_t TelemetryStore::rowCount() {
+    SQLiteStatement statement(connection_->handle(), "SELECT COUNT(*) FROM dashboard_snapshots;");
+    statement.requireRow();
+    return statement.integerColumn(0);
+}
+
+} // namespace orvella

@@ -1,0 +1,83 @@
+// The agent's local history: one SQLite database per user holding one row per sampling pass, each row
+// the complete dashboard snapshot of that pass as JSON. It keeps the retention window (24 hours by
+// default), serves the full-range history as at most 600 evenly spaced rows, and deletes everything on
+// the user's request.
+//
+// Operations run one at a time (a lock confines the connection), so a store may be shared by threads.
+// Failures are thrown as TelemetryStoreError, except that append throws the JSON encoder's EncodingError
+// for a snapshot it cannot write.
+#pragma once
+
+#include <DomainModels/DashboardSnapshot.hpp>
+#include <DomainModels/HistoricalTelemetrySample.hpp>
+#include <DomainModels/HostSample.hpp>
+#include <Platform/Coding/Date.hpp>
+#include <TelemetryStore/TelemetryStoreError.hpp>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvella {
+
+class SQLiteConnection;
+
+class TelemetryStore {
+public:
+    static constexpr int schemaVersion = 2;
+    static constexpr double defaultRetentionSeconds = 86400;
+
+    // <application support>/telemetry.sqlite3. Makes the application-support folder when it is missing,
+    // with mode 0700 (the rows name the user's processes), and narrows an existing folder of this user
+    // to 0700; throws std::system_error when the folder cannot be made or belongs to someone else.
+    static std::filesystem::path defaultDatabaseURL();
+
+    // Opens or creates the database and brings it to the current schema. A retention of 60 s or less
+    // becomes 60 s, a non-finite one 86400 s. Without a boot session the current boot's is taken; either
+    // way it is reduced to letters, marks, numbers, "-", "." and "_" (at most 128 characters, "unknown"
+    // when nothing is left). A file of a newer schema is refused (unsupportedSchema) and left unchanged.
+    TelemetryStore(const std::filesystem::path& path, double retentionSeconds,
+                   std::optional<std::string> bootSessionID);
+    ~TelemetryStore();
+    TelemetryStore(const TelemetryStore&) = delete;
+    TelemetryStore& operator=(const TelemetryStore&) = delete;
+
+    double retentionSeconds() const { return retentionSeconds_; }
+    const std::string& bootSessionID() const { return bootSessionID_; }
+
+    // Inserts the snapshot's row, replacing one of the same boot session and generation instant. A
+    // snapshot that cannot be encoded throws EncodingError and writes nothing.
+    void append(const DashboardSnapshot& snapshot);
+
+    // The newest rows (limit clamped to 1...2000), oldest first.
+    std::vector<DashboardSnapshot> recent(std::int64_t limit);
+
+    // Up to `limit` rows (clamped to 1...600) spread evenly over the whole table, oldest first: the
+    // oldest and the newest row always among them.
+    std::vector<HistoricalTelemetrySample> sampledTelemetry(std::int64_t limit);
+    // The host samples of sampledTelemetry.
+    std::vector<HostSample> sampledHosts(std::int64_t limit);
+
+    // Deletes the rows whose wall time lies before now minus the retention; a row exactly at the cut-off
+    // stays.
+    void prune(Date now);
+
+    // Deletes every row and truncates the write-ahead log, so that no deleted snapshot stays on disk.
+    // Fails (executionFailed) when the log cannot be truncated, for example while another connection
+    // reads the database.
+    void deleteAll();
+
+private:
+    std::int64_t rowCount();
+    std::vector<DashboardSnapshot> recentRows(std::int64_t limit);
+
+    std::mutex mutex_;
+    std::unique_ptr<SQLiteConnection> connection_;
+    double retentionSeconds_;
+    std::string bootSessionID_;
+};
+
+} // namespace orvella

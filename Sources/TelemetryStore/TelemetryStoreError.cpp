@@ -1,0 +1,46 @@
+// Texts of the telemetry store's failures.
+#include <TelemetryStore/TelemetryStoreError.hpp>
+#include <utility>
+
+namespace orvella {
+namespace {
+
+std::string text(TelemetryStoreError::Kind kind, const std::string& message, int version) {
+    switch (kind) {
+    case TelemetryStoreError::Kind::openFailed:
+        return "Database open failed: " + message;
+    case TelemetryStoreError::Kind::statementFailed:
+        return "Statement failed: " + message;
+    case TelemetryStoreError::Kind::executionFailed:
+        return "Execution failed: " + message;
+    case TelemetryStoreError::Kind::unsupportedSchema:
+        return "Database schema " + std::to_string(version) + " is newer than this application";
+    case TelemetryStoreError::Kind::decodeFailed:
+        return "Stored telemetry could not be decoded";
+    }
+    return {};
+}
+
+} // namespace
+
+TelemetryStoreError::TelemetryStoreError(Kind kind, std::string message, int version)
+    : std::runtime_error(text(kind, message, version)), kind_(kind), message_(std::move(message)),
+      version_(version) {}
+
+TelemetryStoreError TelemetryStoreError::openFailed(std::string message) {
+    return {Kind::openFailed, std::move(message), 0};
+}
+TelemetryStoreError TelemetryStoreError::statementFailed(std::string message) {
+    return {Kind::statementFailed, std::move(message), 0};
+}
+TelemetryStoreError TelemetryStoreError::executionFailed(std::string message) {
+    return {Kind::executionFailed, std::move(message), 0};
+}
+TelemetryStoreError TelemetryStoreError::unsupportedSchema(int version) {
+    return {Kind::unsupportedSchema, {}, version};
+}
+TelemetryStoreError TelemetryStoreError::decodeFailed() {
+    return {Kind::decodeFailed, {}, 0};
+}
+
+} // namespace orvella

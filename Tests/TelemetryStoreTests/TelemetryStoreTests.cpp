@@ -1,0 +1,549 @@
+// The telemetry store on real database files in a temporary folder.
+#include "RawDatabase.hpp"
+#include "StoredSnapshots.hpp"
+
+#include <Platform/Coding/EncodingError.hpp>
+#include <Platform/Coding/JSONCoder.hpp>
+#include <Support/ScopedEnvironment.hpp>
+#include <Support/TemporaryFolder.hpp>
+#include <TelemetryStore/TelemetrySamplingQuery.hpp>
+#include <TelemetryStore/TelemetryStore.hpp>
+#include <cmath>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <limits>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orvella {
+namespace {
+
+using test::RawDatabase;
+using test::storedSnapshot;
+using test::storedSnapshotAt;
+
+class TelemetryStoreTest : public ::testing::Test {
+protected:
+    std::filesystem::path databasePath() const { return folder.path() / "telemetry.sqlite3"; }
+    std::unique_ptr<TelemetryStore> open(std::optional<std::string> boot = std::string("boot-a")) {
+        return std::make_unique<TelemetryStore>(databasePath(), 86400, std::move(boot));
+    }
+
+    test::TemporaryFolder folder;
+};
+
+template <class Operation> void expectStoreError(Operation&& operation, TelemetryStoreError::Kind kind) {
+    try {
+        operation();
+        ADD_FAILURE() << "no error";
+    } catch (const TelemetryStoreError& error) {
+        EXPECT_EQ(error.kind(), kind) << error.description();
+    }
+}
+
+std::vector<std::uint64_t> revisions(const std::vector<DashboardSnapshot>& snapshots) {
+    std::vector<std::uint64_t> values;
+    for (const auto& snapshot : snapshots) {
+        values.push_back(snapshot.revision());
+    }
+    return values;
+}
+
+std::vector<std::uint64_t> passes(const std::vector<HistoricalTelemetrySample>& rows) {
+    std::vector<std::uint64_t> values;
+    for (const auto& row : rows) {
+        values.push_back((row.host().timestamp.rawValue() - snapshot_samples::passInstant(0).rawValue()) /
+                         2'000'000'000);
+    }
+    return values;
+}
+
+TEST(TelemetryStoreErrorText, EachCaseHasItsText) {
+    EXPECT_EQ(TelemetryStoreError::openFailed("unable to open database file").description(),
+              "Database open failed: unable to open database file");
+    EXPECT_EQ(TelemetryStoreError::statementFailed("no such table: x").description(),
+              "Statement failed: no such table: x");
+    EXPECT_EQ(TelemetryStoreError::executionFailed("disk I/O error").description(),
+              "Execution failed: disk I/O error");
+    EXPECT_EQ(TelemetryStoreError::unsupportedSchema(3).description(),
+              "Database schema 3 is newer than this application");
+    EXPECT_EQ(TelemetryStoreError::decodeFailed().description(), "Stored telemetry could not be decoded");
+    EXPECT_EQ(TelemetryStoreError::executionFailed("a"), TelemetryStoreError::executionFailed("a"));
+    EXPECT_FALSE(TelemetryStoreError::executionFailed("a") == TelemetryStoreError::statementFailed("a"));
+}
+
+TEST_F(TelemetryStoreTest, NewFileHasTheCurrentSchemaInWriteAheadMode) {
+    const auto store = open();
+    RawDatabase raw(databasePath());
+    EXPECT_EQ(raw.integer("PRAGMA user_version;"), 2);
+    EXPECT_EQ(raw.column("PRAGMA journal_mode;").at(0), "wal");
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM dashboard_snapshots;"), 0);
+    EXPECT_EQ(
+        raw.column("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='dashboard_snapshots' "
+                   "AND sql IS NOT NULL;"),
+        std::vector<std::string>{"dashboard_snapshots_wall_time"});
+    EXPECT_EQ(raw.column("SELECT name FROM pragma_table_info('dashboard_snapshots') ORDER BY cid;"),
+              (std::vector<std::string>{"boot_session", "revision", "timestamp_ns", "wall_time", "payload"}));
+    EXPECT_EQ(store->retentionSeconds(), 86400);
+    EXPECT_EQ(store->bootSessionID(), "boot-a");
+}
+
+TEST_F(TelemetryStoreTest, RetentionAndBootSessionAreNormalised) {
+    struct Case {
+        double retention;
+        double expected;
+    };
+    for (const auto c : {Case{30, 60}, Case{60, 60}, Case{60.5, 60.5}, Case{-5, 60},
+                         Case{std::numeric_limits<double>::infinity(), 86400},
+                         Case{std::numeric_limits<double>::quiet_NaN(), 86400}}) {
+        EXPECT_EQ(TelemetryStore(databasePath(), c.retention, "b").retentionSeconds(), c.expected)
+            << c.retention;
+    }
+    struct Session {
+        std::string given;
+        std::string expected;
+    };
+    const std::string eAcute = "e\xCC\x81";
+    for (const auto& c :
+         {Session{"boot a/b", "bootab"}, Session{"///", "unknown"}, Session{"", "unknown"},
+          Session{"1765000000.25_x-y", "1765000000.25_x-y"},
+          Session{"\xC3\xA9t\xC3\xA9" + eAcute + "\xD9\xA3!", "\xC3\xA9t\xC3\xA9" + eAcute + "\xD9\xA3"},
+          Session{std::string(200, 'k'), std::string(128, 'k')},
+          Session{std::string(127, 'k') + eAcute + "z", std::string(127, 'k') + eAcute}}) {
+        EXPECT_EQ(TelemetryStore(databasePath(), 86400, c.given).bootSessionID(), c.expected) << c.given;
+    }
+    // Without one, the current boot's identifier: the boot time, the same for every store of this boot.
+    const TelemetryStore first(databasePath(), 86400, std::nullopt);
+    const TelemetryStore second(databasePath(), 86400, std::nullopt);
+    EXPECT_EQ(first.bootSessionID(), second.bootSessionID());
+    EXPECT_NE(first.bootSessionID().find('.'), std::string::npos);
+}
+
+TEST_F(TelemetryStoreTest, AppendedRowsHoldTheSnapshotAndItsKeys) {
+    const auto store = open();
+    const auto snapshot = storedSnapshot(7);
+    store->append(snapshot);
+    RawDatabase raw(databasePath());
+    EXPECT_EQ(
+        raw.column("SELECT boot_session || '|' || revision || '|' || timestamp_ns FROM dashboard_snapshots;"),
+        std::vector<std::string>{"boot-a|7|" + std::to_string(snapshot.generatedAt().rawValue())});
+    EXPECT_DOUBLE_EQ(std::stod(raw.column("SELECT wall_time FROM dashboard_snapshots;").at(0)),
+                     snapshot.host().wallTime.timeIntervalSince1970());
+    EXPECT_EQ(raw.column("SELECT typeof(payload) FROM dashboard_snapshots;").at(0), "blob");
+    EXPECT_EQ(raw.column("SELECT CAST(payload AS TEXT) FROM dashboard_snapshots;").at(0),
+              encodeJSON(snapshot));
+    EXPECT_EQ(store->recent(10), std::vector<DashboardSnapshot>{snapshot});
+}
+
+TEST_F(TelemetryStoreTest, SameBootAndInstantReplacesOtherBootsKeepTheirRows) {
+    {
+        const auto store = open();
+        store->append(storedSnapshot(1));
+        store->append(storedSnapshot(1, "replacement-process"));
+    }
+    open("boot-b")->append(storedSnapshot(1));
+    RawDatabase raw(databasePath());
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM dashboard_snapshots;"), 2);
+    const auto rows = open()->recent(10);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(std::count(rows.begin(), rows.end(), storedSnapshot(1, "replacement-process")), 0);
+    EXPECT_NE(std::count(rows.begin(), rows.end(), storedSnapshot(1)), 0);
+}
+
+TEST_F(TelemetryStoreTest, LargeCountersAreStoredAtTheLargestSignedValue) {
+    const auto store = open();
+    const auto base = storedSnapshot(3);
+    store->append(DashboardSnapshot{DashboardSnapshot::Fields{
+        .revision = std::numeric_limits<std::uint64_t>::max(),
+        .capability = base.capability(),
+        .host = base.host(),
+        .generatedAt = MonotonicInstant{std::numeric_limits<std::uint64_t>::max() - 1}}});
+    RawDatabase raw(databasePath());
+    EXPECT_EQ(raw.column("SELECT revision || ' ' || timestamp_ns FROM dashboard_snapshots;").at(0),
+              "9223372036854775807 9223372036854775807");
+    EXPECT_EQ(store->recent(1).at(0).revision(), std::numeric_limits<std::uint64_t>::max());
+}
+
+TEST_F(TelemetryStoreTest, RecentReturnsTheNewestRowsOldestFirstWithinItsCaps) {
+    const auto store = open();
+    // Appended out of order: the wall time orders them.
+    for (const std::uint64_t pass : {4, 1, 5, 2, 3}) {
+        store->append(storedSnapshotAt(pass, 1'800'000'000.0 + static_cast<double>(pass)));
+    }
+    EXPECT_EQ(revisions(store->recent(3)), (std::vector<std::uint64_t>{3, 4, 5}));
+    EXPECT_EQ(revisions(store->recent(100)), (std::vector<std::uint64_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(revisions(store->recent(0)), std::vector<std::uint64_t>{5});
+    EXPECT_EQ(revisions(store->recent(-7)), std::vector<std::uint64_t>{5});
+}
+
+TEST_F(TelemetryStoreTest, RecentReadsAtMost2000Rows) {
+    RawDatabase raw(databasePath());
+    open();
+    // Small valid payloads keep the table quick to fill.
+    HostSample host = storedSnapshot(0).host();
+    host.temperatures.clear();
+    const std::string payload =
+        encodeJSON(DashboardSnapshot{DashboardSnapshot::Fields{.revision = 1,
+                                                               .capability = storedSnapshot(0).capability(),
+                                                               .host = host,
+                                                               .generatedAt = MonotonicInstant{1}}});
+    raw.execute("BEGIN;");
+    for (int row = 0; row < 2005; ++row) {
+        raw.insertRow("dashboard_snapshots", "boot-a", row, row, row, payload);
+    }
+    raw.execute("COMMIT;");
+    EXPECT_EQ(open()->recent(5000).size(), 2000u);
+}
+
+TEST_F(TelemetryStoreTest, EqualWallTimesAreOrderedByBootSessionThenTimestamp) {
+    open("boot-b")->append(storedSnapshotAt(2, 1'800'000'000.0));
+    open("boot-a")->append(storedSnapshotAt(3, 1'800'000'000.0));
+    open("boot-a")->append(storedSnapshotAt(1, 1'800'000'000.0));
+    EXPECT_EQ(revisions(open()->recent(10)), (std::vector<std::uint64_t>{1, 3, 2}));
+    EXPECT_EQ(passes(open()->sampledTelemetry(2)), (std::vector<std::uint64_t>{1, 2}));
+}
+
+TEST_F(TelemetryStoreTest, SampledTelemetryOfAFewRowsIsEveryRowOldestFirst) {
+    const auto store = open();
+    EXPECT_TRUE(store->sampledTelemetry(600).empty());
+    for (std::uint64_t pass = 1; pass <= 5; ++pass) {
+        store->append(storedSnapshot(pass));
+    }
+    const auto rows = store->sampledTelemetry(600);
+    EXPECT_EQ(passes(rows), (std::vector<std::uint64_t>{1, 2, 3, 4, 5}));
+    const auto snapshot = storedSnapshot(3);
+    EXPECT_EQ(rows.at(2), HistoricalTelemetrySample(snapshot));
+    EXPECT_EQ(rows.at(2).cooling(), CoolingHistorySample(snapshot.host(), snapshot.controlState()));
+    EXPECT_EQ(store->sampledHosts(600).at(2), snapshot.host());
+}
+
+TEST_F(TelemetryStoreTest, SampledTelemetryOfOneIsTheNewestRow) {
+    const auto store = open();
+    for (std::uint64_t pass = 1; pass <= 10; ++pass) {
+        store->append(storedSnapshot(pass));
+    }
+    EXPECT_EQ(passes(store->sampledTelemetry(1)), std::vector<std::uint64_t>{10});
+    EXPECT_EQ(passes(store->sampledTelemetry(0)), std::vector<std::uint64_t>{10});
+    EXPECT_EQ(passes(store->sampledTelemetry(2)), (std::vector<std::uint64_t>{1, 10}));
+    EXPECT_EQ(passes(store->sampledTelemetry(4)), (std::vector<std::uint64_t>{1, 4, 7, 10}));
+}
+
+TEST_F(TelemetryStoreTest, SampledTelemetryOf600Among1000RowsTakesTheEvenlySpacedPositions) {
+    const auto store = open();
+    for (std::uint64_t pass = 0; pass < 1000; ++pass) {
+        store->append(storedSnapshot(pass));
+    }
+    const auto rows = passes(store->sampledTelemetry(5000));
+    ASSERT_EQ(rows.size(), 600u);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k], static_cast<std::uint64_t>(std::round(999.0 * static_cast<double>(k) / 599.0)));
+    }
+    EXPECT_EQ(rows.front(), 0u);
+    EXPECT_EQ(rows.back(), 999u);
+}
+
+// The positions count rows in the order a window function numbers them: wall time, then boot session,
+// then timestamp.
+TEST_F(TelemetryStoreTest, SampledRowsAreThoseTheWindowNumberingPicks) {
+    const std::vector<std::string> boots{"boot-c", "boot-a", "boot-b"};
+    for (std::uint64_t pass = 0; pass < 60; ++pass) {
+        // Three rows share each wall time, from different boots; every fifth pass lies in the past.
+        const double wallTime = 1'800'000'000.0 + static_cast<double>(pass / 3) - (pass % 5 == 0 ? 30 : 0);
+        open(boots[pass % 3])->append(storedSnapshotAt(pass, wallTime));
+    }
+    const auto store = open();
+    RawDatabase raw(databasePath());
+    for (const std::int64_t limit : {2, 7, 31, 59}) {
+        std::string positions;
+        for (const auto index : TelemetrySamplingQuery::sampledIndices(limit, 60)) {
+            positions += (positions.empty() ? "" : ",") + std::to_string(index);
+        }
+        const auto numbered = raw.column(
+            "WITH ordered AS (SELECT payload, ROW_NUMBER() OVER (ORDER BY wall_time ASC, boot_session ASC, "
+            "timestamp_ns ASC) - 1 AS sample_index FROM dashboard_snapshots) "
+            "SELECT json_extract(CAST(payload AS TEXT), '$.revision') FROM ordered WHERE sample_index IN (" +
+            positions + ") ORDER BY sample_index ASC;");
+        std::vector<std::string> sampled;
+        for (const auto pass : passes(store->sampledTelemetry(limit))) {
+            sampled.push_back(std::to_string(pass));
+        }
+        EXPECT_EQ(sampled, numbered) << limit;
+    }
+}
+
+TEST_F(TelemetryStoreTest, PruneKeepsTheRowAtTheCutOff) {
+    const auto store = std::make_unique<TelemetryStore>(databasePath(), 3600, "boot-a");
+    const double now = 1'800'000'000.0;
+    store->append(storedSnapshotAt(1, now - 3601));
+    store->append(storedSnapshotAt(2, now - 3600));
+    store->append(storedSnapshotAt(3, now - 10));
+    store->prune(Date::fromTimeIntervalSince1970(now));
+    EXPECT_EQ(revisions(store->recent(10)), (std::vector<std::uint64_t>{2, 3}));
+}
+
+TEST_F(TelemetryStoreTest, DeleteAllLeavesNoRowAndAnEmptyLog) {
+    const auto store = open();
+    for (std::uint64_t pass = 0; pass < 20; ++pass) {
+        store->append(storedSnapshot(pass, "secret-project-build"));
+    }
+    const auto log = std::filesystem::path(databasePath().string() + "-wal");
+    ASSERT_GT(std::filesystem::file_size(log), 0u);
+    store->deleteAll();
+    EXPECT_EQ(std::filesystem::file_size(log), 0u);
+    EXPECT_TRUE(store->recent(10).empty());
+    // Deleted content is overwritten, not only unlinked from the table.
+    EXPECT_EQ(test::readFile(databasePath()).find("secret-project-build"), std::string::npos);
+    store->append(storedSnapshot(30));
+    EXPECT_EQ(store->recent(10).size(), 1u);
+}
+
+TEST_F(TelemetryStoreTest, DeleteAllFailsWhileAnotherConnectionKeepsTheLog) {
+    const auto store = open();
+    store->append(storedSnapshot(1));
+    RawDatabase reader(databasePath());
+    reader.execute("BEGIN;");
+    reader.column("SELECT COUNT(*) FROM dashboard_snapshots;");
+    expectStoreError([&] { store->deleteAll(); }, TelemetryStoreError::Kind::executionFailed);
+    reader.execute("COMMIT;");
+    store->deleteAll();
+    EXPECT_EQ(std::filesystem::file_size(databasePath().string() + "-wal"), 0u);
+}
+
+TEST_F(TelemetryStoreTest, UndecodablePayloadFailsEveryReadThatMeetsIt) {
+    const auto store = open();
+    for (std::uint64_t pass = 1; pass <= 3; ++pass) {
+        store->append(storedSnapshot(pass));
+    }
+    // Between the second and the third row: the third of four rows, which three evenly spaced rows take.
+    const double middle = (storedSnapshot(2).host().wallTime.timeIntervalSince1970() +
+                           storedSnapshot(3).host().wallTime.timeIntervalSince1970()) /
+                          2;
+    for (const std::string& payload : {std::string("{\"revision\": 1"), std::string("[]"), std::string("{}"),
+                                       encodeJSON(storedSnapshot(9)).substr(1)}) {
+        {
+            RawDatabase raw(databasePath());
+            raw.execute("DELETE FROM dashboard_snapshots WHERE boot_session = 'raw';");
+            raw.insertRow("dashboard_snapshots", "raw", 0, 0, middle, payload);
+        }
+        expectStoreError([&] { store->recent(10); }, TelemetryStoreError::Kind::decodeFailed);
+        expectStoreError([&] { store->sampledTelemetry(600); }, TelemetryStoreError::Kind::decodeFailed);
+        expectStoreError([&] { store->sampledTelemetry(3); }, TelemetryStoreError::Kind::decodeFailed);
+        // Reads that do not meet the row still work.
+        EXPECT_EQ(revisions(store->recent(1)), std::vector<std::uint64_t>{3});
+    }
+    // An empty payload is passed over.
+    RawDatabase(databasePath())
+        .execute("UPDATE dashboard_snapshots SET payload = x'' WHERE boot_session = 'raw';");
+    EXPECT_EQ(revisions(store->recent(10)), (std::vector<std::uint64_t>{1, 2, 3}));
+}
+
+TEST_F(TelemetryStoreTest, SnapshotThatCannotBeEncodedFailsAloneAndLosesNothing) {
+    const auto store = open();
+    store->append(storedSnapshot(1));
+    const auto base = storedSnapshot(2);
+    auto impacts = base.processImpacts();
+    impacts.at(3).cpuFraction = std::numeric_limits<double>::quiet_NaN();
+    auto fields = test::fieldsOf(base);
+    fields.processImpacts = impacts;
+    const DashboardSnapshot broken{std::move(fields)};
+    try {
+        store->append(broken);
+        ADD_FAILURE() << "encoded a NaN";
+    } catch (const EncodingError& error) {
+        EXPECT_EQ(error.codingPath(), (std::vector<std::string>{"processImpacts", "Index 3", "cpuFraction"}));
+    }
+    store->append(storedSnapshot(3));
+    EXPECT_EQ(revisions(store->recent(10)), (std::vector<std::uint64_t>{1, 3}));
+}
+
+// A page fault part-way through a read: the rows before it must not pass for the whole history.
+TEST_F(TelemetryStoreTest, ReadThatFailsPartWayIsAnErrorNotAShorterList) {
+    {
+        const auto store = open();
+        for (std::uint64_t pass = 0; pass < 40; ++pass) {
+            store->append(storedSnapshot(pass, pass == 25 ? "marker-process-of-row-25" : ""));
+        }
+    }
+    // Closing checkpointed the log into the file. Break the overflow chain that holds the marker: the
+    // page's link to the next page now points past the end of the file.
+    std::string bytes = test::readFile(databasePath());
+    const std::size_t pageSize = (static_cast<std::size_t>(static_cast<unsigned char>(bytes[16])) << 8) |
+                                 static_cast<unsigned char>(bytes[17]);
+    const std::size_t marker = bytes.find("marker-process-of-row-25");
+    ASSERT_NE(marker, std::string::npos);
+    bytes.replace(marker / pageSize * pageSize, 4, "\xFF\xFF\xFF\x7F");
+    test::writeFile(databasePath(), bytes);
+
+    const auto store = open();
+    EXPECT_EQ(revisions(store->recent(10)),
+              (std::vector<std::uint64_t>{30, 31, 32, 33, 34, 35, 36, 37, 38, 39}));
+    expectStoreError([&] { store->recent(30); }, TelemetryStoreError::Kind::executionFailed);
+    expectStoreError([&] { store->sampledTelemetry(600); }, TelemetryStoreError::Kind::executionFailed);
+    expectStoreError([&] { store->sampledTelemetry(20); }, TelemetryStoreError::Kind::executionFailed);
+}
+
+TEST_F(TelemetryStoreTest, OldSchemaIsMigratedUnderTheLegacySession) {
+    const std::string first = encodeJSON(storedSnapshot(1));
+    const std::string second = encodeJSON(storedSnapshot(2));
+    {
+        RawDatabase raw(databasePath());
+        raw.execute(
+            "CREATE TABLE dashboard_snapshots (revision INTEGER NOT NULL, timestamp_ns INTEGER NOT NULL "
+            "PRIMARY KEY, wall_time REAL NOT NULL, payload BLOB NOT NULL);");
+        raw.insertRow("dashboard_snapshots", "", 1, 100, 1'800'000'001.5, first);
+        raw.insertRow("dashboard_snapshots", "", 2, 200, 1'800'000'003.5, second);
+    }
+    const auto store = open();
+    RawDatabase raw(databasePath());
+    EXPECT_EQ(raw.integer("PRAGMA user_version;"), 2);
+    EXPECT_EQ(raw.column("SELECT boot_session || '|' || revision || '|' || timestamp_ns || '|' || wall_time "
+                         "FROM dashboard_snapshots ORDER BY timestamp_ns;"),
+              (std::vector<std::string>{"legacy|1|100|1800000001.5", "legacy|2|200|1800000003.5"}));
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='table';"),
+              std::vector<std::string>{"dashboard_snapshots"});
+    EXPECT_EQ(revisions(store->recent(10)), (std::vector<std::uint64_t>{1, 2}));
+}
+
+TEST_F(TelemetryStoreTest, OldRowsWithEqualTimestampsKeepTheFirstCopied) {
+    {
+        RawDatabase raw(databasePath());
+        raw.execute(
+            "CREATE TABLE dashboard_snapshots (revision INTEGER, timestamp_ns INTEGER, wall_time REAL, "
+            "payload BLOB);");
+        raw.insertRow("dashboard_snapshots", "", 1, 100, 1.0, encodeJSON(storedSnapshot(1)));
+        raw.insertRow("dashboard_snapshots", "", 2, 100, 2.0, encodeJSON(storedSnapshot(2)));
+    }
+    EXPECT_EQ(revisions(open()->recent(10)), std::vector<std::uint64_t>{1});
+}
+
+TEST_F(TelemetryStoreTest, FailedMigrationRollsBackAndLeavesTheOldFileReadable) {
+    {
+        RawDatabase raw(databasePath());
+        // No wall_time column: the copy fails after the new table was made.
+        raw.execute(
+            "CREATE TABLE dashboard_snapshots (revision INTEGER, timestamp_ns INTEGER, payload BLOB);");
+        raw.execute("INSERT INTO dashboard_snapshots VALUES (1, 100, x'7b7d'), (2, 200, x'7b7d');");
+    }
+    try {
+        open();
+        ADD_FAILURE() << "migrated a table without wall times";
+    } catch (const TelemetryStoreError& error) {
+        EXPECT_EQ(error.kind(), TelemetryStoreError::Kind::executionFailed);
+        EXPECT_NE(error.message().find("wall_time"), std::string::npos) << error.message();
+    }
+    RawDatabase raw(databasePath());
+    EXPECT_EQ(raw.integer("PRAGMA user_version;"), 0);
+    EXPECT_EQ(raw.column("SELECT revision FROM dashboard_snapshots ORDER BY revision;"),
+              (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='table';"),
+              std::vector<std::string>{"dashboard_snapshots"});
+}
+
+TEST_F(TelemetryStoreTest, NewerSchemaIsRefusedAndTheFileLeftAsItWas) {
+    {
+        RawDatabase raw(databasePath());
+        raw.execute(
+            "CREATE TABLE dashboard_snapshots (anything BLOB); INSERT INTO dashboard_snapshots VALUES (1);");
+        raw.execute("PRAGMA user_version=3;");
+    }
+    const std::string before = test::readFile(databasePath());
+    try {
+        open();
+        ADD_FAILURE() << "opened a newer schema";
+    } catch (const TelemetryStoreError& error) {
+        EXPECT_EQ(error, TelemetryStoreError::unsupportedSchema(3));
+        EXPECT_EQ(error.description(), "Database schema 3 is newer than this application");
+    }
+    EXPECT_EQ(test::readFile(databasePath()), before);
+}
+
+TEST_F(TelemetryStoreTest, SchemaVersionTwoWithoutTheTableGetsIt) {
+    RawDatabase(databasePath()).execute("PRAGMA user_version=2;");
+    const auto store = open();
+    store->append(storedSnapshot(1));
+    EXPECT_EQ(store->recent(1).size(), 1u);
+}
+
+TEST_F(TelemetryStoreTest, FileThatIsNotADatabaseFailsToOpen) {
+    test::writeFile(databasePath(), std::string(8192, 'x'));
+    EXPECT_THROW(open(), TelemetryStoreError);
+}
+
+TEST_F(TelemetryStoreTest, MissingOrBlockedFolderGivesTheOpenError) {
+    for (const auto& path : {folder.path() / "missing" / "telemetry.sqlite3"}) {
+        try {
+            TelemetryStore(path, 86400, "b");
+            ADD_FAILURE() << path;
+        } catch (const TelemetryStoreError& error) {
+            EXPECT_EQ(error, TelemetryStoreError::openFailed("unable to open database file"));
+        }
+    }
+    test::writeFile(folder.path() / "file", "x");
+    expectStoreError([&] { TelemetryStore(folder.path() / "file" / "telemetry.sqlite3", 86400, "b"); },
+                     TelemetryStoreError::Kind::openFailed);
+}
+
+// Root may write anywhere, so the read-only folder is tried by a child that has given up root.
+TEST_F(TelemetryStoreTest, ReadOnlyFolderGivesTheOpenError) {
+    const auto readOnly = folder.path() / "read-only";
+    std::filesystem::create_directory(readOnly);
+    std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(readOnly, std::filesystem::perms(0555));
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(2);
+        }
+        try {
+            TelemetryStore(readOnly / "telemetry.sqlite3", 86400, "b");
+        } catch (const TelemetryStoreError& error) {
+            ::_exit(error == TelemetryStoreError::openFailed("unable to open database file") ? 0 : 3);
+        } catch (...) {
+            ::_exit(4);
+        }
+        ::_exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::filesystem::permissions(readOnly, std::filesystem::perms(0755));
+}
+
+TEST_F(TelemetryStoreTest, DefaultLocationIsAPrivateFolderInTheDataHome) {
+    test::ScopedEnvironment environment;
+    environment.set("ORVELLA_DATA_HOME", (folder.path() / "data").string());
+    const auto path = TelemetryStore::defaultDatabaseURL();
+    EXPECT_EQ(path, folder.path() / "data" / "Orvella" / "telemetry.sqlite3");
+    EXPECT_EQ(test::permissionsOf(path.parent_path()), 0700u);
+    // A folder of this user that others could read is narrowed; one others may write to is refused.
+    std::filesystem::permissions(path.parent_path(), std::filesystem::perms(0755));
+    EXPECT_EQ(TelemetryStore::defaultDatabaseURL(), path);
+    EXPECT_EQ(test::permissionsOf(path.parent_path()), 0700u);
+    std::filesystem::permissions(path.parent_path(), std::filesystem::perms(0777));
+    EXPECT_THROW(TelemetryStore::defaultDatabaseURL(), std::system_error);
+    EXPECT_EQ(test::permissionsOf(path.parent_path()), 0777u);
+}
+
+TEST_F(TelemetryStoreTest, StoreIsSafeToShareBetweenThreads) {
+    const auto store = open();
+    std::vector<std::thread> threads;
+    for (std::uint64_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&store, t] {
+            for (std::uint64_t i = 0; i < 25; ++i) {
+                store->append(storedSnapshot(t * 100 + i));
+                store->recent(5);
+                store->sampledTelemetry(10);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(store->recent(2000).size(), 100u);
+}
+
+} // namespace
+} // namespace orvella
