@@ -62,12 +62,13 @@ bool renderHistory(const QString& folder) {
             screen.show();
             QApplication::processEvents();
             state.prepare(screen);
-            ok = save(screen, folder,
-                      QStringLiteral("%1-%2x%3")
-                          .arg(QLatin1String(state.name))
-                          .arg(size.width())
-                          .arg(size.height())) &&
-                 ok;
+            const QString name = QStringLiteral("%1-%2x%3")
+                                     .arg(QLatin1String(state.name))
+                                     .arg(size.width())
+                                     .arg(size.height());
+            ok = save(screen, folder, name) && ok;
+            // The whole page at the same width, so that the charts below the fold can be reviewed too.
+            ok = save(*screen.widget(), folder, name + QStringLiteral("-page")) && ok;
         }
     }
     // The controls row on its own, where the full layout just fits and just does not.

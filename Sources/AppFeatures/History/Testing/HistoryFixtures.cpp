@@ -1,5 +1,6 @@
 // Host and cooling samples for tests, screenshots and benchmarks.
 #include <AppFeatures/History/Testing/HistoryFixtures.hpp>
+#include <algorithm>
 #include <cmath>
 
 namespace orvella::test {
@@ -87,16 +88,17 @@ DashboardSnapshot busyHistorySnapshot(std::size_t count, double step, double end
     for (std::size_t i = 0; i < count; ++i) {
         const double time = end - static_cast<double>(count - 1 - i) * step;
         const double phase = static_cast<double>(i) / 40.0;
-        const double load = 0.35 + 0.3 * std::sin(phase) + 0.1 * std::sin(phase * 3.7);
+        const double load = std::clamp(0.35 + 0.3 * std::sin(phase) + 0.1 * std::sin(phase * 3.7), 0.02, 1.0);
         HostFixture fixture{
             .time = time, .temperatures = {48 + 22 * load, 44 + 18 * load, std::nullopt}, .cpu = load};
         for (std::size_t fan = 0; fan < fans; ++fan) {
             fixture.fans.push_back(1400 + 2600 * load + 180.0 * static_cast<double>(fan));
         }
         history.push_back(hostSample(fixture));
-        const bool application = std::fmod(phase, 6.0) > 2.5 && std::fmod(phase, 6.0) < 4.5;
+        // The app holds the fans for the newest 20 samples of every 60, counted back from the newest.
+        const bool application = ((count - 1 - i) / 20) % 3 == 0;
         cooling.push_back(
-            coolingSample(time, load > 0.2 ? std::optional<double>(load * 0.9) : std::nullopt,
+            coolingSample(time, load > 0.05 ? std::optional<double>(load * 0.9) : std::nullopt,
                           application ? CoolingControlPhase::active : CoolingControlPhase::appleOwned));
     }
     return historySnapshot(std::move(history), std::move(cooling), end);
