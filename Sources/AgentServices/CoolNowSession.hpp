@@ -2,8 +2,10 @@
 #pragma once
 
 #include <DomainModels/CoolNowDuration.hpp>
+#include <DomainModels/CoolingControlState.hpp>
 #include <DomainModels/CoolingProfile.hpp>
 #include <RuntimePrimitives/MonotonicInstant.hpp>
+#include <optional>
 
 namespace orvella {
 
@@ -17,6 +19,10 @@ struct CoolNowSession {
     // A session started at `now`: its deadline is now plus the duration, saturating at the largest instant.
     static CoolNowSession starting(CoolNowDuration duration, MonotonicInstant now,
                                    CoolingProfile returnProfile);
+
+    // What the user sees at `now`: none from the deadline on; otherwise the whole seconds left, a started
+    // second counted as a whole one, never more than the duration.
+    std::optional<CoolNowStatus> status(MonotonicInstant now) const;
 
     friend bool operator==(const CoolNowSession&, const CoolNowSession&) = default;
 };
