@@ -155,7 +155,8 @@ TEST(OverviewPresentationTest, HeatingNowShowsTheFirstFiveImpactsInOrder) {
     const auto fewer = OverviewPresentation(two).heatingNowImpacts();
     ASSERT_EQ(fewer.size(), 2U);
     EXPECT_EQ(fewer[0].identity.pid(), 7);
-    EXPECT_TRUE(OverviewPresentation(snapshot({})).heatingNowImpacts().empty());
+    const auto none = snapshot({});
+    EXPECT_TRUE(OverviewPresentation(none).heatingNowImpacts().empty());
 }
 
 TEST(OverviewPresentationTest, PreferredMatchByActivityThenConfidenceThenListOrder) {

@@ -13,7 +13,9 @@ class ImpactRowPresentation {
 public:
     static constexpr int evidenceItems = 2;
 
+    // The impact must outlive this object.
     explicit ImpactRowPresentation(const ProcessImpact& impact);
+    explicit ImpactRowPresentation(ProcessImpact&&) = delete;
 
     // Shown in full, never cut.
     QString executableName() const;

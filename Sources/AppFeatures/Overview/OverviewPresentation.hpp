@@ -26,6 +26,7 @@ public:
     static constexpr std::int64_t forecastHorizonSeconds = 60;
 
     explicit OverviewPresentation(const DashboardSnapshot& snapshot);
+    explicit OverviewPresentation(DashboardSnapshot&&) = delete;
 
     // "Stable", "Warm", "Hot", "Critical" or "Unavailable".
     QString thermalTitle() const;

@@ -18,6 +18,7 @@ public:
     // `nowRawValue` is the snapshot's own instant on the agent's monotonic clock, the clock of the match's
     // observation; the app's clock never enters. The match must outlive this object.
     WorkloadCardPresentation(const WorkloadSignatureMatch& match, std::uint64_t nowRawValue);
+    WorkloadCardPresentation(WorkloadSignatureMatch&&, std::uint64_t) = delete;
 
     // "Possible high-load pattern", "Recognized workload" or "Recently observed workload".
     QString statusTitle() const;
