@@ -1,6 +1,7 @@
 // Number and time texts of the history screen.
 #include <AppFeatures/History/HistoryText.hpp>
-#include <AppFeatures/History/WholeNumber.hpp>
+#include <AppFeatures/Presentation/PresentationFormatters.hpp>
+#include <AppFeatures/Presentation/WholeNumber.hpp>
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
 #include <cmath>
@@ -12,20 +13,11 @@ QString missingValue() {
 }
 
 QString percentage(std::optional<double> fraction) {
-    if (!fraction || !std::isfinite(*fraction)) {
-        return missingValue();
-    }
-    const double percent = std::nearbyint(*fraction * 100);
-    constexpr double limit = 9223372036854775808.0;
-    if (!std::isfinite(percent) || percent >= limit || percent < -limit) {
-        return missingValue();
-    }
-    const QLocale locale;
-    return locale.toString(static_cast<qlonglong>(percent)) + locale.percent();
+    return PresentationFormatters::percentage(fraction);
 }
 
 QString wholeNumber(double value) {
-    const auto whole = roundHalfAwayToInt64(value);
+    const auto whole = orvella::wholeNumber(value, TieRounding::awayFromZero);
     return whole ? QString::number(*whole) : missingValue();
 }
 

@@ -1,6 +1,7 @@
 // The impact row's name, evidence line and score.
-#include <AppFeatures/Cooling/CoolingFormatters.hpp>
 #include <AppFeatures/Overview/ImpactRowPresentation.hpp>
+#include <AppFeatures/Presentation/PresentationFormatters.hpp>
+#include <AppFeatures/Presentation/WholeNumber.hpp>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
 #include <algorithm>
@@ -36,14 +37,13 @@ QString ImpactRowPresentation::evidenceLine() const {
 
 std::optional<std::int64_t> ImpactRowPresentation::scoreNumber() const {
     // A product beyond the double range is infinite and gives nothing.
-    return CoolingFormatters::wholeNumber(impact_->currentScore * 100.0,
-                                          CoolingFormatters::TieRounding::awayFromZero);
+    return orvella::wholeNumber(impact_->currentScore * 100.0, TieRounding::awayFromZero);
 }
 
 QString ImpactRowPresentation::scoreText() const {
     const auto number = scoreNumber();
     return number ? QLocale().toString(static_cast<qlonglong>(*number))
-                  : QString::fromUtf16(CoolingFormatters::placeholder);
+                  : QString::fromUtf16(PresentationFormatters::placeholder);
 }
 
 QString ImpactRowPresentation::accessibilityLabel() const {
@@ -52,7 +52,7 @@ QString ImpactRowPresentation::accessibilityLabel() const {
 
 QString ImpactRowPresentation::accessibilityValue() const {
     if (!scoreNumber()) {
-        return QString::fromUtf16(CoolingFormatters::placeholder);
+        return QString::fromUtf16(PresentationFormatters::placeholder);
     }
     return translated(QT_TRANSLATE_NOOP("ImpactRow", "%1 out of 100")).arg(scoreText());
 }

@@ -1,6 +1,6 @@
 // The impact screen's score pairs.
-#include <AppFeatures/Cooling/CoolingFormatters.hpp>
 #include <AppFeatures/Overview/ImpactScorePairs.hpp>
+#include <AppFeatures/Presentation/PresentationFormatters.hpp>
 #include <QtCore/QCoreApplication>
 
 namespace orvella {
@@ -8,7 +8,7 @@ namespace orvella {
 namespace {
 
 ImpactScorePair pair(const char* title, double value) {
-    return {QCoreApplication::translate("ImpactView", title), CoolingFormatters::percentage(value)};
+    return {QCoreApplication::translate("ImpactView", title), PresentationFormatters::percentage(value)};
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // The overview's texts and choices.
-#include <AppFeatures/Cooling/CoolingFormatters.hpp>
 #include <AppFeatures/Cooling/CoolingHostReadings.hpp>
 #include <AppFeatures/Overview/MemoryByteCount.hpp>
 #include <AppFeatures/Overview/OverviewPresentation.hpp>
 #include <AppFeatures/Overview/StateBadgeStyle.hpp>
+#include <AppFeatures/Presentation/PresentationFormatters.hpp>
+#include <AppFeatures/Presentation/WholeNumber.hpp>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
 #include <algorithm>
@@ -18,7 +19,7 @@ QString translated(const char* english) {
 }
 
 QString placeholder() {
-    return QString::fromUtf16(CoolingFormatters::placeholder);
+    return QString::fromUtf16(PresentationFormatters::placeholder);
 }
 
 // Only for choosing the card's match: a higher rank always wins.
@@ -71,7 +72,7 @@ QString OverviewPresentation::forecastDetail() const {
         return translated(QT_TRANSLATE_NOOP("OverviewView", "Forecast unavailable"));
     }
     return translated(QT_TRANSLATE_NOOP("OverviewView", "\u2248 %1 in 60 sec"))
-        .arg(CoolingFormatters::temperature(first->medianCelsius));
+        .arg(PresentationFormatters::temperature(first->medianCelsius));
 }
 
 QString OverviewPresentation::memoryValue() const {
@@ -103,9 +104,7 @@ std::optional<double> OverviewPresentation::fanMean() const {
 QString OverviewPresentation::fanValue() const {
     const auto mean = fanMean();
     // A sum beyond the double range is infinite and gives no whole number.
-    const auto rpm = mean
-                         ? CoolingFormatters::wholeNumber(*mean, CoolingFormatters::TieRounding::awayFromZero)
-                         : std::nullopt;
+    const auto rpm = mean ? orvella::wholeNumber(*mean, TieRounding::awayFromZero) : std::nullopt;
     if (!rpm) {
         return placeholder();
     }
@@ -124,10 +123,10 @@ QString OverviewPresentation::fanDetail() const {
 std::array<MetricCardContent, 4> OverviewPresentation::metricCards() const {
     return {{
         {translated(QT_TRANSLATE_NOOP("OverviewView", "Temperature")),
-         CoolingFormatters::temperature(primaryTemperature()), forecastDetail(),
+         PresentationFormatters::temperature(primaryTemperature()), forecastDetail(),
          QStringLiteral("thermometer.medium"), QStringLiteral("overview.temperature")},
         {translated(QT_TRANSLATE_NOOP("OverviewView", "CPU")),
-         CoolingFormatters::percentage(snapshot_->host().cpuUsage.value()),
+         PresentationFormatters::percentage(snapshot_->host().cpuUsage.value()),
          translated(QT_TRANSLATE_NOOP("OverviewView", "Current system load")), QStringLiteral("cpu"),
          QStringLiteral("overview.cpu")},
         {translated(QT_TRANSLATE_NOOP("OverviewView", "Memory")), memoryValue(), totalMemoryDetail(),

@@ -1,6 +1,6 @@
 // The workload card's texts.
-#include <AppFeatures/Cooling/CoolingFormatters.hpp>
 #include <AppFeatures/Overview/WorkloadCardPresentation.hpp>
+#include <AppFeatures/Presentation/PresentationFormatters.hpp>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
 #include <algorithm>
@@ -60,7 +60,7 @@ std::optional<QString> WorkloadCardPresentation::statusLine() const {
 }
 
 QString WorkloadCardPresentation::confidenceText() const {
-    return CoolingFormatters::percentage(match_->confidence());
+    return PresentationFormatters::percentage(match_->confidence());
 }
 
 QString WorkloadCardPresentation::maturityText() const {
