@@ -17,6 +17,8 @@ orvella_pkg(ORVELLA_SQLITE Orvella::SQLite sqlite3)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(Threads REQUIRED)
+# Qt 6 serves the app's modules alone: Core for their logic (no display needed), Test for their tests.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Test)
 
 # Standalone Asio is header-only; the target only carries its definitions.
 if(NOT TARGET Orvella::Asio)

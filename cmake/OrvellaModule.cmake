@@ -79,6 +79,18 @@ function(orvella_module name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;TEST_DEPENDS" ${ARGN})
   orvella_own_sources(sources subfolders)
   orvella_library(${name} "${sources}" "${ARG_DEPENDS}" "${ARG_PRIVATE_DEPENDS}")
+  # A module that links Qt has its QObject classes (signals, slots) run through moc, and so do its tests.
+  set(uses_qt FALSE)
+  foreach(dependency IN LISTS ARG_DEPENDS ARG_PRIVATE_DEPENDS)
+    if(dependency MATCHES "^Qt6::")
+      set(uses_qt TRUE)
+    endif()
+  endforeach()
+  # moc reads the headers without the compiler's predefined macros: with them it follows libstdc++ into
+  # <concepts>, which it cannot parse.
+  if(uses_qt AND sources)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOMOC_COMPILER_PREDEFINES OFF)
+  endif()
 
   set(test_dir ${ORVELLA_TESTS_DIR}/${name}Tests)
   if(ORVELLA_TESTS AND EXISTS ${test_dir})
@@ -89,6 +101,9 @@ function(orvella_module name)
     target_compile_definitions(${name}Tests PRIVATE
       ORVELLA_TEST_FIXTURES="${test_dir}/Fixtures"
       ORVELLA_BUILD_DIR="${CMAKE_BINARY_DIR}")
+    if(uses_qt)
+      set_target_properties(${name}Tests PROPERTIES AUTOMOC ON AUTOMOC_COMPILER_PREDEFINES OFF)
+    endif()
     add_test(NAME ${name} COMMAND ${name}Tests --gtest_brief=1)
   endif()
 

@@ -1,8 +1,9 @@
 // The values behind the "Why this decision" card and the sentences for the agent's reason codes.
 #include <AppFeatures/Cooling/CoolingDecisionExplanation.hpp>
-#include <AppFeatures/Cooling/CoolingFormatters.hpp>
 #include <AppFeatures/Cooling/CoolingHostReadings.hpp>
 #include <AppFeatures/Cooling/CoolingTextTableInternals.hpp>
+#include <AppFeatures/Presentation/PresentationFormatters.hpp>
+#include <AppFeatures/Presentation/WholeNumber.hpp>
 #include <QtCore/QSet>
 #include <algorithm>
 #include <array>
@@ -88,11 +89,8 @@ std::optional<QString> customBand(const std::vector<CustomCoolingProfile>& profi
         return std::nullopt;
     }
     const auto& points = found->curve().points();
-    using CoolingFormatters::TieRounding;
-    const auto lower =
-        CoolingFormatters::wholeNumber(points.front().temperatureCelsius, TieRounding::awayFromZero);
-    const auto upper =
-        CoolingFormatters::wholeNumber(points.back().temperatureCelsius, TieRounding::awayFromZero);
+    const auto lower = wholeNumber(points.front().temperatureCelsius, TieRounding::awayFromZero);
+    const auto upper = wholeNumber(points.back().temperatureCelsius, TieRounding::awayFromZero);
     // A validated curve lies within 30–110 °C, so both always round.
     if (!lower || !upper) {
         return std::nullopt;
@@ -112,15 +110,15 @@ CoolingDecisionExplanation::CoolingDecisionExplanation(const DashboardSnapshot& 
       reasonDescriptions_(reasonDescriptions(state.reasonCodes())) {}
 
 QString CoolingDecisionExplanation::currentTemperatureText() const {
-    return CoolingFormatters::temperature(currentTemperature_);
+    return PresentationFormatters::temperature(currentTemperature_);
 }
 
 QString CoolingDecisionExplanation::forecastTemperatureText() const {
-    return CoolingFormatters::temperature(forecastTemperature_);
+    return PresentationFormatters::temperature(forecastTemperature_);
 }
 
 QString CoolingDecisionExplanation::demandText() const {
-    return CoolingFormatters::percentage(evaluatedDemand_);
+    return PresentationFormatters::percentage(evaluatedDemand_);
 }
 
 std::optional<double>

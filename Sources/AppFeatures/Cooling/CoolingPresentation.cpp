@@ -1,7 +1,7 @@
 // The cooling screen's rules: each value is tested in a fixed order, the first test that holds deciding.
-#include <AppFeatures/Cooling/CoolingFormatters.hpp>
 #include <AppFeatures/Cooling/CoolingPresentation.hpp>
 #include <AppFeatures/Cooling/CoolingTextTableInternals.hpp>
+#include <AppFeatures/Presentation/PresentationFormatters.hpp>
 #include <algorithm>
 #include <type_traits>
 #include <utility>
@@ -262,7 +262,7 @@ QString CoolingPresentation::profileTitle(CoolingProfile profile) const {
             return *std::move(name);
         }
     }
-    return CoolingFormatters::coolingProfile(profile);
+    return PresentationFormatters::coolingProfile(profile);
 }
 
 QString CoolingPresentation::effectiveTitle() const {
@@ -298,7 +298,7 @@ QString CoolingPresentation::statusSummary() const {
         }
         return translated(
                    QT_TRANSLATE_NOOP("CoolingPresentation", "Smart control is active · %1 cooling demand"))
-            .arg(CoolingFormatters::percentage(demand));
+            .arg(PresentationFormatters::percentage(demand));
     }
     if (isFanless()) {
         return translated(QT_TRANSLATE_NOOP("CoolingPresentation",
@@ -320,7 +320,7 @@ QString CoolingPresentation::pendingStatusSummary(const CoolingIntent& intent) {
             using Command = std::decay_t<decltype(command)>;
             if constexpr (std::is_same_v<Command, CoolingIntent::SelectProfile>) {
                 return translated(QT_TRANSLATE_NOOP("CoolingPresentation", "Applying %1…"))
-                    .arg(CoolingFormatters::coolingProfile(command.profile));
+                    .arg(PresentationFormatters::coolingProfile(command.profile));
             } else if constexpr (std::is_same_v<Command, CoolingIntent::SaveCustomProfile>) {
                 return translated(QT_TRANSLATE_NOOP("CoolingPresentation", "Saving and applying %1…"))
                     .arg(fromUtf8(command.profile.name()));
@@ -414,7 +414,7 @@ QString CoolingPresentation::capabilityReason() const {
         [](const auto& capability) -> QString {
             using Case = std::decay_t<decltype(capability)>;
             if constexpr (std::is_same_v<Case, CoolingCapability::MonitoringOnly>) {
-                return CoolingFormatters::monitoringOnlyReason(capability.reason);
+                return PresentationFormatters::monitoringOnlyReason(capability.reason);
             } else if constexpr (std::is_same_v<Case, CoolingCapability::FanlessConfirmed>) {
                 return translated(
                            QT_TRANSLATE_NOOP("CoolingPresentation", "Detected fanless configuration %1"))
@@ -482,7 +482,7 @@ std::optional<QString> CoolingPresentation::coolNowRemainingText() const {
     const auto& coolNow = *state->coolNow();
     return translated(QT_TRANSLATE_NOOP("CoolingPresentation", "%1 remaining · then %2"))
         .arg(duration(coolNow.remainingSeconds()),
-             CoolingFormatters::coolingProfile(coolNow.returnProfile()));
+             PresentationFormatters::coolingProfile(coolNow.returnProfile()));
 }
 
 QString CoolingPresentation::requestedLabelText() const {

@@ -1,7 +1,7 @@
 // The look of each cooling profile's card, over all six profiles although the picker shows four.
-#include <AppFeatures/Cooling/CoolingFormatters.hpp>
 #include <AppFeatures/Cooling/CoolingProfileButtonPresentation.hpp>
 #include <AppFeatures/Cooling/CoolingTextTableInternals.hpp>
+#include <AppFeatures/Presentation/PresentationFormatters.hpp>
 #include <array>
 
 namespace orvella {
@@ -57,7 +57,7 @@ CoolingProfileButtonPresentation::CoolingProfileButtonPresentation(CoolingProfil
     : profile_(profile), isRequested_(isRequested), isEffective_(isEffective), isPending_(isPending) {}
 
 QString CoolingProfileButtonPresentation::title() const {
-    return CoolingFormatters::coolingProfile(profile_);
+    return PresentationFormatters::coolingProfile(profile_);
 }
 
 QString CoolingProfileButtonPresentation::symbol() const {

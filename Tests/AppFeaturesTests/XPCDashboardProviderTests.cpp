@@ -1,0 +1,261 @@
+// The provider over a real client of the agent on scripted connections: results come back unchanged on
+// the GUI thread, failures are logged once by the class of their error, deletions once as done.
+#include "DashboardSnapshotSamples.hpp"
+#include "QtEventLoop.hpp"
+
+#include <AppAgentContracts/AgentFailure.hpp>
+#include <AppAgentIPC/AgentXPCError.hpp>
+#include <AppAgentIPC/WireCodec.hpp>
+#include <AppFeatures/AgentLink/ErrorTypeName.hpp>
+#include <AppFeatures/AgentLink/XPCDashboardProvider.hpp>
+#include <Platform/IPC/Testing/FakeIpcConnectionFactory.hpp>
+#include <QtCore/QThread>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <atomic>
+#include <future>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace orvella {
+namespace {
+
+struct LoggedEvent {
+    ThermalLogLevel level;
+    std::string event;
+    EventMetadata metadata;
+    friend bool operator==(const LoggedEvent&, const LoggedEvent&) = default;
+};
+
+class CapturingLogger final : public EventLogging {
+public:
+    using EventLogging::record;
+    void record(ThermalLogLevel level, std::string_view event,
+                const EventMetadata& metadata) noexcept override {
+        std::lock_guard lock{mutex_};
+        events_.push_back(LoggedEvent{level, std::string(event), metadata});
+    }
+    std::vector<LoggedEvent> events() const {
+        std::lock_guard lock{mutex_};
+        return events_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<LoggedEvent> events_;
+};
+
+// How the scripted agent answers a request: with a response, or not at all (the connection fails it).
+using AgentScript = std::function<std::optional<AgentResponse>(const AgentRequest&)>;
+
+class XPCDashboardProviderTest : public ::testing::Test {
+protected:
+    XPCDashboardProviderTest() {
+        qt_testing::application();
+        factory_.setConnectionSetup([this](FakeIpcConnection& connection) {
+            connection.setAutomaticAnswer([this](const IpcBytes& request) {
+                const auto envelope = WireCodec{}.decodeRequest(request);
+                AgentScript script;
+                {
+                    std::lock_guard lock{scriptMutex_};
+                    script = script_;
+                }
+                const auto response = script(envelope.payload);
+                if (!response) {
+                    return FakeIpcAnswer{.data = std::nullopt,
+                                         .error = IpcError{"test.agent", 4099, "the agent went away"},
+                                         .proxyError = std::nullopt};
+                }
+                return FakeIpcAnswer{.data = WireCodec{}.encodeResponse(
+                                         {ProtocolVersion::current, envelope.requestID, *response}),
+                                     .error = std::nullopt,
+                                     .proxyError = std::nullopt};
+            });
+        });
+        work_.emplace(context_.get_executor());
+        thread_ = std::thread([this] { context_.run(); });
+        client_ = AgentXPCClient::make(
+            context_.get_executor(), factory_, WireCodec{},
+            AgentXPCClientSettings{.service = *IpcServiceName::make("test.agent", IpcServiceScope::user)});
+        provider_ = std::make_unique<XPCDashboardProvider>(client_, context_.get_executor(), logger_);
+    }
+    ~XPCDashboardProviderTest() override {
+        provider_.reset();
+        client_.reset();
+        work_.reset();
+        thread_.join();
+    }
+
+    void answerWith(AgentScript script) {
+        std::lock_guard lock{scriptMutex_};
+        script_ = std::move(script);
+    }
+
+    // Runs one call and waits for its completion, which must come on this (the GUI) thread.
+    template <typename Value, typename Call> ProviderResult<Value> await(Call call) {
+        std::optional<ProviderResult<Value>> result;
+        call([&](ProviderResult<Value> delivered) {
+            EXPECT_EQ(QThread::currentThread(), qt_testing::application().thread());
+            result.emplace(std::move(delivered));
+        });
+        EXPECT_TRUE(qt_testing::processEventsUntil([&] { return result.has_value(); }));
+        return std::move(*result);
+    }
+    ProviderResult<DashboardSnapshot> fetch(std::int64_t limit) {
+        return await<DashboardSnapshot>(
+            [&](auto completion) { provider_->fetchDashboard(limit, std::move(completion)); });
+    }
+
+    template <typename Error> static Error errorOf(const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const Error& thrown) {
+            return thrown;
+        }
+    }
+
+    // The connections hold handlers on the context's strands: they go first.
+    asio::io_context context_;
+    FakeIpcConnectionFactory factory_;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+    std::thread thread_;
+    std::shared_ptr<AgentXPCClient> client_;
+    std::shared_ptr<CapturingLogger> logger_ = std::make_shared<CapturingLogger>();
+    std::unique_ptr<XPCDashboardProvider> provider_;
+    std::mutex scriptMutex_;
+    AgentScript script_;
+};
+
+const LoggedEvent dashboardFailed(const char* type) {
+    return {ThermalLogLevel::warning, "app.xpc_dashboard_failed", {{"error_type", type}}};
+}
+
+TEST_F(XPCDashboardProviderTest, ASnapshotComesBackUnchangedAndLogsNothing) {
+    const auto snapshot = snapshot_samples::fullSnapshot(4, 2);
+    std::int64_t askedLimit = -1;
+    answerWith([&](const AgentRequest& request) -> std::optional<AgentResponse> {
+        askedLimit = std::get<AgentRequest::Dashboard>(request.value).historyLimit;
+        return AgentResponse::dashboard(snapshot);
+    });
+    const auto result = fetch(600);
+    ASSERT_TRUE(std::holds_alternative<DashboardSnapshot>(result));
+    EXPECT_EQ(std::get<DashboardSnapshot>(result), snapshot);
+    EXPECT_EQ(askedLimit, 600);
+    EXPECT_TRUE(logger_->events().empty());
+}
+
+TEST_F(XPCDashboardProviderTest, EveryFailingFetchLogsOneWarningAndPassesTheErrorOn) {
+    answerWith([](const AgentRequest&) -> std::optional<AgentResponse> {
+        return AgentResponse::failure(AgentFailure(AgentFailure::Code::unavailable, "No snapshot yet."));
+    });
+    const auto refused = fetch(4);
+    ASSERT_TRUE(std::holds_alternative<std::exception_ptr>(refused));
+    EXPECT_EQ(errorOf<AgentFailure>(std::get<std::exception_ptr>(refused)),
+              AgentFailure(AgentFailure::Code::unavailable, "No snapshot yet."));
+
+    // The agent unreachable: each poll fails with the transport error and logs once more.
+    answerWith([](const AgentRequest&) { return std::optional<AgentResponse>{}; });
+    for (int poll = 0; poll < 2; ++poll) {
+        const auto unreachable = fetch(4);
+        ASSERT_TRUE(std::holds_alternative<std::exception_ptr>(unreachable));
+        EXPECT_EQ(errorOf<AgentXPCError>(std::get<std::exception_ptr>(unreachable)).errorCase(),
+                  AgentXPCError::Case::remoteFailure);
+    }
+    EXPECT_EQ(logger_->events(), (std::vector<LoggedEvent>{dashboardFailed("AppAgentContracts.AgentFailure"),
+                                                           dashboardFailed("AppAgentIPC.AgentXPCError"),
+                                                           dashboardFailed("AppAgentIPC.AgentXPCError")}));
+}
+
+TEST_F(XPCDashboardProviderTest, ADeletionLogsItsNoticeOnceAndAFailedOneOnlyItsWarning) {
+    const auto deleteHistory = [&] {
+        return await<std::monostate>(
+            [&](auto completion) { provider_->deleteHistory(std::move(completion)); });
+    };
+    answerWith([](const AgentRequest& request) -> std::optional<AgentResponse> {
+        EXPECT_TRUE(std::holds_alternative<AgentRequest::DeleteHistory>(request.value));
+        return AgentResponse::historyDeleted();
+    });
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(deleteHistory()));
+    EXPECT_EQ(logger_->events(),
+              (std::vector<LoggedEvent>{{ThermalLogLevel::notice, "app.history_deleted", {}}}));
+
+    // An answer of another kind fails the call.
+    answerWith([](const AgentRequest&) -> std::optional<AgentResponse> {
+        return AgentResponse::dashboard(snapshot_samples::fullSnapshot(0, 0));
+    });
+    EXPECT_TRUE(std::holds_alternative<std::exception_ptr>(deleteHistory()));
+    EXPECT_EQ(logger_->events().size(), 2u);
+    EXPECT_EQ(logger_->events().back(), (LoggedEvent{ThermalLogLevel::warning,
+                                                     "app.xpc_delete_history_failed",
+                                                     {{"error_type", "AppAgentIPC.AgentXPCError"}}}));
+}
+
+TEST_F(XPCDashboardProviderTest, ARejectedIntentIsAResultAndAFailedOneIsLogged) {
+    const auto intentID = snapshot_samples::numberedID(3);
+    const auto submit = [&] {
+        return await<CoolingIntentResult>([&](auto completion) {
+            provider_->submitCoolingIntent(intentID, 41, CoolingIntent::stopCoolNow(), std::move(completion));
+        });
+    };
+    const CoolingIntentResult rejected{intentID,
+                                       CoolingIntentOutcome::rejected(CoolingIntentRejection::staleRevision),
+                                       12, snapshot_samples::controlState()};
+    answerWith([&](const AgentRequest& request) -> std::optional<AgentResponse> {
+        const auto& sent = std::get<AgentRequest::SubmitIntent>(request.value);
+        EXPECT_EQ(sent.intentID, intentID);
+        EXPECT_EQ(sent.expectedRevision, 41u);
+        EXPECT_EQ(sent.intent, CoolingIntent::stopCoolNow());
+        return AgentResponse::intentResult(rejected);
+    });
+    const auto result = submit();
+    ASSERT_TRUE(std::holds_alternative<CoolingIntentResult>(result));
+    EXPECT_EQ(std::get<CoolingIntentResult>(result), rejected);
+    EXPECT_TRUE(logger_->events().empty());
+
+    answerWith([](const AgentRequest&) -> std::optional<AgentResponse> {
+        return AgentResponse::failure(AgentFailure(AgentFailure::Code::internalFailure, "store failed"));
+    });
+    EXPECT_TRUE(std::holds_alternative<std::exception_ptr>(submit()));
+    EXPECT_EQ(logger_->events(),
+              (std::vector<LoggedEvent>{{ThermalLogLevel::warning,
+                                         "app.xpc_cooling_intent_failed",
+                                         {{"error_type", "AppAgentContracts.AgentFailure"}}}}));
+}
+
+TEST_F(XPCDashboardProviderTest, AResultDueAfterTheProviderIsGoneIsDropped) {
+    std::promise<void> asked;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    answerWith([&](const AgentRequest&) -> std::optional<AgentResponse> {
+        asked.set_value();
+        released.wait();
+        return AgentResponse::dashboard(snapshot_samples::fullSnapshot(0, 0));
+    });
+    bool delivered = false;
+    provider_->fetchDashboard(4, [&](ProviderResult<DashboardSnapshot>) { delivered = true; });
+    asked.get_future().wait();
+    provider_.reset();
+    release.set_value();
+    // The client's thread finishes the call; nothing reaches the GUI thread.
+    std::atomic<bool> drained{false};
+    asio::post(context_, [&] { drained = true; });
+    ASSERT_TRUE(qt_testing::processEventsUntil([&] { return drained.load(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delivered);
+}
+
+TEST(ErrorTypeNameTest, NamesEveryClassStably) {
+    EXPECT_EQ(errorTypeName(std::make_exception_ptr(WireCodecError::malformedPayload())),
+              "AppAgentIPC.WireCodecError");
+    EXPECT_EQ(
+        errorTypeName(std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::io_error)))),
+        "std.system_error");
+    EXPECT_EQ(errorTypeName(std::make_exception_ptr(7)), "unknown");
+    EXPECT_EQ(errorTypeName(nullptr), "unknown");
+}
+
+} // namespace
+} // namespace orvella
