@@ -16,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +127,11 @@ public:
 private:
     std::function<void(IpcBytes, IpcReplyHandler)> body_;
 };
+
+// A plain stream socket connected to path, or -1.
+int connectRaw(const std::filesystem::path& path);
+// Sends all of data; false when the peer is gone.
+bool writeAll(int fd, std::span<const std::uint8_t> data);
 
 // Runs body in a forked child, which exits with its result; returns the child's pid.
 pid_t forkChild(const std::function<int()>& body);

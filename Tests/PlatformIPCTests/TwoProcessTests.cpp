@@ -55,15 +55,6 @@ sockaddr_un socketAddress(const std::filesystem::path& path) {
     return address;
 }
 
-int connectRaw(const std::filesystem::path& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const auto address = socketAddress(path);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return -1;
-    }
-    return fd;
-}
-
 // A plain listening socket at the service's path, in its private folder, or -1.
 int listenRaw(const std::filesystem::path& path, int backlog) {
     std::filesystem::create_directory(path.parent_path());
@@ -75,17 +66,6 @@ int listenRaw(const std::filesystem::path& path, int backlog) {
         return -1;
     }
     return fd;
-}
-
-bool writeAll(int fd, std::span<const std::uint8_t> data) {
-    while (!data.empty()) {
-        const auto written = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (written <= 0) {
-            return false;
-        }
-        data = data.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 bool readAll(int fd, std::span<std::uint8_t> data) {
