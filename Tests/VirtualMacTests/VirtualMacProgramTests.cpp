@@ -3,7 +3,7 @@
 #include <SMCExchange/SMCExchangeFrame.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <VirtualMac/SMCKeyTable.hpp>
-#include <csignal>
+#include <VirtualMac/Testing/VirtualMacProcess.hpp>
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -156,46 +156,25 @@ private:
 class VirtualMacProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A peer dropped to another user must reach the sockets inside.
-        fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                            fs::perms::others_read | fs::perms::others_exec);
-        int output[2];
-        ASSERT_EQ(::pipe(output), 0);
-        pid_ = ::fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            ::dup2(output[1], STDOUT_FILENO);
-            ::close(output[0]);
-            ::close(output[1]);
-            ::setenv("ORVELLA_VIRTUAL_MAC_DIR", directory_.c_str(), 1);
-            ::execl(ORVELLA_VIRTUAL_MAC_PROGRAM, ORVELLA_VIRTUAL_MAC_PROGRAM, "--script", "0 load 0.2",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(output[1]);
-        std::string line;
-        for (std::uint8_t byte = 0; byte != '\n';) {
-            ASSERT_TRUE(readAll(output[0], &byte, 1)) << "the device did not start";
-            line.push_back(static_cast<char>(byte));
-        }
-        ::close(output[0]);
-        EXPECT_EQ(line, "ready " + directory_.string() + "\n");
+        process_.emplace(ORVELLA_VIRTUAL_MAC_PROGRAM, directory_,
+                         std::vector<std::string>{"--script", "0 load 0.2"});
+        ASSERT_TRUE(process_->firstLine()) << "the device did not start";
+        EXPECT_EQ(*process_->firstLine(), "ready " + directory_.string());
     }
     void TearDown() override {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (process_) {
+            const auto status = process_->stop();
+            EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
             EXPECT_FALSE(fs::exists(directory_ / "smc.sock"));
         }
     }
 
     fs::path socket(const char* name) const { return directory_ / name; }
 
-    test::TemporaryFolder folder_;
+    // A peer dropped to another user must reach the sockets inside.
+    test::TemporaryFolder folder_{0755};
     fs::path directory_ = folder_.path() / "virtual-mac";
-    pid_t pid_ = -1;
+    std::optional<test::VirtualMacProcess> process_;
 };
 
 TEST_F(VirtualMacProgramTest, ServesRootAndOtherPeersAndLogsThemAll) {
