@@ -1,10 +1,10 @@
-// The named colours the cooling screen's rules choose; the widgets turn each into the palette's colour.
+// The named colours the screens' rules choose; the widgets turn each into the palette's colour.
 #pragma once
 
 #include <cstdint>
 
 namespace orvella {
 
-enum class PresentationTint : std::uint8_t { secondary, red, blue, green, orange, purple };
+enum class PresentationTint : std::uint8_t { secondary, red, blue, green, orange, purple, accent };
 
 } // namespace orvella

@@ -1,0 +1,170 @@
+// Chart layout: axes first, then the marks through the scales of the plot area.
+#include <AppFeatures/Charts/PlotSceneBuilder.hpp>
+#include <algorithm>
+#include <cmath>
+
+namespace orvella {
+namespace {
+
+constexpr double axisGap = 6;
+constexpr double legendSwatch = 10;
+constexpr double legendSpacing = 14;
+
+bool isFinite(QPointF point) {
+    return std::isfinite(point.x()) && std::isfinite(point.y());
+}
+
+QString label(PlotSpec::AxisFormat format, double value, double step, const QLocale& locale) {
+    switch (format) {
+    case PlotSpec::AxisFormat::number:
+        return PlotTicks::numberLabel(value, step, locale);
+    case PlotSpec::AxisFormat::time:
+        return PlotTicks::timeLabel(value, step, locale);
+    case PlotSpec::AxisFormat::percent:
+        return PlotTicks::percentLabel(value, locale);
+    }
+    return {};
+}
+
+PlotDomain dataDomain(const PlotSpec& spec, bool horizontal) {
+    double lower = INFINITY;
+    double upper = -INFINITY;
+    for (const PlotSpec::Series& series : spec.series) {
+        for (const QPointF& point : series.points) {
+            if (isFinite(point)) {
+                const double value = horizontal ? point.x() : point.y();
+                lower = std::min(lower, value);
+                upper = std::max(upper, value);
+            }
+        }
+    }
+    if (!(lower <= upper)) {
+        return PlotDomain{0, 1};
+    }
+    return PlotDomain{lower, upper};
+}
+
+double step(const std::vector<double>& ticks) {
+    return ticks.size() >= 2 ? ticks[1] - ticks[0] : 1;
+}
+
+} // namespace
+
+PlotScene buildPlotScene(const PlotSpec& spec, QSizeF size, const PlotTextMetrics& metrics,
+                         const QLocale& locale) {
+    PlotScene scene;
+    scene.bounds = QRectF(QPointF(0, 0), size);
+    scene.labelAscent = metrics.ascent;
+
+    std::vector<std::pair<QString, PlotColour>> legend;
+    if (spec.showsLegend) {
+        for (const PlotSpec::Series& series : spec.series) {
+            const bool known = std::any_of(legend.begin(), legend.end(), [&](const auto& entry) {
+                return entry.first == series.legendLabel;
+            });
+            if (!series.legendLabel.isEmpty() && !known) {
+                legend.emplace_back(series.legendLabel, series.colour);
+            }
+        }
+    }
+    const double legendHeight = legend.empty() ? 0 : metrics.height + axisGap;
+    const double top = std::ceil(metrics.height / 2);
+    const double plotBottom = std::max(top + 1, size.height() - legendHeight - metrics.height - axisGap);
+    const double plotHeight = plotBottom - top;
+
+    // Vertical axis: domain, ticks and the width of their labels decide where the plot starts.
+    PlotDomain yDomain;
+    std::vector<double> yValues;
+    const int yCount = std::max(2, static_cast<int>(plotHeight / 40));
+    if (spec.yDomain) {
+        yDomain = *spec.yDomain;
+        yValues = PlotTicks::niceTicks(yDomain.lower, yDomain.upper, yCount);
+    } else {
+        const PlotDomain data = dataDomain(spec, false);
+        yDomain = PlotTicks::niceDomain(data.lower, data.upper, yCount, spec.yIncludesZero);
+        yValues = PlotTicks::niceTicks(yDomain.lower, yDomain.upper, yCount);
+    }
+    double labelWidth = 0;
+    std::vector<QString> yLabels;
+    for (const double value : yValues) {
+        yLabels.push_back(label(spec.yFormat, value, step(yValues), locale));
+        labelWidth = std::max(labelWidth, metrics.width(yLabels.back()));
+    }
+    const double plotLeft = std::ceil(labelWidth + axisGap);
+    const double plotRight = std::max(plotLeft + 1, size.width() - 4);
+    scene.plotRect = QRectF(QPointF(plotLeft, top), QPointF(plotRight, plotBottom));
+    const LinearScale yScale(yDomain, plotBottom, top, 0.5);
+    for (std::size_t i = 0; i < yValues.size(); ++i) {
+        scene.yTicks.push_back({yValues[i], yScale.map(yValues[i]), yLabels[i]});
+    }
+
+    // Horizontal axis.
+    const PlotDomain xDomain = spec.xDomain ? *spec.xDomain : dataDomain(spec, true);
+    const LinearScale xScale(xDomain, plotLeft, plotRight, spec.xPadding);
+    const PlotDomain shown = xScale.domain();
+    std::vector<double> xValues;
+    if (spec.xFormat == PlotSpec::AxisFormat::time) {
+        const double sample = metrics.width(PlotTicks::timeLabel(shown.upper, 1, locale)) + 24;
+        xValues = PlotTicks::timeTicks(shown.lower, shown.upper,
+                                       std::max(1, static_cast<int>(scene.plotRect.width() / sample)));
+    } else {
+        xValues = PlotTicks::niceTicks(shown.lower, shown.upper,
+                                       std::max(2, static_cast<int>(scene.plotRect.width() / 70)));
+    }
+    for (const double value : xValues) {
+        scene.xTicks.push_back({value, xScale.map(value), label(spec.xFormat, value, step(xValues), locale)});
+    }
+
+    const auto map = [&](QPointF point) { return QPointF(xScale.map(point.x()), yScale.map(point.y())); };
+
+    for (const PlotSpec::Band& band : spec.bands) {
+        const QRectF rect(map(QPointF(band.x0, band.y1)), map(QPointF(band.x1, band.y0)));
+        if (rect.isValid()) {
+            scene.bands.push_back({rect.normalized(), band.colour});
+        }
+    }
+    const double baseline = yScale.map(std::clamp(0.0, yScale.domain().lower, yScale.domain().upper));
+    for (const PlotSpec::Series& series : spec.series) {
+        std::vector<QPointF> pixels;
+        pixels.reserve(series.points.size());
+        for (const QPointF& point : series.points) {
+            if (isFinite(point)) {
+                pixels.push_back(map(point));
+            }
+        }
+        PlotPath path = PlotPaths::path(pixels, series.interpolation);
+        if (series.areaGradient && !path.isEmpty()) {
+            scene.areas.push_back({PlotPaths::closedToBaseline(path, baseline), series.areaGradient->first,
+                                   series.areaGradient->second, scene.plotRect.top(),
+                                   scene.plotRect.bottom()});
+        }
+        if (!path.isEmpty()) {
+            scene.lines.push_back({std::move(path), series.colour, series.lineWidth,
+                                   series.interpolation == PlotPaths::Interpolation::stepEnd});
+        }
+        if (series.markerDiameter > 0) {
+            for (const QPointF& pixel : pixels) {
+                scene.markers.push_back({pixel, series.markerDiameter, series.colour});
+            }
+        }
+    }
+    for (const PlotSpec::Rule& rule : spec.rules) {
+        if (std::isfinite(rule.x)) {
+            const double x = xScale.map(rule.x);
+            scene.rules.push_back({QLineF(x, scene.plotRect.top(), x, scene.plotRect.bottom()), rule.colour});
+        }
+    }
+
+    double legendX = plotLeft;
+    const double legendTop = size.height() - metrics.height;
+    for (const auto& [text, colour] : legend) {
+        const QRectF swatch(legendX, legendTop + (metrics.height - legendSwatch) / 2, legendSwatch,
+                            legendSwatch);
+        scene.legend.push_back(
+            {text, colour, swatch, QPointF(swatch.right() + 5, legendTop + metrics.ascent)});
+        legendX = swatch.right() + 5 + metrics.width(text) + legendSpacing;
+    }
+    return scene;
+}
+
+} // namespace orvella

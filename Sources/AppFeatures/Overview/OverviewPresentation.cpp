@@ -1,0 +1,165 @@
+// The overview's texts and choices.
+#include <AppFeatures/Cooling/CoolingFormatters.hpp>
+#include <AppFeatures/Cooling/CoolingHostReadings.hpp>
+#include <AppFeatures/Overview/MemoryByteCount.hpp>
+#include <AppFeatures/Overview/OverviewPresentation.hpp>
+#include <AppFeatures/Overview/StateBadgeStyle.hpp>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace orvella {
+
+namespace {
+
+QString translated(const char* english) {
+    return QCoreApplication::translate("OverviewView", english);
+}
+
+QString placeholder() {
+    return QString::fromUtf16(CoolingFormatters::placeholder);
+}
+
+// Only for choosing the card's match: a higher rank always wins.
+int activityRank(WorkloadActivityState state) {
+    switch (state) {
+    case WorkloadActivityState::recentlyObserved:
+        return 0;
+    case WorkloadActivityState::candidate:
+        return 1;
+    case WorkloadActivityState::active:
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+OverviewPresentation::OverviewPresentation(const DashboardSnapshot& snapshot) : snapshot_(&snapshot) {}
+
+QString OverviewPresentation::thermalTitle() const {
+    return orvella::thermalTitle(snapshot_->host().thermalState);
+}
+
+QString OverviewPresentation::thermalSummary() const {
+    switch (snapshot_->host().thermalState) {
+    case ProductThermalState::nominal:
+        return translated(QT_TRANSLATE_NOOP("OverviewView", "Your Mac is operating normally."));
+    case ProductThermalState::fair:
+        return translated(QT_TRANSLATE_NOOP("OverviewView", "Sustained work is warming the system."));
+    case ProductThermalState::serious:
+        return translated(QT_TRANSLATE_NOOP("OverviewView", "The system reports serious thermal pressure."));
+    case ProductThermalState::critical:
+        return translated(QT_TRANSLATE_NOOP("OverviewView", "The system reports critical thermal pressure."));
+    case ProductThermalState::unavailable:
+        break;
+    }
+    return translated(QT_TRANSLATE_NOOP("OverviewView", "Thermal pressure is not available."));
+}
+
+std::optional<double> OverviewPresentation::primaryTemperature() const {
+    return maximumTemperature(snapshot_->host());
+}
+
+QString OverviewPresentation::forecastDetail() const {
+    const auto& forecasts = snapshot_->forecasts();
+    const auto first = std::find_if(forecasts.begin(), forecasts.end(), [](const ThermalForecast& forecast) {
+        return forecast.horizonSeconds == forecastHorizonSeconds;
+    });
+    if (first == forecasts.end() || !first->medianCelsius) {
+        return translated(QT_TRANSLATE_NOOP("OverviewView", "Forecast unavailable"));
+    }
+    return translated(QT_TRANSLATE_NOOP("OverviewView", "\u2248 %1 in 60 sec"))
+        .arg(CoolingFormatters::temperature(first->medianCelsius));
+}
+
+QString OverviewPresentation::memoryValue() const {
+    const auto& used = snapshot_->host().memoryUsedBytes.value();
+    return used ? memoryByteCount(*used) : placeholder();
+}
+
+QString OverviewPresentation::totalMemoryDetail() const {
+    return translated(QT_TRANSLATE_NOOP("OverviewView", "of %1"))
+        .arg(memoryByteCount(snapshot_->host().memoryTotalBytes));
+}
+
+std::optional<double> OverviewPresentation::fanMean() const {
+    double sum = 0;
+    std::size_t count = 0;
+    for (const auto& fan : snapshot_->host().fans) {
+        const auto& rpm = fan.actualRPM.value();
+        if (rpm && std::isfinite(*rpm) && *rpm >= 0) {
+            sum += *rpm;
+            ++count;
+        }
+    }
+    if (count == 0) {
+        return std::nullopt;
+    }
+    return sum / static_cast<double>(count);
+}
+
+QString OverviewPresentation::fanValue() const {
+    const auto mean = fanMean();
+    // A sum beyond the double range is infinite and gives no whole number.
+    const auto rpm = mean
+                         ? CoolingFormatters::wholeNumber(*mean, CoolingFormatters::TieRounding::awayFromZero)
+                         : std::nullopt;
+    if (!rpm) {
+        return placeholder();
+    }
+    return QLocale().toString(static_cast<qlonglong>(*rpm)) + QStringLiteral(" RPM");
+}
+
+QString OverviewPresentation::fanDetail() const {
+    const auto count = snapshot_->host().fans.size();
+    if (count == 0) {
+        return translated(QT_TRANSLATE_NOOP("OverviewView", "No readable fan signal"));
+    }
+    return translated(QT_TRANSLATE_NOOP("OverviewView", "%1 detected"))
+        .arg(QLocale().toString(static_cast<qulonglong>(count)));
+}
+
+std::array<MetricCardContent, 4> OverviewPresentation::metricCards() const {
+    return {{
+        {translated(QT_TRANSLATE_NOOP("OverviewView", "Temperature")),
+         CoolingFormatters::temperature(primaryTemperature()), forecastDetail(),
+         QStringLiteral("thermometer.medium"), QStringLiteral("overview.temperature")},
+        {translated(QT_TRANSLATE_NOOP("OverviewView", "CPU")),
+         CoolingFormatters::percentage(snapshot_->host().cpuUsage.value()),
+         translated(QT_TRANSLATE_NOOP("OverviewView", "Current system load")), QStringLiteral("cpu"),
+         QStringLiteral("overview.cpu")},
+        {translated(QT_TRANSLATE_NOOP("OverviewView", "Memory")), memoryValue(), totalMemoryDetail(),
+         QStringLiteral("memorychip"), QStringLiteral("overview.memory")},
+        {translated(QT_TRANSLATE_NOOP("OverviewView", "Fans")), fanValue(), fanDetail(),
+         QStringLiteral("fan"), QStringLiteral("overview.fans")},
+    }};
+}
+
+std::span<const ProcessImpact> OverviewPresentation::heatingNowImpacts() const {
+    const auto& impacts = snapshot_->processImpacts();
+    return std::span<const ProcessImpact>(impacts).first(std::min(impacts.size(), shownImpacts));
+}
+
+const WorkloadSignatureMatch* OverviewPresentation::preferredSignatureMatch() const {
+    return orvella::preferredSignatureMatch(snapshot_->signatureMatches());
+}
+
+const WorkloadSignatureMatch* preferredSignatureMatch(std::span<const WorkloadSignatureMatch> matches) {
+    const WorkloadSignatureMatch* best = nullptr;
+    for (const auto& match : matches) {
+        if (best == nullptr) {
+            best = &match;
+        } else if (match.activityState() == best->activityState()) {
+            if (best->confidence() < match.confidence()) {
+                best = &match;
+            }
+        } else if (activityRank(match.activityState()) > activityRank(best->activityState())) {
+            best = &match;
+        }
+    }
+    return best;
+}
+
+} // namespace orvella

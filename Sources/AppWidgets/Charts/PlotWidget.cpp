@@ -1,0 +1,192 @@
+// Painting a plot scene with QPainter: marks clipped to the plot area, axes and labels around it.
+#include <AppWidgets/Charts/PlotWidget.hpp>
+#include <QtCore/QEvent>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+namespace orvella {
+namespace {
+
+QColor resolve(const PlotColour& colour, const QPalette& palette) {
+    QColor result = colour.role == PlotColour::Role::secondaryText
+                        ? palette.color(QPalette::PlaceholderText)
+                        : QColor::fromRgb(static_cast<QRgb>(colour.rgb | 0xFF000000U));
+    result.setAlphaF(static_cast<float>(result.alphaF() * colour.opacity));
+    return result;
+}
+
+// A path of straight segments only, as the polyline QPainter draws far faster than a general path.
+std::optional<QPolygonF> polyline(const PlotPath& path) {
+    QPolygonF result;
+    result.reserve(static_cast<qsizetype>(path.elements.size() + 1));
+    result << path.start;
+    for (const PlotPath::Element& element : path.elements) {
+        if (element.kind != PlotPath::Element::Kind::line) {
+            return std::nullopt;
+        }
+        result << element.end;
+    }
+    return result;
+}
+
+QPainterPath painterPath(const PlotPath& path) {
+    QPainterPath result(path.start);
+    for (const PlotPath::Element& element : path.elements) {
+        if (element.kind == PlotPath::Element::Kind::cubic) {
+            result.cubicTo(element.control1, element.control2, element.end);
+        } else {
+            result.lineTo(element.end);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void PlotWidget::setSpec(PlotSpec spec) {
+    spec_ = std::move(spec);
+    invalidate();
+}
+
+PlotTextMetrics PlotWidget::textMetrics(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return PlotTextMetrics{[metrics](const QString& text) { return metrics.horizontalAdvance(text); },
+                           metrics.height(), metrics.ascent()};
+}
+
+const PlotScene& PlotWidget::scene() const {
+    if (!scene_) {
+        QFont small = font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        scene_ = buildPlotScene(spec_, QSizeF(size()), textMetrics(small), locale());
+    }
+    return *scene_;
+}
+
+void PlotWidget::invalidate() {
+    scene_.reset();
+    const QRectF plot = plotRect();
+    if (plot != lastPlotRect_) {
+        lastPlotRect_ = plot;
+        emit plotRectChanged(plot);
+    }
+    update();
+}
+
+void PlotWidget::resizeEvent(QResizeEvent*) {
+    invalidate();
+}
+
+void PlotWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LocaleChange) {
+        invalidate();
+    }
+    QWidget::changeEvent(event);
+}
+
+void PlotWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    painter.setFont(small);
+    paintScene(painter, scene(), palette());
+    if (hasFocus()) {
+        QColor ring = palette().color(QPalette::Highlight);
+        painter.setPen(QPen(ring, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+}
+
+void PlotWidget::paintScene(QPainter& painter, const PlotScene& scene, const QPalette& palette) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF plot = scene.plotRect;
+    QColor grid = palette.color(QPalette::WindowText);
+    grid.setAlphaF(0.12F);
+    QColor text = palette.color(QPalette::WindowText);
+    text.setAlphaF(0.7F);
+
+    // Grid lines and axis labels outside the clip.
+    painter.setPen(QPen(grid, 1));
+    for (const PlotTick& tick : scene.yTicks) {
+        painter.drawLine(QPointF(plot.left(), tick.position), QPointF(plot.right(), tick.position));
+    }
+    for (const PlotTick& tick : scene.xTicks) {
+        painter.drawLine(QPointF(tick.position, plot.top()), QPointF(tick.position, plot.bottom() + 3));
+    }
+    const QFontMetricsF metrics(painter.font());
+    painter.setPen(text);
+    for (const PlotTick& tick : scene.yTicks) {
+        const double width = metrics.horizontalAdvance(tick.label);
+        painter.drawText(QPointF(plot.left() - 6 - width, tick.position + metrics.ascent() / 2 - 1),
+                         tick.label);
+    }
+    for (const PlotTick& tick : scene.xTicks) {
+        const double width = metrics.horizontalAdvance(tick.label);
+        const double x =
+            std::clamp(tick.position - width / 2, 0.0, std::max(0.0, scene.bounds.right() - width));
+        painter.drawText(QPointF(x, plot.bottom() + 4 + metrics.ascent()), tick.label);
+    }
+
+    painter.save();
+    painter.setClipRect(plot);
+    painter.setPen(Qt::NoPen);
+    // Bands that touch are painted as one rectangle: translucent neighbours would show seams where they meet.
+    for (std::size_t i = 0; i < scene.bands.size();) {
+        QRectF merged = scene.bands[i].rect;
+        std::size_t next = i + 1;
+        while (next < scene.bands.size() && scene.bands[next].colour == scene.bands[i].colour &&
+               scene.bands[next].rect.top() == merged.top() &&
+               scene.bands[next].rect.bottom() == merged.bottom() &&
+               scene.bands[next].rect.left() <= merged.right() &&
+               scene.bands[next].rect.left() >= merged.left()) {
+            merged.setRight(std::max(merged.right(), scene.bands[next].rect.right()));
+            ++next;
+        }
+        painter.fillRect(merged, resolve(scene.bands[i].colour, palette));
+        i = next;
+    }
+    for (const PlotArea& area : scene.areas) {
+        QLinearGradient gradient(QPointF(0, area.topY), QPointF(0, area.bottomY));
+        gradient.setColorAt(0, resolve(area.top, palette));
+        gradient.setColorAt(1, resolve(area.bottom, palette));
+        painter.fillPath(painterPath(area.path), gradient);
+    }
+    painter.setBrush(Qt::NoBrush);
+    for (const PlotLine& line : scene.lines) {
+        painter.setPen(QPen(resolve(line.colour, palette), line.width, Qt::SolidLine,
+                            line.squareCorners ? Qt::SquareCap : Qt::RoundCap,
+                            line.squareCorners ? Qt::MiterJoin : Qt::RoundJoin));
+        if (const auto points = polyline(line.path)) {
+            painter.drawPolyline(*points);
+        } else {
+            painter.drawPath(painterPath(line.path));
+        }
+    }
+    for (const PlotRule& rule : scene.rules) {
+        painter.setPen(QPen(resolve(rule.colour, palette), 1));
+        painter.drawLine(rule.line);
+    }
+    painter.setPen(Qt::NoPen);
+    for (const PlotMarker& marker : scene.markers) {
+        painter.setBrush(resolve(marker.colour, palette));
+        painter.drawEllipse(marker.centre, marker.diameter / 2, marker.diameter / 2);
+    }
+    painter.restore();
+
+    for (const PlotLegendEntry& entry : scene.legend) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(resolve(entry.colour, palette));
+        painter.drawEllipse(entry.swatch.adjusted(1, 1, -1, -1));
+        painter.setPen(text);
+        painter.drawText(entry.textOrigin, entry.label);
+    }
+}
+
+} // namespace orvella

@@ -1,0 +1,45 @@
+// The one chart widget of the app: lays out a plot specification at its size and paints the scene.
+#pragma once
+
+#include <AppFeatures/Charts/PlotSceneBuilder.hpp>
+#include <QtWidgets/QWidget>
+
+namespace orvella {
+
+class PlotWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PlotWidget(QWidget* parent = nullptr);
+
+    void setSpec(PlotSpec spec);
+    const PlotSpec& spec() const { return spec_; }
+    // The scene at the widget's current size (built again only when the spec, size or font changed).
+    const PlotScene& scene() const;
+    QRectF plotRect() const { return scene().plotRect; }
+
+    // Paints a scene with a painter already set up (the widget, an image in the benchmark).
+    static void paintScene(QPainter& painter, const PlotScene& scene, const QPalette& palette);
+    static PlotTextMetrics textMetrics(const QFont& font);
+
+    QSize sizeHint() const override { return {400, 180}; }
+    QSize minimumSizeHint() const override { return {120, 80}; }
+
+signals:
+    // The plot area moved or changed size (after a resize or a new spec).
+    void plotRectChanged(QRectF plotRect);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void invalidate();
+
+    PlotSpec spec_;
+    mutable std::optional<PlotScene> scene_;
+    QRectF lastPlotRect_;
+};
+
+} // namespace orvella

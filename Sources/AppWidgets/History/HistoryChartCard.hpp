@@ -1,0 +1,58 @@
+// One history chart as a card: its title, then either its plot or its empty state.
+#pragma once
+
+#include <AppFeatures/History/CoolingHistoryChartData.hpp>
+#include <AppFeatures/History/FanHistoryPoint.hpp>
+#include <AppFeatures/History/HostHistoryChartData.hpp>
+#include <AppWidgets/Kit/CardSurface.hpp>
+#include <DomainModels/DashboardSnapshot.hpp>
+
+class QLabel;
+class QStackedWidget;
+
+namespace orvella {
+
+class EmptyChartState;
+class HistoryInteractionSurface;
+class HistorySharedState;
+class PlotWidget;
+
+class HistoryChartCard : public CardSurface {
+    Q_OBJECT
+
+public:
+    enum class Kind { temperature, cpu, fans, cooling };
+
+    HistoryChartCard(Kind kind, HistorySharedState& state, QWidget* parent = nullptr);
+
+    void setSnapshot(const DashboardSnapshot& snapshot);
+
+    Kind kind() const { return kind_; }
+    bool showsChart() const;
+    PlotWidget* plot() const { return plot_; }
+    EmptyChartState* emptyState() const { return empty_; }
+    HistoryInteractionSurface* surface() const { return surface_; }
+    // The chart's spoken summary (empty for the cooling chart, which has none).
+    QString accessibleSummary() const;
+
+    // The plot's height inside the card.
+    static int chartHeight(Kind kind);
+
+private:
+    void refresh();
+
+    Kind kind_;
+    HistorySharedState& state_;
+    QStackedWidget* stack_;
+    EmptyChartState* empty_;
+    PlotWidget* plot_;
+    HistoryInteractionSurface* surface_;
+    std::vector<HistoryChartPoint> hostPoints_;
+    std::vector<FanHistoryPoint> fanPoints_;
+    std::vector<CoolingHistoryPoint> coolingPoints_;
+    std::vector<CoolingOwnershipInterval> intervals_;
+    std::optional<HostSample> newest_;
+    bool drawable_ = false;
+};
+
+} // namespace orvella

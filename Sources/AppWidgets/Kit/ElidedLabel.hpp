@@ -1,0 +1,30 @@
+// A one-line label that ends in an ellipsis when its text is wider than the room it gets.
+#pragma once
+
+#include <QtWidgets/QLabel>
+
+namespace orvella {
+
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr);
+
+    // The whole text; text() returns what is shown. The accessible name and tooltip keep the whole text.
+    void setFullText(const QString& text);
+    const QString& fullText() const { return fullText_; }
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+
+    QString fullText_;
+};
+
+} // namespace orvella
