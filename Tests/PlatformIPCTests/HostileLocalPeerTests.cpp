@@ -92,7 +92,7 @@ TEST_F(HostileLocalPeerTest, PeerThatNeverReadsIsCutOffAtTheQueuedBytesCap) {
         const int fd = connectRaw(path);
         // Without the cap these would queue 256 MiB of replies.
         for (std::uint64_t call = 1; call <= 4096; ++call) {
-            if (!writeAll(fd, callFrame(call, 1024, 1024))) {
+            if (!sendAll(fd, callFrame(call, 1024, 1024))) {
                 return 0;
             }
         }
@@ -124,7 +124,7 @@ TEST_F(HostileLocalPeerTest, AnnouncedBodiesCostOnlyTheBytesThatArrived) {
         std::vector<int> fds;
         for (int i = 0; i < connections; ++i) {
             const int fd = connectRaw(path);
-            if (fd < 0 || !writeAll(fd, callFrame(1, 100, announced))) {
+            if (fd < 0 || !sendAll(fd, callFrame(1, 100, announced))) {
                 return 2;
             }
             fds.push_back(fd);
@@ -159,7 +159,7 @@ TEST_F(HostileLocalPeerTest, StartedMessageMustFinishWithinItsDeadline) {
     const auto pid = forkChild([&] {
         const int fd = connectRaw(path);
         const auto frame = callFrame(1, 0, 0);
-        if (fd < 0 || !writeAll(fd, std::span{frame}.first(5))) {
+        if (fd < 0 || !sendAll(fd, std::span{frame}.first(5))) {
             return 2;
         }
         return closedByServer(fd) ? 0 : 3;
@@ -208,7 +208,7 @@ TEST_F(HostileLocalPeerTest, AStalledCheckHoldsUpNobodyAndThePreCheckRunsFirst) 
                 return 2;
             }
             // Refused unread: the call may meet a closed connection already.
-            return !writeAll(fd, callFrame(1, 2, 2)) || closedByServer(fd) ? 0 : 3;
+            return !sendAll(fd, callFrame(1, 2, 2)) || closedByServer(fd) ? 0 : 3;
         });
     };
     SignalPipe goStalled;
@@ -281,7 +281,7 @@ TEST_F(HostileLocalPeerTest, BytesFromAnotherProcessEndTheConnection) {
         const pid_t handedTo = ::fork();
         if (handedTo == 0) {
             const auto frame = callFrame(1, 5, 5);
-            ::_exit(writeAll(fd, frame) ? 0 : 1);
+            ::_exit(sendAll(fd, frame) ? 0 : 1);
         }
         int status = 0;
         if (::waitpid(handedTo, &status, 0) != handedTo || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -95,17 +95,6 @@ int connectRaw(const std::filesystem::path& path) {
     return fd;
 }
 
-bool writeAll(int fd, std::span<const std::uint8_t> data) {
-    while (!data.empty()) {
-        const auto written = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (written <= 0) {
-            return false;
-        }
-        data = data.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 pid_t forkChild(const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {

@@ -5,6 +5,7 @@
 #include <Platform/IPC/IpcListener.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
 #include <Support/ScopedEnvironment.hpp>
+#include <Support/SocketBytes.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <algorithm>
 #include <asio/executor_work_guard.hpp>
@@ -16,7 +17,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,8 +130,6 @@ private:
 
 // A plain stream socket connected to path, or -1.
 int connectRaw(const std::filesystem::path& path);
-// Sends all of data; false when the peer is gone.
-bool writeAll(int fd, std::span<const std::uint8_t> data);
 
 // Runs body in a forked child, which exits with its result; returns the child's pid.
 pid_t forkChild(const std::function<int()>& body);

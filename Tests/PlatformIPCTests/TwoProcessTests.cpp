@@ -68,17 +68,6 @@ int listenRaw(const std::filesystem::path& path, int backlog) {
     return fd;
 }
 
-bool readAll(int fd, std::span<std::uint8_t> data) {
-    while (!data.empty()) {
-        const auto got = ::read(fd, data.data(), data.size());
-        if (got <= 0) {
-            return false;
-        }
-        data = data.subspan(static_cast<std::size_t>(got));
-    }
-    return true;
-}
-
 class TwoProcessTest : public SocketTest {};
 
 TEST_F(TwoProcessTest, CallsInFlightAreAnsweredOutOfOrder) {
@@ -156,10 +145,10 @@ TEST_F(TwoProcessTest, OversizedCallIsRefusedWithoutAllocatingIt) {
         const int fd = connectRaw(path);
         const IpcMessageHeader header{0x7FFF'FFF0u, 1, IpcMessageKind::call};
         const auto encoded = header.encoded();
-        if (fd < 0 || !writeAll(fd, encoded)) {
+        if (fd < 0 || !sendAll(fd, encoded)) {
             return 2;
         }
-        writeAll(fd, bytes("the start of a huge body")); // may find the connection closed already
+        sendAll(fd, bytes("the start of a huge body")); // may find the connection closed already
         std::uint8_t byte = 0;
         const auto got = ::read(fd, &byte, 1);
         return got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 3; // closed, never answered
@@ -193,7 +182,7 @@ TEST_F(TwoProcessTest, OversizedReplyFailsItsCallWithoutAllocatingIt) {
             return 4;
         }
         const auto reply = IpcMessageHeader{0x7FFF'FFF0u, call->callID, IpcMessageKind::reply}.encoded();
-        if (!writeAll(fd, reply)) {
+        if (!sendAll(fd, reply)) {
             return 5;
         }
         std::uint8_t byte = 0;
@@ -248,7 +237,7 @@ TEST_F(TwoProcessTest, CredentialsCheckRunsBeforeAnyByteIsRead) {
             const int fd = connectRaw(name.socketPath());
             const auto payload = bytes("hi");
             const auto header = IpcMessageHeader{2, 1, IpcMessageKind::call}.encoded();
-            if (fd < 0 || !writeAll(fd, header) || !writeAll(fd, payload)) {
+            if (fd < 0 || !sendAll(fd, header) || !sendAll(fd, payload)) {
                 return 3;
             }
             written.send();

@@ -1,6 +1,7 @@
 // The device program on its sockets: a root and a non-root peer, the control channel, power events.
 #include <SMCExchange/SMCCallStructure.hpp>
 #include <SMCExchange/SMCExchangeFrame.hpp>
+#include <Support/SocketBytes.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <VirtualMac/SMCKeyTable.hpp>
 #include <VirtualMac/Testing/VirtualMacProcess.hpp>
@@ -40,19 +41,6 @@ bool readAll(int fd, std::uint8_t* data, std::size_t size) {
         }
         data += got;
         size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const auto written = ::send(fd, bytes, size, MSG_NOSIGNAL);
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
     }
     return true;
 }
@@ -98,7 +86,8 @@ public:
     std::optional<Reply> exchange(const SMCCallStructure& call) {
         const auto header = smc::ExchangeRequestHeader{2, 80}.encoded();
         const auto input = call.encoded();
-        if (!writeAll(fd_, header.data(), header.size()) || !writeAll(fd_, input.data(), input.size())) {
+        if (!test::sendAll(fd_, header.data(), header.size()) ||
+            !test::sendAll(fd_, input.data(), input.size())) {
             return std::nullopt;
         }
         smc::ExchangeHeaderBytes replyHeader{};
@@ -126,7 +115,7 @@ public:
     // One request line; the reply's body, or "error <message>", or none when the connection broke.
     std::optional<std::string> request(const std::string& line) {
         const std::string text = line + "\n";
-        if (!writeAll(fd_, text.data(), text.size())) {
+        if (!test::sendAll(fd_, text.data(), text.size())) {
             return std::nullopt;
         }
         return replyLine();
@@ -277,15 +266,15 @@ TEST_F(VirtualMacProgramTest, TransportFaultsReachTheSocket) {
     EXPECT_TRUE(failed->output.empty());
     const auto header = smc::ExchangeRequestHeader{2, 80}.encoded();
     const auto input = read.encoded();
-    ASSERT_TRUE(writeAll(first.fd(), header.data(), header.size()) &&
-                writeAll(first.fd(), input.data(), input.size()));
+    ASSERT_TRUE(test::sendAll(first.fd(), header.data(), header.size()) &&
+                test::sendAll(first.fd(), input.data(), input.size()));
     EXPECT_TRUE(closedByPeer(first.fd()));
 
     Connection second{socket("smc.sock")};
     EXPECT_EQ(second.readByte("FNum"), 2);
     // A size no caller means ends the connection.
     const auto huge = smc::ExchangeRequestHeader{2, 1u << 20}.encoded();
-    ASSERT_TRUE(writeAll(second.fd(), huge.data(), huge.size()));
+    ASSERT_TRUE(test::sendAll(second.fd(), huge.data(), huge.size()));
     EXPECT_TRUE(closedByPeer(second.fd()));
 }
 
@@ -310,7 +299,7 @@ TEST_F(VirtualMacProgramTest, PowerEventsReachEverySubscriber) {
         EXPECT_EQ(events, "will-sleep 1\nhas-powered-on 2\n");
     }
     // A request line over the limit ends the connection.
-    ASSERT_TRUE(writeAll(facts.fd(), std::string(5000, 'x').data(), 5000));
+    ASSERT_TRUE(test::sendAll(facts.fd(), std::string(5000, 'x').data(), 5000));
     EXPECT_TRUE(closedByPeer(facts.fd()));
 }
 
