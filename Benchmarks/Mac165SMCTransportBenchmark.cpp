@@ -5,6 +5,7 @@
 #include <SMCWriteCandidate/Mac165AppleSMCIOPort.hpp>
 #include <SMCWriteCandidate/Mac165AppleSMCSocketTransport.hpp>
 #include <SMCWriteCandidate/Mac165SMCABIParameter.hpp>
+#include <Support/SocketBytes.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <VirtualMac/Testing/VirtualMacServer.hpp>
 #include <VirtualMac/VirtualMacDevice.hpp>
@@ -19,30 +20,6 @@
 
 namespace orvella {
 namespace {
-
-bool readAll(int fd, std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const auto got = ::read(fd, data, size);
-        if (got <= 0) {
-            return false;
-        }
-        data += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const auto sent = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (sent <= 0) {
-            return false;
-        }
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return true;
-}
 
 // The device's model on its sockets, served by a thread of this process for the whole run.
 struct Device {
@@ -78,7 +55,8 @@ void BM_BareSocketExchange(benchmark::State& state) {
     std::copy(body.begin(), body.end(), request.begin() + smc::exchangeHeaderSize);
     std::array<std::uint8_t, smc::exchangeHeaderSize + smc::callStructureSize> reply{};
     for (auto _ : state) {
-        if (!writeAll(fd, request.data(), request.size()) || !readAll(fd, reply.data(), reply.size())) {
+        if (!test::sendAll(fd, request.data(), request.size()) ||
+            !test::readAll(fd, reply.data(), reply.size())) {
             state.SkipWithError("exchange failed");
             break;
         }

@@ -12,15 +12,6 @@
 namespace orvella {
 namespace {
 
-std::shared_ptr<UserDefaults> openSuite(const std::string& suiteName,
-                                        UnreadableDefaultsFileHandler onUnreadable) {
-    try {
-        return std::make_shared<FileUserDefaults>(suiteName, onUnreadable);
-    } catch (const std::invalid_argument&) {
-        return std::make_shared<FileUserDefaults>(ov_xpc_agent_bundle_identifier(), std::move(onUnreadable));
-    }
-}
-
 // Every profile of the stored list that decodes, in stored order; none for an absent key, an empty list
 // for data that is not a JSON array at all.
 std::optional<std::vector<CustomCoolingProfile>> storedProfiles(const UserDefaults& defaults) {
@@ -66,9 +57,12 @@ std::string lowercased(std::string text) {
 
 } // namespace
 
+// A suite name that is not a plain file name falls back to the agent's standard suite, named by its bundle
+// identifier.
 UserDefaultsCoolingPreferenceStore::UserDefaultsCoolingPreferenceStore(
     const std::string& suiteName, UnreadableDefaultsFileHandler onUnreadable)
-    : defaults_(openSuite(suiteName, std::move(onUnreadable))) {}
+    : defaults_(FileUserDefaults::openingSuite(suiteName, ov_xpc_agent_bundle_identifier(),
+                                               std::move(onUnreadable))) {}
 
 UserDefaultsCoolingPreferenceStore::UserDefaultsCoolingPreferenceStore(std::shared_ptr<UserDefaults> defaults)
     : defaults_(std::move(defaults)) {

@@ -2,21 +2,10 @@
 // at each boot, and the identifier keeps the rows of different boots apart.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace orvella::boot_session {
-
-struct BootTime {
-    std::uint64_t seconds = 0;
-    std::uint32_t microseconds = 0;
-};
-
-// The boot time of the kernel's statistics text (/proc/stat): the "btime" line, whole seconds since 1970.
-// None when the line is missing or its value is not a plain decimal count.
-std::optional<BootTime> bootTimeFromStatistics(std::string_view text);
 
 // "<seconds>.<microseconds>" of the boot time, or "process-" and a fresh lower-case UUID when the boot
 // time cannot be read (each start then counts as its own boot).

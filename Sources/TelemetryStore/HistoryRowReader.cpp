@@ -2,6 +2,7 @@
 #include <DomainModels/DashboardSnapshot.hpp>
 #include <DomainModels/HostSample.hpp>
 #include <Platform/Coding/Decoder.hpp>
+#include <Platform/Text/Text.hpp>
 #include <TelemetryStore/HistoryRowReader.hpp>
 #include <TelemetryStore/TelemetryStoreError.hpp>
 #include <array>
@@ -232,31 +233,42 @@ private:
     // A list whose elements `read()` returns (none for one that does not decode); none for the list when
     // it is not an array or any element fails, which is read to its end all the same.
     template <class T, class Read> std::optional<std::vector<T>> readList(Read&& read) {
+        std::vector<T> list;
+        bool decodable = true;
+        const bool array = readArray([&] {
+            if (list.capacity() == 0) {
+                list.reserve(40);
+            }
+            if (auto element = read()) {
+                list.push_back(std::move(*element));
+            } else {
+                decodable = false;
+            }
+        });
+        return array && decodable ? std::optional(std::move(list)) : std::nullopt;
+    }
+
+    // An array whose elements `element()` reads (each call must consume one); false, with the value passed
+    // over, when the value is not an array.
+    template <class Element> bool readArray(Element&& element) {
         if (peek() != '[') {
             skipValue();
-            return std::nullopt;
+            return false;
         }
         ++p_;
         enter();
-        std::vector<T> list;
-        bool decodable = true;
         if (peek() == ']') {
             ++p_;
         } else {
-            list.reserve(40);
             for (;;) {
-                if (auto element = read()) {
-                    list.push_back(std::move(*element));
-                } else {
-                    decodable = false;
-                }
+                element();
                 if (closes(']')) {
                     break;
                 }
             }
         }
         --depth_;
-        return decodable ? std::optional(std::move(list)) : std::nullopt;
+        return true;
     }
 
     template <class Value> std::optional<Measurement<Value>> readMeasurement() {
@@ -487,40 +499,10 @@ private:
     void skipValue() {
         switch (peek()) {
         case '{':
-            ++p_;
-            enter();
-            if (peek() == '}') {
-                ++p_;
-            } else {
-                for (;;) {
-                    if (peek() != '"') {
-                        throw Malformed{};
-                    }
-                    ++p_;
-                    readKey();
-                    expect(':');
-                    skipValue();
-                    if (closes('}')) {
-                        break;
-                    }
-                }
-            }
-            --depth_;
+            readObject([this](std::string_view) { skipValue(); });
             return;
         case '[':
-            ++p_;
-            enter();
-            if (peek() == ']') {
-                ++p_;
-            } else {
-                for (;;) {
-                    skipValue();
-                    if (closes(']')) {
-                        break;
-                    }
-                }
-            }
-            --depth_;
+            readArray([this] { skipValue(); });
             return;
         case '"':
             ++p_;
@@ -685,7 +667,7 @@ private:
                 scalar = 0x10000 + ((scalar - 0xD800) << 10) + (low - 0xDC00);
             }
             if (out != nullptr) {
-                appendUTF8(*out, scalar);
+                text::appendScalar(*out, scalar);
             }
             return;
         }
@@ -697,56 +679,12 @@ private:
         }
     }
 
-    static void appendUTF8(std::string& out, char32_t scalar) {
-        if (scalar < 0x80) {
-            out.push_back(static_cast<char>(scalar));
-        } else if (scalar < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (scalar >> 6)));
-            out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
-        } else if (scalar < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (scalar >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (scalar >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((scalar >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
-        }
-    }
-
-    // One well-formed UTF-8 sequence of two to four bytes: no overlong forms, surrogates or values past
-    // U+10FFFF.
+    // One well-formed UTF-8 sequence of two to four bytes (the caller has seen a lead byte from 0x80): no
+    // overlong forms, surrogates or values past U+10FFFF.
     void readMultiByte(std::string* out) {
-        const auto lead = static_cast<unsigned char>(*p_);
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
+        const std::size_t length = text::wellFormedUTF8Length(std::string_view(p_, end_), 0);
+        if (length == 0) {
             throw Malformed{};
-        }
-        if (static_cast<std::size_t>(end_ - p_) < length) {
-            throw Malformed{};
-        }
-        const auto second = static_cast<unsigned char>(p_[1]);
-        if (second < low || second > high) {
-            throw Malformed{};
-        }
-        for (std::size_t i = 2; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(p_[i]);
-            if (next < 0x80 || next > 0xBF) {
-                throw Malformed{};
-            }
         }
         if (out != nullptr) {
             out->append(p_, length);

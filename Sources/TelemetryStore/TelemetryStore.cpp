@@ -14,6 +14,8 @@
 #include <functional>
 #include <limits>
 #include <sqlite3.h>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <unistd.h>
 
@@ -22,23 +24,19 @@ namespace {
 
 constexpr std::int64_t largestStoredInteger = std::numeric_limits<std::int64_t>::max();
 
-constexpr const char* createTable = "CREATE TABLE IF NOT EXISTS dashboard_snapshots (\n"
-                                    "    boot_session TEXT NOT NULL,\n"
-                                    "    revision INTEGER NOT NULL,\n"
-                                    "    timestamp_ns INTEGER NOT NULL,\n"
-                                    "    wall_time REAL NOT NULL,\n"
-                                    "    payload BLOB NOT NULL,\n"
-                                    "    PRIMARY KEY (boot_session, timestamp_ns)\n"
-                                    ");";
-
-constexpr const char* createNextTable = "CREATE TABLE dashboard_snapshots_v2 (\n"
-                                        "    boot_session TEXT NOT NULL,\n"
-                                        "    revision INTEGER NOT NULL,\n"
-                                        "    timestamp_ns INTEGER NOT NULL,\n"
-                                        "    wall_time REAL NOT NULL,\n"
-                                        "    payload BLOB NOT NULL,\n"
-                                        "    PRIMARY KEY (boot_session, timestamp_ns)\n"
-                                        ");";
+// The snapshot table's columns and key: the table a migration builds is renamed into its place, so both
+// statements take them from here.
+constexpr std::string_view snapshotColumns = " (\n"
+                                             "    boot_session TEXT NOT NULL,\n"
+                                             "    revision INTEGER NOT NULL,\n"
+                                             "    timestamp_ns INTEGER NOT NULL,\n"
+                                             "    wall_time REAL NOT NULL,\n"
+                                             "    payload BLOB NOT NULL,\n"
+                                             "    PRIMARY KEY (boot_session, timestamp_ns)\n"
+                                             ");";
+const std::string createTable =
+    "CREATE TABLE IF NOT EXISTS dashboard_snapshots" + std::string(snapshotColumns);
+const std::string createNextTable = "CREATE TABLE dashboard_snapshots_v2" + std::string(snapshotColumns);
 
 constexpr const char* copyOldRows = "INSERT OR IGNORE INTO dashboard_snapshots_v2\n"
                                     "(boot_session, revision, timestamp_ns, wall_time, payload)\n"
@@ -89,12 +87,12 @@ void migrateSchema(sqlite3* database) {
         throw TelemetryStoreError::unsupportedSchema(version);
     }
     if (version == TelemetryStore::schemaVersion) {
-        execute(database, createTable);
+        execute(database, createTable.c_str());
         return;
     }
     try {
         execute(database, "BEGIN IMMEDIATE;");
-        execute(database, createNextTable);
+        execute(database, createNextTable.c_str());
         if (tableExists(database, "dashboard_snapshots")) {
             execute(database, copyOldRows);
             execute(database, "DROP TABLE dashboard_snapshots;");

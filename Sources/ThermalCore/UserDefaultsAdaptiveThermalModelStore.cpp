@@ -6,30 +6,19 @@
 #include <Platform/Defaults/FileUserDefaults.hpp>
 #include <Platform/Text/Text.hpp>
 #include <ThermalCore/UserDefaultsAdaptiveThermalModelStore.hpp>
-#include <stdexcept>
 
 namespace orvella {
-namespace {
-
-// The standard suite of the agent is named by its bundle identifier.
-std::shared_ptr<UserDefaults> openSuite(const std::string& suiteName) {
-    try {
-        return std::make_shared<FileUserDefaults>(suiteName);
-    } catch (const std::invalid_argument&) {
-        return std::make_shared<FileUserDefaults>(ov_xpc_agent_bundle_identifier());
-    }
-}
-
-} // namespace
-
 std::string UserDefaultsAdaptiveThermalModelStore::storageKey(std::string_view contextID) {
     return std::string(storageKeyPrefix) +
            text::prefixCharacters(text::keepingIdentifierScalars(contextID), maximumContextCharacters);
 }
 
+// A suite name that is not a plain file name falls back to the agent's standard suite, named by its bundle
+// identifier.
 UserDefaultsAdaptiveThermalModelStore::UserDefaultsAdaptiveThermalModelStore(const std::string& suiteName,
                                                                              std::string_view contextID)
-    : defaults_(openSuite(suiteName)), key_(storageKey(contextID)) {}
+    : defaults_(FileUserDefaults::openingSuite(suiteName, ov_xpc_agent_bundle_identifier())),
+      key_(storageKey(contextID)) {}
 
 UserDefaultsAdaptiveThermalModelStore::UserDefaultsAdaptiveThermalModelStore(
     std::shared_ptr<UserDefaults> defaults, std::string_view contextID)

@@ -5,24 +5,12 @@
 #include <Platform/Coding/JSONCoder.hpp>
 #include <Platform/Defaults/FileUserDefaults.hpp>
 #include <WorkloadSignatures/UserDefaultsWorkloadSignatureStore.hpp>
-#include <stdexcept>
 
 namespace orvella {
-namespace {
-
-// The standard suite of the agent is named by its bundle identifier.
-std::shared_ptr<UserDefaults> openSuite(const std::string& suiteName) {
-    try {
-        return std::make_shared<FileUserDefaults>(suiteName);
-    } catch (const std::invalid_argument&) {
-        return std::make_shared<FileUserDefaults>(ov_xpc_agent_bundle_identifier());
-    }
-}
-
-} // namespace
-
+// A suite name that is not a plain file name falls back to the agent's standard suite, named by its bundle
+// identifier.
 UserDefaultsWorkloadSignatureStore::UserDefaultsWorkloadSignatureStore(const std::string& suiteName)
-    : defaults_(openSuite(suiteName)) {}
+    : defaults_(FileUserDefaults::openingSuite(suiteName, ov_xpc_agent_bundle_identifier())) {}
 
 UserDefaultsWorkloadSignatureStore::UserDefaultsWorkloadSignatureStore(std::shared_ptr<UserDefaults> defaults)
     : defaults_(std::move(defaults)) {}

@@ -74,6 +74,27 @@ TEST(ProcTexts, CapturedStatMeminfoAndLoadAverage) {
     }
 }
 
+TEST(ProcTexts, BootTimeIsAPlainDecimalCountOnTheBtimeLine) {
+    EXPECT_EQ(parseBootTime(fixture("proc-host/stat-another-boot")),
+              std::optional<std::uint64_t>{1797110919});
+    const struct {
+        std::string_view text;
+        std::optional<std::uint64_t> seconds;
+    } cases[] = {
+        {"cpu 1 2 3\nbtime 1700000000\nprocesses 5\n", 1700000000},
+        {"btime 0", 0},
+        {"cpu 1 2 3\n", std::nullopt},
+        {"btime \n", std::nullopt},
+        {"btime -5\n", std::nullopt},
+        {"btime 17x\n", std::nullopt},
+        {"btime 99999999999999999999999\n", std::nullopt},
+        {"xbtime 5\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseBootTime(c.text), c.seconds) << c.text;
+    }
+}
+
 TEST(ProcTexts, ProcessStatNamesWithSpacesAndParentheses) {
     const auto text = fixture("proc-processes/1/stat");
     const auto captured = parseProcessStat(text);

@@ -10,10 +10,9 @@
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <VirtualMac/MachineFacts.hpp>
-#include <csignal>
+#include <VirtualMac/Testing/VirtualMacProcess.hpp>
 #include <gtest/gtest.h>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace orvella {
@@ -126,42 +125,20 @@ std::string ask(const fs::path& socket, const std::string& request) {
 class LiveDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        int output[2];
-        ASSERT_EQ(::pipe(output), 0);
-        pid_ = ::fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            ::dup2(output[1], STDOUT_FILENO);
-            ::close(output[0]);
-            ::close(output[1]);
-            ::setenv("ORVELLA_VIRTUAL_MAC_DIR", directory_.c_str(), 1);
-            ::execl(ORVELLA_VIRTUAL_MAC_PROGRAM, ORVELLA_VIRTUAL_MAC_PROGRAM, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(output[1]);
-        std::string line;
-        char byte = 0;
-        while (::read(output[0], &byte, 1) == 1 && byte != '\n') {
-            line.push_back(byte);
-        }
-        ::close(output[0]);
-        ASSERT_EQ(line, "ready " + directory_.string());
+        process_.emplace(ORVELLA_VIRTUAL_MAC_PROGRAM, directory_);
+        ASSERT_EQ(process_->firstLine(), "ready " + directory_.string());
         environment_.set("ORVELLA_VIRTUAL_MAC_DIR", directory_.string());
     }
-    void TearDown() override { stop(); }
     void stop() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-            pid_ = -1;
+        if (process_) {
+            process_->stop();
         }
     }
 
     test::TemporaryFolder folder_;
     fs::path directory_ = folder_.path() / "virtual-mac";
     test::ScopedEnvironment environment_;
-    pid_t pid_ = -1;
+    std::optional<test::VirtualMacProcess> process_;
 };
 
 TEST_F(LiveDeviceTest, TheLiveBootstrapTakesTheDevicesFactsAndFans) {

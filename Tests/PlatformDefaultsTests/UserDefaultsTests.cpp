@@ -287,6 +287,18 @@ TEST(FileUserDefaults, UsesTheDefaultsDirectoryAndRefusesSuiteNamesThatAreNotFil
     }
 }
 
+TEST(FileUserDefaults, OpeningASuiteFallsBackOnlyForANameThatIsNotAFileName) {
+    TemporaryFolder folder;
+    ScopedEnvironment environment;
+    environment.set("ORVELLA_CONFIG_HOME", folder.path().string());
+    const fs::path directory = folder.path() / "Orvella";
+    EXPECT_EQ(FileUserDefaults::openingSuite("io.orvella.tests", "io.orvella.agent")->path(),
+              directory / "io.orvella.tests.plist");
+    EXPECT_EQ(FileUserDefaults::openingSuite("a/b", "io.orvella.agent")->path(),
+              directory / "io.orvella.agent.plist");
+    EXPECT_THROW(FileUserDefaults::openingSuite("a/b", ".."), std::invalid_argument);
+}
+
 // A folder the user opened for reading still holds the 0600 suite files; one others may write to does not.
 TEST(FileUserDefaults, UsesAFolderOthersMayReadButNotOneOthersMayWrite) {
     const struct Row {

@@ -18,28 +18,6 @@
 namespace orvella::test {
 namespace {
 
-int connectRaw(const std::filesystem::path& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return -1;
-    }
-    return fd;
-}
-
-bool writeAll(int fd, std::span<const std::uint8_t> data) {
-    while (!data.empty()) {
-        const auto written = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (written <= 0) {
-            return false;
-        }
-        data = data.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 IpcBytes callFrame(std::uint64_t callID, std::size_t bodyLength, std::uint32_t announced) {
     const auto header = IpcMessageHeader{announced, callID, IpcMessageKind::call}.encoded();
     IpcBytes frame(header.begin(), header.end());
@@ -114,7 +92,7 @@ TEST_F(HostileLocalPeerTest, PeerThatNeverReadsIsCutOffAtTheQueuedBytesCap) {
         const int fd = connectRaw(path);
         // Without the cap these would queue 256 MiB of replies.
         for (std::uint64_t call = 1; call <= 4096; ++call) {
-            if (!writeAll(fd, callFrame(call, 1024, 1024))) {
+            if (!sendAll(fd, callFrame(call, 1024, 1024))) {
                 return 0;
             }
         }
@@ -146,7 +124,7 @@ TEST_F(HostileLocalPeerTest, AnnouncedBodiesCostOnlyTheBytesThatArrived) {
         std::vector<int> fds;
         for (int i = 0; i < connections; ++i) {
             const int fd = connectRaw(path);
-            if (fd < 0 || !writeAll(fd, callFrame(1, 100, announced))) {
+            if (fd < 0 || !sendAll(fd, callFrame(1, 100, announced))) {
                 return 2;
             }
             fds.push_back(fd);
@@ -181,7 +159,7 @@ TEST_F(HostileLocalPeerTest, StartedMessageMustFinishWithinItsDeadline) {
     const auto pid = forkChild([&] {
         const int fd = connectRaw(path);
         const auto frame = callFrame(1, 0, 0);
-        if (fd < 0 || !writeAll(fd, std::span{frame}.first(5))) {
+        if (fd < 0 || !sendAll(fd, std::span{frame}.first(5))) {
             return 2;
         }
         return closedByServer(fd) ? 0 : 3;
@@ -230,7 +208,7 @@ TEST_F(HostileLocalPeerTest, AStalledCheckHoldsUpNobodyAndThePreCheckRunsFirst) 
                 return 2;
             }
             // Refused unread: the call may meet a closed connection already.
-            return !writeAll(fd, callFrame(1, 2, 2)) || closedByServer(fd) ? 0 : 3;
+            return !sendAll(fd, callFrame(1, 2, 2)) || closedByServer(fd) ? 0 : 3;
         });
     };
     SignalPipe goStalled;
@@ -303,7 +281,7 @@ TEST_F(HostileLocalPeerTest, BytesFromAnotherProcessEndTheConnection) {
         const pid_t handedTo = ::fork();
         if (handedTo == 0) {
             const auto frame = callFrame(1, 5, 5);
-            ::_exit(writeAll(fd, frame) ? 0 : 1);
+            ::_exit(sendAll(fd, frame) ? 0 : 1);
         }
         int status = 0;
         if (::waitpid(handedTo, &status, 0) != handedTo || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {

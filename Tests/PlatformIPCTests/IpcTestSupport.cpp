@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +82,17 @@ bool ExportingDelegate::shouldAcceptNewConnection(const std::shared_ptr<IpcConne
     }
     connection->activate();
     return true;
+}
+
+int connectRaw(const std::filesystem::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        return -1;
+    }
+    return fd;
 }
 
 pid_t forkChild(const std::function<int()>& body) {

@@ -5,6 +5,7 @@
 #include <Platform/IPC/IpcListener.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
 #include <Support/ScopedEnvironment.hpp>
+#include <Support/SocketBytes.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <algorithm>
 #include <asio/executor_work_guard.hpp>
@@ -126,6 +127,9 @@ public:
 private:
     std::function<void(IpcBytes, IpcReplyHandler)> body_;
 };
+
+// A plain stream socket connected to path, or -1.
+int connectRaw(const std::filesystem::path& path);
 
 // Runs body in a forked child, which exits with its result; returns the child's pid.
 pid_t forkChild(const std::function<int()>& body);

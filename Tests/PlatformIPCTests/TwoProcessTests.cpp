@@ -55,15 +55,6 @@ sockaddr_un socketAddress(const std::filesystem::path& path) {
     return address;
 }
 
-int connectRaw(const std::filesystem::path& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const auto address = socketAddress(path);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return -1;
-    }
-    return fd;
-}
-
 // A plain listening socket at the service's path, in its private folder, or -1.
 int listenRaw(const std::filesystem::path& path, int backlog) {
     std::filesystem::create_directory(path.parent_path());
@@ -75,28 +66,6 @@ int listenRaw(const std::filesystem::path& path, int backlog) {
         return -1;
     }
     return fd;
-}
-
-bool writeAll(int fd, std::span<const std::uint8_t> data) {
-    while (!data.empty()) {
-        const auto written = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (written <= 0) {
-            return false;
-        }
-        data = data.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-bool readAll(int fd, std::span<std::uint8_t> data) {
-    while (!data.empty()) {
-        const auto got = ::read(fd, data.data(), data.size());
-        if (got <= 0) {
-            return false;
-        }
-        data = data.subspan(static_cast<std::size_t>(got));
-    }
-    return true;
 }
 
 class TwoProcessTest : public SocketTest {};
@@ -176,10 +145,10 @@ TEST_F(TwoProcessTest, OversizedCallIsRefusedWithoutAllocatingIt) {
         const int fd = connectRaw(path);
         const IpcMessageHeader header{0x7FFF'FFF0u, 1, IpcMessageKind::call};
         const auto encoded = header.encoded();
-        if (fd < 0 || !writeAll(fd, encoded)) {
+        if (fd < 0 || !sendAll(fd, encoded)) {
             return 2;
         }
-        writeAll(fd, bytes("the start of a huge body")); // may find the connection closed already
+        sendAll(fd, bytes("the start of a huge body")); // may find the connection closed already
         std::uint8_t byte = 0;
         const auto got = ::read(fd, &byte, 1);
         return got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 3; // closed, never answered
@@ -213,7 +182,7 @@ TEST_F(TwoProcessTest, OversizedReplyFailsItsCallWithoutAllocatingIt) {
             return 4;
         }
         const auto reply = IpcMessageHeader{0x7FFF'FFF0u, call->callID, IpcMessageKind::reply}.encoded();
-        if (!writeAll(fd, reply)) {
+        if (!sendAll(fd, reply)) {
             return 5;
         }
         std::uint8_t byte = 0;
@@ -268,7 +237,7 @@ TEST_F(TwoProcessTest, CredentialsCheckRunsBeforeAnyByteIsRead) {
             const int fd = connectRaw(name.socketPath());
             const auto payload = bytes("hi");
             const auto header = IpcMessageHeader{2, 1, IpcMessageKind::call}.encoded();
-            if (fd < 0 || !writeAll(fd, header) || !writeAll(fd, payload)) {
+            if (fd < 0 || !sendAll(fd, header) || !sendAll(fd, payload)) {
                 return 3;
             }
             written.send();

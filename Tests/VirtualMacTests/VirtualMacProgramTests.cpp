@@ -1,9 +1,10 @@
 // The device program on its sockets: a root and a non-root peer, the control channel, power events.
 #include <SMCExchange/SMCCallStructure.hpp>
 #include <SMCExchange/SMCExchangeFrame.hpp>
+#include <Support/SocketBytes.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <VirtualMac/SMCKeyTable.hpp>
-#include <csignal>
+#include <VirtualMac/Testing/VirtualMacProcess.hpp>
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -40,19 +41,6 @@ bool readAll(int fd, std::uint8_t* data, std::size_t size) {
         }
         data += got;
         size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const auto written = ::send(fd, bytes, size, MSG_NOSIGNAL);
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
     }
     return true;
 }
@@ -98,7 +86,8 @@ public:
     std::optional<Reply> exchange(const SMCCallStructure& call) {
         const auto header = smc::ExchangeRequestHeader{2, 80}.encoded();
         const auto input = call.encoded();
-        if (!writeAll(fd_, header.data(), header.size()) || !writeAll(fd_, input.data(), input.size())) {
+        if (!test::sendAll(fd_, header.data(), header.size()) ||
+            !test::sendAll(fd_, input.data(), input.size())) {
             return std::nullopt;
         }
         smc::ExchangeHeaderBytes replyHeader{};
@@ -126,7 +115,7 @@ public:
     // One request line; the reply's body, or "error <message>", or none when the connection broke.
     std::optional<std::string> request(const std::string& line) {
         const std::string text = line + "\n";
-        if (!writeAll(fd_, text.data(), text.size())) {
+        if (!test::sendAll(fd_, text.data(), text.size())) {
             return std::nullopt;
         }
         return replyLine();
@@ -156,46 +145,25 @@ private:
 class VirtualMacProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A peer dropped to another user must reach the sockets inside.
-        fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                            fs::perms::others_read | fs::perms::others_exec);
-        int output[2];
-        ASSERT_EQ(::pipe(output), 0);
-        pid_ = ::fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            ::dup2(output[1], STDOUT_FILENO);
-            ::close(output[0]);
-            ::close(output[1]);
-            ::setenv("ORVELLA_VIRTUAL_MAC_DIR", directory_.c_str(), 1);
-            ::execl(ORVELLA_VIRTUAL_MAC_PROGRAM, ORVELLA_VIRTUAL_MAC_PROGRAM, "--script", "0 load 0.2",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(output[1]);
-        std::string line;
-        for (std::uint8_t byte = 0; byte != '\n';) {
-            ASSERT_TRUE(readAll(output[0], &byte, 1)) << "the device did not start";
-            line.push_back(static_cast<char>(byte));
-        }
-        ::close(output[0]);
-        EXPECT_EQ(line, "ready " + directory_.string() + "\n");
+        process_.emplace(ORVELLA_VIRTUAL_MAC_PROGRAM, directory_,
+                         std::vector<std::string>{"--script", "0 load 0.2"});
+        ASSERT_TRUE(process_->firstLine()) << "the device did not start";
+        EXPECT_EQ(*process_->firstLine(), "ready " + directory_.string());
     }
     void TearDown() override {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (process_) {
+            const auto status = process_->stop();
+            EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
             EXPECT_FALSE(fs::exists(directory_ / "smc.sock"));
         }
     }
 
     fs::path socket(const char* name) const { return directory_ / name; }
 
-    test::TemporaryFolder folder_;
+    // A peer dropped to another user must reach the sockets inside.
+    test::TemporaryFolder folder_{0755};
     fs::path directory_ = folder_.path() / "virtual-mac";
-    pid_t pid_ = -1;
+    std::optional<test::VirtualMacProcess> process_;
 };
 
 TEST_F(VirtualMacProgramTest, ServesRootAndOtherPeersAndLogsThemAll) {
@@ -298,15 +266,15 @@ TEST_F(VirtualMacProgramTest, TransportFaultsReachTheSocket) {
     EXPECT_TRUE(failed->output.empty());
     const auto header = smc::ExchangeRequestHeader{2, 80}.encoded();
     const auto input = read.encoded();
-    ASSERT_TRUE(writeAll(first.fd(), header.data(), header.size()) &&
-                writeAll(first.fd(), input.data(), input.size()));
+    ASSERT_TRUE(test::sendAll(first.fd(), header.data(), header.size()) &&
+                test::sendAll(first.fd(), input.data(), input.size()));
     EXPECT_TRUE(closedByPeer(first.fd()));
 
     Connection second{socket("smc.sock")};
     EXPECT_EQ(second.readByte("FNum"), 2);
     // A size no caller means ends the connection.
     const auto huge = smc::ExchangeRequestHeader{2, 1u << 20}.encoded();
-    ASSERT_TRUE(writeAll(second.fd(), huge.data(), huge.size()));
+    ASSERT_TRUE(test::sendAll(second.fd(), huge.data(), huge.size()));
     EXPECT_TRUE(closedByPeer(second.fd()));
 }
 
@@ -331,7 +299,7 @@ TEST_F(VirtualMacProgramTest, PowerEventsReachEverySubscriber) {
         EXPECT_EQ(events, "will-sleep 1\nhas-powered-on 2\n");
     }
     // A request line over the limit ends the connection.
-    ASSERT_TRUE(writeAll(facts.fd(), std::string(5000, 'x').data(), 5000));
+    ASSERT_TRUE(test::sendAll(facts.fd(), std::string(5000, 'x').data(), 5000));
     EXPECT_TRUE(closedByPeer(facts.fd()));
 }
 

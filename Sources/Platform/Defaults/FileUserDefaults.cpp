@@ -119,6 +119,16 @@ FileUserDefaults::FileUserDefaults(const std::string& suiteName, std::filesystem
     path_ = directory_ / (suiteName + ".plist");
 }
 
+std::shared_ptr<FileUserDefaults> FileUserDefaults::openingSuite(const std::string& suiteName,
+                                                                 const std::string& fallbackSuiteName,
+                                                                 UnreadableDefaultsFileHandler onUnreadable) {
+    try {
+        return std::make_shared<FileUserDefaults>(suiteName, onUnreadable);
+    } catch (const std::invalid_argument&) {
+        return std::make_shared<FileUserDefaults>(fallbackSuiteName, std::move(onUnreadable));
+    }
+}
+
 FileUserDefaults::Contents FileUserDefaults::load() const {
     const posix::FileDescriptor fd(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {

@@ -9,6 +9,7 @@
 #include <Platform/Defaults/UnreadableDefaultsFile.hpp>
 #include <Platform/Defaults/UserDefaults.hpp>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 namespace orvella {
@@ -19,6 +20,11 @@ public:
     explicit FileUserDefaults(const std::string& suiteName, UnreadableDefaultsFileHandler onUnreadable = {});
     FileUserDefaults(const std::string& suiteName, std::filesystem::path directory,
                      UnreadableDefaultsFileHandler onUnreadable = {});
+    // The suite `suiteName`, or `fallbackSuiteName` when the first is not a plain file name (throws
+    // std::invalid_argument when neither is).
+    static std::shared_ptr<FileUserDefaults> openingSuite(const std::string& suiteName,
+                                                          const std::string& fallbackSuiteName,
+                                                          UnreadableDefaultsFileHandler onUnreadable = {});
 
     std::optional<PropertyListValue> value(std::string_view key) const override;
     bool setValue(std::string_view key, PropertyListValue value) override;

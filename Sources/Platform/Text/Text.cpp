@@ -183,6 +183,11 @@ bool isASCII(std::string_view utf8) {
     return true;
 }
 
+std::size_t wellFormedUTF8Length(std::string_view bytes, std::size_t start) {
+    std::size_t subpart = 0;
+    return wellFormedLength(bytes, start, subpart);
+}
+
 bool isValidUTF8(std::string_view bytes) {
     if (isASCII(bytes)) {
         return true;

@@ -16,6 +16,8 @@ bool isASCII(std::string_view utf8);
 // Replaces every ill-formed sequence by U+FFFD (maximal subparts, as the Unicode standard recommends).
 std::string repairedUTF8(std::string_view bytes);
 bool isValidUTF8(std::string_view bytes);
+// Length of the well-formed UTF-8 sequence at `start` (1 to 4), or 0 when it is ill-formed or cut short.
+std::size_t wellFormedUTF8Length(std::string_view bytes, std::size_t start);
 
 // Number of extended grapheme clusters; CR LF counts as one.
 std::size_t characterCount(std::string_view utf8);
