@@ -25,7 +25,11 @@ if(NOT TARGET Orvella::Asio)
   find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
   add_library(orvella_asio INTERFACE)
   target_include_directories(orvella_asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
-  target_compile_definitions(orvella_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+  # Asio decides between aligned_alloc and operator new by whether the C++ library's configuration was
+  # already included, so a file that includes Asio first allocates one way and another frees the other
+  # way; one choice for every file.
+  target_compile_definitions(orvella_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED
+                             ASIO_DISABLE_STD_ALIGNED_ALLOC)
   # Under clang, Asio 1.22 looks for coroutines in <experimental/coroutine>, which libstdc++ lacks;
   # clang's C++20 <coroutine> is complete (the fuzz build uses clang).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

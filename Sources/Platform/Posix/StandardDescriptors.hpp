@@ -1,0 +1,11 @@
+// Keeps descriptors 0, 1 and 2 taken, so that no file a program opens later can land on them.
+#pragma once
+
+namespace orvella::posix {
+
+// Opens /dev/null on each of descriptors 0 to 2 that is closed (read-only on 0, write-only on 1 and 2);
+// open ones are left alone. Call it first thing in main, before any thread or file exists. Returns false
+// when /dev/null could not be opened on one of them.
+bool openMissingStandardDescriptors() noexcept;
+
+} // namespace orvella::posix
