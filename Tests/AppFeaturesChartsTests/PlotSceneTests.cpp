@@ -80,18 +80,20 @@ TEST(PlotPaths, StepEndHoldsEachValueUntilTheNextPoint) {
 }
 
 TEST(PlotSceneBuilder, LaysOutAxesMarksRulesAndLegend) {
-    PlotSpec spec;
-    spec.xDomain = PlotDomain{0, 3600};
-    spec.yDomain = PlotDomain{0, 1};
-    spec.yFormat = PlotSpec::AxisFormat::percent;
-    spec.bands.push_back({900, 1800, 0, 1, PlotColour::purple().withOpacity(0.1)});
-    spec.series.push_back({.points = {{0, 0.5}, {1800, std::numeric_limits<double>::quiet_NaN()}, {3600, 1}},
-                           .colour = PlotColour::blue(),
-                           .legendLabel = "Fan 1"});
-    spec.series.push_back({.points = {{0, 0.2}}, .colour = PlotColour::orange(), .legendLabel = "Fan 1"});
-    spec.rules.push_back({1800, PlotColour::secondary()});
-    spec.showsLegend = true;
-    const PlotScene scene = buildPlotScene(spec, QSizeF(600, 200), fixedMetrics(), english);
+    PlotSpec description;
+    description.xDomain = PlotDomain{0, 3600};
+    description.yDomain = PlotDomain{0, 1};
+    description.yFormat = PlotSpec::AxisFormat::percent;
+    description.bands.push_back({900, 1800, 0, 1, PlotColour::purple().withOpacity(0.1)});
+    description.series.push_back(
+        {.points = {{0, 0.5}, {1800, std::numeric_limits<double>::quiet_NaN()}, {3600, 1}},
+         .colour = PlotColour::blue(),
+         .legendLabel = "Fan 1"});
+    description.series.push_back(
+        {.points = {{0, 0.2}}, .colour = PlotColour::orange(), .legendLabel = "Fan 1"});
+    description.rules.push_back({1800, PlotColour::secondary()});
+    description.showsLegend = true;
+    const PlotScene scene = buildPlotScene(description, QSizeF(600, 200), fixedMetrics(), english);
 
     const QRectF plot = scene.plotRect;
     EXPECT_EQ(plot.left(), 34); // "100%" is 28 wide, then the gap
@@ -120,12 +122,12 @@ TEST(PlotSceneBuilder, LaysOutAxesMarksRulesAndLegend) {
 }
 
 TEST(PlotSceneBuilder, DegenerateDataAndTinySizesStillGiveAValidScene) {
-    PlotSpec spec;
-    spec.yIncludesZero = true;
-    spec.series.push_back(
+    PlotSpec description;
+    description.yIncludesZero = true;
+    description.series.push_back(
         {.points = {{100, 50}, {100, 50}}, .areaGradient = std::make_pair(PlotColour{}, PlotColour{})});
     for (const QSizeF size : {QSizeF(0, 0), QSizeF(1, 1), QSizeF(300, 120)}) {
-        const PlotScene scene = buildPlotScene(spec, size, fixedMetrics(), english);
+        const PlotScene scene = buildPlotScene(description, size, fixedMetrics(), english);
         EXPECT_GT(scene.plotRect.width(), 0);
         EXPECT_GT(scene.plotRect.height(), 0);
         for (const PlotLine& line : scene.lines) {

@@ -27,16 +27,16 @@ const CoolingCapability monitoringOnly =
 const CoolingCapability degraded =
     CoolingCapability::degraded("Fan readings disagree with the expected layout.");
 
-Inputs withState(StateSpec spec, CoolingCapability capability = controllable) {
+Inputs withState(StateSpec description, CoolingCapability capability = controllable) {
     return {.capability = std::move(capability),
-            .controlState = makeState(std::move(spec)),
+            .controlState = makeState(std::move(description)),
             .helperServiceEnabled = true};
 }
 
-Inputs pending(CoolingIntent intent, std::optional<StateSpec> spec,
+Inputs pending(CoolingIntent intent, std::optional<StateSpec> description,
                CoolingCapability capability = controllable) {
     return {.capability = std::move(capability),
-            .controlState = spec ? std::optional(makeState(*spec)) : std::nullopt,
+            .controlState = description ? std::optional(makeState(*description)) : std::nullopt,
             .pendingIntent = std::move(intent),
             .helperServiceEnabled = true};
 }

@@ -27,17 +27,17 @@ struct StateSpec {
     std::optional<CoolingControlFailureCode> failure = std::nullopt;
 };
 
-inline CoolingControlState makeState(StateSpec spec) {
+inline CoolingControlState makeState(StateSpec description) {
     return CoolingControlState{CoolingControlState::Fields{.preferenceRevision = 7,
-                                                           .requestedProfile = spec.requested,
-                                                           .effectiveProfile = spec.effective,
-                                                           .phase = spec.phase,
-                                                           .helperStatus = spec.helper,
-                                                           .evaluatedDemand = spec.demand,
-                                                           .reasonCodes = std::move(spec.reasonCodes),
-                                                           .blockers = std::move(spec.blockers),
-                                                           .coolNow = spec.coolNow,
-                                                           .lastControlFailure = spec.failure}};
+                                                           .requestedProfile = description.requested,
+                                                           .effectiveProfile = description.effective,
+                                                           .phase = description.phase,
+                                                           .helperStatus = description.helper,
+                                                           .evaluatedDemand = description.demand,
+                                                           .reasonCodes = std::move(description.reasonCodes),
+                                                           .blockers = std::move(description.blockers),
+                                                           .coolNow = description.coolNow,
+                                                           .lastControlFailure = description.failure}};
 }
 
 inline CoolNowStatus coolNowRunning(std::uint16_t remainingSeconds = 299,
@@ -96,11 +96,11 @@ struct SnapshotSpec {
     std::optional<UUID> selectedCustomProfileID = std::nullopt;
 };
 
-inline DashboardSnapshot makeSnapshot(SnapshotSpec spec) {
+inline DashboardSnapshot makeSnapshot(SnapshotSpec description) {
     CapabilitySnapshot capability;
     capability.hardware.modelIdentifier = "Mac16,5";
     capability.hardware.architecture = CPUArchitecture::arm64;
-    capability.cooling = std::move(spec.capability);
+    capability.cooling = std::move(description.capability);
     capability.registryDigest = "0123456789abcdef";
     HostSample host{.timestamp = MonotonicInstant{1'000'000'000},
                     .wallTime = Date(787'000'000.0),
@@ -110,15 +110,15 @@ inline DashboardSnapshot makeSnapshot(SnapshotSpec spec) {
                     .memoryTotalBytes = 17'179'869'184,
                     .loadAverage1Minute = Measurement<double>::good(2.5, MeasurementSource::hostStatistics),
                     .thermalState = ProductThermalState::nominal,
-                    .temperatures = std::move(spec.temperatures),
-                    .fans = std::move(spec.fans)};
+                    .temperatures = std::move(description.temperatures),
+                    .fans = std::move(description.fans)};
     return DashboardSnapshot{
         DashboardSnapshot::Fields{.revision = 3,
                                   .capability = std::move(capability),
                                   .host = std::move(host),
-                                  .forecasts = std::move(spec.forecasts),
-                                  .customCoolingProfiles = std::move(spec.customProfiles),
-                                  .selectedCustomProfileID = spec.selectedCustomProfileID,
+                                  .forecasts = std::move(description.forecasts),
+                                  .customCoolingProfiles = std::move(description.customProfiles),
+                                  .selectedCustomProfileID = description.selectedCustomProfileID,
                                   .generatedAt = MonotonicInstant{1'000'000'000}}};
 }
 

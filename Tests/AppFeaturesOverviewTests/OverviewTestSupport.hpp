@@ -54,16 +54,16 @@ struct ImpactSpec {
     std::int32_t pid = 100;
 };
 
-inline ProcessImpact impact(ImpactSpec spec) {
+inline ProcessImpact impact(ImpactSpec description) {
     return ProcessImpact{
         .identity = ProcessIdentity{ProcessIdentity::Fields{
-            .pid = spec.pid, .startTimeSeconds = 1'700'000'000, .executableName = spec.name}},
-        .currentScore = spec.current,
-        .sustainedScore = spec.sustained,
-        .thermalAssociation = spec.thermal,
-        .recurrenceScore = spec.recurrence,
-        .confidence = spec.confidence,
-        .evidence = std::move(spec.evidence)};
+            .pid = description.pid, .startTimeSeconds = 1'700'000'000, .executableName = description.name}},
+        .currentScore = description.current,
+        .sustainedScore = description.sustained,
+        .thermalAssociation = description.thermal,
+        .recurrenceScore = description.recurrence,
+        .confidence = description.confidence,
+        .evidence = std::move(description.evidence)};
 }
 
 struct MatchSpec {
@@ -76,16 +76,16 @@ struct MatchSpec {
     SignatureMaturity maturity = SignatureMaturity::recurring;
 };
 
-inline WorkloadSignatureMatch match(MatchSpec spec) {
+inline WorkloadSignatureMatch match(MatchSpec description) {
     return WorkloadSignatureMatch{
         WorkloadSignatureMatch::Fields{.role = WorkloadRole::xcodeBuild,
-                                       .displayName = std::move(spec.name),
-                                       .confidence = spec.confidence,
-                                       .occurrenceCount = spec.occurrences,
-                                       .maturity = spec.maturity,
-                                       .matchedExecutables = std::move(spec.executables),
-                                       .observedAt = MonotonicInstant{spec.observedAt},
-                                       .activityState = spec.state}};
+                                       .displayName = std::move(description.name),
+                                       .confidence = description.confidence,
+                                       .occurrenceCount = description.occurrences,
+                                       .maturity = description.maturity,
+                                       .matchedExecutables = std::move(description.executables),
+                                       .observedAt = MonotonicInstant{description.observedAt},
+                                       .activityState = description.state}};
 }
 
 struct SnapshotSpec {
@@ -103,32 +103,33 @@ struct SnapshotSpec {
     std::uint64_t generatedAt = 1'000'000'000;
 };
 
-inline DashboardSnapshot snapshot(SnapshotSpec spec) {
+inline DashboardSnapshot snapshot(SnapshotSpec description) {
     CapabilitySnapshot capability;
     capability.hardware.modelIdentifier = "Mac16,5";
     capability.hardware.architecture = CPUArchitecture::arm64;
     capability.operatingSystem.build = "24A335";
     capability.cooling = CoolingCapability::controllable("mac16-5.fan-pair");
-    capability.registryDigest = std::move(spec.registryDigest);
-    HostSample host{.timestamp = MonotonicInstant{spec.generatedAt},
+    capability.registryDigest = std::move(description.registryDigest);
+    HostSample host{.timestamp = MonotonicInstant{description.generatedAt},
                     .wallTime = Date(787'000'000.0),
-                    .cpuUsage = Measurement<double>::stored(spec.cpuUsage, MeasurementQuality::good,
+                    .cpuUsage = Measurement<double>::stored(description.cpuUsage, MeasurementQuality::good,
                                                             MeasurementSource::hostStatistics, std::nullopt),
                     .memoryUsedBytes =
-                        Measurement<std::uint64_t>::stored(spec.memoryUsed, MeasurementQuality::good,
+                        Measurement<std::uint64_t>::stored(description.memoryUsed, MeasurementQuality::good,
                                                            MeasurementSource::hostStatistics, std::nullopt),
-                    .memoryTotalBytes = spec.memoryTotal,
+                    .memoryTotalBytes = description.memoryTotal,
                     .loadAverage1Minute = Measurement<double>::good(2.5, MeasurementSource::hostStatistics),
-                    .thermalState = spec.thermalState,
-                    .temperatures = std::move(spec.temperatures),
-                    .fans = std::move(spec.fans)};
-    return DashboardSnapshot{DashboardSnapshot::Fields{.revision = spec.revision,
-                                                       .capability = std::move(capability),
-                                                       .host = std::move(host),
-                                                       .processImpacts = std::move(spec.impacts),
-                                                       .forecasts = std::move(spec.forecasts),
-                                                       .signatureMatches = std::move(spec.matches),
-                                                       .generatedAt = MonotonicInstant{spec.generatedAt}}};
+                    .thermalState = description.thermalState,
+                    .temperatures = std::move(description.temperatures),
+                    .fans = std::move(description.fans)};
+    return DashboardSnapshot{
+        DashboardSnapshot::Fields{.revision = description.revision,
+                                  .capability = std::move(capability),
+                                  .host = std::move(host),
+                                  .processImpacts = std::move(description.impacts),
+                                  .forecasts = std::move(description.forecasts),
+                                  .signatureMatches = std::move(description.matches),
+                                  .generatedAt = MonotonicInstant{description.generatedAt}}};
 }
 
 } // namespace orvella::overview_testing

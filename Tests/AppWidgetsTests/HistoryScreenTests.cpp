@@ -59,7 +59,7 @@ void sendGesture(QWidget* widget, Qt::NativeGestureType type, double value) {
 }
 
 std::optional<PlotDomain> domainOf(const HistoryChartCard* card) {
-    return card->plot()->spec().xDomain;
+    return card->plot()->description().xDomain;
 }
 
 TEST(HistoryScreen, ControlsAreEnabledPerWindowAndFoundByName) {
@@ -113,14 +113,14 @@ TEST(HistoryScreen, HoverShowsTheSummaryAndClearHidesIt) {
     EXPECT_TRUE(values[3].endsWith(" RPM"));
     // Every chart draws the selection rule.
     for (const HistoryChartCard* card : screen->cards()) {
-        ASSERT_EQ(card->plot()->spec().rules.size(), 1U) << card->objectName().toStdString();
-        EXPECT_EQ(card->plot()->spec().rules[0].x, end);
+        ASSERT_EQ(card->plot()->description().rules.size(), 1U) << card->objectName().toStdString();
+        EXPECT_EQ(card->plot()->description().rules[0].x, end);
     }
     QTest::mouseClick(screen->summary()->clearButton(), Qt::LeftButton);
     EXPECT_FALSE(screen->state().selectedTime());
     EXPECT_FALSE(screen->summary()->isVisible());
     for (const HistoryChartCard* card : screen->cards()) {
-        EXPECT_TRUE(card->plot()->spec().rules.empty());
+        EXPECT_TRUE(card->plot()->description().rules.empty());
     }
 }
 

@@ -26,10 +26,10 @@ QString label(PlotSpec::AxisFormat format, double value, double step, const QLoc
     return {};
 }
 
-PlotDomain dataDomain(const PlotSpec& spec, bool horizontal) {
+PlotDomain dataDomain(const PlotSpec& description, bool horizontal) {
     double lower = INFINITY;
     double upper = -INFINITY;
-    for (const PlotSpec::Series& series : spec.series) {
+    for (const PlotSpec::Series& series : description.series) {
         for (const QPointF& point : series.points) {
             if (isFinite(point)) {
                 const double value = horizontal ? point.x() : point.y();
@@ -50,15 +50,15 @@ double step(const std::vector<double>& ticks) {
 
 } // namespace
 
-PlotScene buildPlotScene(const PlotSpec& spec, QSizeF size, const PlotTextMetrics& metrics,
+PlotScene buildPlotScene(const PlotSpec& description, QSizeF size, const PlotTextMetrics& metrics,
                          const QLocale& locale) {
     PlotScene scene;
     scene.bounds = QRectF(QPointF(0, 0), size);
     scene.labelAscent = metrics.ascent;
 
     std::vector<std::pair<QString, PlotColour>> legend;
-    if (spec.showsLegend) {
-        for (const PlotSpec::Series& series : spec.series) {
+    if (description.showsLegend) {
+        for (const PlotSpec::Series& series : description.series) {
             const bool known = std::any_of(legend.begin(), legend.end(), [&](const auto& entry) {
                 return entry.first == series.legendLabel;
             });
@@ -76,18 +76,18 @@ PlotScene buildPlotScene(const PlotSpec& spec, QSizeF size, const PlotTextMetric
     PlotDomain yDomain;
     std::vector<double> yValues;
     const int yCount = std::max(2, static_cast<int>(plotHeight / 40));
-    if (spec.yDomain) {
-        yDomain = *spec.yDomain;
+    if (description.yDomain) {
+        yDomain = *description.yDomain;
         yValues = PlotTicks::niceTicks(yDomain.lower, yDomain.upper, yCount);
     } else {
-        const PlotDomain data = dataDomain(spec, false);
-        yDomain = PlotTicks::niceDomain(data.lower, data.upper, yCount, spec.yIncludesZero);
+        const PlotDomain data = dataDomain(description, false);
+        yDomain = PlotTicks::niceDomain(data.lower, data.upper, yCount, description.yIncludesZero);
         yValues = PlotTicks::niceTicks(yDomain.lower, yDomain.upper, yCount);
     }
     double labelWidth = 0;
     std::vector<QString> yLabels;
     for (const double value : yValues) {
-        yLabels.push_back(label(spec.yFormat, value, step(yValues), locale));
+        yLabels.push_back(label(description.yFormat, value, step(yValues), locale));
         labelWidth = std::max(labelWidth, metrics.width(yLabels.back()));
     }
     const double plotLeft = std::ceil(labelWidth + axisGap);
@@ -99,11 +99,11 @@ PlotScene buildPlotScene(const PlotSpec& spec, QSizeF size, const PlotTextMetric
     }
 
     // Horizontal axis.
-    const PlotDomain xDomain = spec.xDomain ? *spec.xDomain : dataDomain(spec, true);
-    const LinearScale xScale(xDomain, plotLeft, plotRight, spec.xPadding);
+    const PlotDomain xDomain = description.xDomain ? *description.xDomain : dataDomain(description, true);
+    const LinearScale xScale(xDomain, plotLeft, plotRight, description.xPadding);
     const PlotDomain shown = xScale.domain();
     std::vector<double> xValues;
-    if (spec.xFormat == PlotSpec::AxisFormat::time) {
+    if (description.xFormat == PlotSpec::AxisFormat::time) {
         const double sample = metrics.width(PlotTicks::timeLabel(shown.upper, 1, locale)) + 24;
         xValues = PlotTicks::timeTicks(shown.lower, shown.upper,
                                        std::max(1, static_cast<int>(scene.plotRect.width() / sample)));
@@ -112,19 +112,20 @@ PlotScene buildPlotScene(const PlotSpec& spec, QSizeF size, const PlotTextMetric
                                        std::max(2, static_cast<int>(scene.plotRect.width() / 70)));
     }
     for (const double value : xValues) {
-        scene.xTicks.push_back({value, xScale.map(value), label(spec.xFormat, value, step(xValues), locale)});
+        scene.xTicks.push_back(
+            {value, xScale.map(value), label(description.xFormat, value, step(xValues), locale)});
     }
 
     const auto map = [&](QPointF point) { return QPointF(xScale.map(point.x()), yScale.map(point.y())); };
 
-    for (const PlotSpec::Band& band : spec.bands) {
+    for (const PlotSpec::Band& band : description.bands) {
         const QRectF rect(map(QPointF(band.x0, band.y1)), map(QPointF(band.x1, band.y0)));
         if (rect.isValid()) {
             scene.bands.push_back({rect.normalized(), band.colour});
         }
     }
     const double baseline = yScale.map(std::clamp(0.0, yScale.domain().lower, yScale.domain().upper));
-    for (const PlotSpec::Series& series : spec.series) {
+    for (const PlotSpec::Series& series : description.series) {
         std::vector<QPointF> pixels;
         pixels.reserve(series.points.size());
         for (const QPointF& point : series.points) {
@@ -148,7 +149,7 @@ PlotScene buildPlotScene(const PlotSpec& spec, QSizeF size, const PlotTextMetric
             }
         }
     }
-    for (const PlotSpec::Rule& rule : spec.rules) {
+    for (const PlotSpec::Rule& rule : description.rules) {
         if (std::isfinite(rule.x)) {
             const double x = xScale.map(rule.x);
             scene.rules.push_back({QLineF(x, scene.plotRect.top(), x, scene.plotRect.bottom()), rule.colour});

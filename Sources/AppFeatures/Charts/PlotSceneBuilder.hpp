@@ -16,7 +16,7 @@ struct PlotTextMetrics {
     double ascent = 11;
 };
 
-PlotScene buildPlotScene(const PlotSpec& spec, QSizeF size, const PlotTextMetrics& metrics,
+PlotScene buildPlotScene(const PlotSpec& description, QSizeF size, const PlotTextMetrics& metrics,
                          const QLocale& locale);
 
 } // namespace orvella

@@ -1,4 +1,4 @@
-// The four history charts (and the overview's temperature chart) as plot specifications.
+// The four history charts (and the overview's temperature chart) as chart descriptions.
 #pragma once
 
 #include <AppFeatures/Charts/PlotSpec.hpp>

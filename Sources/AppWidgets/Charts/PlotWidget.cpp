@@ -49,8 +49,8 @@ PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void PlotWidget::setSpec(PlotSpec spec) {
-    spec_ = std::move(spec);
+void PlotWidget::setSpec(PlotSpec description) {
+    spec_ = std::move(description);
     invalidate();
 }
 

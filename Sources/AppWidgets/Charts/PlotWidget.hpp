@@ -1,4 +1,4 @@
-// The one chart widget of the app: lays out a plot specification at its size and paints the scene.
+// The one chart widget of the app: lays out a chart description at its size and paints the scene.
 #pragma once
 
 #include <AppFeatures/Charts/PlotSceneBuilder.hpp>
@@ -12,9 +12,9 @@ class PlotWidget : public QWidget {
 public:
     explicit PlotWidget(QWidget* parent = nullptr);
 
-    void setSpec(PlotSpec spec);
-    const PlotSpec& spec() const { return spec_; }
-    // The scene at the widget's current size (built again only when the spec, size or font changed).
+    void setSpec(PlotSpec description);
+    const PlotSpec& description() const { return spec_; }
+    // The scene at the widget's current size (built again only when the description, size or font changed).
     const PlotScene& scene() const;
     QRectF plotRect() const { return scene().plotRect; }
 
@@ -26,7 +26,7 @@ public:
     QSize minimumSizeHint() const override { return {120, 80}; }
 
 signals:
-    // The plot area moved or changed size (after a resize or a new spec).
+    // The plot area moved or changed size (after a resize or a new description).
     void plotRectChanged(QRectF plotRect);
 
 protected:
