@@ -61,19 +61,32 @@ void paintChart(QImage& image, Chart chart, const DashboardSnapshot& snapshot,
     PlotWidget::paintScene(painter, scene, QApplication::palette());
 }
 
+// What every chart benchmark paints from: a busy history of the benchmark's size, shown whole.
+struct ChartInputs {
+    explicit ChartInputs(const benchmark::State& state)
+        : snapshot(test::busyHistorySnapshot(static_cast<std::size_t>(state.range(0)), 60, end, 2)),
+          viewport(HistoryBounds::initialViewport(snapshot.history())),
+          metrics(PlotWidget::textMetrics(QApplication::font())) {}
+
+    void paint(QImage& image, Chart chart) const {
+        paintChart(image, chart, snapshot, viewport, metrics, locale);
+    }
+
+    DashboardSnapshot snapshot;
+    HistoryViewport viewport;
+    PlotTextMetrics metrics;
+    QLocale locale{QLocale::English, QLocale::UnitedStates};
+};
+
 void chartBenchmark(benchmark::State& state, Chart chart) {
     ensureApplication();
-    const auto count = static_cast<std::size_t>(state.range(0));
-    const DashboardSnapshot snapshot = test::busyHistorySnapshot(count, 60, end, 2);
-    const HistoryViewport viewport = HistoryBounds::initialViewport(snapshot.history());
-    const PlotTextMetrics metrics = PlotWidget::textMetrics(QApplication::font());
-    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    const ChartInputs inputs(state);
     QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        paintChart(image, chart, snapshot, viewport, metrics, locale);
+        inputs.paint(image, chart);
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * static_cast<std::int64_t>(count)));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
 }
 
 // The baseline: the same number of points as one series, already in pixels, drawn as one antialiased line.
@@ -117,15 +130,11 @@ void BM_CoolingChart(benchmark::State& state) {
 // One repaint of the whole screen's charts: what a new snapshot or a pan step costs.
 void BM_AllFourCharts(benchmark::State& state) {
     ensureApplication();
-    const auto count = static_cast<std::size_t>(state.range(0));
-    const DashboardSnapshot snapshot = test::busyHistorySnapshot(count, 60, end, 2);
-    const HistoryViewport viewport = HistoryBounds::initialViewport(snapshot.history());
-    const PlotTextMetrics metrics = PlotWidget::textMetrics(QApplication::font());
-    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    const ChartInputs inputs(state);
     QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         for (const Chart chart : {Chart::temperature, Chart::cpu, Chart::fans, Chart::cooling}) {
-            paintChart(image, chart, snapshot, viewport, metrics, locale);
+            inputs.paint(image, chart);
         }
         benchmark::DoNotOptimize(image.constBits());
     }
