@@ -1,5 +1,5 @@
 // The "Why this decision" values: readings, the 60-second forecast, bands and reason sentences.
-#include "CoolingTestSupport.hpp"
+#include <AppFeatures/Cooling/Testing/CoolingFixtures.hpp>
 
 #include <AppFeatures/Cooling/CoolingDecisionExplanation.hpp>
 #include <AppFeatures/Cooling/CoolingHostReadings.hpp>

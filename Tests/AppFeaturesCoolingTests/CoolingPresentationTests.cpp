@@ -1,5 +1,5 @@
 // The cooling screen's rules, one table per rule set, each row a situation the screen meets.
-#include "CoolingTestSupport.hpp"
+#include <AppFeatures/Cooling/Testing/CoolingFixtures.hpp>
 
 #include <AppFeatures/Cooling/CoolingPresentation.hpp>
 #include <gtest/gtest.h>
