@@ -5,6 +5,7 @@
 #include <AppWidgets/Cooling/TintColour.hpp>
 #include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <QtCore/QEvent>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QBoxLayout>
@@ -39,7 +40,11 @@ CoolingProfileCard::CoolingProfileCard(CoolingProfile profile, std::function<voi
 
     title_->setText(presentation_.title());
     TextStyle::setSize(title_, TextStyle::Size::headline);
-    detail_->setText(presentation_.detail());
+    // A temperature span such as "78–96°C" wraps as one word.
+    QString detail = presentation_.detail();
+    detail.replace(QChar(0x2013), QStringLiteral("\u2060\u2013\u2060"));
+    detail_->setText(detail);
+    detail_->setAccessibleName(presentation_.detail());
     detail_->setWordWrap(true);
     TextStyle::setSize(detail_, TextStyle::Size::caption);
     TextStyle::setSecondary(detail_);
@@ -115,11 +120,18 @@ void CoolingProfileCard::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(border, 1));
         painter.drawPath(shape);
     }
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         QColor ring = palette().color(QPalette::Highlight);
         painter.setPen(QPen(ring, 2));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
     }
+}
+
+void CoolingProfileCard::focusInEvent(QFocusEvent* event) {
+    // The ring marks where the keyboard is, not the card last clicked.
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                     event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 void CoolingProfileCard::changeEvent(QEvent* event) {

@@ -39,6 +39,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void refresh();
@@ -51,6 +52,7 @@ private:
     QLabel* title_;
     QLabel* detail_;
     QLabel* active_;
+    bool keyboardFocus_ = false;
 };
 
 } // namespace orvella

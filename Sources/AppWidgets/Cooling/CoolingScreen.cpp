@@ -93,7 +93,7 @@ CoolingScreen::CoolingScreen(CoolingScreenInputs inputs, Actions actions, QWidge
         column);
     layout->addWidget(customProfiles_);
     buildQuickActions(layout);
-    decision_ = new CoolingDecisionDisclosure(column);
+    decision_ = new CoolingDecisionDisclosure;
     layout->addWidget(decision_);
     layout->addWidget(buildActionErrorCard());
     layout->addWidget(buildAvailabilityCard());
@@ -134,7 +134,7 @@ QWidget* CoolingScreen::buildHeader() {
     TextStyle::setInk(requestedLabel_, orange());
     textLayout->addWidget(effectiveTitle_);
     textLayout->addWidget(statusSummary_);
-    textLayout->addWidget(requestedLabel_, 0, Qt::AlignLeft);
+    textLayout->addWidget(requestedLabel_);
     layout->addWidget(texts, 1, Qt::AlignTop);
 
     pending_ = new BusyIndicator(header);
