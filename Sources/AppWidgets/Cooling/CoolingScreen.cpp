@@ -218,6 +218,7 @@ void CoolingScreen::buildQuickActions(QVBoxLayout* column) {
     runningLayout->addStretch();
     stopCoolNow_ = new QPushButton(tr("Stop"), coolNowRunning_);
     stopCoolNow_->setObjectName(QStringLiteral("cooling.cool-now.stop"));
+    stopCoolNow_->setAccessibleName(tr("Stop"));
     runningLayout->addWidget(stopCoolNow_);
     connect(stopCoolNow_, &QPushButton::clicked, this, [this] {
         if (actions_.stopCoolNow) {
@@ -251,6 +252,7 @@ void CoolingScreen::buildQuickActions(QVBoxLayout* column) {
 
     returnToApple_ = new QPushButton(tr("Return to Apple"), quickActionsRow_);
     returnToApple_->setObjectName(QStringLiteral("cooling.return-to-apple"));
+    returnToApple_->setAccessibleName(tr("Return to Apple"));
     CoolingSymbols::apply(returnToApple_, QStringLiteral("arrow.uturn.backward.circle"));
     connect(returnToApple_, &QPushButton::clicked, this, [this] {
         if (actions_.returnToApple) {
@@ -457,6 +459,7 @@ void CoolingScreen::refresh() {
     serviceRegistered_->setVisible(inputs_.helperServiceEnabled);
     enableService_->setVisible(!inputs_.helperServiceEnabled);
     enableService_->setText(inputs_.helperServiceActionTitle);
+    enableService_->setAccessibleName(inputs_.helperServiceActionTitle);
 
     phaseRow_.value->setText(presentation.phaseTitle());
     helperRow_.value->setText(presentation.helperTitle());
