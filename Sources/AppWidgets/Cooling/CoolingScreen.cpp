@@ -93,7 +93,7 @@ CoolingScreen::CoolingScreen(CoolingScreenInputs inputs, Actions actions, QWidge
         column);
     layout->addWidget(customProfiles_);
     buildQuickActions(layout);
-    decision_ = new CoolingDecisionDisclosure;
+    decision_ = new CoolingDecisionDisclosure(column);
     layout->addWidget(decision_);
     layout->addWidget(buildActionErrorCard());
     layout->addWidget(buildAvailabilityCard());
