@@ -50,8 +50,7 @@ bool renderCooling(const QString& folder) {
          [] {
              return registered(
                  makeSnapshot(typicalMachine()),
-                 makeState({.effective = CoolingProfile::systemMaximum,
-                            .demand = 1,
+                 makeState({.demand = 1,
                             .reasonCodes = {"cool_now", "cool_now_floor", "comfort_force_bypass"},
                             .coolNow = coolNowRunning(299, CoolingProfile::balanced)}));
          },

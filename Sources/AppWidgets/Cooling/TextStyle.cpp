@@ -45,6 +45,8 @@ void setInk(QWidget* widget, const QColor& colour) {
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::WindowText, colour);
         palette.setColor(group, QPalette::Text, colour);
+        // A label inside a button draws in the button's text role.
+        palette.setColor(group, QPalette::ButtonText, colour);
     }
     widget->setPalette(palette);
 }
