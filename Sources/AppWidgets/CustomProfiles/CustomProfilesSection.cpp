@@ -122,6 +122,8 @@ void CustomProfilesSection::setInputs(CustomProfilesSectionInputs inputs,
             row = makeRow(profile);
         }
         row->setContent(contents[index], profile, actionsEnabled);
+        // Moved to its place in the list order.
+        rowsLayout_->removeWidget(row);
         rowsLayout_->insertWidget(static_cast<int>(index), row);
         row->show();
         kept.push_back(row);
