@@ -41,7 +41,7 @@ double demandPerPixel(const CustomCurveChart& chart) {
     return 1 / chart.plot()->plotRect().height();
 }
 
-TEST(CustomCurveChart, DrawsFixedAxesWithPercentLabelsAndAMarkedPurpleLine) {
+TEST(CustomCurveChart, DrawsFixedAxesWithPercentLabelsAndAPurpleLineWithMarkers) {
     const PlotSpec spec = CustomCurveChart::description({{40, 0.1}, {60, 0.5}, {80, 0.9}});
     EXPECT_EQ(spec.xDomain, (PlotDomain{30, 110}));
     EXPECT_EQ(spec.yDomain, (PlotDomain{0, 1}));
@@ -49,11 +49,10 @@ TEST(CustomCurveChart, DrawsFixedAxesWithPercentLabelsAndAMarkedPurpleLine) {
     ASSERT_EQ(spec.series.size(), 1U);
     EXPECT_EQ(spec.series[0].colour, PlotColour::purple());
     EXPECT_EQ(spec.series[0].interpolation, PlotPaths::Interpolation::linear);
-    EXPECT_GT(spec.series[0].markerDiameter, 0);
 
     const auto editor = shownEditor({{40, 0.1}, {60, 0.5}, {80, 0.9}});
     const PlotScene& scene = editor->chart()->plot()->scene();
-    EXPECT_EQ(scene.markers.size(), 3U);
+    EXPECT_EQ(editor->chart()->markerCentres().size(), 3U);
     EXPECT_EQ(scene.yTicks.front().label, "0%");
     EXPECT_EQ(scene.yTicks.back().label, "100%");
     EXPECT_EQ(editor->chart()->dragSurface()->geometry(), scene.plotRect.toAlignedRect());
@@ -86,7 +85,9 @@ TEST(CustomCurveChart, DragKeepsItsPointAndClampsOutsideThePlot) {
     EXPECT_DOUBLE_EQ(points()[2].temperatureCelsius, 80);
     // The rows and the chart follow the drag.
     EXPECT_EQ(editor->pointRows()[1]->temperatureLabel()->text(), "41°C");
-    EXPECT_NEAR(chart.plot()->scene().markers[1].centre.x(), chart.positionOf(41, 0).x(), 1e-9);
+    EXPECT_NEAR(chart.markerCentres()[1].x(), chart.positionOf(41, 0).x(), 1e-9);
+    EXPECT_NEAR(chart.plot()->scene().lines.at(0).path.elements.at(0).end.x(), chart.positionOf(41, 0).x(),
+                1e-9);
 
     // The next drag chooses afresh: the last point, pulled past both ends of the plot.
     QTest::mousePress(surface, Qt::LeftButton, {}, surfacePoint(chart, 85, 0.9));

@@ -307,6 +307,9 @@ TEST(CustomProfileEditor, IdentifiersArePresentAndEveryEnabledControlIsNamed) {
         EXPECT_TRUE(widget->isVisibleTo(&editor)) << identifier;
     }
     EXPECT_EQ(editor.chart()->accessibleName(), "Custom temperature and fan speed curve");
+    // The ampersand is part of the title, not a shortcut mark.
+    EXPECT_EQ(editor.saveButton()->accessibleName(), "Save & Use");
+    EXPECT_EQ(editor.saveButton()->text(), "Save && Use");
     EXPECT_EQ(editor.currentTemperatureLabel()->text(), "72°C");
     for (const QWidget* widget : editor.findChildren<QWidget*>()) {
         // The scroll area's own bars are not controls of the sheet.

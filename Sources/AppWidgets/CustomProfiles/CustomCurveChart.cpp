@@ -15,6 +15,30 @@ constexpr PlotDomain temperatureDomain{CustomCurveDragController::minimumTempera
 constexpr PlotDomain demandDomain{CustomCurveDragController::minimumDemand,
                                   CustomCurveDragController::maximumDemand};
 
+// The point markers, drawn over the whole plot widget so that a point at 0 or 100 % or at either end of
+// the axis shows whole instead of cut at the plot area's edge.
+class MarkerLayer : public QWidget {
+public:
+    MarkerLayer(const CustomCurveChart& chart, QWidget* parent) : QWidget(parent), chart_(chart) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgb(PlotColour::purple().rgb));
+        const double radius = CustomCurveChart::markerDiameter / 2;
+        for (const QPointF& centre : chart_.markerCentres()) {
+            painter.drawEllipse(centre, radius, radius);
+        }
+    }
+
+private:
+    const CustomCurveChart& chart_;
+};
+
 } // namespace
 
 CustomCurveChart::CustomCurveChart(CustomProfileEditorLogic& editor, QWidget* parent)
@@ -31,8 +55,11 @@ CustomCurveChart::CustomCurveChart(CustomProfileEditorLogic& editor, QWidget* pa
     surface_->setAccessibleName(accessibleName());
     surface_->setCursor(Qt::PointingHandCursor);
     surface_->installEventFilter(this);
-    connect(plot_, &PlotWidget::plotRectChanged, surface_,
-            [this](QRectF plotRect) { surface_->setGeometry(plotRect.toAlignedRect()); });
+    markers_ = new MarkerLayer(*this, plot_);
+    connect(plot_, &PlotWidget::plotRectChanged, surface_, [this](QRectF plotRect) {
+        surface_->setGeometry(plotRect.toAlignedRect());
+        markers_->setGeometry(plot_->rect());
+    });
     refresh();
 }
 
@@ -44,7 +71,6 @@ PlotSpec CustomCurveChart::description(const std::vector<CustomCurvePoint>& poin
     }
     line.interpolation = PlotPaths::Interpolation::linear;
     line.colour = PlotColour::purple();
-    line.markerDiameter = markerDiameter;
     PlotSpec description;
     description.xDomain = temperatureDomain;
     description.yDomain = demandDomain;
@@ -56,6 +82,15 @@ PlotSpec CustomCurveChart::description(const std::vector<CustomCurvePoint>& poin
 
 void CustomCurveChart::refresh() {
     plot_->setSpec(description(editor_.draft().points));
+    markers_->update();
+}
+
+std::vector<QPointF> CustomCurveChart::markerCentres() const {
+    std::vector<QPointF> centres;
+    for (const CustomCurvePoint& point : editor_.draft().points) {
+        centres.push_back(positionOf(point.temperatureCelsius, point.normalizedDemand));
+    }
+    return centres;
 }
 
 std::optional<double> CustomCurveChart::temperatureAt(QPointF position) const {

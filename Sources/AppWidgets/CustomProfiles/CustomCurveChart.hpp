@@ -6,6 +6,7 @@
 #include <AppFeatures/CustomProfiles/CustomProfileEditorLogic.hpp>
 #include <QtWidgets/QWidget>
 #include <optional>
+#include <vector>
 
 namespace orvella {
 
@@ -35,8 +36,10 @@ public:
     // origin (the vertical axis grows upwards); none while the plot area has no width or height.
     std::optional<double> temperatureAt(QPointF position) const;
     std::optional<double> demandAt(QPointF position) const;
-    // The plot widget position of a data point, for tests that press on a point.
+    // The plot widget position of a data point.
     QPointF positionOf(double temperatureCelsius, double normalizedDemand) const;
+    // Where the point markers are drawn, in the plot widget's coordinates, in list order.
+    std::vector<QPointF> markerCentres() const;
 
     static PlotSpec description(const std::vector<CustomCurvePoint>& points);
 
@@ -54,6 +57,7 @@ private:
     CustomProfileEditorLogic& editor_;
     PlotWidget* plot_;
     QWidget* surface_;
+    QWidget* markers_;
 };
 
 } // namespace orvella

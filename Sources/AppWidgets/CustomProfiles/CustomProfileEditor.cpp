@@ -8,6 +8,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -126,8 +127,18 @@ QWidget* CustomProfileEditor::makeHeader() {
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     title_ = new QLabel(logic_.title(), header);
     CustomProfileTextStyle::headline(title_);
-    save_ = new QPushButton(tr("Save & Use"), header);
+    // The ampersand is shown, not taken as a shortcut mark.
+    const QString saveTitle = tr("Save & Use");
+    save_ = new QPushButton(QString(saveTitle).replace(QLatin1Char('&'), QStringLiteral("&&")), header);
+    save_->setAccessibleName(saveTitle);
     save_->setObjectName(QStringLiteral("custom-profile.save"));
+    // The prominent look: filled with the accent colour while it can be used.
+    QPalette prominent = save_->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        prominent.setColor(group, QPalette::Button, prominent.color(group, QPalette::Highlight));
+        prominent.setColor(group, QPalette::ButtonText, prominent.color(group, QPalette::HighlightedText));
+    }
+    save_->setPalette(prominent);
     connect(save_, &QPushButton::clicked, this, &CustomProfileEditor::saveAndUse);
     layout->addWidget(cancel_);
     layout->addStretch();
@@ -172,14 +183,16 @@ QWidget* CustomProfileEditor::makeBehaviourGroup(QWidget* parent) {
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
+    // The pickers line up after their labels.
+    auto* pickers = new QGridLayout;
+    pickers->setHorizontalSpacing(12);
+    pickers->setVerticalSpacing(12);
+    pickers->setColumnStretch(1, 1);
+    layout->addLayout(pickers);
     const auto labelled = [&](const QString& title, SegmentedPicker* picker) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(12);
-        auto* label = new QLabel(title, group);
-        label->setMinimumWidth(label->sizeHint().width());
-        row->addWidget(label);
-        row->addWidget(picker, 1);
-        layout->addLayout(row);
+        const int row = pickers->rowCount();
+        pickers->addWidget(new QLabel(title, group), row, 0);
+        pickers->addWidget(picker, row, 1);
     };
     if (logic_.showsTemplatePicker()) {
         templatePicker_ = new SegmentedPicker(tr("Start from"), group);
