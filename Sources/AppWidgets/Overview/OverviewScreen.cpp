@@ -154,6 +154,8 @@ void OverviewScreen::setSnapshot(const DashboardSnapshot& snapshot) {
         if (workloadCard_ == nullptr) {
             workloadCard_ = new WorkloadSignatureCard(widget());
             workloadSlot_->addWidget(workloadCard_);
+            // At once rather than when the layout gets to it, so that the card shows with this snapshot.
+            workloadCard_->show();
         }
         workloadCard_->setMatch(*match, snapshot.generatedAt().rawValue());
     } else if (workloadCard_ != nullptr) {
