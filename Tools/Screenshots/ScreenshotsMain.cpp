@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ok = true;
-    for (bool (*render)(const QString&) : {&orvella::screenshots::renderHistory}) {
+    for (bool (*render)(const QString&) :
+         {&orvella::screenshots::renderHistory, &orvella::screenshots::renderOverview,
+          &orvella::screenshots::renderImpact}) {
         ok = render(folder) && ok;
     }
     return ok ? 0 : 1;

@@ -4,6 +4,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QWidget>
 #include <utility>
 
@@ -148,6 +149,11 @@ void setForeground(QWidget* widget, const QColor& colour) {
     palette.setColor(QPalette::WindowText, colour);
     palette.setColor(QPalette::Text, colour);
     widget->setPalette(palette);
+}
+
+void padInside(QWidget* card, QLayout* layout, int padding) {
+    card->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(padding, padding, padding, padding);
 }
 
 void setSecondary(QWidget* widget) {

@@ -9,6 +9,7 @@
 #include <QtGui/QPixmap>
 
 class QLabel;
+class QLayout;
 class QWidget;
 
 namespace orvella::DashboardStyle {
@@ -28,6 +29,10 @@ QColor colour(PresentationTint tint, const QPalette& palette);
 // Text in this colour.
 void setForeground(QWidget* widget, const QColor& colour);
 void setSecondary(QWidget* widget);
+
+// A card's padding on its layout rather than on the card, whose own margins a frame may reset when
+// it is re-polished.
+void padInside(QWidget* card, QLayout* layout, int padding = 16);
 
 // The symbol drawn in one colour at size × size pixels; symbols of the icon registry are recoloured.
 QPixmap symbol(const QString& name, const QColor& ink, int size);

@@ -29,7 +29,7 @@ ImpactScreen::ImpactScreen(QWidget* parent)
     // The note comes first, in a section of its own.
     auto* noteSection = new CardSurface(page);
     auto* noteLayout = new QVBoxLayout(noteSection);
-    noteLayout->setContentsMargins(0, 0, 0, 0);
+    DashboardStyle::padInside(noteSection, noteLayout);
     note_->setWordWrap(true);
     DashboardStyle::setSecondary(note_);
     noteLayout->addWidget(note_);
@@ -43,7 +43,7 @@ ImpactScreen::ImpactScreen(QWidget* parent)
     layout->addWidget(header_);
 
     list_->setParent(page);
-    listLayout_->setContentsMargins(0, 0, 0, 0);
+    DashboardStyle::padInside(list_, listLayout_);
     listLayout_->setSpacing(6);
     collecting_->setWordWrap(true);
     DashboardStyle::setSecondary(collecting_);

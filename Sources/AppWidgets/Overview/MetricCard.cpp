@@ -13,10 +13,10 @@ namespace orvella {
 MetricCard::MetricCard(QWidget* parent)
     : QFrame(parent), symbol_(new QLabel(this)), title_(new QLabel(this)), value_(new ElidedLabel(this)),
       detail_(new ElidedLabel(this)) {
-    setContentsMargins(padding, padding, padding, padding);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The padding belongs to the layout, where nothing resets it.
+    layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(spacing);
 
     auto* caption = new QHBoxLayout;

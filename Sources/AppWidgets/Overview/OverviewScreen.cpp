@@ -77,7 +77,7 @@ OverviewScreen::OverviewScreen(QWidget* parent) : QScrollArea(parent) {
     heating->setObjectName(QStringLiteral("overview.heating-now"));
     heating->setAccessibleName(tr("Heating now"));
     auto* heatingLayout = new QVBoxLayout(heating);
-    heatingLayout->setContentsMargins(0, 0, 0, 0);
+    DashboardStyle::padInside(heating, heatingLayout);
     heatingLayout->setSpacing(10);
     auto* heatingHeader = new QHBoxLayout;
     auto* heatingTitle = new QLabel(tr("Heating now"), heating);

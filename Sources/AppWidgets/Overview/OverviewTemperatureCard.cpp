@@ -2,6 +2,7 @@
 #include <AppFeatures/History/HistoryChartSpecs.hpp>
 #include <AppWidgets/Charts/PlotWidget.hpp>
 #include <AppWidgets/History/EmptyChartState.hpp>
+#include <AppWidgets/Overview/DashboardStyle.hpp>
 #include <AppWidgets/Overview/OverviewTemperatureCard.hpp>
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QStackedWidget>
@@ -14,7 +15,7 @@ OverviewTemperatureCard::OverviewTemperatureCard(QWidget* parent)
     setObjectName(QStringLiteral("overview.temperature-chart"));
     setFixedHeight(chartHeight + 2 * padding);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    DashboardStyle::padInside(this, layout);
     layout->addWidget(stack_);
     // The same chart and texts as the history screen's temperature chart.
     empty_ = new EmptyChartState(

@@ -27,7 +27,7 @@ WorkloadSignatureCard::WorkloadSignatureCard(QWidget* parent)
       details_(new Disclosure(tr("Recognition details"), this)) {
     setObjectName(QStringLiteral("overview.workload-signature"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    DashboardStyle::padInside(this, layout);
     layout->setSpacing(10);
 
     auto* status = new QHBoxLayout;
