@@ -116,9 +116,9 @@ endfunction()
 # PlatformIPCTesting, included as <Platform/IPC/Testing/FakeIpcConnection.hpp>). Built only with the tests
 # or the benchmarks; production libraries never contain it.
 #
-#   orvella_testing_module(<Name> [DEPENDS <modules or imported targets>...])
+#   orvella_testing_module(<Name> [DEPENDS <modules or imported targets>...] [PRIVATE_DEPENDS <...>])
 function(orvella_testing_module name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
   if(NOT (ORVELLA_TESTS OR ORVELLA_BENCHMARKS))
     return()
   endif()
@@ -126,7 +126,7 @@ function(orvella_testing_module name)
   if(subfolders)
     message(FATAL_ERROR "${name}: test support holds no targets of its own")
   endif()
-  orvella_library(${name} "${sources}" "${ARG_DEPENDS}" "")
+  orvella_library(${name} "${sources}" "${ARG_DEPENDS}" "${ARG_PRIVATE_DEPENDS}")
 endfunction()
 
 # The bundle's Resources/ mirrors the source tree's Resources/ (when there is one), so a program run from

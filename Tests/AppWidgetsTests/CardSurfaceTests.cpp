@@ -31,6 +31,13 @@ TEST(CardSurface, KeepsItsPaddingWhenPolishedReparentedOrRestyled) {
     EXPECT_EQ(card->contentsMargins(), padding);
     card->setParent(nullptr);
     delete card;
+
+    // A card that moves its padding into its layout keeps the margins it chose.
+    auto* padded = new CardSurface(&window);
+    padded->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(padded);
+    QApplication::processEvents();
+    EXPECT_EQ(padded->contentsMargins(), QMargins());
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include <AppFeatures/Overview/OverviewPresentation.hpp>
 #include <AppFeatures/Overview/StateBadgeStyle.hpp>
 #include <AppFeatures/Presentation/PresentationFormatters.hpp>
-#include <AppFeatures/Presentation/WholeNumber.hpp>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
 #include <algorithm>
@@ -102,13 +101,9 @@ std::optional<double> OverviewPresentation::fanMean() const {
 }
 
 QString OverviewPresentation::fanValue() const {
-    const auto mean = fanMean();
-    // A sum beyond the double range is infinite and gives no whole number.
-    const auto rpm = mean ? orvella::wholeNumber(*mean, TieRounding::awayFromZero) : std::nullopt;
-    if (!rpm) {
-        return placeholder();
-    }
-    return QLocale().toString(static_cast<qlonglong>(*rpm)) + QStringLiteral(" RPM");
+    // No readable fan, and a mean whose rounding leaves the signed 64-bit range (a sum beyond the double
+    // range is infinite), both give the placeholder.
+    return PresentationFormatters::rpm(fanMean());
 }
 
 QString OverviewPresentation::fanDetail() const {

@@ -11,12 +11,14 @@ CardSurface::CardSurface(QWidget* parent) : QFrame(parent) {
 }
 
 bool CardSurface::event(QEvent* event) {
+    // A frame recomputes its contents margins when polished, reparented or restyled, and drops them altogether
+    // while it is still too small for them (a child not yet laid out); the surface has no frame to make room
+    // for, so whatever padding it was given stays.
+    const QMargins given = contentsMargins();
     const bool handled = QFrame::event(event);
-    // A frame recomputes its contents margins when polished, reparented or restyled, and drops them
-    // altogether while it is still too small for them (a child not yet laid out), which would lose the padding.
     if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange ||
         event->type() == QEvent::StyleChange) {
-        setContentsMargins(padding, padding, padding, padding);
+        setContentsMargins(given);
     }
     return handled;
 }

@@ -1,0 +1,95 @@
+// Measuring and painting a capsule label.
+#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Overview/CapsuleLabel.hpp>
+#include <AppWidgets/Overview/DashboardStyle.hpp>
+#include <QtCore/QEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+namespace orvella {
+namespace {
+
+constexpr int symbolSpacing = 5;
+
+} // namespace
+
+CapsuleLabel::CapsuleLabel(int horizontalPadding, int verticalPadding, QWidget* parent)
+    : QWidget(parent), horizontalPadding_(horizontalPadding), verticalPadding_(verticalPadding) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize CapsuleLabel::sizeHint() const {
+    const QFontMetrics metrics(font());
+    int width = metrics.horizontalAdvance(text_) + 2 * horizontalPadding_;
+    if (!symbolName_.isEmpty()) {
+        width += symbolSize() + symbolSpacing;
+    }
+    return {width, metrics.height() + 2 * verticalPadding_};
+}
+
+void CapsuleLabel::setText(const QString& text) {
+    if (text == text_) {
+        return;
+    }
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void CapsuleLabel::setColour(const QColor& colour) {
+    if (colour == colour_) {
+        return;
+    }
+    colour_ = colour;
+    renderSymbol();
+    update();
+}
+
+void CapsuleLabel::setSymbol(const QString& name) {
+    if (name == symbolName_) {
+        return;
+    }
+    symbolName_ = name;
+    setProperty(IconRegistry::symbolProperty, name);
+    renderSymbol();
+    updateGeometry();
+    update();
+}
+
+int CapsuleLabel::symbolSize() const {
+    return QFontMetrics(font()).height() - 2;
+}
+
+void CapsuleLabel::renderSymbol() {
+    symbol_ = symbolName_.isEmpty() ? QPixmap() : DashboardStyle::symbol(symbolName_, colour_, symbolSize());
+}
+
+void CapsuleLabel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        renderSymbol();
+        updateGeometry();
+    }
+}
+
+void CapsuleLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = capsule.height() / 2;
+    QColor fill = colour_;
+    fill.setAlphaF(fillOpacity);
+    QPainterPath shape;
+    shape.addRoundedRect(capsule, radius, radius);
+    painter.fillPath(shape, fill);
+
+    int x = horizontalPadding_;
+    if (!symbol_.isNull()) {
+        painter.drawPixmap(x, (height() - symbol_.height()) / 2, symbol_);
+        x += symbol_.width() + symbolSpacing;
+    }
+    painter.setPen(colour_);
+    painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+}
+
+} // namespace orvella

@@ -1,0 +1,51 @@
+// The impact entry's layout and score pairs.
+#include <AppFeatures/Overview/ImpactScorePairs.hpp>
+#include <AppWidgets/Overview/DashboardStyle.hpp>
+#include <AppWidgets/Overview/ImpactEntry.hpp>
+#include <AppWidgets/Overview/ImpactRow.hpp>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace orvella {
+
+ImpactEntry::ImpactEntry(QWidget* parent) : QWidget(parent), row_(new ImpactRow(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(8);
+    layout->addWidget(row_);
+
+    auto* scores = new QWidget(this);
+    scores->setFont(DashboardStyle::caption(font()));
+    DashboardStyle::setSecondary(scores);
+    auto* pairs = new QHBoxLayout(scores);
+    pairs->setContentsMargins(0, 0, 0, 0);
+    for (std::size_t i = 0; i < titles_.size(); ++i) {
+        auto* pair = new QHBoxLayout;
+        pair->setSpacing(3);
+        titles_[i] = new QLabel(scores);
+        values_[i] = new QLabel(scores);
+        pair->addWidget(titles_[i]);
+        pair->addWidget(values_[i]);
+        pairs->addLayout(pair);
+    }
+    pairs->addStretch();
+    layout->addWidget(scores);
+}
+
+void ImpactEntry::setImpact(const ProcessImpact& impact) {
+    row_->setImpact(impact);
+    const auto pairs = impactScorePairs(impact);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (titles_[i]->text() != pairs[i].title) {
+            titles_[i]->setText(pairs[i].title);
+            values_[i]->setAccessibleName(pairs[i].title);
+        }
+        if (values_[i]->text() != pairs[i].value) {
+            values_[i]->setText(pairs[i].value);
+            values_[i]->setAccessibleDescription(pairs[i].value);
+        }
+    }
+}
+
+} // namespace orvella

@@ -1,0 +1,78 @@
+// The impact row's layout and texts.
+#include <AppFeatures/Overview/ImpactRowPresentation.hpp>
+#include <AppWidgets/Kit/ElidedLabel.hpp>
+#include <AppWidgets/Overview/DashboardStyle.hpp>
+#include <AppWidgets/Overview/ImpactRow.hpp>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QVBoxLayout>
+#include <cmath>
+
+namespace orvella {
+
+ImpactRow::ImpactRow(QWidget* parent)
+    : QWidget(parent), icon_(new QLabel(this)), name_(new QLabel(this)), evidence_(new ElidedLabel(this)),
+      score_(new QLabel(this)), bar_(new QProgressBar(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    const QFont iconFont = DashboardStyle::title3(font());
+    DashboardStyle::applySymbol(icon_, QStringLiteral("app.fill"), DashboardStyle::secondary(palette()),
+                                QFontMetrics(iconFont).height());
+    icon_->setFixedWidth(iconWidth);
+    icon_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(icon_);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    // The name is never cut: a long one wraps.
+    name_->setWordWrap(true);
+    name_->setFont(DashboardStyle::withWeight(font(), QFont::Medium));
+    name_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    evidence_->setFont(DashboardStyle::caption(font()));
+    DashboardStyle::setSecondary(evidence_);
+    texts->addWidget(name_);
+    texts->addWidget(evidence_);
+    layout->addLayout(texts, 1);
+
+    score_->setFont(DashboardStyle::withWeight(font(), QFont::DemiBold));
+    score_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Room for "100" so that the bars line up from row to row.
+    score_->setMinimumWidth(QFontMetrics(score_->font()).horizontalAdvance(QStringLiteral("100")));
+    layout->addWidget(score_);
+
+    bar_->setRange(0, barSteps);
+    bar_->setTextVisible(false);
+    bar_->setFixedSize(barWidth, 6);
+    QPalette orange = bar_->palette();
+    orange.setColor(QPalette::Highlight, DashboardStyle::colour(PresentationTint::orange, orange));
+    bar_->setPalette(orange);
+    layout->addWidget(bar_);
+}
+
+void ImpactRow::setImpact(const ProcessImpact& impact) {
+    const ImpactRowPresentation row(impact);
+    const QString name = row.executableName();
+    if (name_->text() != name) {
+        name_->setText(name);
+    }
+    const QString evidence = row.evidenceLine();
+    if (evidence_->fullText() != evidence) {
+        evidence_->setFullText(evidence);
+    }
+    const QString score = row.scoreText();
+    if (score_->text() != score) {
+        score_->setText(score);
+    }
+    bar_->setValue(static_cast<int>(std::lround(row.barFraction() * barSteps)));
+    bar_->setAccessibleName(row.accessibilityLabel());
+    bar_->setAccessibleDescription(row.accessibilityValue());
+    // The row reads as one element: the process, its evidence, then the bar's wording.
+    setAccessibleName(name);
+    setAccessibleDescription(evidence.isEmpty() ? row.accessibilityValue()
+                                                : evidence + QStringLiteral(", ") + row.accessibilityValue());
+}
+
+} // namespace orvella

@@ -1,0 +1,93 @@
+// Building the impact page and passing each snapshot on.
+#include <AppWidgets/Kit/CardSurface.hpp>
+#include <AppWidgets/Overview/DashboardStyle.hpp>
+#include <AppWidgets/Overview/ImpactEntry.hpp>
+#include <AppWidgets/Overview/ImpactScreen.hpp>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace orvella {
+
+ImpactScreen::ImpactScreen(QWidget* parent)
+    : QScrollArea(parent),
+      note_(new QLabel(tr("Scores combine recent CPU work, wakeups, I/O, memory, duration and thermal "
+                          "context. They indicate association, not direct causation."))),
+      header_(new QLabel(tr("Applications"))), list_(new CardSurface), listLayout_(new QVBoxLayout(list_)),
+      collecting_(new QLabel(tr("Collecting enough history to rank workloads."))) {
+    setObjectName(QStringLiteral("impact.screen"));
+    setAccessibleName(title());
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(10);
+
+    // The note comes first, in a section of its own.
+    auto* noteSection = new CardSurface(page);
+    auto* noteLayout = new QVBoxLayout(noteSection);
+    DashboardStyle::padInside(noteSection, noteLayout);
+    note_->setWordWrap(true);
+    DashboardStyle::setSecondary(note_);
+    noteLayout->addWidget(note_);
+    layout->addWidget(noteSection);
+    layout->addSpacing(8);
+
+    // The header shows also over an empty list.
+    header_->setFont(DashboardStyle::withWeight(DashboardStyle::caption(font()), QFont::DemiBold));
+    DashboardStyle::setSecondary(header_);
+    header_->setContentsMargins(4, 0, 0, 0);
+    layout->addWidget(header_);
+
+    list_->setParent(page);
+    DashboardStyle::padInside(list_, listLayout_);
+    listLayout_->setSpacing(6);
+    collecting_->setWordWrap(true);
+    DashboardStyle::setSecondary(collecting_);
+    listLayout_->addWidget(collecting_);
+    layout->addWidget(list_);
+    layout->addStretch();
+    setWidget(page);
+}
+
+QString ImpactScreen::title() {
+    return tr("App Impact");
+}
+
+void ImpactScreen::setSnapshot(const DashboardSnapshot& snapshot) {
+    const auto& impacts = snapshot.processImpacts();
+    while (entries_.size() < impacts.size()) {
+        if (!entries_.empty()) {
+            auto* line = new QFrame(list_);
+            line->setFrameShape(QFrame::HLine);
+            line->setFrameShadow(QFrame::Plain);
+            QPalette faint = line->palette();
+            QColor edge = faint.color(QPalette::Mid);
+            edge.setAlphaF(0.35F);
+            faint.setColor(QPalette::WindowText, edge);
+            line->setPalette(faint);
+            listLayout_->addWidget(line);
+            separators_.push_back(line);
+        }
+        auto* entry = new ImpactEntry(list_);
+        listLayout_->addWidget(entry);
+        entries_.push_back(entry);
+    }
+    shownCount_ = static_cast<int>(impacts.size());
+    collecting_->setVisible(impacts.empty());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const bool shown = i < impacts.size();
+        if (shown) {
+            entries_[i]->setImpact(impacts[i]);
+        }
+        entries_[i]->setVisible(shown);
+        if (i > 0) {
+            separators_[i - 1]->setVisible(shown);
+        }
+    }
+}
+
+} // namespace orvella

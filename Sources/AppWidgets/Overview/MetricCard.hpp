@@ -1,0 +1,43 @@
+// One headline number of the overview with its caption and a line of detail, as a rounded card that reads
+// as one element.
+#pragma once
+
+#include <AppFeatures/Overview/OverviewPresentation.hpp>
+#include <QtWidgets/QFrame>
+
+class QLabel;
+
+namespace orvella {
+
+class ElidedLabel;
+
+class MetricCard : public QFrame {
+    Q_OBJECT
+
+public:
+    static constexpr int padding = 14;
+    static constexpr double cornerRadius = 14;
+    static constexpr int spacing = 8;
+
+    explicit MetricCard(QWidget* parent = nullptr);
+
+    // Texts shown verbatim; the identifier names the whole card. Changes only what differs.
+    void setContent(const MetricCardContent& content);
+    const MetricCardContent& content() const { return content_; }
+
+    // What the value and detail lines show, cut to their width.
+    QString shownValue() const;
+    QString shownDetail() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    MetricCardContent content_;
+    QLabel* symbol_;
+    QLabel* title_;
+    ElidedLabel* value_;
+    ElidedLabel* detail_;
+};
+
+} // namespace orvella

@@ -1,0 +1,45 @@
+// The technical details grid.
+#include <AppFeatures/Overview/TechnicalDetailsRows.hpp>
+#include <AppWidgets/Overview/DashboardStyle.hpp>
+#include <AppWidgets/Overview/TechnicalDetails.hpp>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+
+namespace orvella {
+
+TechnicalDetails::TechnicalDetails(QWidget* parent) : QWidget(parent) {
+    setFont(DashboardStyle::caption(font()));
+    DashboardStyle::setSecondary(this);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 10, 0, 0);
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(6);
+    for (int row = 0; row < rowCount; ++row) {
+        auto* label = new QLabel(this);
+        auto* value = new QLabel(this);
+        // Values are there to be copied.
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        value->setTextFormat(Qt::PlainText);
+        grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(value, row, 1, Qt::AlignLeft | Qt::AlignTop);
+        labels_[static_cast<std::size_t>(row)] = label;
+        values_[static_cast<std::size_t>(row)] = value;
+    }
+    grid->setColumnStretch(1, 1);
+}
+
+void TechnicalDetails::setSnapshot(const DashboardSnapshot& snapshot) {
+    const auto rows = technicalDetailsRows(snapshot);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (labels_[row]->text() != rows[row].label) {
+            labels_[row]->setText(rows[row].label);
+            values_[row]->setAccessibleName(rows[row].label);
+        }
+        if (values_[row]->text() != rows[row].value) {
+            values_[row]->setText(rows[row].value);
+            values_[row]->setAccessibleDescription(rows[row].value);
+        }
+    }
+}
+
+} // namespace orvella

@@ -1,0 +1,105 @@
+// The workload card's layout and texts.
+#include <AppFeatures/Overview/WorkloadCardPresentation.hpp>
+#include <AppWidgets/Kit/Disclosure.hpp>
+#include <AppWidgets/Overview/ConfidenceBadge.hpp>
+#include <AppWidgets/Overview/DashboardStyle.hpp>
+#include <AppWidgets/Overview/WorkloadSignatureCard.hpp>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace orvella {
+namespace {
+
+void setTextIfChanged(QLabel* label, const QString& text) {
+    if (label->text() != text) {
+        label->setText(text);
+    }
+}
+
+} // namespace
+
+WorkloadSignatureCard::WorkloadSignatureCard(QWidget* parent)
+    : CardSurface(parent), symbol_(new QLabel(this)), statusTitle_(new QLabel(this)), name_(new QLabel(this)),
+      statusLine_(new QLabel(this)), badge_(new ConfidenceBadge(this)),
+      details_(new Disclosure(tr("Recognition details"), this)) {
+    setObjectName(QStringLiteral("overview.workload-signature"));
+    auto* layout = new QVBoxLayout(this);
+    DashboardStyle::padInside(this, layout);
+    layout->setSpacing(10);
+
+    auto* status = new QHBoxLayout;
+    status->setSpacing(10);
+    symbol_->setAlignment(Qt::AlignTop);
+    status->addWidget(symbol_, 0, Qt::AlignVCenter);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    statusTitle_->setFont(DashboardStyle::caption(font()));
+    name_->setFont(DashboardStyle::headline(font()));
+    name_->setWordWrap(true);
+    statusLine_->setFont(DashboardStyle::caption(font()));
+    statusLine_->setWordWrap(true);
+    DashboardStyle::setSecondary(statusLine_);
+    titles->addWidget(statusTitle_);
+    titles->addWidget(name_);
+    titles->addWidget(statusLine_);
+    status->addLayout(titles, 1);
+    status->addWidget(badge_, 0, Qt::AlignVCenter);
+    layout->addLayout(status);
+
+    details_->toggle()->setFont(DashboardStyle::caption(font()));
+    details_->toggle()->setAccessibleName(tr("Recognition details"));
+    auto* content = new QWidget;
+    content->setFont(DashboardStyle::caption(font()));
+    DashboardStyle::setSecondary(content);
+    auto* rows = new QGridLayout(content);
+    rows->setContentsMargins(0, 6, 0, 0);
+    rows->setVerticalSpacing(5);
+    rows->setHorizontalSpacing(12);
+    const auto row = [&](int index, const QString& title) {
+        auto* titleLabel = new QLabel(title, content);
+        auto* value = new QLabel(content);
+        value->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        value->setWordWrap(true);
+        value->setAccessibleName(title);
+        rows->addWidget(titleLabel, index, 0, Qt::AlignLeft | Qt::AlignTop);
+        rows->addWidget(value, index, 1);
+        return std::pair{titleLabel, value};
+    };
+    maturity_ = row(0, tr("Recognition")).second;
+    previousMatches_ = row(1, tr("Previous matches")).second;
+    std::tie(processesTitle_, processes_) = row(2, tr("Processes"));
+    rows->setColumnStretch(1, 1);
+    details_->setContent(content);
+    layout->addWidget(details_);
+}
+
+void WorkloadSignatureCard::setMatch(const WorkloadSignatureMatch& match, std::uint64_t nowRawValue) {
+    const WorkloadCardPresentation card(match, nowRawValue);
+    const QColor tint = DashboardStyle::colour(card.tint(), palette());
+    if (tint != tint_ || symbol_->pixmap().isNull()) {
+        tint_ = tint;
+        DashboardStyle::applySymbol(symbol_, QStringLiteral("waveform.badge.magnifyingglass"), tint_,
+                                    QFontMetrics(DashboardStyle::headline(font())).height() + 4);
+        DashboardStyle::setForeground(statusTitle_, tint_);
+        badge_->setTint(tint_);
+    }
+    setTextIfChanged(statusTitle_, card.statusTitle());
+    setTextIfChanged(name_, card.displayName());
+    const std::optional<QString> line = card.statusLine();
+    setTextIfChanged(statusLine_, line.value_or(QString()));
+    statusLine_->setVisible(line.has_value());
+    badge_->setValue(match.confidence());
+    setTextIfChanged(maturity_, card.maturityText());
+    setTextIfChanged(previousMatches_, card.previousMatchesText());
+    const bool showsProcesses = card.showsProcesses();
+    setTextIfChanged(processes_, showsProcesses ? card.processesText() : QString());
+    processesTitle_->setVisible(showsProcesses);
+    processes_->setVisible(showsProcesses);
+    // The card contains its parts rather than reading as one: it is named after the workload.
+    setAccessibleName(card.statusTitle() + QStringLiteral(": ") + card.displayName());
+}
+
+} // namespace orvella

@@ -1,0 +1,61 @@
+// Renders the overview and impact screens in their states.
+#include "ScreenshotSupport.hpp"
+
+#include <AppFeatures/Overview/Testing/OverviewFixtures.hpp>
+#include <AppWidgets/Overview/ImpactScreen.hpp>
+#include <AppWidgets/Overview/OverviewScreen.hpp>
+#include <QtWidgets/QApplication>
+#include <functional>
+
+namespace orvella::screenshots {
+namespace {
+
+// Each state at each window size, as the window shows it and as the whole page.
+template <typename Screen>
+bool renderStates(const QString& folder, const char* name, const DashboardSnapshot& snapshot,
+                  const std::function<void(Screen&)>& prepare) {
+    bool ok = true;
+    for (const QSize size : windowSizes) {
+        Screen screen;
+        screen.setSnapshot(snapshot);
+        prepare(screen);
+        screen.resize(size);
+        screen.show();
+        QApplication::processEvents();
+        const QString file =
+            QStringLiteral("%1-%2x%3").arg(QLatin1String(name)).arg(size.width()).arg(size.height());
+        ok = save(screen, folder, file) && ok;
+        ok = save(*screen.widget(), folder, file + QStringLiteral("-page")) && ok;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool renderOverview(const QString& folder) {
+    bool ok = true;
+    ok = renderStates<OverviewScreen>(folder, "overview-nominal", test::nominalOverviewSnapshot(fixtureEnd),
+                                      [](OverviewScreen&) {}) &&
+         ok;
+    ok = renderStates<OverviewScreen>(folder, "overview-critical-details",
+                                      test::criticalOverviewSnapshot(fixtureEnd),
+                                      [](OverviewScreen& screen) { screen.setShowsAdvanced(true); }) &&
+         ok;
+    ok = renderStates<OverviewScreen>(folder, "overview-no-impacts",
+                                      test::collectingOverviewSnapshot(fixtureEnd), [](OverviewScreen&) {}) &&
+         ok;
+    return ok;
+}
+
+bool renderImpact(const QString& folder) {
+    bool ok = true;
+    ok = renderStates<ImpactScreen>(folder, "impact-20", test::rankedImpactsSnapshot(20, fixtureEnd),
+                                    [](ImpactScreen&) {}) &&
+         ok;
+    ok = renderStates<ImpactScreen>(folder, "impact-empty", test::rankedImpactsSnapshot(0, fixtureEnd),
+                                    [](ImpactScreen&) {}) &&
+         ok;
+    return ok;
+}
+
+} // namespace orvella::screenshots
