@@ -1,6 +1,7 @@
 // The cooling screen offscreen: which parts show in each situation, which controls are enabled, each action
 // fired once with the value chosen, and the user's expansions and open menus surviving new inputs.
 #include <AppFeatures/Cooling/Testing/CoolingFixtures.hpp>
+#include <AppFeatures/CustomProfiles/CustomProfilesSectionLogic.hpp>
 #include <AppWidgets/Cooling/CoolingDecisionDisclosure.hpp>
 #include <AppWidgets/Cooling/CoolingProfileCard.hpp>
 #include <AppWidgets/Cooling/CoolingScreen.hpp>
@@ -81,6 +82,14 @@ bool shows(const CoolingScreen& screen, const char* identifier) {
     return found != nullptr && found->isVisibleTo(&screen);
 }
 
+// The select button of a custom profile's row.
+QWidget* customSelect(const CoolingScreen& screen, std::uint8_t profileNumber) {
+    const QString identifier = CustomProfilesSectionLogic::selectIdentifier(profileID(profileNumber));
+    auto* found = screen.findChild<QWidget*>(identifier);
+    EXPECT_NE(found, nullptr) << identifier.toStdString();
+    return found;
+}
+
 QString text(const CoolingScreen& screen, const char* identifier) {
     return part(screen, identifier)->accessibleName();
 }
@@ -131,6 +140,8 @@ TEST(CoolingScreen, WithoutAControlStateEveryCoolingControlWaits) {
         EXPECT_FALSE(card->isEnabled()) << card->objectName().toStdString();
         EXPECT_EQ(card->accessibleDescription(), "Not selected");
     }
+    ASSERT_NE(customSelect(*screen, 1), nullptr);
+    EXPECT_FALSE(customSelect(*screen, 1)->isEnabled());
     EXPECT_FALSE(part(*screen, "cooling.cool-now.begin")->isEnabled());
     EXPECT_FALSE(part(*screen, "cooling.return-to-apple")->isEnabled());
     EXPECT_FALSE(shows(*screen, "cooling.cool-now.active"));
@@ -280,6 +291,11 @@ TEST(CoolingScreen, EachActionFiresOnceWithTheValueChosen) {
         EXPECT_TRUE(card->isEnabled());
         QTest::mouseClick(card, Qt::LeftButton);
     }
+    // The custom profiles' own rows hand their choice on.
+    QWidget* select = customSelect(*screen, 2);
+    ASSERT_NE(select, nullptr);
+    EXPECT_TRUE(select->isEnabled());
+    QTest::mouseClick(select, Qt::LeftButton);
     // The Cool Now entries, in order, as the menu offers them.
     const QMenu* menu = static_cast<QToolButton*>(part(*screen, "cooling.cool-now.begin"))->menu();
     ASSERT_NE(menu, nullptr);
@@ -296,6 +312,7 @@ TEST(CoolingScreen, EachActionFiresOnceWithTheValueChosen) {
         "selectProfile:balanced",
         "selectProfile:aggressive",
         "selectProfile:systemMaximum",
+        "selectCustomProfile:" + profileID(2).uuidString(),
         "beginCoolNow:300",
         "beginCoolNow:600",
         "beginCoolNow:900",
