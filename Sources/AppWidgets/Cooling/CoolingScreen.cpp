@@ -14,6 +14,7 @@
 #include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
+#include <QtCore/QEvent>
 #include <QtGui/QAction>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -381,6 +382,14 @@ QWidget* CoolingScreen::buildDetails() {
     layout->addWidget(reasonCodes_);
     details_->setContent(content);
     return details_;
+}
+
+void CoolingScreen::changeEvent(QEvent* event) {
+    QScrollArea::changeEvent(event);
+    // The badge and the availability symbol take their colours from the palette.
+    if (event->type() == QEvent::PaletteChange) {
+        refresh();
+    }
 }
 
 void CoolingScreen::setInputs(CoolingScreenInputs inputs) {

@@ -80,6 +80,9 @@ public:
     Disclosure* details() const { return details_; }
     QWidget* page() const { return widget(); }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     // A "title … value" line of the Details.
     struct DetailRow {
