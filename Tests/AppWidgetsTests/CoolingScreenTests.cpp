@@ -54,7 +54,8 @@ struct RecordedActions {
     void record(std::string call) { calls.push_back(std::move(call)); }
 };
 
-CoolingScreenInputs inputs(SnapshotSpec snapshot, std::optional<StateSpec> state = StateSpec{}) {
+CoolingScreenInputs inputs(SnapshotDescription snapshot,
+                           std::optional<StateDescription> state = StateDescription{}) {
     return CoolingScreenInputs{.snapshot = makeSnapshot(std::move(snapshot)),
                                .controlState = state ? std::optional(makeState(*state)) : std::nullopt,
                                .helperServiceStatus = QStringLiteral("Enabled"),
@@ -106,13 +107,13 @@ void click(const CoolingScreen& screen, const QString& name) {
 }
 
 TEST(CoolingScreen, AFanlessMacShowsTheFanlessCardInPlaceOfTheControls) {
-    const auto screen =
-        shownScreen(inputs({.capability = fanlessConfirmed},
-                           StateSpec{.requested = CoolingProfile::appleSystem,
-                                     .effective = CoolingProfile::appleSystem,
-                                     .phase = CoolingControlPhase::appleOwned,
-                                     .blockers = {CoolingControlBlocker(
-                                         CoolingControlBlockerCode::certifiedFanless, std::nullopt)}}));
+    const auto screen = shownScreen(inputs(
+        {.capability = fanlessConfirmed},
+        StateDescription{
+            .requested = CoolingProfile::appleSystem,
+            .effective = CoolingProfile::appleSystem,
+            .phase = CoolingControlPhase::appleOwned,
+            .blockers = {CoolingControlBlocker(CoolingControlBlockerCode::certifiedFanless, std::nullopt)}}));
     EXPECT_TRUE(shows(*screen, "cooling.fanless"));
     for (const char* replaced :
          {"cooling.profile-picker", "cooling.custom-profiles", "cooling.cool-now.begin",
@@ -161,15 +162,15 @@ TEST(CoolingScreen, LimitedMachinesKeepCoolNowOffAndReturnToAppleByTheRule) {
     struct Case {
         const char* name;
         CoolingCapability capability;
-        StateSpec state;
+        StateDescription state;
         bool returnEnabled;
     };
-    const StateSpec appleOwned{.requested = CoolingProfile::appleSystem,
-                               .effective = CoolingProfile::appleSystem,
-                               .phase = CoolingControlPhase::appleOwned};
-    const StateSpec requestedCalm{.requested = CoolingProfile::calm,
-                                  .effective = CoolingProfile::appleSystem,
-                                  .phase = CoolingControlPhase::appleOwned};
+    const StateDescription appleOwned{.requested = CoolingProfile::appleSystem,
+                                      .effective = CoolingProfile::appleSystem,
+                                      .phase = CoolingControlPhase::appleOwned};
+    const StateDescription requestedCalm{.requested = CoolingProfile::calm,
+                                         .effective = CoolingProfile::appleSystem,
+                                         .phase = CoolingControlPhase::appleOwned};
     const Case cases[] = {
         {"monitoring only, system in force", monitoringOnly, appleOwned, false},
         {"monitoring only, calm requested", monitoringOnly, requestedCalm, true},
@@ -188,8 +189,8 @@ TEST(CoolingScreen, LimitedMachinesKeepCoolNowOffAndReturnToAppleByTheRule) {
 TEST(CoolingScreen, CoolNowRunningReplacesTheMenuWithItsCard) {
     RecordedActions recorded;
     const auto screen =
-        shownScreen(inputs(typicalMachine(), StateSpec{.effective = CoolingProfile::systemMaximum,
-                                                       .coolNow = coolNowRunning(299)}),
+        shownScreen(inputs(typicalMachine(), StateDescription{.effective = CoolingProfile::systemMaximum,
+                                                              .coolNow = coolNowRunning(299)}),
                     &recorded);
     EXPECT_TRUE(shows(*screen, "cooling.cool-now.active"));
     EXPECT_FALSE(shows(*screen, "cooling.cool-now.begin"));
@@ -251,10 +252,10 @@ TEST(CoolingScreen, TheControlServiceRowShowsTheStatusOnlyWhenThereIsOne) {
     };
     for (const Case& c : cases) {
         CoolingScreenInputs given =
-            inputs(typicalMachine(), StateSpec{.requested = CoolingProfile::calm,
-                                               .effective = CoolingProfile::appleSystem,
-                                               .phase = CoolingControlPhase::appleOwned,
-                                               .helper = c.helper});
+            inputs(typicalMachine(), StateDescription{.requested = CoolingProfile::calm,
+                                                      .effective = CoolingProfile::appleSystem,
+                                                      .phase = CoolingControlPhase::appleOwned,
+                                                      .helper = c.helper});
         given.helperServiceStatus = c.status;
         given.helperServiceEnabled = c.enabled;
         given.helperServiceActionTitle = QStringLiteral("Enable Fan Control");
@@ -284,9 +285,10 @@ TEST(CoolingScreen, TheControlServiceRowShowsTheStatusOnlyWhenThereIsOne) {
 
 TEST(CoolingScreen, EachActionFiresOnceWithTheValueChosen) {
     RecordedActions recorded;
-    const auto screen = shownScreen(inputs(typicalMachine(), StateSpec{.requested = CoolingProfile::calm,
-                                                                       .effective = CoolingProfile::calm}),
-                                    &recorded);
+    const auto screen =
+        shownScreen(inputs(typicalMachine(), StateDescription{.requested = CoolingProfile::calm,
+                                                              .effective = CoolingProfile::calm}),
+                    &recorded);
     for (CoolingProfileCard* card : screen->profileCards()) {
         EXPECT_TRUE(card->isEnabled());
         QTest::mouseClick(card, Qt::LeftButton);
@@ -324,7 +326,7 @@ TEST(CoolingScreen, EachActionFiresOnceWithTheValueChosen) {
 
 TEST(CoolingScreen, APendingProfileMarksItsCardAndDisablesEveryControl) {
     RecordedActions recorded;
-    CoolingScreenInputs given = inputs(typicalMachine(), StateSpec{});
+    CoolingScreenInputs given = inputs(typicalMachine(), StateDescription{});
     given.pendingIntent = CoolingIntent::selectProfile(CoolingProfile::aggressive);
     const auto screen = shownScreen(std::move(given), &recorded);
     const auto& cards = screen->profileCards();
@@ -344,8 +346,8 @@ TEST(CoolingScreen, APendingProfileMarksItsCardAndDisablesEveryControl) {
 
 TEST(CoolingScreen, NewInputsKeepTheWidgetsTheDetailsAndAnOpenMenu) {
     RecordedActions recorded;
-    const auto screen =
-        shownScreen(inputs(typicalMachine(), StateSpec{.reasonCodes = {"temperature_profile"}}), &recorded);
+    const auto screen = shownScreen(
+        inputs(typicalMachine(), StateDescription{.reasonCodes = {"temperature_profile"}}), &recorded);
     const auto cards = screen->profileCards();
     QTest::mouseClick(screen->details()->toggle(), Qt::LeftButton);
     QTest::mouseClick(screen->decisionDisclosure()->disclosure()->toggle(), Qt::LeftButton);
@@ -354,8 +356,8 @@ TEST(CoolingScreen, NewInputsKeepTheWidgetsTheDetailsAndAnOpenMenu) {
     QApplication::processEvents();
 
     for (double demand : {0.2, 0.4, 0.6}) {
-        screen->setInputs(
-            inputs(typicalMachine(), StateSpec{.requested = CoolingProfile::aggressive,
+        screen->setInputs(inputs(
+            typicalMachine(), StateDescription{.requested = CoolingProfile::aggressive,
                                                .demand = demand,
                                                .blockers = {CoolingControlBlocker(
                                                    CoolingControlBlockerCode::safetyFault, "Fan 2 slow")}}));
@@ -385,13 +387,14 @@ TEST(CoolingScreen, NewInputsKeepTheWidgetsTheDetailsAndAnOpenMenu) {
 }
 
 TEST(CoolingScreen, TheDetailsListPhaseHelperCapabilityFailureBlockersAndReasons) {
-    const auto screen = shownScreen(inputs(
-        typicalMachine(),
-        StateSpec{.phase = CoolingControlPhase::faulted,
-                  .reasonCodes = {"forecast_risk", "os_thermal_pressure_restore"},
-                  .blockers = {CoolingControlBlocker(CoolingControlBlockerCode::safetyFault, "Fan 2 slow"),
-                               CoolingControlBlocker(CoolingControlBlockerCode::ownershipUnverified, "")},
-                  .failure = CoolingControlFailureCode::tachometerResponseNotObserved}));
+    const auto screen = shownScreen(
+        inputs(typicalMachine(),
+               StateDescription{
+                   .phase = CoolingControlPhase::faulted,
+                   .reasonCodes = {"forecast_risk", "os_thermal_pressure_restore"},
+                   .blockers = {CoolingControlBlocker(CoolingControlBlockerCode::safetyFault, "Fan 2 slow"),
+                                CoolingControlBlocker(CoolingControlBlockerCode::ownershipUnverified, "")},
+                   .failure = CoolingControlFailureCode::tachometerResponseNotObserved}));
     screen->details()->setExpanded(true);
     QApplication::processEvents();
     QStringList shown;
@@ -408,7 +411,7 @@ TEST(CoolingScreen, TheDetailsListPhaseHelperCapabilityFailureBlockersAndReasons
     }
 
     // Without a failure or reasons their rows go, and a shorter blocker list leaves no stale line.
-    screen->setInputs(inputs(typicalMachine(), StateSpec{}));
+    screen->setInputs(inputs(typicalMachine(), StateDescription{}));
     QApplication::processEvents();
     shown.clear();
     for (const QLabel* label : screen->details()->content()->findChildren<QLabel*>()) {
@@ -424,15 +427,15 @@ TEST(CoolingScreen, TheDetailsListPhaseHelperCapabilityFailureBlockersAndReasons
 
 TEST(CoolingScreen, EveryIdentifierIsInTheTreeAndEveryEnabledControlNamed) {
     CoolingScreenInputs setup =
-        inputs(typicalMachine(), StateSpec{.requested = CoolingProfile::calm,
-                                           .effective = CoolingProfile::appleSystem,
-                                           .phase = CoolingControlPhase::appleOwned,
-                                           .helper = HelperProvisioningStatus::notRegistered});
+        inputs(typicalMachine(), StateDescription{.requested = CoolingProfile::calm,
+                                                  .effective = CoolingProfile::appleSystem,
+                                                  .phase = CoolingControlPhase::appleOwned,
+                                                  .helper = HelperProvisioningStatus::notRegistered});
     setup.helperServiceEnabled = false;
     setup.helperServiceActionTitle = QStringLiteral("Enable Fan Control");
     setup.actionError = QStringLiteral("Could not apply Calm.");
     setup.pendingIntent = CoolingIntent::returnToAppleSystem();
-    CoolingScreenInputs running = inputs(typicalMachine(), StateSpec{.coolNow = coolNowRunning()});
+    CoolingScreenInputs running = inputs(typicalMachine(), StateDescription{.coolNow = coolNowRunning()});
     CoolingScreenInputs fanless = inputs({.capability = fanlessConfirmed}, std::nullopt);
 
     const char* identifiers[] = {

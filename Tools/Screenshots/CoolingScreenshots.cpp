@@ -57,7 +57,7 @@ bool renderCooling(const QString& folder) {
          nothing},
         {"cooling-fanless",
          [] {
-             SnapshotSpec fanless = typicalMachine();
+             SnapshotDescription fanless = typicalMachine();
              fanless.capability = CoolingCapability::fanlessConfirmed("mac14-2.fanless");
              fanless.fans = {};
              return registered(makeSnapshot(fanless),

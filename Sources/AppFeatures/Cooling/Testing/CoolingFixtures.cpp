@@ -4,7 +4,7 @@
 
 namespace orvella::cooling_testing {
 
-CoolingControlState makeState(StateSpec description) {
+CoolingControlState makeState(StateDescription description) {
     return CoolingControlState{CoolingControlState::Fields{.preferenceRevision = 7,
                                                            .requestedProfile = description.requested,
                                                            .effectiveProfile = description.effective,
@@ -62,7 +62,7 @@ ThermalForecast forecast(ForecastPurpose purpose, std::int64_t horizonSeconds,
                            .assumption = "current workload continues"};
 }
 
-DashboardSnapshot makeSnapshot(SnapshotSpec description) {
+DashboardSnapshot makeSnapshot(SnapshotDescription description) {
     CapabilitySnapshot capability;
     capability.hardware.modelIdentifier = "Mac16,5";
     capability.hardware.architecture = CPUArchitecture::arm64;
@@ -88,8 +88,8 @@ DashboardSnapshot makeSnapshot(SnapshotSpec description) {
                                   .generatedAt = MonotonicInstant{1'000'000'000}}};
 }
 
-SnapshotSpec typicalMachine() {
-    return SnapshotSpec{
+SnapshotDescription typicalMachine() {
+    return SnapshotDescription{
         .temperatures = {reading("cpu-p", 71.6), reading("gpu", 64.2), reading("battery", 33.0)},
         .fans = {fan(0, 2480), fan(1, 2530)},
         .forecasts = {forecast(ForecastPurpose::displayOutcome, 60, 78.4, 73.0)},

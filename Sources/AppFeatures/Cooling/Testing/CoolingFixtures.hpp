@@ -15,7 +15,7 @@
 namespace orvella::cooling_testing {
 
 // A state of verified smart control unless a case says otherwise.
-struct StateSpec {
+struct StateDescription {
     CoolingProfile requested = CoolingProfile::balanced;
     CoolingProfile effective = CoolingProfile::balanced;
     CoolingControlPhase phase = CoolingControlPhase::active;
@@ -27,7 +27,7 @@ struct StateSpec {
     std::optional<CoolingControlFailureCode> failure = std::nullopt;
 };
 
-CoolingControlState makeState(StateSpec description);
+CoolingControlState makeState(StateDescription description);
 
 CoolNowStatus coolNowRunning(std::uint16_t remainingSeconds = 299,
                              CoolingProfile returnProfile = CoolingProfile::balanced);
@@ -44,7 +44,7 @@ FanReading fan(std::int64_t id, std::optional<double> rpm);
 ThermalForecast forecast(ForecastPurpose purpose, std::int64_t horizonSeconds,
                          std::optional<double> upperCelsius, std::optional<double> medianCelsius = 70);
 
-struct SnapshotSpec {
+struct SnapshotDescription {
     CoolingCapability capability = CoolingCapability::controllable("mac16-5.fan-pair");
     std::vector<TemperatureReading> temperatures = {};
     std::vector<FanReading> fans = {};
@@ -53,10 +53,10 @@ struct SnapshotSpec {
     std::optional<UUID> selectedCustomProfileID = std::nullopt;
 };
 
-DashboardSnapshot makeSnapshot(SnapshotSpec description);
+DashboardSnapshot makeSnapshot(SnapshotDescription description);
 
 // A working machine with two fans, three sensors, a 60-second display forecast and two custom curves.
-SnapshotSpec typicalMachine();
+SnapshotDescription typicalMachine();
 
 inline constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
