@@ -1,8 +1,7 @@
 // The "Why this decision" values: readings, the 60-second forecast, bands and reason sentences.
-#include "CoolingTestSupport.hpp"
-
 #include <AppFeatures/Cooling/CoolingDecisionExplanation.hpp>
 #include <AppFeatures/Cooling/CoolingHostReadings.hpp>
+#include <AppFeatures/Cooling/Testing/CoolingFixtures.hpp>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTranslator>
 #include <gtest/gtest.h>
@@ -22,7 +21,7 @@ std::vector<std::string> strings(const QStringList& texts) {
     return result;
 }
 
-CoolingDecisionExplanation explain(SnapshotSpec snapshot, StateSpec state = {}) {
+CoolingDecisionExplanation explain(SnapshotDescription snapshot, StateDescription state = {}) {
     return CoolingDecisionExplanation(makeSnapshot(std::move(snapshot)), makeState(std::move(state)));
 }
 

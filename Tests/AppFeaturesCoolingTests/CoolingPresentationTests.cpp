@@ -1,7 +1,6 @@
 // The cooling screen's rules, one table per rule set, each row a situation the screen meets.
-#include "CoolingTestSupport.hpp"
-
 #include <AppFeatures/Cooling/CoolingPresentation.hpp>
+#include <AppFeatures/Cooling/Testing/CoolingFixtures.hpp>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -27,13 +26,13 @@ const CoolingCapability monitoringOnly =
 const CoolingCapability degraded =
     CoolingCapability::degraded("Fan readings disagree with the expected layout.");
 
-Inputs withState(StateSpec description, CoolingCapability capability = controllable) {
+Inputs withState(StateDescription description, CoolingCapability capability = controllable) {
     return {.capability = std::move(capability),
             .controlState = makeState(std::move(description)),
             .helperServiceEnabled = true};
 }
 
-Inputs pending(CoolingIntent intent, std::optional<StateSpec> description,
+Inputs pending(CoolingIntent intent, std::optional<StateDescription> description,
                CoolingCapability capability = controllable) {
     return {.capability = std::move(capability),
             .controlState = description ? std::optional(makeState(*description)) : std::nullopt,
@@ -52,31 +51,33 @@ struct SummaryCase {
 
 TEST(CoolingPresentationTest, StatusSummaryFollowsTheFirstRuleThatHolds) {
     const auto appleOwnedCalm = [](std::optional<double> demand) {
-        return StateSpec{.requested = CoolingProfile::calm,
-                         .effective = CoolingProfile::calm,
-                         .phase = CoolingControlPhase::appleOwned,
-                         .demand = demand};
+        return StateDescription{.requested = CoolingProfile::calm,
+                                .effective = CoolingProfile::calm,
+                                .phase = CoolingControlPhase::appleOwned,
+                                .demand = demand};
     };
     const std::vector<SummaryCase> cases{
         {"no state",
          {.capability = controllable, .helperServiceEnabled = true},
          "macOS owns cooling. Live control status is not available yet."},
         {"a pending intent before verified control",
-         pending(CoolingIntent::selectProfile(CoolingProfile::calm), StateSpec{}), "Applying Calm…"},
+         pending(CoolingIntent::selectProfile(CoolingProfile::calm), StateDescription{}), "Applying Calm…"},
         {"a pending intent on a fanless machine without state",
          pending(CoolingIntent::beginCoolNow(CoolNowDuration::tenMinutes), std::nullopt, fanlessConfirmed),
          "Starting Cool Now and verifying fan response…"},
         {"pending save",
-         pending(CoolingIntent::saveCustomProfile(customProfile(profileID(1), "Quiet desk")), StateSpec{}),
+         pending(CoolingIntent::saveCustomProfile(customProfile(profileID(1), "Quiet desk")),
+                 StateDescription{}),
          "Saving and applying Quiet desk…"},
-        {"pending custom selection", pending(CoolingIntent::selectCustomProfile(profileID(1)), StateSpec{}),
+        {"pending custom selection",
+         pending(CoolingIntent::selectCustomProfile(profileID(1)), StateDescription{}),
          "Applying custom profile…"},
-        {"pending deletion", pending(CoolingIntent::deleteCustomProfile(profileID(1)), StateSpec{}),
+        {"pending deletion", pending(CoolingIntent::deleteCustomProfile(profileID(1)), StateDescription{}),
          "Deleting custom profile…"},
-        {"pending stop", pending(CoolingIntent::stopCoolNow(), StateSpec{}), "Stopping Cool Now…"},
-        {"pending return", pending(CoolingIntent::returnToAppleSystem(), StateSpec{}),
+        {"pending stop", pending(CoolingIntent::stopCoolNow(), StateDescription{}), "Stopping Cool Now…"},
+        {"pending return", pending(CoolingIntent::returnToAppleSystem(), StateDescription{}),
          "Returning fan control to macOS…"},
-        {"pending restore", pending(CoolingIntent::stopMonitoringAndRestore(), StateSpec{}),
+        {"pending restore", pending(CoolingIntent::stopMonitoringAndRestore(), StateDescription{}),
          "Returning fan control to macOS…"},
         {"verified control without demand", withState({}), "Smart control is active and verified."},
         {"verified control with demand", withState({.demand = 0.42}),
@@ -145,10 +146,10 @@ struct FlagCase {
 };
 
 TEST(CoolingPresentationTest, FlagsDecideWhatIsEnabledAndShown) {
-    const StateSpec appleAtRest{.requested = CoolingProfile::appleSystem,
-                                .effective = CoolingProfile::appleSystem,
-                                .phase = CoolingControlPhase::appleOwned,
-                                .helper = HelperProvisioningStatus::notApplicable};
+    const StateDescription appleAtRest{.requested = CoolingProfile::appleSystem,
+                                       .effective = CoolingProfile::appleSystem,
+                                       .phase = CoolingControlPhase::appleOwned,
+                                       .helper = HelperProvisioningStatus::notApplicable};
     const std::vector<FlagCase> cases{
         // name, inputs: fanless, disabled, return disabled, active, setup, availability, Cool Now disabled
         {"no state",
@@ -183,8 +184,9 @@ TEST(CoolingPresentationTest, FlagsDecideWhatIsEnabledAndShown) {
                     .effective = CoolingProfile::appleSystem,
                     .coolNow = coolNowRunning(120, CoolingProfile::appleSystem)}),
          false, false, false, true, false, false, false},
-        {"an intent in flight", pending(CoolingIntent::selectProfile(CoolingProfile::calm), StateSpec{}),
-         false, true, true, true, false, false, true},
+        {"an intent in flight",
+         pending(CoolingIntent::selectProfile(CoolingProfile::calm), StateDescription{}), false, true, true,
+         true, false, false, true},
         {"monitoring only at rest", withState(appleAtRest, monitoringOnly), false, false, true, false, false,
          true, true},
         {"monitoring only with a request pending",

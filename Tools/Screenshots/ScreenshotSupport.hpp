@@ -18,6 +18,7 @@ bool save(QWidget& widget, const QString& folder, const QString& name);
 
 // One renderer per screen; each returns false when any of its images could not be written.
 bool renderHistory(const QString& folder);
+bool renderCooling(const QString& folder);
 bool renderCustomProfiles(const QString& folder);
 bool renderOverview(const QString& folder);
 bool renderImpact(const QString& folder);

@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     for (bool (*render)(const QString&) :
-         {&orvella::screenshots::renderHistory, &orvella::screenshots::renderCustomProfiles,
-          &orvella::screenshots::renderOverview, &orvella::screenshots::renderImpact}) {
+         {&orvella::screenshots::renderHistory, &orvella::screenshots::renderCooling,
+          &orvella::screenshots::renderCustomProfiles, &orvella::screenshots::renderOverview,
+          &orvella::screenshots::renderImpact}) {
         ok = render(folder) && ok;
     }
     return ok ? 0 : 1;

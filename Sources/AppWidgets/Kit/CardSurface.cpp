@@ -1,5 +1,6 @@
 // Card surface painting.
 #include <AppWidgets/Kit/CardSurface.hpp>
+#include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -7,6 +8,19 @@ namespace orvella {
 
 CardSurface::CardSurface(QWidget* parent) : QFrame(parent) {
     setContentsMargins(padding, padding, padding, padding);
+}
+
+bool CardSurface::event(QEvent* event) {
+    // A frame recomputes its contents margins when polished, reparented or restyled, and drops them altogether
+    // while it is still too small for them (a child not yet laid out); the surface has no frame to make room
+    // for, so whatever padding it was given stays.
+    const QMargins given = contentsMargins();
+    const bool handled = QFrame::event(event);
+    if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange ||
+        event->type() == QEvent::StyleChange) {
+        setContentsMargins(given);
+    }
+    return handled;
 }
 
 void CardSurface::paintEvent(QPaintEvent*) {

@@ -1,33 +1,10 @@
-// Control states, snapshots and custom profiles for the cooling screen's tests, built by name with the
-// values that matter to a case and plain defaults for the rest.
-#pragma once
-
-#include <DomainModels/CoolingControlState.hpp>
-#include <DomainModels/CustomCoolingProfile.hpp>
-#include <DomainModels/DashboardSnapshot.hpp>
-#include <Platform/UUID/UUID.hpp>
-#include <cstdint>
-#include <limits>
-#include <optional>
-#include <string>
-#include <vector>
+// Building the cooling screen's fixture records.
+#include <AppFeatures/Cooling/Testing/CoolingFixtures.hpp>
+#include <utility>
 
 namespace orvella::cooling_testing {
 
-// A state of verified smart control unless a case says otherwise.
-struct StateSpec {
-    CoolingProfile requested = CoolingProfile::balanced;
-    CoolingProfile effective = CoolingProfile::balanced;
-    CoolingControlPhase phase = CoolingControlPhase::active;
-    HelperProvisioningStatus helper = HelperProvisioningStatus::authenticated;
-    std::optional<double> demand = std::nullopt;
-    std::vector<std::string> reasonCodes = {};
-    std::vector<CoolingControlBlocker> blockers = {};
-    std::optional<CoolNowStatus> coolNow = std::nullopt;
-    std::optional<CoolingControlFailureCode> failure = std::nullopt;
-};
-
-inline CoolingControlState makeState(StateSpec description) {
+CoolingControlState makeState(StateDescription description) {
     return CoolingControlState{CoolingControlState::Fields{.preferenceRevision = 7,
                                                            .requestedProfile = description.requested,
                                                            .effectiveProfile = description.effective,
@@ -40,25 +17,24 @@ inline CoolingControlState makeState(StateSpec description) {
                                                            .lastControlFailure = description.failure}};
 }
 
-inline CoolNowStatus coolNowRunning(std::uint16_t remainingSeconds = 299,
-                                    CoolingProfile returnProfile = CoolingProfile::balanced) {
+CoolNowStatus coolNowRunning(std::uint16_t remainingSeconds, CoolingProfile returnProfile) {
     return CoolNowStatus(CoolNowDuration::fiveMinutes, remainingSeconds, returnProfile);
 }
 
-inline UUID profileID(std::uint8_t number) {
+UUID profileID(std::uint8_t number) {
     UUID::Bytes bytes{0xC0, 0x01, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x80};
     bytes[15] = number;
     return UUID(bytes);
 }
 
-inline CustomCoolingProfile customProfile(UUID id, const std::string& name, double lowerCelsius = 55,
-                                          double upperCelsius = 92) {
+CustomCoolingProfile customProfile(UUID id, const std::string& name, double lowerCelsius,
+                                   double upperCelsius) {
     auto curve = CustomCurve::validating({{lowerCelsius, 0.0}, {upperCelsius, 1.0}});
     return CustomCoolingProfile::validating(id, CustomCoolingProfile::currentVersion, name,
                                             CustomCoolingAssistance::curveOnly, std::move(curve));
 }
 
-inline TemperatureReading reading(const std::string& id, std::optional<double> celsius) {
+TemperatureReading reading(const std::string& id, std::optional<double> celsius) {
     return TemperatureReading{.id = id,
                               .label = "Sensor " + id,
                               .celsius =
@@ -66,7 +42,7 @@ inline TemperatureReading reading(const std::string& id, std::optional<double> c
                                           : Measurement<double>::unavailable(MeasurementSource::appleSMC)};
 }
 
-inline FanReading fan(std::int64_t id, std::optional<double> rpm) {
+FanReading fan(std::int64_t id, std::optional<double> rpm) {
     return FanReading{.id = id,
                       .actualRPM =
                           rpm ? Measurement<double>::stored(rpm, MeasurementQuality::good,
@@ -76,9 +52,8 @@ inline FanReading fan(std::int64_t id, std::optional<double> rpm) {
                       .maximumRPM = Measurement<double>::good(4900, MeasurementSource::appleSMC)};
 }
 
-inline ThermalForecast forecast(ForecastPurpose purpose, std::int64_t horizonSeconds,
-                                std::optional<double> upperCelsius,
-                                std::optional<double> medianCelsius = 70) {
+ThermalForecast forecast(ForecastPurpose purpose, std::int64_t horizonSeconds,
+                         std::optional<double> upperCelsius, std::optional<double> medianCelsius) {
     return ThermalForecast{.purpose = purpose,
                            .horizonSeconds = horizonSeconds,
                            .medianCelsius = medianCelsius,
@@ -87,16 +62,7 @@ inline ThermalForecast forecast(ForecastPurpose purpose, std::int64_t horizonSec
                            .assumption = "current workload continues"};
 }
 
-struct SnapshotSpec {
-    CoolingCapability capability = CoolingCapability::controllable("mac16-5.fan-pair");
-    std::vector<TemperatureReading> temperatures = {};
-    std::vector<FanReading> fans = {};
-    std::vector<ThermalForecast> forecasts = {};
-    std::vector<CustomCoolingProfile> customProfiles = {};
-    std::optional<UUID> selectedCustomProfileID = std::nullopt;
-};
-
-inline DashboardSnapshot makeSnapshot(SnapshotSpec description) {
+DashboardSnapshot makeSnapshot(SnapshotDescription description) {
     CapabilitySnapshot capability;
     capability.hardware.modelIdentifier = "Mac16,5";
     capability.hardware.architecture = CPUArchitecture::arm64;
@@ -122,6 +88,14 @@ inline DashboardSnapshot makeSnapshot(SnapshotSpec description) {
                                   .generatedAt = MonotonicInstant{1'000'000'000}}};
 }
 
-inline constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+SnapshotDescription typicalMachine() {
+    return SnapshotDescription{
+        .temperatures = {reading("cpu-p", 71.6), reading("gpu", 64.2), reading("battery", 33.0)},
+        .fans = {fan(0, 2480), fan(1, 2530)},
+        .forecasts = {forecast(ForecastPurpose::displayOutcome, 60, 78.4, 73.0)},
+        .customProfiles = {customProfile(profileID(1), "Quiet desk", 60, 95),
+                           customProfile(profileID(2), "Render night", 50, 85)},
+    };
+}
 
 } // namespace orvella::cooling_testing

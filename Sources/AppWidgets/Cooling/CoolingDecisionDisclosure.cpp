@@ -1,0 +1,109 @@
+// Filling the decision card from the snapshot and the control state.
+#include <AppFeatures/Cooling/CoolingDecisionExplanation.hpp>
+#include <AppWidgets/Cooling/CoolingDecisionDisclosure.hpp>
+#include <AppWidgets/Cooling/CoolingSymbols.hpp>
+#include <AppWidgets/Cooling/SymbolLabel.hpp>
+#include <AppWidgets/Cooling/TextStyle.hpp>
+#include <AppWidgets/Kit/Disclosure.hpp>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
+
+namespace orvella {
+
+CoolingDecisionDisclosure::CoolingDecisionDisclosure(QWidget* parent)
+    : CardSurface(parent), disclosure_(new Disclosure(tr("Why this decision"), this)) {
+    setObjectName(QStringLiteral("cooling.decision-details"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(disclosure_);
+    TextStyle::setSize(disclosure_->toggle(), TextStyle::Size::callout, QFont::DemiBold);
+
+    auto* content = new QWidget;
+    auto* rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 10, 0, 0);
+    rows->setSpacing(9);
+    current_ = addRow(rows, tr("Current temperature"));
+    forecast_ = addRow(rows, tr("Forecast in 60 seconds"));
+    band_ = addRow(rows, tr("Temperature curve"));
+    demand_ = addRow(rows, tr("Cooling demand"));
+    divider_ = new QFrame(content);
+    divider_->setFrameShape(QFrame::HLine);
+    divider_->setFrameShadow(QFrame::Plain);
+    TextStyle::setTertiary(divider_);
+    rows->addWidget(divider_);
+    reasonLayout_ = new QVBoxLayout;
+    reasonLayout_->setContentsMargins(0, 0, 0, 0);
+    reasonLayout_->setSpacing(9);
+    rows->addLayout(reasonLayout_);
+    disclosure_->setContent(content);
+}
+
+QLabel* CoolingDecisionDisclosure::addRow(QVBoxLayout* layout, const QString& title) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* titleLabel = new QLabel(title);
+    TextStyle::setSize(titleLabel, TextStyle::Size::callout);
+    TextStyle::setSecondary(titleLabel);
+    auto* value = new QLabel;
+    TextStyle::setSize(value, TextStyle::Size::callout);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(titleLabel, 0, Qt::AlignBaseline);
+    row->addStretch();
+    row->addWidget(value, 0, Qt::AlignBaseline);
+    layout->addLayout(row);
+    // Read together: "Current temperature, 48°".
+    titleLabel->setBuddy(value);
+    value->setAccessibleName(title);
+    return value;
+}
+
+void CoolingDecisionDisclosure::setInputs(const DashboardSnapshot& snapshot,
+                                          const CoolingControlState& state) {
+    const CoolingDecisionExplanation explanation(snapshot, state);
+    current_->setText(explanation.currentTemperatureText());
+    forecast_->setText(explanation.forecastTemperatureText());
+    band_->setText(explanation.temperatureBand());
+    demand_->setText(explanation.demandText());
+    for (QLabel* value : {current_, forecast_, band_, demand_}) {
+        value->setAccessibleDescription(value->text());
+    }
+
+    const QStringList& reasons = explanation.reasonDescriptions();
+    while (reasonLines_.size() < static_cast<std::size_t>(reasons.size())) {
+        auto* line = new SymbolLabel(QStringLiteral("checkmark.circle"), QString(), divider_->parentWidget());
+        TextStyle::setSize(line, TextStyle::Size::caption);
+        TextStyle::setSecondary(line);
+        reasonLayout_->addWidget(line);
+        reasonLines_.push_back(line);
+    }
+    for (std::size_t i = 0; i < reasonLines_.size(); ++i) {
+        const bool shown = i < static_cast<std::size_t>(reasons.size());
+        if (shown) {
+            reasonLines_[i]->setText(reasons[static_cast<qsizetype>(i)]);
+        }
+        reasonLines_[i]->setVisible(shown);
+    }
+    divider_->setVisible(!reasons.isEmpty());
+}
+
+QStringList CoolingDecisionDisclosure::values() const {
+    return {current_->text(), forecast_->text(), band_->text(), demand_->text()};
+}
+
+QStringList CoolingDecisionDisclosure::reasons() const {
+    QStringList shown;
+    for (const SymbolLabel* line : reasonLines_) {
+        if (!line->isHidden()) {
+            shown.push_back(line->text());
+        }
+    }
+    return shown;
+}
+
+bool CoolingDecisionDisclosure::showsDivider() const {
+    return !divider_->isHidden();
+}
+
+} // namespace orvella
