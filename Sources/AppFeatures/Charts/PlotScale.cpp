@@ -123,10 +123,9 @@ std::vector<double> timeTicks(double lower, double upper, int maxCount) {
     return ticks;
 }
 
-QString timeLabel(double secondsSince1970, double step, const QLocale& locale) {
-    if (!std::isfinite(secondsSince1970) || std::fabs(secondsSince1970) > 1e16) {
-        return {};
-    }
+namespace {
+
+QString timeFormat(double step, const QLocale& locale) {
     QString format = locale.timeFormat(QLocale::ShortFormat);
     if (step < 60 && !format.contains(QLatin1String("ss"))) {
         const qsizetype minutes = format.indexOf(QLatin1String("mm"));
@@ -134,8 +133,40 @@ QString timeLabel(double secondsSince1970, double step, const QLocale& locale) {
             format.insert(minutes + 2, format.at(minutes - 1) + QStringLiteral("ss"));
         }
     }
-    const auto milliseconds = static_cast<qint64>(std::llround(secondsSince1970 * 1000));
-    return locale.toString(QDateTime::fromMSecsSinceEpoch(milliseconds), format);
+    return format;
+}
+
+std::optional<qint64> labelMilliseconds(double secondsSince1970) {
+    if (!std::isfinite(secondsSince1970) || std::fabs(secondsSince1970) > 1e16) {
+        return std::nullopt;
+    }
+    return static_cast<qint64>(std::llround(secondsSince1970 * 1000));
+}
+
+} // namespace
+
+QString timeLabel(double secondsSince1970, double step, const QLocale& locale) {
+    const std::optional<qint64> milliseconds = labelMilliseconds(secondsSince1970);
+    if (!milliseconds) {
+        return {};
+    }
+    return locale.toString(QDateTime::fromMSecsSinceEpoch(*milliseconds), timeFormat(step, locale));
+}
+
+QString timeLabel(double secondsSince1970, double step, const QLocale& locale,
+                  const LocalTimeOffsets& offsets) {
+    const std::optional<qint64> milliseconds = labelMilliseconds(secondsSince1970);
+    if (!milliseconds) {
+        return {};
+    }
+    const QString format = timeFormat(step, locale);
+    // A zone name in the format needs the real zone; times of day need only its offset.
+    if (format.contains(QLatin1Char('t'))) {
+        return locale.toString(QDateTime::fromMSecsSinceEpoch(*milliseconds), format);
+    }
+    return locale.toString(
+        QDateTime::fromMSecsSinceEpoch(*milliseconds, Qt::OffsetFromUTC, offsets.offsetAt(*milliseconds)),
+        format);
 }
 
 QString numberLabel(double value, double step, const QLocale& locale) {

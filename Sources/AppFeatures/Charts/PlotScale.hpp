@@ -1,6 +1,7 @@
 // Linear maps from data values to pixels, and the tick values and labels of an axis.
 #pragma once
 
+#include <AppFeatures/Charts/LocalTimeOffsets.hpp>
 #include <QtCore/QLocale>
 #include <QtCore/QString>
 #include <optional>
@@ -40,6 +41,9 @@ PlotDomain niceDomain(double lower, double upper, int count, bool includeZero);
 std::vector<double> timeTicks(double lower, double upper, int maxCount);
 // The local time of day, with seconds only when ticks are less than a minute apart.
 QString timeLabel(double secondsSince1970, double step, const QLocale& locale);
+// The same text with the zone's offset taken from offsets looked up once for many labels.
+QString timeLabel(double secondsSince1970, double step, const QLocale& locale,
+                  const LocalTimeOffsets& offsets);
 QString numberLabel(double value, double step, const QLocale& locale);
 // 0.5 gives "50%" in English: the locale's percent format with no fraction digits.
 QString percentLabel(double fraction, const QLocale& locale);
