@@ -22,6 +22,8 @@ PlotSpec numbers(double upper) {
 TEST(PlotWidget, AnnouncesEachNewPlotAreaAtOnceAndTheSceneAgrees) {
     PlotWidget widget;
     widget.resize(400, 180);
+    widget.setSpec(numbers(1));
+    // Connected only now, a listener still hears of the area at the next description, though it is the same.
     QSignalSpy moves(&widget, &PlotWidget::plotRectChanged);
     widget.setSpec(numbers(1));
     ASSERT_EQ(moves.count(), 1);

@@ -1,6 +1,7 @@
 // Painting a plot scene with QPainter: marks clipped to the plot area, axes and labels around it.
 #include <AppWidgets/Charts/PlotWidget.hpp>
 #include <QtCore/QEvent>
+#include <QtCore/QMetaMethod>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
@@ -171,12 +172,18 @@ const PlotScene& PlotWidget::scene() const {
 void PlotWidget::invalidate() {
     scene_.reset();
     layout_.reset();
+    update();
+    // With nobody placed over the plot, even its area waits for the next paint; whoever connects later
+    // hears of the area at the next change.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&PlotWidget::plotRectChanged))) {
+        lastPlotRect_ = QRectF();
+        return;
+    }
     const QRectF plot = plotRect();
     if (plot != lastPlotRect_) {
         lastPlotRect_ = plot;
         emit plotRectChanged(plot);
     }
-    update();
 }
 
 void PlotWidget::resizeEvent(QResizeEvent*) {
