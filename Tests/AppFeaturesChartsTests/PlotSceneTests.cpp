@@ -35,6 +35,7 @@ TEST(PlotTicks, NiceNumbersTimesAndLabels) {
     // TZ=UTC in the test's environment: whole quarter hours.
     EXPECT_EQ(PlotTicks::timeTicks(1000, 4700, 4), (std::vector<double>{1800, 3600}));
     EXPECT_EQ(PlotTicks::timeTicks(0, 3600, 4), (std::vector<double>{0, 900, 1800, 2700, 3600}));
+    EXPECT_TRUE(PlotTicks::timeTicks(-1e300, 1e300, 4).empty());
     EXPECT_EQ(PlotTicks::percentLabel(0.5, english), "50%");
     EXPECT_EQ(PlotTicks::numberLabel(2.5, 0.5, english), "2.5");
     EXPECT_EQ(PlotTicks::numberLabel(1500, 500, english), "1,500");

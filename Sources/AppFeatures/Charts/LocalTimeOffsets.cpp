@@ -47,7 +47,10 @@ LocalTimeOffsets::LocalTimeOffsets(double lowerSeconds, double upperSeconds) {
 }
 
 int LocalTimeOffsets::offsetAt(qint64 millisecondsSince1970) const {
-    const qint64 second = floorDiv(millisecondsSince1970, 1000);
+    return offsetAtSecond(floorDiv(millisecondsSince1970, 1000));
+}
+
+int LocalTimeOffsets::offsetAtSecond(qint64 second) const {
     if (!covers_ || second < lower_ || second > upper_) {
         return lookUp(second);
     }

@@ -16,6 +16,7 @@ public:
 
     // Seconds ahead of UTC at a moment given in milliseconds since 1970.
     int offsetAt(qint64 millisecondsSince1970) const;
+    int offsetAtSecond(qint64 secondsSince1970) const;
 
     // The system zone's offset at a whole second since 1970, looked up now.
     static int lookUp(qint64 secondsSince1970);

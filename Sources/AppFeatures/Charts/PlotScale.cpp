@@ -96,9 +96,15 @@ PlotDomain niceDomain(double lower, double upper, int count, bool includeZero) {
     return PlotDomain{std::floor(lower / step) * step, std::ceil(upper / step) * step};
 }
 
-std::vector<double> timeTicks(double lower, double upper, int maxCount) {
+namespace {
+
+// Ticks at whole steps of local time, with the zone's offset at a whole second from `offsetAt`.
+template <typename OffsetAt>
+std::vector<double> localTimeTicks(double lower, double upper, int maxCount, OffsetAt offsetAt) {
     std::vector<double> ticks;
-    if (!std::isfinite(lower) || !std::isfinite(upper) || !(upper > lower) || maxCount < 1) {
+    // Beyond ±1e16 s a second no longer fits the clock's arithmetic, and no chart shows such times.
+    if (!std::isfinite(lower) || !std::isfinite(upper) || !(upper > lower) || maxCount < 1 ||
+        std::fabs(lower) > 1e16 || std::fabs(upper) > 1e16) {
         return ticks;
     }
     static constexpr std::array<double, 17> steps{1,   2,   5,    10,   15,   30,    60,    120,  300,
@@ -114,13 +120,23 @@ std::vector<double> timeTicks(double lower, double upper, int maxCount) {
         step *= 2;
     }
     // Align to the local clock: a tick at every whole step of local time.
-    const auto offset = static_cast<double>(
-        QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(lower))).offsetFromUtc());
+    const auto offset = static_cast<double>(offsetAt(static_cast<qint64>(std::floor(lower))));
     const double first = std::ceil((lower + offset) / step) * step - offset;
     for (double value = first; value <= upper && ticks.size() < tickLimit; value += step) {
         ticks.push_back(value);
     }
     return ticks;
+}
+
+} // namespace
+
+std::vector<double> timeTicks(double lower, double upper, int maxCount) {
+    return localTimeTicks(lower, upper, maxCount, LocalTimeOffsets::lookUp);
+}
+
+std::vector<double> timeTicks(double lower, double upper, int maxCount, const LocalTimeOffsets& offsets) {
+    return localTimeTicks(lower, upper, maxCount,
+                          [&offsets](qint64 second) { return offsets.offsetAtSecond(second); });
 }
 
 namespace {

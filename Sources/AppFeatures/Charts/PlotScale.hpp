@@ -39,6 +39,8 @@ std::vector<double> niceTicks(double lower, double upper, int count);
 PlotDomain niceDomain(double lower, double upper, int count, bool includeZero);
 // Whole seconds, minutes, hours or days of the local time zone, spaced so that no more than maxCount fit.
 std::vector<double> timeTicks(double lower, double upper, int maxCount);
+// The same ticks with the zone's offset taken from offsets looked up once for the whole axis.
+std::vector<double> timeTicks(double lower, double upper, int maxCount, const LocalTimeOffsets& offsets);
 // The local time of day, with seconds only when ticks are less than a minute apart.
 QString timeLabel(double secondsSince1970, double step, const QLocale& locale);
 // The same text with the zone's offset taken from offsets looked up once for many labels.

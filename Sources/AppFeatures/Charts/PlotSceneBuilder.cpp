@@ -124,8 +124,9 @@ PlotScene buildPlotScene(const PlotSpec& description, const PlotLayout& layout,
     if (description.xFormat == PlotSpec::AxisFormat::time) {
         offsets.emplace(shown.lower, shown.upper);
         const double sample = metrics.width(PlotTicks::timeLabel(shown.upper, 1, locale, *offsets)) + 24;
-        xValues = PlotTicks::timeTicks(shown.lower, shown.upper,
-                                       std::max(1, static_cast<int>(scene.plotRect.width() / sample)));
+        xValues =
+            PlotTicks::timeTicks(shown.lower, shown.upper,
+                                 std::max(1, static_cast<int>(scene.plotRect.width() / sample)), *offsets);
     } else {
         xValues = PlotTicks::niceTicks(shown.lower, shown.upper,
                                        std::max(2, static_cast<int>(scene.plotRect.width() / 70)));
