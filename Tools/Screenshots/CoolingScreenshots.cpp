@@ -108,20 +108,11 @@ bool renderCooling(const QString& folder) {
     };
     bool ok = true;
     for (const State& state : states) {
-        for (const QSize size : windowSizes) {
-            CoolingScreen screen(state.inputs(), {});
-            screen.resize(size);
-            screen.show();
-            QApplication::processEvents();
-            state.prepare(screen);
-            const QString name = QStringLiteral("%1-%2x%3")
-                                     .arg(QLatin1String(state.name))
-                                     .arg(size.width())
-                                     .arg(size.height());
-            ok = save(screen, folder, name) && ok;
-            // The whole page at the same width, so that what lies below the fold can be reviewed too.
-            ok = save(*screen.widget(), folder, name + QStringLiteral("-page")) && ok;
-        }
+        ok = saveAtWindowSizes<CoolingScreen>(
+                 folder, QLatin1String(state.name),
+                 [&state] { return std::make_unique<CoolingScreen>(state.inputs(), CoolingScreen::Actions{}); },
+                 state.prepare) &&
+             ok;
     }
     return ok;
 }
