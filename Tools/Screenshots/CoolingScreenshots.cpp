@@ -110,7 +110,9 @@ bool renderCooling(const QString& folder) {
     for (const State& state : states) {
         ok = saveAtWindowSizes<CoolingScreen>(
                  folder, QLatin1String(state.name),
-                 [&state] { return std::make_unique<CoolingScreen>(state.inputs(), CoolingScreen::Actions{}); },
+                 [&state] {
+                     return std::make_unique<CoolingScreen>(state.inputs(), CoolingScreen::Actions{});
+                 },
                  state.prepare) &&
              ok;
     }

@@ -27,7 +27,8 @@ bool saveAtWindowSizes(const QString& folder, const QString& name,
                        const std::function<void(QScrollArea&)>& prepare);
 
 template <typename Screen>
-bool saveAtWindowSizes(const QString& folder, const QString& name, const std::function<std::unique_ptr<Screen>()>& make,
+bool saveAtWindowSizes(const QString& folder, const QString& name,
+                       const std::function<std::unique_ptr<Screen>()>& make,
                        const std::function<void(Screen&)>& prepare) {
     return saveAtWindowSizes(
         folder, name, [&make]() -> std::unique_ptr<QScrollArea> { return make(); },

@@ -2,8 +2,8 @@
 #include <AppFeatures/Cooling/CoolingDecisionExplanation.hpp>
 #include <AppWidgets/Cooling/CoolingDecisionDisclosure.hpp>
 #include <AppWidgets/Cooling/SymbolLabel.hpp>
-#include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>

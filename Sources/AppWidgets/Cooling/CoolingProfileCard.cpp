@@ -1,9 +1,9 @@
 // Drawing and updating a profile card.
 #include <AppWidgets/Cooling/CoolingProfileCard.hpp>
+#include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
-#include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <QtCore/QEvent>
 #include <QtGui/QFocusEvent>
 #include <QtGui/QPainter>

@@ -4,17 +4,17 @@
 #include <AppWidgets/Cooling/CoolingDecisionDisclosure.hpp>
 #include <AppWidgets/Cooling/CoolingProfileCard.hpp>
 #include <AppWidgets/Cooling/CoolingScreen.hpp>
-#include <AppWidgets/Kit/IconRegistry.hpp>
-#include <AppWidgets/Kit/ScreenPage.hpp>
 #include <AppWidgets/Cooling/StatusBadge.hpp>
 #include <AppWidgets/Cooling/SymbolLabel.hpp>
-#include <AppWidgets/Kit/TextStyle.hpp>
-#include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Cooling/TintedPanel.hpp>
 #include <AppWidgets/Kit/AdaptiveGridLayout.hpp>
 #include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
+#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/ScreenPage.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
 #include <QtCore/QEvent>
 #include <QtGui/QAction>
 #include <QtWidgets/QBoxLayout>
@@ -450,7 +450,7 @@ void CoolingScreen::refresh() {
         availabilitySymbol_->setFixedSize(20, 20);
     } else {
         IconRegistry::apply(availabilitySymbol_, QStringLiteral("exclamationmark.shield"), 20,
-                              secondaryTextColour(palette()));
+                            secondaryTextColour(palette()));
         availabilitySymbol_->setFixedSize(20, 20);
     }
     availabilityTitle_->setText(presentation.availabilityTitle());

@@ -1,5 +1,4 @@
 // Painting the status badge.
-#include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Cooling/StatusBadge.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <QtGui/QPainter>

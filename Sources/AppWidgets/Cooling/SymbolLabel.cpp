@@ -1,6 +1,6 @@
 // A symbol and its text side by side.
-#include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Cooling/SymbolLabel.hpp>
+#include <AppWidgets/Kit/IconRegistry.hpp>
 #include <QtCore/QEvent>
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QBoxLayout>

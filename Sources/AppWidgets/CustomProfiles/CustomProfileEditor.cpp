@@ -2,9 +2,9 @@
 #include <AppWidgets/CustomProfiles/CustomCurveChart.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfileEditor.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfilePointRow.hpp>
+#include <AppWidgets/CustomProfiles/SegmentedPicker.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
-#include <AppWidgets/CustomProfiles/SegmentedPicker.hpp>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QFrame>
@@ -126,7 +126,7 @@ QWidget* CustomProfileEditor::makeHeader() {
     // Escape closes the dialog through reject(), which is what Cancel does.
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     title_ = new QLabel(logic_.title(), header);
-    TextStyle::setSize(title_, TextStyle::Size::headline, QFont::Bold);
+    TextStyle::setSize(title_, TextStyle::Size::body, QFont::Bold);
     // The ampersand is shown, not taken as a shortcut mark.
     const QString saveTitle = tr("Save & Use");
     save_ = new QPushButton(QString(saveTitle).replace(QLatin1Char('&'), QStringLiteral("&&")), header);
@@ -154,7 +154,7 @@ QWidget* CustomProfileEditor::makeNameGroup(QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(7);
     auto* heading = new QLabel(tr("Profile name"), group);
-    TextStyle::setSize(heading, TextStyle::Size::headline, QFont::Bold);
+    TextStyle::setSize(heading, TextStyle::Size::body, QFont::Bold);
     name_ = new QLineEdit(group);
     name_->setObjectName(QStringLiteral("custom-profile.name"));
     name_->setPlaceholderText(tr("My profile"));
@@ -245,7 +245,7 @@ QWidget* CustomProfileEditor::makePointGroup(QWidget* parent) {
     layout->setSpacing(12);
     auto* header = new QHBoxLayout;
     auto* heading = new QLabel(tr("Curve points"), group);
-    TextStyle::setSize(heading, TextStyle::Size::headline, QFont::Bold);
+    TextStyle::setSize(heading, TextStyle::Size::body, QFont::Bold);
     addPoint_ = new QPushButton(tr("Add point"), group);
     IconRegistry::apply(addPoint_, QStringLiteral("plus"));
     connect(addPoint_, &QPushButton::clicked, this, [this] {

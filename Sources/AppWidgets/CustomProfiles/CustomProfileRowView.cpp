@@ -1,9 +1,9 @@
 // A row of the custom profiles list.
 #include <AppFeatures/Charts/PlotScene.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfileRowView.hpp>
+#include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
-#include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
@@ -122,7 +122,7 @@ void CustomProfileRowView::setContent(const CustomProfileRow& row, const CustomC
     name_->setText(row.name);
     summary_->setText(row.curveSummary);
     IconRegistry::apply(symbol_, QStringLiteral("slider.horizontal.3"), 16,
-                                row.selected ? purple() : palette().color(QPalette::PlaceholderText));
+                        row.selected ? purple() : palette().color(QPalette::PlaceholderText));
     pending_->setVisible(row.trailingMark == CustomProfileRow::TrailingMark::pending);
     selectedMark_->setVisible(row.trailingMark == CustomProfileRow::TrailingMark::selected);
     actionsButton_->setEnabled(actionsEnabled);

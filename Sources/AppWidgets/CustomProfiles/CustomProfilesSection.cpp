@@ -1,10 +1,10 @@
 // The custom curves on the cooling screen.
 #include <AppWidgets/CustomProfiles/CustomProfileEditor.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfileRowView.hpp>
-#include <AppWidgets/Kit/IconRegistry.hpp>
-#include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfilesSection.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
+#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtGui/QHideEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -29,7 +29,7 @@ CustomProfilesSection::CustomProfilesSection(Actions actions, QWidget* parent)
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
     auto* title = new QLabel(tr("Custom profiles"), this);
-    TextStyle::setSize(title, TextStyle::Size::headline, QFont::Bold);
+    TextStyle::setSize(title, TextStyle::Size::body, QFont::Bold);
     auto* subtitle = new QLabel(tr("Set fan response by temperature."), this);
     TextStyle::setSize(subtitle, TextStyle::Size::callout);
     TextStyle::setSecondary(subtitle);
@@ -53,8 +53,7 @@ CustomProfilesSection::CustomProfilesSection(Actions actions, QWidget* parent)
     emptyLayout->setContentsMargins(0, 0, 0, 0);
     emptyButton_->setText(tr("Create your first temperature curve"));
     emptyButton_->setAccessibleName(emptyButton_->text());
-    IconRegistry::apply(emptyButton_,
-                                QStringLiteral("point.topleft.down.curvedto.point.bottomright.up"));
+    IconRegistry::apply(emptyButton_, QStringLiteral("point.topleft.down.curvedto.point.bottomright.up"));
     emptyButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     emptyButton_->setAutoRaise(true);
     emptyButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -56,7 +56,8 @@ void Disclosure::setExpanded(bool expanded) {
 }
 
 bool Disclosure::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == toggle_ && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)) {
+    if (watched == toggle_ &&
+        (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)) {
         showIndicator();
     }
     return QWidget::eventFilter(watched, event);
@@ -75,7 +76,8 @@ void Disclosure::showIndicator() {
         QStyleOption option;
         option.initFrom(toggle_);
         option.rect = QRect(0, 0, side, side);
-        toggle_->style()->drawPrimitive(expanded_ ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight,
+        toggle_->style()->drawPrimitive(expanded_ ? QStyle::PE_IndicatorArrowDown
+                                                  : QStyle::PE_IndicatorArrowRight,
                                         &option, &painter, toggle_);
         if (!symbol_.isEmpty()) {
             const QColor ink = toggle_->palette().color(QPalette::ButtonText);

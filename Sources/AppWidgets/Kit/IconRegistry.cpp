@@ -52,6 +52,17 @@ void magnifier(QPainter& painter, bool plus) {
     }
 }
 
+// Three copies of a blade drawn from the origin, a third of a turn apart around the centre.
+void fanBlades(QPainter& painter, const QPainterPath& blade) {
+    for (int turn = 0; turn < 3; ++turn) {
+        painter.save();
+        painter.translate(8, 8);
+        painter.rotate(120.0 * turn);
+        painter.drawPath(blade);
+        painter.restore();
+    }
+}
+
 void circle(QPainter& painter) {
     painter.drawEllipse(QPointF(8, 8), 6.5, 6.5);
 }
@@ -83,9 +94,13 @@ void shieldExclamation(QPainter& painter) {
 const QHash<QString, Drawing>& drawings() {
     static const QHash<QString, Drawing> table{
         {QStringLiteral("chevron.left"),
-         [](QPainter& p, const QColor&) { p.drawPolyline(QPolygonF({{10, 3}, {5, 8}, {10, 13}})); }},
+         [](QPainter& p, const QColor&) {
+             p.drawPolyline(QPolygonF({{10, 3}, {5, 8}, {10, 13}}));
+         }},
         {QStringLiteral("chevron.right"),
-         [](QPainter& p, const QColor&) { p.drawPolyline(QPolygonF({{6, 3}, {11, 8}, {6, 13}})); }},
+         [](QPainter& p, const QColor&) {
+             p.drawPolyline(QPolygonF({{6, 3}, {11, 8}, {6, 13}}));
+         }},
         {QStringLiteral("minus.magnifyingglass"), [](QPainter& p, const QColor&) { magnifier(p, false); }},
         {QStringLiteral("plus.magnifyingglass"), [](QPainter& p, const QColor&) { magnifier(p, true); }},
         {QStringLiteral("dot.radiowaves.right"),
@@ -135,33 +150,23 @@ const QHash<QString, Drawing>& drawings() {
          }},
         {QStringLiteral("fan"),
          [](QPainter& p, const QColor&) {
-             for (int blade = 0; blade < 3; ++blade) {
-                 p.save();
-                 p.translate(8, 8);
-                 p.rotate(120.0 * blade);
-                 QPainterPath path;
-                 path.moveTo(0, 0);
-                 path.cubicTo(1, -6, 5, -6, 4, -2);
-                 p.drawPath(path);
-                 p.restore();
-             }
+             QPainterPath blade;
+             blade.moveTo(0, 0);
+             blade.cubicTo(1, -6, 5, -6, 4, -2);
+             fanBlades(p, blade);
              p.drawEllipse(QPointF(8, 8), 1.2, 1.2);
          }},
         {QStringLiteral("fan.fill"),
          [](QPainter& p, const QColor& ink) {
+             QPainterPath blade;
+             blade.moveTo(0, 0);
+             blade.cubicTo(-3.5, -2, -2.5, -7, 0.5, -7);
+             blade.cubicTo(3, -7, 2.5, -3, 0, 0);
+             const QPen pen = p.pen();
+             p.setPen(Qt::NoPen);
              p.setBrush(ink);
-             for (int blade = 0; blade < 3; ++blade) {
-                 p.save();
-                 p.translate(8, 8);
-                 p.rotate(120.0 * blade);
-                 QPainterPath path;
-                 path.moveTo(0, 0);
-                 path.cubicTo(-3.5, -2, -2.5, -7, 0.5, -7);
-                 path.cubicTo(3, -7, 2.5, -3, 0, 0);
-                 p.setPen(Qt::NoPen);
-                 p.drawPath(path);
-                 p.restore();
-             }
+             fanBlades(p, blade);
+             p.setPen(pen);
              p.drawEllipse(QPointF(8, 8), 1.6, 1.6);
          }},
         {QStringLiteral("rectangle.fill"),
@@ -220,7 +225,8 @@ const QHash<QString, Drawing>& drawings() {
                  p.rotate(60.0 * arm);
                  p.drawLine(QPointF(0, -6.5), QPointF(0, 6.5));
                  for (const double end : {-1.0, 1.0}) {
-                     p.drawPolyline(QPolygonF({QPointF(-2, end * 6.2), QPointF(0, end * 4.2), QPointF(2, end * 6.2)}));
+                     p.drawPolyline(
+                         QPolygonF({QPointF(-2, end * 6.2), QPointF(0, end * 4.2), QPointF(2, end * 6.2)}));
                  }
                  p.restore();
              }

@@ -60,7 +60,9 @@ int CapsuleLabel::symbolSize() const {
 }
 
 void CapsuleLabel::renderSymbol() {
-    symbol_ = symbolName_.isEmpty() ? QPixmap() : IconRegistry::icon(symbolName_, colour_).pixmap(symbolSize(), symbolSize());
+    symbol_ = symbolName_.isEmpty()
+                  ? QPixmap()
+                  : IconRegistry::icon(symbolName_, colour_).pixmap(symbolSize(), symbolSize());
 }
 
 void CapsuleLabel::changeEvent(QEvent* event) {

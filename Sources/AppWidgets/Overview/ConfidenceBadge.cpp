@@ -1,6 +1,6 @@
 // The confidence badge's text and what it reads aloud.
-#include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppFeatures/Presentation/PresentationFormatters.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Overview/ConfidenceBadge.hpp>
 
 namespace orvella {

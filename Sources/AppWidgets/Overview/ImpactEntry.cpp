@@ -1,6 +1,6 @@
 // The impact entry's layout and score pairs.
-#include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppFeatures/Overview/ImpactScorePairs.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Overview/ImpactEntry.hpp>
 #include <AppWidgets/Overview/ImpactRow.hpp>
 #include <QtWidgets/QHBoxLayout>

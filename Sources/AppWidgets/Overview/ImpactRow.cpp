@@ -1,9 +1,9 @@
 // The impact row's layout and texts.
+#include <AppFeatures/Overview/ImpactRowPresentation.hpp>
+#include <AppWidgets/Kit/ElidedLabel.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
-#include <AppFeatures/Overview/ImpactRowPresentation.hpp>
-#include <AppWidgets/Kit/ElidedLabel.hpp>
 #include <AppWidgets/Overview/ImpactRow.hpp>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>

@@ -1,8 +1,8 @@
 // The metric card's layout and surface.
+#include <AppWidgets/Kit/ElidedLabel.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
-#include <AppWidgets/Kit/ElidedLabel.hpp>
 #include <AppWidgets/Overview/MetricCard.hpp>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>

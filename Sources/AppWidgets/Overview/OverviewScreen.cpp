@@ -2,9 +2,9 @@
 #include <AppFeatures/Dashboard/DashboardViewModel.hpp>
 #include <AppFeatures/Overview/OverviewPresentation.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
+#include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Kit/ScreenPage.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
-#include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Overview/ImpactRow.hpp>
 #include <AppWidgets/Overview/MetricCard.hpp>
 #include <AppWidgets/Overview/OverviewScreen.hpp>
@@ -42,7 +42,7 @@ OverviewScreen::OverviewScreen(QWidget* parent) : QScrollArea(parent) {
     auto* words = new QVBoxLayout;
     words->setSpacing(4);
     thermalTitle_ = new QLabel(header_);
-    TextStyle::setSize(thermalTitle_, TextStyle::Size::largeTitle);
+    TextStyle::setSize(thermalTitle_, TextStyle::Size::largeTitle, QFont::DemiBold);
     thermalSummary_ = new QLabel(header_);
     thermalSummary_->setWordWrap(true);
     TextStyle::setSecondary(thermalSummary_);

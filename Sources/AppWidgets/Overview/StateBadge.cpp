@@ -1,7 +1,7 @@
 // The state badge's look per state.
+#include <AppFeatures/Overview/StateBadgeStyle.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
-#include <AppFeatures/Overview/StateBadgeStyle.hpp>
 #include <AppWidgets/Overview/StateBadge.hpp>
 
 namespace orvella {

@@ -1,6 +1,6 @@
 // The technical details grid.
-#include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppFeatures/Overview/TechnicalDetailsRows.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Overview/TechnicalDetails.hpp>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>

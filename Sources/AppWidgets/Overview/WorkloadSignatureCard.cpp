@@ -1,9 +1,9 @@
 // The workload card's layout and texts.
+#include <AppFeatures/Overview/WorkloadCardPresentation.hpp>
+#include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
-#include <AppFeatures/Overview/WorkloadCardPresentation.hpp>
-#include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Overview/ConfidenceBadge.hpp>
 #include <AppWidgets/Overview/WorkloadSignatureCard.hpp>
 #include <QtWidgets/QGridLayout>
