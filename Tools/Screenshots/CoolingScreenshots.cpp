@@ -6,7 +6,6 @@
 #include <AppWidgets/Cooling/CoolingDecisionDisclosure.hpp>
 #include <AppWidgets/Cooling/CoolingScreen.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
-#include <QtWidgets/QApplication>
 #include <functional>
 
 namespace orvella::screenshots {

@@ -5,7 +5,6 @@
 #include <AppWidgets/History/HistoryControls.hpp>
 #include <AppWidgets/History/HistoryScreen.hpp>
 #include <AppWidgets/History/HistorySharedState.hpp>
-#include <QtWidgets/QApplication>
 #include <functional>
 
 namespace orvella::screenshots {

@@ -4,7 +4,6 @@
 #include <AppFeatures/Overview/Testing/OverviewFixtures.hpp>
 #include <AppWidgets/Overview/ImpactScreen.hpp>
 #include <AppWidgets/Overview/OverviewScreen.hpp>
-#include <QtWidgets/QApplication>
 #include <functional>
 
 namespace orvella::screenshots {

@@ -70,7 +70,6 @@ CoolingScreen::CoolingScreen(CoolingScreenInputs inputs, Actions actions, QWidge
     : QScrollArea(parent), inputs_(std::move(inputs)), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("cooling.screen"));
     setAccessibleName(title());
-    // The column stays at most 720 wide.
     QVBoxLayout* layout = setUpScreenPage(this, {.padding = 28, .spacing = 20, .maximumColumnWidth = 720});
     QWidget* column = layout->parentWidget();
 
