@@ -18,16 +18,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace orvella {
-namespace {
-
-void setTextIfChanged(QLabel* label, const QString& text) {
-    if (label->text() != text) {
-        label->setText(text);
-    }
-}
-
-} // namespace
-
 OverviewScreen::OverviewScreen(QWidget* parent) : QScrollArea(parent) {
     setObjectName(QStringLiteral("overview.screen"));
     setAccessibleName(title());
@@ -117,8 +107,8 @@ QString OverviewScreen::title() {
 void OverviewScreen::setSnapshot(const DashboardSnapshot& snapshot) {
     const OverviewPresentation overview(snapshot);
     const ProductThermalState state = snapshot.host().thermalState;
-    setTextIfChanged(thermalTitle_, overview.thermalTitle());
-    setTextIfChanged(thermalSummary_, overview.thermalSummary());
+    thermalTitle_->setText(overview.thermalTitle());
+    thermalSummary_->setText(overview.thermalSummary());
     badge_->setState(state);
     header_->setAccessibleName(overview.thermalTitle());
     header_->setAccessibleDescription(overview.thermalSummary());

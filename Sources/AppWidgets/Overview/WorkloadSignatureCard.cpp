@@ -13,16 +13,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace orvella {
-namespace {
-
-void setTextIfChanged(QLabel* label, const QString& text) {
-    if (label->text() != text) {
-        label->setText(text);
-    }
-}
-
-} // namespace
-
 WorkloadSignatureCard::WorkloadSignatureCard(QWidget* parent)
     : CardSurface(parent), symbol_(new QLabel(this)), statusTitle_(new QLabel(this)), name_(new QLabel(this)),
       statusLine_(new QLabel(this)), badge_(new ConfidenceBadge(this)),
@@ -88,16 +78,16 @@ void WorkloadSignatureCard::setMatch(const WorkloadSignatureMatch& match, std::u
         TextStyle::setInk(statusTitle_, tint_);
         badge_->setTint(tint_);
     }
-    setTextIfChanged(statusTitle_, card.statusTitle());
-    setTextIfChanged(name_, card.displayName());
+    statusTitle_->setText(card.statusTitle());
+    name_->setText(card.displayName());
     const std::optional<QString> line = card.statusLine();
-    setTextIfChanged(statusLine_, line.value_or(QString()));
+    statusLine_->setText(line.value_or(QString()));
     statusLine_->setVisible(line.has_value());
     badge_->setValue(match.confidence());
-    setTextIfChanged(maturity_, card.maturityText());
-    setTextIfChanged(previousMatches_, card.previousMatchesText());
+    maturity_->setText(card.maturityText());
+    previousMatches_->setText(card.previousMatchesText());
     const bool showsProcesses = card.showsProcesses();
-    setTextIfChanged(processes_, showsProcesses ? card.processesText() : QString());
+    processes_->setText(showsProcesses ? card.processesText() : QString());
     processesTitle_->setVisible(showsProcesses);
     processes_->setVisible(showsProcesses);
     // The card contains its parts rather than reading as one: it is named after the workload.
