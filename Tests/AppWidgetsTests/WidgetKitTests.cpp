@@ -6,11 +6,41 @@
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 namespace orvella {
 namespace {
+
+// The pixels the symbol covers, and whether each is within rounding of the colour it was asked for.
+struct Coverage {
+    QImage image;
+    int opaque = 0;
+    int offColour = 0;
+};
+
+Coverage coverage(const QIcon& icon, const QColor& colour) {
+    Coverage result{.image = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32)};
+    const QImage& image = result.image;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) < 200) {
+                continue;
+            }
+            ++result.opaque;
+            const int distance = std::abs(qRed(pixel) - colour.red()) +
+                                 std::abs(qGreen(pixel) - colour.green()) +
+                                 std::abs(qBlue(pixel) - colour.blue());
+            result.offColour += distance > 12 ? 1 : 0;
+        }
+    }
+    return result;
+}
 
 TEST(IconRegistry, EverySymbolDrawsAndKeepsItsName) {
     for (const char* symbol :
@@ -32,6 +62,44 @@ TEST(IconRegistry, EverySymbolDrawsAndKeepsItsName) {
     IconRegistry::apply(&button, QStringLiteral("xmark"));
     EXPECT_EQ(button.property(IconRegistry::symbolProperty).toString(), "xmark");
     EXPECT_EQ(IconRegistry::themeName(QStringLiteral("chevron.left")), "go-previous");
+}
+
+TEST(IconRegistry, DrawsEachScreensSymbolsInTheColourAskedForWithClearCutOuts) {
+    struct Case {
+        const char* symbol;
+        // For a filled shape, a pixel of its mark at 32 × 32: cleared, so the surface beneath shows through.
+        std::optional<QPoint> cutOut;
+    };
+    // A few symbols from each screen, filled and outlined.
+    const Case cases[] = {
+        {"checkmark.circle.fill", QPoint(14, 20)},
+        {"exclamationmark.shield.fill", QPoint(16, 13)},
+        {"exclamationmark.octagon.fill", QPoint(16, 12)},
+        {"sparkles", {}},
+        {"info.circle", {}},
+        {"slider.horizontal.3", {}},
+        {"app.fill", {}},
+        {"chevron.right", {}},
+        {"plus", {}},
+        {"waveform.badge.magnifyingglass", {}},
+    };
+    const QColor orange(0xFF, 0x95, 0x00);
+    for (const Case& c : cases) {
+        const QString symbol = QString::fromLatin1(c.symbol);
+        EXPECT_TRUE(IconRegistry::draws(symbol)) << c.symbol;
+        const Coverage tinted = coverage(IconRegistry::icon(symbol, orange), orange);
+        EXPECT_GT(tinted.opaque, 0) << c.symbol;
+        EXPECT_EQ(tinted.offColour, 0) << c.symbol;
+        if (c.cutOut) {
+            EXPECT_EQ(qAlpha(tinted.image.pixel(*c.cutOut)), 0) << c.symbol;
+        }
+    }
+    // No colour: the palette's text colour (a theme icon may stand in for mapped names, so a drawn-only one).
+    const QColor text = QApplication::palette().color(QPalette::ButtonText);
+    const Coverage plain = coverage(IconRegistry::icon(QStringLiteral("sparkles")), text);
+    EXPECT_GT(plain.opaque, 0);
+    EXPECT_EQ(plain.offColour, 0);
+    EXPECT_FALSE(IconRegistry::draws(QStringLiteral("unknown.symbol")));
 }
 
 TEST(ElidedLabel, ElidesToItsWidthAndKeepsTheWholeTextForAssistiveTechnology) {
@@ -61,6 +129,41 @@ TEST(Disclosure, ShowsItsContentAndSignalsEachChangeOnce) {
     disclosure.setExpanded(false);
     EXPECT_FALSE(content->isVisible());
     EXPECT_EQ(changes, 2);
+}
+
+TEST(Disclosure, StaysFlatWhenExpandedAndShowsItsSymbolAfterTheArrow) {
+    Disclosure disclosure(QStringLiteral("Why this decision"));
+    disclosure.setContent(new QLabel(QStringLiteral("rows")));
+    QToolButton* toggle = disclosure.toggle();
+    // A checked tool button draws a sunken panel in this style.
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    toggle->setStyle(fusion.get());
+    disclosure.show();
+    QApplication::processEvents();
+    const QSize arrowOnly = toggle->iconSize();
+    const QImage collapsed = toggle->grab().toImage();
+
+    disclosure.setSymbol(QStringLiteral("sparkles"));
+    EXPECT_EQ(toggle->property(IconRegistry::symbolProperty).toString(), "sparkles");
+    EXPECT_EQ(toggle->iconSize().height(), arrowOnly.height());
+    EXPECT_GT(toggle->iconSize().width(), 2 * arrowOnly.width()); // the arrow, a gap, then the symbol
+    disclosure.setSymbol(QString());
+    EXPECT_EQ(toggle->iconSize(), arrowOnly);
+
+    toggle->click();
+    ASSERT_TRUE(disclosure.isExpanded());
+    QApplication::processEvents();
+    const QImage expanded = toggle->grab().toImage();
+    ASSERT_EQ(expanded.size(), collapsed.size());
+    // Only the arrow turns: the button's edges, where a pressed panel would draw its frame, stay as they were.
+    int changedEdgePixels = 0;
+    for (int y = 0; y < expanded.height(); ++y) {
+        for (int x = 0; x < expanded.width(); ++x) {
+            const bool edge = x == 0 || y == 0 || x == expanded.width() - 1 || y == expanded.height() - 1;
+            changedEdgePixels += edge && expanded.pixel(x, y) != collapsed.pixel(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(changedEdgePixels, 0);
 }
 
 TEST(FitSwitcher, ShowsTheFirstChoiceThatFits) {

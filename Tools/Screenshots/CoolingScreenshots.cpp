@@ -6,7 +6,6 @@
 #include <AppWidgets/Cooling/CoolingDecisionDisclosure.hpp>
 #include <AppWidgets/Cooling/CoolingScreen.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
-#include <QtWidgets/QApplication>
 #include <functional>
 
 namespace orvella::screenshots {
@@ -108,20 +107,13 @@ bool renderCooling(const QString& folder) {
     };
     bool ok = true;
     for (const State& state : states) {
-        for (const QSize size : windowSizes) {
-            CoolingScreen screen(state.inputs(), {});
-            screen.resize(size);
-            screen.show();
-            QApplication::processEvents();
-            state.prepare(screen);
-            const QString name = QStringLiteral("%1-%2x%3")
-                                     .arg(QLatin1String(state.name))
-                                     .arg(size.width())
-                                     .arg(size.height());
-            ok = save(screen, folder, name) && ok;
-            // The whole page at the same width, so that what lies below the fold can be reviewed too.
-            ok = save(*screen.widget(), folder, name + QStringLiteral("-page")) && ok;
-        }
+        ok = saveAtWindowSizes<CoolingScreen>(
+                 folder, QLatin1String(state.name),
+                 [&state] {
+                     return std::make_unique<CoolingScreen>(state.inputs(), CoolingScreen::Actions{});
+                 },
+                 state.prepare) &&
+             ok;
     }
     return ok;
 }

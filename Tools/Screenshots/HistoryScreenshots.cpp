@@ -5,7 +5,6 @@
 #include <AppWidgets/History/HistoryControls.hpp>
 #include <AppWidgets/History/HistoryScreen.hpp>
 #include <AppWidgets/History/HistorySharedState.hpp>
-#include <QtWidgets/QApplication>
 #include <functional>
 
 namespace orvella::screenshots {
@@ -30,20 +29,10 @@ bool renderHistory(const QString& folder) {
     };
     bool ok = true;
     for (const State& state : states) {
-        for (const QSize size : windowSizes) {
-            HistoryScreen screen(state.snapshot());
-            screen.resize(size);
-            screen.show();
-            QApplication::processEvents();
-            state.prepare(screen);
-            const QString name = QStringLiteral("%1-%2x%3")
-                                     .arg(QLatin1String(state.name))
-                                     .arg(size.width())
-                                     .arg(size.height());
-            ok = save(screen, folder, name) && ok;
-            // The whole page at the same width, so that the charts below the fold can be reviewed too.
-            ok = save(*screen.widget(), folder, name + QStringLiteral("-page")) && ok;
-        }
+        ok = saveAtWindowSizes<HistoryScreen>(
+                 folder, QLatin1String(state.name),
+                 [&state] { return std::make_unique<HistoryScreen>(state.snapshot()); }, state.prepare) &&
+             ok;
     }
     // The controls row on its own, where the full layout just fits and just does not.
     HistorySharedState shared(

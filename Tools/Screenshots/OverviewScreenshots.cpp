@@ -4,7 +4,6 @@
 #include <AppFeatures/Overview/Testing/OverviewFixtures.hpp>
 #include <AppWidgets/Overview/ImpactScreen.hpp>
 #include <AppWidgets/Overview/OverviewScreen.hpp>
-#include <QtWidgets/QApplication>
 #include <functional>
 
 namespace orvella::screenshots {
@@ -14,20 +13,14 @@ namespace {
 template <typename Screen>
 bool renderStates(const QString& folder, const char* name, const DashboardSnapshot& snapshot,
                   const std::function<void(Screen&)>& prepare) {
-    bool ok = true;
-    for (const QSize size : windowSizes) {
-        Screen screen;
-        screen.setSnapshot(snapshot);
-        prepare(screen);
-        screen.resize(size);
-        screen.show();
-        QApplication::processEvents();
-        const QString file =
-            QStringLiteral("%1-%2x%3").arg(QLatin1String(name)).arg(size.width()).arg(size.height());
-        ok = save(screen, folder, file) && ok;
-        ok = save(*screen.widget(), folder, file + QStringLiteral("-page")) && ok;
-    }
-    return ok;
+    return saveAtWindowSizes<Screen>(
+        folder, QLatin1String(name),
+        [&snapshot] {
+            auto screen = std::make_unique<Screen>();
+            screen->setSnapshot(snapshot);
+            return screen;
+        },
+        prepare);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// Writes one rendered widget into a PNG file.
+// Writes rendered widgets into PNG files.
 #include "ScreenshotSupport.hpp"
 
 #include <QtCore/QDir>
@@ -18,6 +18,23 @@ bool save(QWidget& widget, const QString& folder, const QString& name) {
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+bool saveAtWindowSizes(const QString& folder, const QString& name,
+                       const std::function<std::unique_ptr<QScrollArea>()>& make,
+                       const std::function<void(QScrollArea&)>& prepare) {
+    bool ok = true;
+    for (const QSize size : windowSizes) {
+        const std::unique_ptr<QScrollArea> screen = make();
+        screen->resize(size);
+        screen->show();
+        QApplication::processEvents();
+        prepare(*screen);
+        const QString file = QStringLiteral("%1-%2x%3").arg(name).arg(size.width()).arg(size.height());
+        ok = save(*screen, folder, file) && ok;
+        ok = save(*screen->widget(), folder, file + QStringLiteral("-page")) && ok;
+    }
+    return ok;
 }
 
 } // namespace orvella::screenshots

@@ -3,6 +3,9 @@
 
 #include <QtCore/QSize>
 #include <QtCore/QString>
+#include <QtWidgets/QScrollArea>
+#include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -15,6 +18,22 @@ inline constexpr double fixtureEnd = 1772474400;
 
 // Shows the widget, lets it lay out, and writes <folder>/<name>.png; false (and a message) on failure.
 bool save(QWidget& widget, const QString& folder, const QString& name);
+
+// Renders a screen in one state at each window size, as the window shows it (<name>-<w>x<h>) and as the whole
+// page at that width (…-page), so that what lies below the fold can be reviewed too. `prepare` runs once the
+// screen is shown and laid out.
+bool saveAtWindowSizes(const QString& folder, const QString& name,
+                       const std::function<std::unique_ptr<QScrollArea>()>& make,
+                       const std::function<void(QScrollArea&)>& prepare);
+
+template <typename Screen>
+bool saveAtWindowSizes(const QString& folder, const QString& name,
+                       const std::function<std::unique_ptr<Screen>()>& make,
+                       const std::function<void(Screen&)>& prepare) {
+    return saveAtWindowSizes(
+        folder, name, [&make]() -> std::unique_ptr<QScrollArea> { return make(); },
+        [&prepare](QScrollArea& screen) { prepare(static_cast<Screen&>(screen)); });
+}
 
 // One renderer per screen; each returns false when any of its images could not be written.
 bool renderHistory(const QString& folder);

@@ -1,10 +1,9 @@
 // Filling the decision card from the snapshot and the control state.
 #include <AppFeatures/Cooling/CoolingDecisionExplanation.hpp>
 #include <AppWidgets/Cooling/CoolingDecisionDisclosure.hpp>
-#include <AppWidgets/Cooling/CoolingSymbols.hpp>
 #include <AppWidgets/Cooling/SymbolLabel.hpp>
-#include <AppWidgets/Cooling/TextStyle.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -18,6 +17,7 @@ CoolingDecisionDisclosure::CoolingDecisionDisclosure(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(disclosure_);
+    disclosure_->setSymbol(QStringLiteral("sparkles"));
     TextStyle::setSize(disclosure_->toggle(), TextStyle::Size::callout, QFont::DemiBold);
 
     auto* content = new QWidget;

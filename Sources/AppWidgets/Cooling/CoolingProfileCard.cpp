@@ -1,9 +1,9 @@
 // Drawing and updating a profile card.
 #include <AppWidgets/Cooling/CoolingProfileCard.hpp>
-#include <AppWidgets/Cooling/CoolingSymbols.hpp>
-#include <AppWidgets/Cooling/TextStyle.hpp>
-#include <AppWidgets/Cooling/TintColour.hpp>
 #include <AppWidgets/Kit/BusyIndicator.hpp>
+#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
 #include <QtCore/QEvent>
 #include <QtGui/QFocusEvent>
 #include <QtGui/QPainter>
@@ -73,8 +73,10 @@ void CoolingProfileCard::setMarks(bool isRequested, bool isEffective, bool isPen
 
 void CoolingProfileCard::refresh() {
     const QColor tint = tintColour(presentation_.tint(), palette());
-    CoolingSymbols::apply(symbol_, presentation_.symbol(), 20, tint);
-    CoolingSymbols::apply(check_, QStringLiteral("checkmark.circle.fill"), 16, tint);
+    IconRegistry::apply(symbol_, presentation_.symbol(), 20, tint);
+    symbol_->setFixedSize(20, 20);
+    IconRegistry::apply(check_, QStringLiteral("checkmark.circle.fill"), 16, tint);
+    check_->setFixedSize(16, 16);
     const auto mark = presentation_.trailingMark();
     progress_->setVisible(mark == CoolingProfileButtonPresentation::TrailingMark::progress);
     check_->setVisible(mark == CoolingProfileButtonPresentation::TrailingMark::checkmark);

@@ -4,16 +4,17 @@
 #include <AppWidgets/Cooling/CoolingDecisionDisclosure.hpp>
 #include <AppWidgets/Cooling/CoolingProfileCard.hpp>
 #include <AppWidgets/Cooling/CoolingScreen.hpp>
-#include <AppWidgets/Cooling/CoolingSymbols.hpp>
 #include <AppWidgets/Cooling/StatusBadge.hpp>
 #include <AppWidgets/Cooling/SymbolLabel.hpp>
-#include <AppWidgets/Cooling/TextStyle.hpp>
-#include <AppWidgets/Cooling/TintColour.hpp>
 #include <AppWidgets/Cooling/TintedPanel.hpp>
 #include <AppWidgets/Kit/AdaptiveGridLayout.hpp>
 #include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
+#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/ScreenPage.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
 #include <QtCore/QEvent>
 #include <QtGui/QAction>
 #include <QtWidgets/QBoxLayout>
@@ -69,20 +70,8 @@ CoolingScreen::CoolingScreen(CoolingScreenInputs inputs, Actions actions, QWidge
     : QScrollArea(parent), inputs_(std::move(inputs)), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("cooling.screen"));
     setAccessibleName(title());
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    // The column stays at most 720 wide and keeps to the leading edge of a wider window.
-    auto* page = new QWidget;
-    auto* pageLayout = row(page, 0);
-    pageLayout->setContentsMargins(28, 28, 28, 28);
-    auto* column = new QWidget(page);
-    column->setMaximumWidth(720);
-    pageLayout->addWidget(column, 1, Qt::AlignTop);
-    pageLayout->addStretch(0);
-    auto* layout = stack(column, 20);
+    QVBoxLayout* layout = setUpScreenPage(this, {.padding = 28, .spacing = 20, .maximumColumnWidth = 720});
+    QWidget* column = layout->parentWidget();
 
     layout->addWidget(buildHeader());
     layout->addWidget(buildFanlessCard());
@@ -107,7 +96,6 @@ CoolingScreen::CoolingScreen(CoolingScreenInputs inputs, Actions actions, QWidge
     layout->addWidget(safetyNote);
     layout->addWidget(buildDetails());
     layout->addStretch();
-    setWidget(page);
     refresh();
 }
 
@@ -151,7 +139,8 @@ QWidget* CoolingScreen::buildFanlessCard() {
     card->setObjectName(QStringLiteral("cooling.fanless"));
     auto* layout = row(card, 14);
     auto* symbol = new QLabel(card);
-    CoolingSymbols::apply(symbol, QStringLiteral("checkmark.shield"), 24, green());
+    IconRegistry::apply(symbol, QStringLiteral("checkmark.shield"), 24, green());
+    symbol->setFixedSize(24, 24);
     layout->addWidget(symbol, 0, Qt::AlignTop);
     auto* texts = new QWidget(card);
     auto* textLayout = stack(texts, 4);
@@ -234,7 +223,7 @@ void CoolingScreen::buildQuickActions(QVBoxLayout* column) {
     coolNowMenu_->setObjectName(QStringLiteral("cooling.cool-now.begin"));
     coolNowMenu_->setText(tr("Cool Now"));
     coolNowMenu_->setAccessibleName(tr("Cool Now"));
-    CoolingSymbols::apply(coolNowMenu_, QStringLiteral("snowflake"));
+    IconRegistry::apply(coolNowMenu_, QStringLiteral("snowflake"));
     coolNowMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     coolNowMenu_->setPopupMode(QToolButton::InstantPopup);
     coolNowMenu_->setAutoRaise(true);
@@ -254,7 +243,7 @@ void CoolingScreen::buildQuickActions(QVBoxLayout* column) {
     returnToApple_ = new QPushButton(tr("Return to Apple"), quickActionsRow_);
     returnToApple_->setObjectName(QStringLiteral("cooling.return-to-apple"));
     returnToApple_->setAccessibleName(tr("Return to Apple"));
-    CoolingSymbols::apply(returnToApple_, QStringLiteral("arrow.uturn.backward.circle"));
+    IconRegistry::apply(returnToApple_, QStringLiteral("arrow.uturn.backward.circle"));
     connect(returnToApple_, &QPushButton::clicked, this, [this] {
         if (actions_.returnToApple) {
             actions_.returnToApple();
@@ -275,7 +264,8 @@ QWidget* CoolingScreen::buildActionErrorCard() {
     actionErrorCard_->setObjectName(QStringLiteral("cooling.action-error"));
     auto* layout = row(actionErrorCard_, 12);
     auto* symbol = new QLabel(actionErrorCard_);
-    CoolingSymbols::apply(symbol, QStringLiteral("exclamationmark.triangle.fill"), 16, orange());
+    IconRegistry::apply(symbol, QStringLiteral("exclamationmark.triangle.fill"), 16, orange());
+    symbol->setFixedSize(16, 16);
     layout->addWidget(symbol, 0, Qt::AlignTop);
     actionErrorMessage_ = wrappedLabel(QString(), actionErrorCard_);
     TextStyle::setSize(actionErrorMessage_, TextStyle::Size::callout);
@@ -285,7 +275,7 @@ QWidget* CoolingScreen::buildActionErrorCard() {
     dismiss->setAutoRaise(true);
     dismiss->setAccessibleName(tr("Dismiss"));
     dismiss->setToolTip(tr("Dismiss"));
-    CoolingSymbols::apply(dismiss, QStringLiteral("xmark"));
+    IconRegistry::apply(dismiss, QStringLiteral("xmark"));
     connect(dismiss, &QToolButton::clicked, this, [this] {
         if (actions_.dismissError) {
             actions_.dismissError();
@@ -323,7 +313,8 @@ QWidget* CoolingScreen::buildAvailabilityCard() {
     TextStyle::setSize(serviceStatus_, TextStyle::Size::caption);
     TextStyle::setSecondary(serviceStatus_);
     serviceRegistered_ = new QLabel(serviceRow_);
-    CoolingSymbols::apply(serviceRegistered_, QStringLiteral("checkmark.circle.fill"), 16, green());
+    IconRegistry::apply(serviceRegistered_, QStringLiteral("checkmark.circle.fill"), 16, green());
+    serviceRegistered_->setFixedSize(16, 16);
     serviceRegistered_->setAccessibleName(tr("Control service registered"));
     serviceRegistered_->setToolTip(tr("Control service registered"));
     enableService_ = new QPushButton(serviceRow_);
@@ -454,10 +445,12 @@ void CoolingScreen::refresh() {
     availabilityCard_->setVisible(presentation.shouldShowAvailability());
     const bool waiting = presentation.requestDiffersFromEffective();
     if (waiting) {
-        CoolingSymbols::apply(availabilitySymbol_, QStringLiteral("info.circle.fill"), 20, orange());
+        IconRegistry::apply(availabilitySymbol_, QStringLiteral("info.circle.fill"), 20, orange());
+        availabilitySymbol_->setFixedSize(20, 20);
     } else {
-        CoolingSymbols::apply(availabilitySymbol_, QStringLiteral("exclamationmark.shield"), 20,
-                              secondaryTextColour(palette()));
+        IconRegistry::apply(availabilitySymbol_, QStringLiteral("exclamationmark.shield"), 20,
+                            secondaryTextColour(palette()));
+        availabilitySymbol_->setFixedSize(20, 20);
     }
     availabilityTitle_->setText(presentation.availabilityTitle());
     primaryBlocker_->setText(presentation.primaryBlocker());

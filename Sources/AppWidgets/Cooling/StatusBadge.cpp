@@ -1,5 +1,4 @@
 // Painting the status badge.
-#include <AppWidgets/Cooling/CoolingSymbols.hpp>
 #include <AppWidgets/Cooling/StatusBadge.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <QtGui/QPainter>
@@ -29,7 +28,7 @@ void StatusBadge::paintEvent(QPaintEvent*) {
     painter.setBrush(disc);
     painter.drawEllipse(rect());
     const QRect symbolRect((side - symbolSize) / 2, (side - symbolSize) / 2, symbolSize, symbolSize);
-    CoolingSymbols::icon(symbol_, colour_).paint(&painter, symbolRect);
+    IconRegistry::icon(symbol_, colour_).paint(&painter, symbolRect);
 }
 
 } // namespace orvella

@@ -1,6 +1,6 @@
 // A symbol and its text side by side.
-#include <AppWidgets/Cooling/CoolingSymbols.hpp>
 #include <AppWidgets/Cooling/SymbolLabel.hpp>
+#include <AppWidgets/Kit/IconRegistry.hpp>
 #include <QtCore/QEvent>
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QBoxLayout>
@@ -47,7 +47,8 @@ void SymbolLabel::changeEvent(QEvent* event) {
 void SymbolLabel::drawSymbol() {
     const QColor colour = symbolColour_.isValid() ? symbolColour_ : palette().color(QPalette::WindowText);
     const int size = QFontMetrics(font()).height();
-    CoolingSymbols::apply(symbol_, symbolName_, size, colour);
+    IconRegistry::apply(symbol_, symbolName_, size, colour);
+    symbol_->setFixedSize(size, size);
 }
 
 } // namespace orvella

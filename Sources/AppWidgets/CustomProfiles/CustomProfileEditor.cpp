@@ -2,9 +2,9 @@
 #include <AppWidgets/CustomProfiles/CustomCurveChart.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfileEditor.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfilePointRow.hpp>
-#include <AppWidgets/CustomProfiles/CustomProfileSymbols.hpp>
-#include <AppWidgets/CustomProfiles/CustomProfileTextStyle.hpp>
 #include <AppWidgets/CustomProfiles/SegmentedPicker.hpp>
+#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QFrame>
@@ -43,10 +43,10 @@ QLabel* previewMetric(const QString& title, QLayout* into, QWidget* parent) {
     auto* stack = new QVBoxLayout;
     stack->setSpacing(3);
     auto* caption = new QLabel(title, parent);
-    CustomProfileTextStyle::caption(caption);
-    CustomProfileTextStyle::secondary(caption);
+    TextStyle::setSize(caption, TextStyle::Size::caption);
+    TextStyle::setSecondary(caption);
     auto* value = new QLabel(parent);
-    CustomProfileTextStyle::callout(value, true);
+    TextStyle::setSize(value, TextStyle::Size::callout, QFont::DemiBold);
     value->setAccessibleName(title);
     stack->addWidget(caption);
     stack->addWidget(value);
@@ -126,7 +126,7 @@ QWidget* CustomProfileEditor::makeHeader() {
     // Escape closes the dialog through reject(), which is what Cancel does.
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     title_ = new QLabel(logic_.title(), header);
-    CustomProfileTextStyle::headline(title_);
+    TextStyle::setSize(title_, TextStyle::Size::body, QFont::Bold);
     // The ampersand is shown, not taken as a shortcut mark.
     const QString saveTitle = tr("Save & Use");
     save_ = new QPushButton(QString(saveTitle).replace(QLatin1Char('&'), QStringLiteral("&&")), header);
@@ -154,7 +154,7 @@ QWidget* CustomProfileEditor::makeNameGroup(QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(7);
     auto* heading = new QLabel(tr("Profile name"), group);
-    CustomProfileTextStyle::headline(heading);
+    TextStyle::setSize(heading, TextStyle::Size::body, QFont::Bold);
     name_ = new QLineEdit(group);
     name_->setObjectName(QStringLiteral("custom-profile.name"));
     name_->setPlaceholderText(tr("My profile"));
@@ -169,8 +169,8 @@ QWidget* CustomProfileEditor::makeNameGroup(QWidget* parent) {
                                "cooling never decreases as temperature increases."),
                             group);
     hint->setWordWrap(true);
-    CustomProfileTextStyle::caption(hint);
-    CustomProfileTextStyle::secondary(hint);
+    TextStyle::setSize(hint, TextStyle::Size::caption);
+    TextStyle::setSecondary(hint);
     layout->addWidget(heading);
     layout->addWidget(name_);
     layout->addWidget(hint);
@@ -219,8 +219,8 @@ QWidget* CustomProfileEditor::makeBehaviourGroup(QWidget* parent) {
     labelled(assistancePicker_->accessibleName(), assistancePicker_);
     explanation_ = new QLabel(group);
     explanation_->setWordWrap(true);
-    CustomProfileTextStyle::caption(explanation_);
-    CustomProfileTextStyle::secondary(explanation_);
+    TextStyle::setSize(explanation_, TextStyle::Size::caption);
+    TextStyle::setSecondary(explanation_);
     layout->addWidget(explanation_);
     return group;
 }
@@ -245,9 +245,9 @@ QWidget* CustomProfileEditor::makePointGroup(QWidget* parent) {
     layout->setSpacing(12);
     auto* header = new QHBoxLayout;
     auto* heading = new QLabel(tr("Curve points"), group);
-    CustomProfileTextStyle::headline(heading);
+    TextStyle::setSize(heading, TextStyle::Size::body, QFont::Bold);
     addPoint_ = new QPushButton(tr("Add point"), group);
-    CustomProfileSymbols::apply(addPoint_, QStringLiteral("plus"));
+    IconRegistry::apply(addPoint_, QStringLiteral("plus"));
     connect(addPoint_, &QPushButton::clicked, this, [this] {
         logic_.addPoint();
         draftChanged();

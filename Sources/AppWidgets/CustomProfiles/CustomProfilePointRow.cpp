@@ -1,7 +1,7 @@
 // A point row of the custom profile editor.
 #include <AppWidgets/CustomProfiles/CustomProfilePointRow.hpp>
-#include <AppWidgets/CustomProfiles/CustomProfileSymbols.hpp>
-#include <AppWidgets/CustomProfiles/CustomProfileTextStyle.hpp>
+#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtCore/QSignalBlocker>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -33,8 +33,8 @@ CustomProfilePointRow::CustomProfilePointRow(CustomProfileEditorLogic& editor, s
     layout->setContentsMargins(0, 3, 0, 3);
     layout->setSpacing(12);
 
-    CustomProfileTextStyle::caption(number_);
-    CustomProfileTextStyle::secondary(number_);
+    TextStyle::setSize(number_, TextStyle::Size::caption);
+    TextStyle::setSecondary(number_);
     number_->setFixedWidth(18);
     layout->addWidget(number_);
 
@@ -73,11 +73,11 @@ CustomProfilePointRow::CustomProfilePointRow(CustomProfileEditorLogic& editor, s
     demand_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(demand_);
 
-    CustomProfileSymbols::apply(remove_, QStringLiteral("minus.circle"));
+    IconRegistry::apply(remove_, QStringLiteral("minus.circle"));
     remove_->setAutoRaise(true);
     remove_->setAccessibleName(editor_.removePointAccessibleName(index_));
     remove_->setToolTip(remove_->accessibleName());
-    CustomProfileTextStyle::secondary(remove_);
+    TextStyle::setSecondary(remove_);
     connect(remove_, &QToolButton::clicked, this, [this] { emit removeRequested(index_); });
     layout->addWidget(remove_);
 

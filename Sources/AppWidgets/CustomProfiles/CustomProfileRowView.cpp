@@ -1,9 +1,9 @@
 // A row of the custom profiles list.
 #include <AppFeatures/Charts/PlotScene.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfileRowView.hpp>
-#include <AppWidgets/CustomProfiles/CustomProfileSymbols.hpp>
-#include <AppWidgets/CustomProfiles/CustomProfileTextStyle.hpp>
 #include <AppWidgets/Kit/BusyIndicator.hpp>
+#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
@@ -72,9 +72,9 @@ CustomProfileRowView::CustomProfileRowView(const CustomCoolingProfile& profile, 
     label->addWidget(symbol_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    CustomProfileTextStyle::callout(name_, true);
-    CustomProfileTextStyle::caption(summary_);
-    CustomProfileTextStyle::secondary(summary_);
+    TextStyle::setSize(name_, TextStyle::Size::callout, QFont::DemiBold);
+    TextStyle::setSize(summary_, TextStyle::Size::caption);
+    TextStyle::setSecondary(summary_);
     texts->addWidget(name_);
     texts->addWidget(summary_);
     label->addLayout(texts, 1);
@@ -86,9 +86,9 @@ CustomProfileRowView::CustomProfileRowView(const CustomCoolingProfile& profile, 
     mark->setContentsMargins(0, 0, 0, 0);
     mark->setSpacing(4);
     auto* markSymbol = passive(new QLabel(selectedMark_));
-    CustomProfileSymbols::apply(markSymbol, QStringLiteral("checkmark.circle.fill"), 13, purple());
+    IconRegistry::apply(markSymbol, QStringLiteral("checkmark.circle.fill"), 13, purple());
     auto* markText = passive(new QLabel(tr("Selected"), selectedMark_));
-    CustomProfileTextStyle::caption(markText, true);
+    TextStyle::setSize(markText, TextStyle::Size::caption, QFont::Medium);
     QPalette tinted = markText->palette();
     tinted.setColor(QPalette::WindowText, purple());
     markText->setPalette(tinted);
@@ -99,7 +99,7 @@ CustomProfileRowView::CustomProfileRowView(const CustomCoolingProfile& profile, 
     connect(select_, &QAbstractButton::clicked, this, &CustomProfileRowView::selectClicked);
 
     // The menu is popped up rather than run in a nested loop, so list updates go on while it is open.
-    CustomProfileSymbols::apply(actionsButton_, QStringLiteral("ellipsis"));
+    IconRegistry::apply(actionsButton_, QStringLiteral("ellipsis"));
     actionsButton_->setAutoRaise(true);
     actionsButton_->setFixedSize(24, 24);
     actionsButton_->setAccessibleName(tr("Profile actions"));
@@ -121,8 +121,8 @@ void CustomProfileRowView::setContent(const CustomProfileRow& row, const CustomC
     select_->setEnabled(row.selectEnabled);
     name_->setText(row.name);
     summary_->setText(row.curveSummary);
-    CustomProfileSymbols::apply(symbol_, QStringLiteral("slider.horizontal.3"), 16,
-                                row.selected ? purple() : palette().color(QPalette::PlaceholderText));
+    IconRegistry::apply(symbol_, QStringLiteral("slider.horizontal.3"), 16,
+                        row.selected ? purple() : palette().color(QPalette::PlaceholderText));
     pending_->setVisible(row.trailingMark == CustomProfileRow::TrailingMark::pending);
     selectedMark_->setVisible(row.trailingMark == CustomProfileRow::TrailingMark::selected);
     actionsButton_->setEnabled(actionsEnabled);

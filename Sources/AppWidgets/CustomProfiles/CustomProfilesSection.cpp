@@ -1,10 +1,10 @@
 // The custom curves on the cooling screen.
 #include <AppWidgets/CustomProfiles/CustomProfileEditor.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfileRowView.hpp>
-#include <AppWidgets/CustomProfiles/CustomProfileSymbols.hpp>
-#include <AppWidgets/CustomProfiles/CustomProfileTextStyle.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfilesSection.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
+#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtGui/QHideEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -29,16 +29,16 @@ CustomProfilesSection::CustomProfilesSection(Actions actions, QWidget* parent)
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
     auto* title = new QLabel(tr("Custom profiles"), this);
-    CustomProfileTextStyle::headline(title);
+    TextStyle::setSize(title, TextStyle::Size::body, QFont::Bold);
     auto* subtitle = new QLabel(tr("Set fan response by temperature."), this);
-    CustomProfileTextStyle::callout(subtitle);
-    CustomProfileTextStyle::secondary(subtitle);
+    TextStyle::setSize(subtitle, TextStyle::Size::callout);
+    TextStyle::setSecondary(subtitle);
     titles->addWidget(title);
     titles->addWidget(subtitle);
     header->addLayout(titles);
     header->addStretch();
     newProfile_->setObjectName(QStringLiteral("custom-profile.new"));
-    CustomProfileSymbols::apply(newProfile_, QStringLiteral("plus"));
+    IconRegistry::apply(newProfile_, QStringLiteral("plus"));
     newProfile_->setAutoDefault(false);
     connect(newProfile_, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
     header->addWidget(newProfile_, 0, Qt::AlignTop);
@@ -53,13 +53,12 @@ CustomProfilesSection::CustomProfilesSection(Actions actions, QWidget* parent)
     emptyLayout->setContentsMargins(0, 0, 0, 0);
     emptyButton_->setText(tr("Create your first temperature curve"));
     emptyButton_->setAccessibleName(emptyButton_->text());
-    CustomProfileSymbols::apply(emptyButton_,
-                                QStringLiteral("point.topleft.down.curvedto.point.bottomright.up"));
+    IconRegistry::apply(emptyButton_, QStringLiteral("point.topleft.down.curvedto.point.bottomright.up"));
     emptyButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     emptyButton_->setAutoRaise(true);
     emptyButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     emptyButton_->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding: 4px; }"));
-    CustomProfileTextStyle::secondary(emptyButton_);
+    TextStyle::setSecondary(emptyButton_);
     emptyLayout->addWidget(emptyButton_);
     connect(emptyButton_, &QToolButton::clicked, this, [this] { openEditor(std::nullopt); });
     root->addWidget(empty_);

@@ -1,6 +1,7 @@
 // Icon, headline and message, centred.
 #include <AppWidgets/History/EmptyChartState.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
@@ -16,14 +17,10 @@ EmptyChartState::EmptyChartState(const QString& symbol, const QString& title, co
     IconRegistry::apply(icon, symbol, 22);
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
-    QFont headline = title_->font();
-    headline.setBold(true);
-    title_->setFont(headline);
+    TextStyle::setSize(title_, TextStyle::Size::body, QFont::Bold);
     title_->setAlignment(Qt::AlignCenter);
     layout->addWidget(title_);
-    QPalette secondary = message_->palette();
-    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-    message_->setPalette(secondary);
+    TextStyle::setSecondary(message_);
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
     layout->addWidget(message_);

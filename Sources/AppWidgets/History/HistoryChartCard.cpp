@@ -7,6 +7,7 @@
 #include <AppWidgets/History/HistoryInteractionSurface.hpp>
 #include <AppWidgets/History/HistorySharedState.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtCore/QCoreApplication>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
@@ -111,12 +112,8 @@ HistoryChartCard::HistoryChartCard(Kind kind, HistorySharedState& state, QWidget
         key->setPixmap(swatch);
         key->setProperty(IconRegistry::symbolProperty, QStringLiteral("rectangle.fill"));
         auto* keyText = new QLabel(tr("App control"), this);
-        QFont caption = keyText->font();
-        caption.setPointSizeF(caption.pointSizeF() * 0.85);
-        keyText->setFont(caption);
-        QPalette purple = keyText->palette();
-        purple.setColor(QPalette::WindowText, QColor::fromRgb(PlotColour::purple().rgb));
-        keyText->setPalette(purple);
+        TextStyle::setSize(keyText, TextStyle::Size::caption);
+        TextStyle::setInk(keyText, QColor::fromRgb(PlotColour::purple().rgb));
         header->addWidget(key);
         header->addWidget(keyText);
     }

@@ -5,6 +5,8 @@
 #include <AppWidgets/History/HistoryScreen.hpp>
 #include <AppWidgets/History/HistorySelectionSummary.hpp>
 #include <AppWidgets/History/HistorySharedState.hpp>
+#include <AppWidgets/Kit/ScreenPage.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollBar>
@@ -17,24 +19,14 @@ HistoryScreen::HistoryScreen(const DashboardSnapshot& snapshot, QWidget* parent)
       tracker_(HistoryBounds::of(snapshot.history())) {
     setObjectName(QStringLiteral("history.screen"));
     setAccessibleName(title());
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(18);
+    QVBoxLayout* layout = setUpScreenPage(this, {.padding = 24, .spacing = 18});
+    QWidget* page = layout->parentWidget();
 
     auto* header = new QWidget(page);
     header_ = new QBoxLayout(QBoxLayout::LeftToRight, header);
     header_->setContentsMargins(0, 0, 0, 0);
     headline_ = new QLabel(tr("Recent system history"), header);
-    QFont title2 = headline_->font();
-    title2.setPointSizeF(title2.pointSizeF() * 1.45);
-    title2.setWeight(QFont::DemiBold);
-    headline_->setFont(title2);
+    TextStyle::setSize(headline_, TextStyle::Size::title2, QFont::DemiBold);
     controls_ = new HistoryControls(*state_, header);
     header_->addWidget(headline_);
     header_->addStretch();
@@ -56,7 +48,6 @@ HistoryScreen::HistoryScreen(const DashboardSnapshot& snapshot, QWidget* parent)
         layout->addWidget(cards_[i]);
     }
     layout->addStretch();
-    setWidget(page);
 
     connect(state_, &HistorySharedState::selectionChanged, this, &HistoryScreen::refreshSummary);
     refreshSummary();

@@ -1,6 +1,7 @@
 // Summary card layout and painting.
 #include <AppWidgets/History/HistorySelectionSummary.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
@@ -24,12 +25,8 @@ HistorySelectionSummary::HistorySelectionSummary(QWidget* parent)
         auto* column = new QVBoxLayout;
         column->setSpacing(2);
         auto* title = new QLabel(this);
-        QFont caption = title->font();
-        caption.setPointSizeF(caption.pointSizeF() * 0.85);
-        title->setFont(caption);
-        QPalette secondary = title->palette();
-        secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-        title->setPalette(secondary);
+        TextStyle::setSize(title, TextStyle::Size::caption);
+        TextStyle::setSecondary(title);
         auto* value = new QLabel(this);
         QFont callout = value->font();
         callout.setWeight(QFont::DemiBold);

@@ -17,7 +17,10 @@ public:
     // Takes ownership of the content, hidden while collapsed.
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
-    bool isExpanded() const;
+    // A symbol of the icon registry shown between the arrow and the title; empty for none.
+    void setSymbol(const QString& symbol);
+    bool isExpanded() const { return expanded_; }
+    // The title as a flat button that shows no pressed state of its own; clicking it toggles the section.
     QToolButton* toggle() const { return toggle_; }
 
 public slots:
@@ -27,11 +30,17 @@ public slots:
 signals:
     void expandedChanged(bool expanded);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void showIndicator();
+
     QToolButton* toggle_;
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
-    bool shownExpanded_ = false;
+    QString symbol_;
+    bool expanded_ = false;
 };
 
 } // namespace orvella

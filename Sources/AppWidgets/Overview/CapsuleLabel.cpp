@@ -1,7 +1,6 @@
 // Measuring and painting a capsule label.
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Overview/CapsuleLabel.hpp>
-#include <AppWidgets/Overview/DashboardStyle.hpp>
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -61,7 +60,9 @@ int CapsuleLabel::symbolSize() const {
 }
 
 void CapsuleLabel::renderSymbol() {
-    symbol_ = symbolName_.isEmpty() ? QPixmap() : DashboardStyle::symbol(symbolName_, colour_, symbolSize());
+    symbol_ = symbolName_.isEmpty()
+                  ? QPixmap()
+                  : IconRegistry::icon(symbolName_, colour_).pixmap(symbolSize(), symbolSize());
 }
 
 void CapsuleLabel::changeEvent(QEvent* event) {

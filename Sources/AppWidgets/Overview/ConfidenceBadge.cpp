@@ -1,12 +1,12 @@
 // The confidence badge's text and what it reads aloud.
 #include <AppFeatures/Presentation/PresentationFormatters.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Overview/ConfidenceBadge.hpp>
-#include <AppWidgets/Overview/DashboardStyle.hpp>
 
 namespace orvella {
 
 ConfidenceBadge::ConfidenceBadge(QWidget* parent) : CapsuleLabel(8, 4, parent) {
-    setFont(DashboardStyle::withWeight(DashboardStyle::caption(font()), QFont::Medium));
+    TextStyle::setSize(this, TextStyle::Size::caption, QFont::Medium);
     setAccessibleName(tr("Confidence"));
 }
 

@@ -1,6 +1,6 @@
 // The impact entry's layout and score pairs.
 #include <AppFeatures/Overview/ImpactScorePairs.hpp>
-#include <AppWidgets/Overview/DashboardStyle.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Overview/ImpactEntry.hpp>
 #include <AppWidgets/Overview/ImpactRow.hpp>
 #include <QtWidgets/QHBoxLayout>
@@ -16,8 +16,8 @@ ImpactEntry::ImpactEntry(QWidget* parent) : QWidget(parent), row_(new ImpactRow(
     layout->addWidget(row_);
 
     auto* scores = new QWidget(this);
-    scores->setFont(DashboardStyle::caption(font()));
-    DashboardStyle::setSecondary(scores);
+    TextStyle::setSize(scores, TextStyle::Size::caption);
+    TextStyle::setSecondary(scores);
     auto* pairs = new QHBoxLayout(scores);
     pairs->setContentsMargins(0, 0, 0, 0);
     for (std::size_t i = 0; i < titles_.size(); ++i) {

@@ -1,7 +1,9 @@
 // The impact row's layout and texts.
 #include <AppFeatures/Overview/ImpactRowPresentation.hpp>
 #include <AppWidgets/Kit/ElidedLabel.hpp>
-#include <AppWidgets/Overview/DashboardStyle.hpp>
+#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Overview/ImpactRow.hpp>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -18,9 +20,9 @@ ImpactRow::ImpactRow(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
-    const QFont iconFont = DashboardStyle::title3(font());
-    DashboardStyle::applySymbol(icon_, QStringLiteral("app.fill"), DashboardStyle::secondary(palette()),
-                                QFontMetrics(iconFont).height());
+    const QFont iconFont = TextStyle::font(TextStyle::Size::title3);
+    IconRegistry::apply(icon_, QStringLiteral("app.fill"), QFontMetrics(iconFont).height(),
+                        secondaryTextColour(palette()));
     icon_->setFixedWidth(iconWidth);
     icon_->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon_);
@@ -29,15 +31,15 @@ ImpactRow::ImpactRow(QWidget* parent)
     texts->setSpacing(3);
     // The name is never cut: a long one wraps.
     name_->setWordWrap(true);
-    name_->setFont(DashboardStyle::withWeight(font(), QFont::Medium));
+    TextStyle::setSize(name_, TextStyle::Size::body, QFont::Medium);
     name_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    evidence_->setFont(DashboardStyle::caption(font()));
-    DashboardStyle::setSecondary(evidence_);
+    TextStyle::setSize(evidence_, TextStyle::Size::caption);
+    TextStyle::setSecondary(evidence_);
     texts->addWidget(name_);
     texts->addWidget(evidence_);
     layout->addLayout(texts, 1);
 
-    score_->setFont(DashboardStyle::withWeight(font(), QFont::DemiBold));
+    TextStyle::setSize(score_, TextStyle::Size::body, QFont::DemiBold);
     score_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Room for "100" so that the bars line up from row to row.
     score_->setMinimumWidth(QFontMetrics(score_->font()).horizontalAdvance(QStringLiteral("100")));
@@ -47,7 +49,7 @@ ImpactRow::ImpactRow(QWidget* parent)
     bar_->setTextVisible(false);
     bar_->setFixedSize(barWidth, 6);
     QPalette orange = bar_->palette();
-    orange.setColor(QPalette::Highlight, DashboardStyle::colour(PresentationTint::orange, orange));
+    orange.setColor(QPalette::Highlight, tintColour(PresentationTint::orange, orange));
     bar_->setPalette(orange);
     layout->addWidget(bar_);
 }

@@ -1,6 +1,7 @@
 // Building the impact page and passing each snapshot on.
 #include <AppWidgets/Kit/CardSurface.hpp>
-#include <AppWidgets/Overview/DashboardStyle.hpp>
+#include <AppWidgets/Kit/ScreenPage.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Overview/ImpactEntry.hpp>
 #include <AppWidgets/Overview/ImpactScreen.hpp>
 #include <QtWidgets/QLabel>
@@ -16,41 +17,33 @@ ImpactScreen::ImpactScreen(QWidget* parent)
       collecting_(new QLabel(tr("Collecting enough history to rank workloads."))) {
     setObjectName(QStringLiteral("impact.screen"));
     setAccessibleName(title());
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(10);
+    QVBoxLayout* layout = setUpScreenPage(this, {.padding = 24, .spacing = 10});
+    QWidget* page = layout->parentWidget();
 
     // The note comes first, in a section of its own.
     auto* noteSection = new CardSurface(page);
     auto* noteLayout = new QVBoxLayout(noteSection);
-    DashboardStyle::padInside(noteSection, noteLayout);
+    noteLayout->setContentsMargins(0, 0, 0, 0);
     note_->setWordWrap(true);
-    DashboardStyle::setSecondary(note_);
+    TextStyle::setSecondary(note_);
     noteLayout->addWidget(note_);
     layout->addWidget(noteSection);
     layout->addSpacing(8);
 
     // The header shows also over an empty list.
-    header_->setFont(DashboardStyle::withWeight(DashboardStyle::caption(font()), QFont::DemiBold));
-    DashboardStyle::setSecondary(header_);
+    TextStyle::setSize(header_, TextStyle::Size::caption, QFont::DemiBold);
+    TextStyle::setSecondary(header_);
     header_->setContentsMargins(4, 0, 0, 0);
     layout->addWidget(header_);
 
     list_->setParent(page);
-    DashboardStyle::padInside(list_, listLayout_);
+    listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(6);
     collecting_->setWordWrap(true);
-    DashboardStyle::setSecondary(collecting_);
+    TextStyle::setSecondary(collecting_);
     listLayout_->addWidget(collecting_);
     layout->addWidget(list_);
     layout->addStretch();
-    setWidget(page);
 }
 
 QString ImpactScreen::title() {

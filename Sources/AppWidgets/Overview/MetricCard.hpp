@@ -3,7 +3,7 @@
 #pragma once
 
 #include <AppFeatures/Overview/OverviewPresentation.hpp>
-#include <QtWidgets/QFrame>
+#include <AppWidgets/Kit/CardSurface.hpp>
 
 class QLabel;
 
@@ -11,12 +11,11 @@ namespace orvella {
 
 class ElidedLabel;
 
-class MetricCard : public QFrame {
+class MetricCard : public CardSurface {
     Q_OBJECT
 
 public:
     static constexpr int padding = 14;
-    static constexpr double cornerRadius = 14;
     static constexpr int spacing = 8;
 
     explicit MetricCard(QWidget* parent = nullptr);
@@ -28,9 +27,6 @@ public:
     // What the value and detail lines show, cut to their width.
     QString shownValue() const;
     QString shownDetail() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     MetricCardContent content_;

@@ -3,8 +3,8 @@
 #include <AppFeatures/Overview/OverviewPresentation.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
-#include <AppWidgets/Kit/IconRegistry.hpp>
-#include <AppWidgets/Overview/DashboardStyle.hpp>
+#include <AppWidgets/Kit/ScreenPage.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Overview/ImpactRow.hpp>
 #include <AppWidgets/Overview/MetricCard.hpp>
 #include <AppWidgets/Overview/OverviewScreen.hpp>
@@ -18,28 +18,11 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace orvella {
-namespace {
-
-void setTextIfChanged(QLabel* label, const QString& text) {
-    if (label->text() != text) {
-        label->setText(text);
-    }
-}
-
-} // namespace
-
 OverviewScreen::OverviewScreen(QWidget* parent) : QScrollArea(parent) {
     setObjectName(QStringLiteral("overview.screen"));
     setAccessibleName(title());
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(18);
+    QVBoxLayout* layout = setUpScreenPage(this, {.padding = 24, .spacing = 18});
+    QWidget* page = layout->parentWidget();
 
     // The state in words beside its badge, read as one element.
     header_ = new QWidget(page);
@@ -49,10 +32,10 @@ OverviewScreen::OverviewScreen(QWidget* parent) : QScrollArea(parent) {
     auto* words = new QVBoxLayout;
     words->setSpacing(4);
     thermalTitle_ = new QLabel(header_);
-    thermalTitle_->setFont(DashboardStyle::largeTitle(font()));
+    TextStyle::setSize(thermalTitle_, TextStyle::Size::largeTitle, QFont::DemiBold);
     thermalSummary_ = new QLabel(header_);
     thermalSummary_->setWordWrap(true);
-    DashboardStyle::setSecondary(thermalSummary_);
+    TextStyle::setSecondary(thermalSummary_);
     words->addWidget(thermalTitle_);
     words->addWidget(thermalSummary_);
     header->addLayout(words, 1);
@@ -77,21 +60,21 @@ OverviewScreen::OverviewScreen(QWidget* parent) : QScrollArea(parent) {
     heating->setObjectName(QStringLiteral("overview.heating-now"));
     heating->setAccessibleName(tr("Heating now"));
     auto* heatingLayout = new QVBoxLayout(heating);
-    DashboardStyle::padInside(heating, heatingLayout);
+    heatingLayout->setContentsMargins(0, 0, 0, 0);
     heatingLayout->setSpacing(10);
     auto* heatingHeader = new QHBoxLayout;
     auto* heatingTitle = new QLabel(tr("Heating now"), heating);
-    heatingTitle->setFont(DashboardStyle::headline(font()));
+    TextStyle::setSize(heatingTitle, TextStyle::Size::headline);
     auto* caveat = new QLabel(tr("Association, not causation"), heating);
-    caveat->setFont(DashboardStyle::caption(font()));
-    DashboardStyle::setSecondary(caveat);
+    TextStyle::setSize(caveat, TextStyle::Size::caption);
+    TextStyle::setSecondary(caveat);
     heatingHeader->addWidget(heatingTitle);
     heatingHeader->addStretch();
     heatingHeader->addWidget(caveat);
     heatingLayout->addLayout(heatingHeader);
     collecting_ = new QLabel(tr("Collecting enough history to rank workloads."), heating);
     collecting_->setWordWrap(true);
-    DashboardStyle::setSecondary(collecting_);
+    TextStyle::setSecondary(collecting_);
     heatingLayout->addWidget(collecting_);
     for (ImpactRow*& row : rows_) {
         row = new ImpactRow(heating);
@@ -109,13 +92,12 @@ OverviewScreen::OverviewScreen(QWidget* parent) : QScrollArea(parent) {
     disclosure_->setObjectName(QStringLiteral("overview.technical-details"));
     disclosure_->setContentsMargins(4, 0, 4, 0);
     disclosure_->toggle()->setAccessibleName(tr("Technical details"));
-    disclosure_->toggle()->setProperty(IconRegistry::symbolProperty, QStringLiteral("info.circle"));
+    disclosure_->setSymbol(QStringLiteral("info.circle"));
     details_ = new TechnicalDetails;
     disclosure_->setContent(details_);
     connect(disclosure_, &Disclosure::expandedChanged, this, &OverviewScreen::showsAdvancedToggled);
     layout->addWidget(disclosure_);
     layout->addStretch();
-    setWidget(page);
 }
 
 QString OverviewScreen::title() {
@@ -125,8 +107,8 @@ QString OverviewScreen::title() {
 void OverviewScreen::setSnapshot(const DashboardSnapshot& snapshot) {
     const OverviewPresentation overview(snapshot);
     const ProductThermalState state = snapshot.host().thermalState;
-    setTextIfChanged(thermalTitle_, overview.thermalTitle());
-    setTextIfChanged(thermalSummary_, overview.thermalSummary());
+    thermalTitle_->setText(overview.thermalTitle());
+    thermalSummary_->setText(overview.thermalSummary());
     badge_->setState(state);
     header_->setAccessibleName(overview.thermalTitle());
     header_->setAccessibleDescription(overview.thermalSummary());

@@ -2,7 +2,6 @@
 #include <AppFeatures/History/HistoryChartSpecs.hpp>
 #include <AppWidgets/Charts/PlotWidget.hpp>
 #include <AppWidgets/History/EmptyChartState.hpp>
-#include <AppWidgets/Overview/DashboardStyle.hpp>
 #include <AppWidgets/Overview/OverviewTemperatureCard.hpp>
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QStackedWidget>
@@ -15,7 +14,7 @@ OverviewTemperatureCard::OverviewTemperatureCard(QWidget* parent)
     setObjectName(QStringLiteral("overview.temperature-chart"));
     setFixedHeight(chartHeight + 2 * padding);
     auto* layout = new QVBoxLayout(this);
-    DashboardStyle::padInside(this, layout);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(stack_);
     // The same chart and texts as the history screen's temperature chart.
     empty_ = new EmptyChartState(

@@ -1,12 +1,13 @@
 // The state badge's look per state.
 #include <AppFeatures/Overview/StateBadgeStyle.hpp>
-#include <AppWidgets/Overview/DashboardStyle.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Overview/StateBadge.hpp>
 
 namespace orvella {
 
 StateBadge::StateBadge(QWidget* parent) : CapsuleLabel(10, 6, parent) {
-    setFont(DashboardStyle::withWeight(DashboardStyle::caption(font()), QFont::Medium));
+    TextStyle::setSize(this, TextStyle::Size::caption, QFont::Medium);
 }
 
 void StateBadge::setState(ProductThermalState state) {
@@ -15,7 +16,7 @@ void StateBadge::setState(ProductThermalState state) {
     }
     state_ = state;
     const StateBadgeStyle style = StateBadgeStyle::of(state);
-    setColour(DashboardStyle::colour(style.tint, palette()));
+    setColour(tintColour(style.tint, palette()));
     setSymbol(style.symbol);
     setText(style.title);
     setAccessibleName(style.title);

@@ -1,6 +1,6 @@
 // The technical details grid.
 #include <AppFeatures/Overview/TechnicalDetailsRows.hpp>
-#include <AppWidgets/Overview/DashboardStyle.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Overview/TechnicalDetails.hpp>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
@@ -8,8 +8,8 @@
 namespace orvella {
 
 TechnicalDetails::TechnicalDetails(QWidget* parent) : QWidget(parent) {
-    setFont(DashboardStyle::caption(font()));
-    DashboardStyle::setSecondary(this);
+    TextStyle::setSize(this, TextStyle::Size::caption);
+    TextStyle::setSecondary(this);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 10, 0, 0);
     grid->setHorizontalSpacing(20);

@@ -1,8 +1,10 @@
 // The workload card's layout and texts.
 #include <AppFeatures/Overview/WorkloadCardPresentation.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
+#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Overview/ConfidenceBadge.hpp>
-#include <AppWidgets/Overview/DashboardStyle.hpp>
 #include <AppWidgets/Overview/WorkloadSignatureCard.hpp>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -11,23 +13,13 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace orvella {
-namespace {
-
-void setTextIfChanged(QLabel* label, const QString& text) {
-    if (label->text() != text) {
-        label->setText(text);
-    }
-}
-
-} // namespace
-
 WorkloadSignatureCard::WorkloadSignatureCard(QWidget* parent)
     : CardSurface(parent), symbol_(new QLabel(this)), statusTitle_(new QLabel(this)), name_(new QLabel(this)),
       statusLine_(new QLabel(this)), badge_(new ConfidenceBadge(this)),
       details_(new Disclosure(tr("Recognition details"), this)) {
     setObjectName(QStringLiteral("overview.workload-signature"));
     auto* layout = new QVBoxLayout(this);
-    DashboardStyle::padInside(this, layout);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
 
     auto* status = new QHBoxLayout;
@@ -36,12 +28,12 @@ WorkloadSignatureCard::WorkloadSignatureCard(QWidget* parent)
     status->addWidget(symbol_, 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    statusTitle_->setFont(DashboardStyle::caption(font()));
-    name_->setFont(DashboardStyle::headline(font()));
+    TextStyle::setSize(statusTitle_, TextStyle::Size::caption);
+    TextStyle::setSize(name_, TextStyle::Size::headline);
     name_->setWordWrap(true);
-    statusLine_->setFont(DashboardStyle::caption(font()));
+    TextStyle::setSize(statusLine_, TextStyle::Size::caption);
     statusLine_->setWordWrap(true);
-    DashboardStyle::setSecondary(statusLine_);
+    TextStyle::setSecondary(statusLine_);
     titles->addWidget(statusTitle_);
     titles->addWidget(name_);
     titles->addWidget(statusLine_);
@@ -49,11 +41,11 @@ WorkloadSignatureCard::WorkloadSignatureCard(QWidget* parent)
     status->addWidget(badge_, 0, Qt::AlignVCenter);
     layout->addLayout(status);
 
-    details_->toggle()->setFont(DashboardStyle::caption(font()));
+    TextStyle::setSize(details_->toggle(), TextStyle::Size::caption);
     details_->toggle()->setAccessibleName(tr("Recognition details"));
     auto* content = new QWidget;
-    content->setFont(DashboardStyle::caption(font()));
-    DashboardStyle::setSecondary(content);
+    TextStyle::setSize(content, TextStyle::Size::caption);
+    TextStyle::setSecondary(content);
     auto* rows = new QGridLayout(content);
     rows->setContentsMargins(0, 6, 0, 0);
     rows->setVerticalSpacing(5);
@@ -78,24 +70,24 @@ WorkloadSignatureCard::WorkloadSignatureCard(QWidget* parent)
 
 void WorkloadSignatureCard::setMatch(const WorkloadSignatureMatch& match, std::uint64_t nowRawValue) {
     const WorkloadCardPresentation card(match, nowRawValue);
-    const QColor tint = DashboardStyle::colour(card.tint(), palette());
+    const QColor tint = tintColour(card.tint(), palette());
     if (tint != tint_ || symbol_->pixmap().isNull()) {
         tint_ = tint;
-        DashboardStyle::applySymbol(symbol_, QStringLiteral("waveform.badge.magnifyingglass"), tint_,
-                                    QFontMetrics(DashboardStyle::headline(font())).height() + 4);
-        DashboardStyle::setForeground(statusTitle_, tint_);
+        IconRegistry::apply(symbol_, QStringLiteral("waveform.badge.magnifyingglass"),
+                            QFontMetrics(TextStyle::font(TextStyle::Size::headline)).height() + 4, tint_);
+        TextStyle::setInk(statusTitle_, tint_);
         badge_->setTint(tint_);
     }
-    setTextIfChanged(statusTitle_, card.statusTitle());
-    setTextIfChanged(name_, card.displayName());
+    statusTitle_->setText(card.statusTitle());
+    name_->setText(card.displayName());
     const std::optional<QString> line = card.statusLine();
-    setTextIfChanged(statusLine_, line.value_or(QString()));
+    statusLine_->setText(line.value_or(QString()));
     statusLine_->setVisible(line.has_value());
     badge_->setValue(match.confidence());
-    setTextIfChanged(maturity_, card.maturityText());
-    setTextIfChanged(previousMatches_, card.previousMatchesText());
+    maturity_->setText(card.maturityText());
+    previousMatches_->setText(card.previousMatchesText());
     const bool showsProcesses = card.showsProcesses();
-    setTextIfChanged(processes_, showsProcesses ? card.processesText() : QString());
+    processes_->setText(showsProcesses ? card.processesText() : QString());
     processesTitle_->setVisible(showsProcesses);
     processes_->setVisible(showsProcesses);
     // The card contains its parts rather than reading as one: it is named after the workload.

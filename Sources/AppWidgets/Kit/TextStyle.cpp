@@ -1,46 +1,48 @@
 // Fonts and text colours.
-#include <AppWidgets/Cooling/TextStyle.hpp>
-#include <AppWidgets/Cooling/TintColour.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 namespace orvella::TextStyle {
+namespace {
+
+double scale(Size size) {
+    switch (size) {
+    case Size::largeTitle:
+        return 2.1;
+    case Size::title2:
+        return 1.45;
+    case Size::title3:
+        return 1.25;
+    case Size::headline:
+        return 1.05;
+    case Size::body:
+        return 1;
+    case Size::callout:
+        return 0.95;
+    case Size::caption:
+        return 0.85;
+    case Size::caption2:
+        return 0.8;
+    }
+    return 1;
+}
+
+} // namespace
+
+QFont font(Size size, QFont::Weight weight) {
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * scale(size));
+    font.setWeight(size == Size::headline && weight == QFont::Normal ? QFont::DemiBold : weight);
+    return font;
+}
 
 void setSize(QWidget* widget, Size size, QFont::Weight weight) {
-    QFont font = QApplication::font();
-    double scale = 1;
-    switch (size) {
-    case Size::title2:
-        scale = 1.45;
-        break;
-    case Size::title3:
-        scale = 1.25;
-        break;
-    case Size::headline:
-        scale = 1.05;
-        if (weight == QFont::Normal) {
-            weight = QFont::DemiBold;
-        }
-        break;
-    case Size::body:
-        break;
-    case Size::callout:
-        scale = 0.95;
-        break;
-    case Size::caption:
-        scale = 0.87;
-        break;
-    case Size::caption2:
-        scale = 0.8;
-        break;
-    }
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setWeight(weight);
-    widget->setFont(font);
+    widget->setFont(font(size, weight));
 }
 
 void setInk(QWidget* widget, const QColor& colour) {
-    // The disabled group keeps the palette's greyed text, so disabled controls still look disabled.
     QPalette palette = widget->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::WindowText, colour);

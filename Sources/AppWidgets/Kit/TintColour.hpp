@@ -1,4 +1,4 @@
-// The colour of each tint the cooling rules choose, in the window's palette.
+// The colour of each tint the screens' rules choose, in the window's palette.
 #pragma once
 
 #include <AppFeatures/Cooling/PresentationTint.hpp>

@@ -1,5 +1,5 @@
 // Tints to palette colours.
-#include <AppWidgets/Cooling/TintColour.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
 
 namespace orvella {
 
