@@ -7,9 +7,9 @@ namespace orvella {
 
 // A chart's time labels all fall within one short span, and each look-up of the system zone may read the
 // zone's file again. The offsets at the span's ends are looked up once; where they differ, the moment of
-// change is found by halving the span. This holds as long as the zone changes its offset at most once
-// within the span, which no zone does within two days; longer spans, and times outside the span, are
-// looked up one by one.
+// change is found by halving the span. That holds while the zone changes its offset at most once within
+// the span, as zones do within any two days; times in longer spans, and outside the span, are looked up
+// one by one.
 class LocalTimeOffsets {
 public:
     LocalTimeOffsets(double lowerSeconds, double upperSeconds);
