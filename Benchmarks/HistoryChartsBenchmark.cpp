@@ -127,6 +127,37 @@ void BM_CoolingChart(benchmark::State& state) {
     chartBenchmark(state, Chart::cooling);
 }
 
+// Laying out one chart without painting it: axes, labels and paths. Time labels are where the local time
+// zone is looked up, which with TZ unset can mean reading the zone's file again.
+void BM_TemperatureSceneOnly(benchmark::State& state) {
+    ensureApplication();
+    const ChartInputs inputs(state);
+    const PlotSpec spec = specFor(Chart::temperature, inputs.snapshot, inputs.viewport);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(buildPlotScene(spec, QSizeF(imageSize), inputs.metrics, inputs.locale));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+
+// The baseline of laying out: the same points mapped to pixels, nothing else.
+void BM_BareMapping(benchmark::State& state) {
+    ensureApplication();
+    const ChartInputs inputs(state);
+    const PlotSpec spec = specFor(Chart::temperature, inputs.snapshot, inputs.viewport);
+    const std::vector<QPointF>& points = spec.series.front().points;
+    const double first = points.front().x();
+    const double span = points.back().x() - first;
+    for (auto _ : state) {
+        std::vector<QPointF> pixels;
+        pixels.reserve(points.size());
+        for (const QPointF& point : points) {
+            pixels.emplace_back(40 + (point.x() - first) / span * 650, 220 - point.y() * 2.5);
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+
 // One repaint of the whole screen's charts: what a new snapshot or a pan step costs.
 void BM_AllFourCharts(benchmark::State& state) {
     ensureApplication();
@@ -145,6 +176,8 @@ BENCHMARK(BM_TemperatureChart)->Arg(600)->Arg(1800)->Unit(benchmark::kMicrosecon
 BENCHMARK(BM_CpuChart)->Arg(600)->Arg(1800)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FanChartTwoFans)->Arg(600)->Arg(1800)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CoolingChart)->Arg(600)->Arg(1800)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareMapping)->Arg(1800)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TemperatureSceneOnly)->Arg(1800)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllFourCharts)->Arg(600)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 // Scales, ticks, paths and the laid-out scene of a chart.
 #include <AppFeatures/Charts/PlotSceneBuilder.hpp>
+#include <Support/ScopedEnvironment.hpp>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -34,6 +35,7 @@ TEST(PlotTicks, NiceNumbersTimesAndLabels) {
     // TZ=UTC in the test's environment: whole quarter hours.
     EXPECT_EQ(PlotTicks::timeTicks(1000, 4700, 4), (std::vector<double>{1800, 3600}));
     EXPECT_EQ(PlotTicks::timeTicks(0, 3600, 4), (std::vector<double>{0, 900, 1800, 2700, 3600}));
+    EXPECT_TRUE(PlotTicks::timeTicks(-1e300, 1e300, 4).empty());
     EXPECT_EQ(PlotTicks::percentLabel(0.5, english), "50%");
     EXPECT_EQ(PlotTicks::numberLabel(2.5, 0.5, english), "2.5");
     EXPECT_EQ(PlotTicks::numberLabel(1500, 500, english), "1,500");
@@ -134,6 +136,35 @@ TEST(PlotSceneBuilder, DegenerateDataAndTinySizesStillGiveAValidScene) {
             EXPECT_TRUE(std::isfinite(line.path.start.x()) && std::isfinite(line.path.start.y()));
         }
     }
+}
+
+TEST(PlotSceneBuilder, TimeLabelsFollowTheZoneAcrossAChangeOfOffset) {
+    // Central European rules, without the zone database: summer time ends at 01:00 UTC on 25 October 2026,
+    // when 3:00 summer time becomes 2:00 again.
+    test::ScopedEnvironment environment;
+    environment.set("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    constexpr double change = 1792890000;
+
+    const LocalTimeOffsets offsets(change - 3 * 3600, change + 3 * 3600);
+    EXPECT_EQ(offsets.offsetAt(static_cast<qint64>(change) * 1000 - 1), 7200);
+    EXPECT_EQ(offsets.offsetAt(static_cast<qint64>(change) * 1000), 3600);
+    EXPECT_EQ(offsets.offsetAt(static_cast<qint64>(change + 5 * 86400) * 1000), 3600); // outside the span
+
+    PlotSpec spec;
+    spec.xDomain = PlotDomain{change - 2 * 3600, change + 2 * 3600};
+    spec.series.push_back({.points = {{change - 2 * 3600, 1}, {change + 2 * 3600, 2}}});
+    const PlotScene scene = buildPlotScene(spec, QSizeF(700, 200), fixedMetrics(), english);
+    ASSERT_GE(scene.xTicks.size(), 5U);
+    const double step = scene.xTicks[1].value - scene.xTicks[0].value;
+    std::vector<QString> hours;
+    for (const PlotTick& tick : scene.xTicks) {
+        if (std::fmod(tick.value, 3600) == 0) {
+            hours.push_back(tick.label);
+        }
+        // The same text as a look-up of the zone for this label alone.
+        EXPECT_EQ(tick.label, PlotTicks::timeLabel(tick.value, step, english)) << tick.value;
+    }
+    EXPECT_EQ(hours, (std::vector<QString>{"1:00 AM", "2:00 AM", "2:00 AM", "3:00 AM", "4:00 AM"}));
 }
 
 } // namespace

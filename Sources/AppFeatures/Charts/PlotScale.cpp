@@ -96,9 +96,15 @@ PlotDomain niceDomain(double lower, double upper, int count, bool includeZero) {
     return PlotDomain{std::floor(lower / step) * step, std::ceil(upper / step) * step};
 }
 
-std::vector<double> timeTicks(double lower, double upper, int maxCount) {
+namespace {
+
+// Ticks at whole steps of local time, with the zone's offset at a whole second from `offsetAt`.
+template <typename OffsetAt>
+std::vector<double> localTimeTicks(double lower, double upper, int maxCount, OffsetAt offsetAt) {
     std::vector<double> ticks;
-    if (!std::isfinite(lower) || !std::isfinite(upper) || !(upper > lower) || maxCount < 1) {
+    // Beyond ±1e16 s a second no longer fits the clock's arithmetic, and no chart shows such times.
+    if (!std::isfinite(lower) || !std::isfinite(upper) || !(upper > lower) || maxCount < 1 ||
+        std::fabs(lower) > 1e16 || std::fabs(upper) > 1e16) {
         return ticks;
     }
     static constexpr std::array<double, 17> steps{1,   2,   5,    10,   15,   30,    60,    120,  300,
@@ -114,8 +120,7 @@ std::vector<double> timeTicks(double lower, double upper, int maxCount) {
         step *= 2;
     }
     // Align to the local clock: a tick at every whole step of local time.
-    const auto offset = static_cast<double>(
-        QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(lower))).offsetFromUtc());
+    const auto offset = static_cast<double>(offsetAt(static_cast<qint64>(std::floor(lower))));
     const double first = std::ceil((lower + offset) / step) * step - offset;
     for (double value = first; value <= upper && ticks.size() < tickLimit; value += step) {
         ticks.push_back(value);
@@ -123,10 +128,20 @@ std::vector<double> timeTicks(double lower, double upper, int maxCount) {
     return ticks;
 }
 
-QString timeLabel(double secondsSince1970, double step, const QLocale& locale) {
-    if (!std::isfinite(secondsSince1970) || std::fabs(secondsSince1970) > 1e16) {
-        return {};
-    }
+} // namespace
+
+std::vector<double> timeTicks(double lower, double upper, int maxCount) {
+    return localTimeTicks(lower, upper, maxCount, LocalTimeOffsets::lookUp);
+}
+
+std::vector<double> timeTicks(double lower, double upper, int maxCount, const LocalTimeOffsets& offsets) {
+    return localTimeTicks(lower, upper, maxCount,
+                          [&offsets](qint64 second) { return offsets.offsetAtSecond(second); });
+}
+
+namespace {
+
+QString timeFormat(double step, const QLocale& locale) {
     QString format = locale.timeFormat(QLocale::ShortFormat);
     if (step < 60 && !format.contains(QLatin1String("ss"))) {
         const qsizetype minutes = format.indexOf(QLatin1String("mm"));
@@ -134,8 +149,40 @@ QString timeLabel(double secondsSince1970, double step, const QLocale& locale) {
             format.insert(minutes + 2, format.at(minutes - 1) + QStringLiteral("ss"));
         }
     }
-    const auto milliseconds = static_cast<qint64>(std::llround(secondsSince1970 * 1000));
-    return locale.toString(QDateTime::fromMSecsSinceEpoch(milliseconds), format);
+    return format;
+}
+
+std::optional<qint64> labelMilliseconds(double secondsSince1970) {
+    if (!std::isfinite(secondsSince1970) || std::fabs(secondsSince1970) > 1e16) {
+        return std::nullopt;
+    }
+    return static_cast<qint64>(std::llround(secondsSince1970 * 1000));
+}
+
+} // namespace
+
+QString timeLabel(double secondsSince1970, double step, const QLocale& locale) {
+    const std::optional<qint64> milliseconds = labelMilliseconds(secondsSince1970);
+    if (!milliseconds) {
+        return {};
+    }
+    return locale.toString(QDateTime::fromMSecsSinceEpoch(*milliseconds), timeFormat(step, locale));
+}
+
+QString timeLabel(double secondsSince1970, double step, const QLocale& locale,
+                  const LocalTimeOffsets& offsets) {
+    const std::optional<qint64> milliseconds = labelMilliseconds(secondsSince1970);
+    if (!milliseconds) {
+        return {};
+    }
+    const QString format = timeFormat(step, locale);
+    // A zone name in the format needs the real zone; times of day need only its offset.
+    if (format.contains(QLatin1Char('t'))) {
+        return locale.toString(QDateTime::fromMSecsSinceEpoch(*milliseconds), format);
+    }
+    return locale.toString(
+        QDateTime::fromMSecsSinceEpoch(*milliseconds, Qt::OffsetFromUTC, offsets.offsetAt(*milliseconds)),
+        format);
 }
 
 QString numberLabel(double value, double step, const QLocale& locale) {

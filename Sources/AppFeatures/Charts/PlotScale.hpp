@@ -1,6 +1,7 @@
 // Linear maps from data values to pixels, and the tick values and labels of an axis.
 #pragma once
 
+#include <AppFeatures/Charts/LocalTimeOffsets.hpp>
 #include <QtCore/QLocale>
 #include <QtCore/QString>
 #include <optional>
@@ -38,8 +39,13 @@ std::vector<double> niceTicks(double lower, double upper, int count);
 PlotDomain niceDomain(double lower, double upper, int count, bool includeZero);
 // Whole seconds, minutes, hours or days of the local time zone, spaced so that no more than maxCount fit.
 std::vector<double> timeTicks(double lower, double upper, int maxCount);
+// The same ticks with the zone's offset taken from offsets looked up once for the whole axis.
+std::vector<double> timeTicks(double lower, double upper, int maxCount, const LocalTimeOffsets& offsets);
 // The local time of day, with seconds only when ticks are less than a minute apart.
 QString timeLabel(double secondsSince1970, double step, const QLocale& locale);
+// The same text with the zone's offset taken from offsets looked up once for many labels.
+QString timeLabel(double secondsSince1970, double step, const QLocale& locale,
+                  const LocalTimeOffsets& offsets);
 QString numberLabel(double value, double step, const QLocale& locale);
 // 0.5 gives "50%" in English: the locale's percent format with no fraction digits.
 QString percentLabel(double fraction, const QLocale& locale);

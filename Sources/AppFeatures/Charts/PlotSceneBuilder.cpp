@@ -14,12 +14,15 @@ bool isFinite(QPointF point) {
     return std::isfinite(point.x()) && std::isfinite(point.y());
 }
 
-QString label(PlotSpec::AxisFormat format, double value, double step, const QLocale& locale) {
+// Time labels take the zone's offsets from `offsets` when given.
+QString label(PlotSpec::AxisFormat format, double value, double step, const QLocale& locale,
+              const LocalTimeOffsets* offsets = nullptr) {
     switch (format) {
     case PlotSpec::AxisFormat::number:
         return PlotTicks::numberLabel(value, step, locale);
     case PlotSpec::AxisFormat::time:
-        return PlotTicks::timeLabel(value, step, locale);
+        return offsets ? PlotTicks::timeLabel(value, step, locale, *offsets)
+                       : PlotTicks::timeLabel(value, step, locale);
     case PlotSpec::AxisFormat::percent:
         return PlotTicks::percentLabel(value, locale);
     }
@@ -50,52 +53,66 @@ double step(const std::vector<double>& ticks) {
 
 } // namespace
 
-PlotScene buildPlotScene(const PlotSpec& description, QSizeF size, const PlotTextMetrics& metrics,
-                         const QLocale& locale) {
-    PlotScene scene;
-    scene.bounds = QRectF(QPointF(0, 0), size);
-    scene.labelAscent = metrics.ascent;
-
-    std::vector<std::pair<QString, PlotColour>> legend;
+PlotLayout layOutPlot(const PlotSpec& description, QSizeF size, const PlotTextMetrics& metrics,
+                      const QLocale& locale) {
+    PlotLayout layout;
+    layout.size = size;
     if (description.showsLegend) {
         for (const PlotSpec::Series& series : description.series) {
-            const bool known = std::any_of(legend.begin(), legend.end(), [&](const auto& entry) {
-                return entry.first == series.legendLabel;
-            });
+            const bool known =
+                std::any_of(layout.legend.begin(), layout.legend.end(),
+                            [&](const auto& entry) { return entry.first == series.legendLabel; });
             if (!series.legendLabel.isEmpty() && !known) {
-                legend.emplace_back(series.legendLabel, series.colour);
+                layout.legend.emplace_back(series.legendLabel, series.colour);
             }
         }
     }
-    const double legendHeight = legend.empty() ? 0 : metrics.height + axisGap;
+    const double legendHeight = layout.legend.empty() ? 0 : metrics.height + axisGap;
     const double top = std::ceil(metrics.height / 2);
     const double plotBottom = std::max(top + 1, size.height() - legendHeight - metrics.height - axisGap);
     const double plotHeight = plotBottom - top;
 
     // Vertical axis: domain, ticks and the width of their labels decide where the plot starts.
-    PlotDomain yDomain;
-    std::vector<double> yValues;
     const int yCount = std::max(2, static_cast<int>(plotHeight / 40));
     if (description.yDomain) {
-        yDomain = *description.yDomain;
-        yValues = PlotTicks::niceTicks(yDomain.lower, yDomain.upper, yCount);
+        layout.yDomain = *description.yDomain;
     } else {
         const PlotDomain data = dataDomain(description, false);
-        yDomain = PlotTicks::niceDomain(data.lower, data.upper, yCount, description.yIncludesZero);
-        yValues = PlotTicks::niceTicks(yDomain.lower, yDomain.upper, yCount);
+        layout.yDomain = PlotTicks::niceDomain(data.lower, data.upper, yCount, description.yIncludesZero);
     }
+    layout.yValues = PlotTicks::niceTicks(layout.yDomain.lower, layout.yDomain.upper, yCount);
     double labelWidth = 0;
-    std::vector<QString> yLabels;
-    for (const double value : yValues) {
-        yLabels.push_back(label(description.yFormat, value, step(yValues), locale));
-        labelWidth = std::max(labelWidth, metrics.width(yLabels.back()));
+    for (const double value : layout.yValues) {
+        layout.yLabels.push_back(label(description.yFormat, value, step(layout.yValues), locale));
+        labelWidth = std::max(labelWidth, metrics.width(layout.yLabels.back()));
     }
     const double plotLeft = std::ceil(labelWidth + axisGap);
     const double plotRight = std::max(plotLeft + 1, size.width() - 4);
-    scene.plotRect = QRectF(QPointF(plotLeft, top), QPointF(plotRight, plotBottom));
-    const LinearScale yScale(yDomain, plotBottom, top, 0.5);
-    for (std::size_t i = 0; i < yValues.size(); ++i) {
-        scene.yTicks.push_back({yValues[i], yScale.map(yValues[i]), yLabels[i]});
+    layout.plotRect = QRectF(QPointF(plotLeft, top), QPointF(plotRight, plotBottom));
+    layout.plotRight = plotRight;
+    layout.plotBottom = plotBottom;
+    return layout;
+}
+
+PlotScene buildPlotScene(const PlotSpec& description, QSizeF size, const PlotTextMetrics& metrics,
+                         const QLocale& locale) {
+    return buildPlotScene(description, layOutPlot(description, size, metrics, locale), metrics, locale);
+}
+
+PlotScene buildPlotScene(const PlotSpec& description, const PlotLayout& layout,
+                         const PlotTextMetrics& metrics, const QLocale& locale) {
+    PlotScene scene;
+    const QSizeF size = layout.size;
+    scene.bounds = QRectF(QPointF(0, 0), size);
+    scene.labelAscent = metrics.ascent;
+    scene.plotRect = layout.plotRect;
+    const double top = layout.plotRect.top();
+    const double plotBottom = layout.plotBottom;
+    const double plotLeft = layout.plotRect.left();
+    const double plotRight = layout.plotRight;
+    const LinearScale yScale(layout.yDomain, plotBottom, top, 0.5);
+    for (std::size_t i = 0; i < layout.yValues.size(); ++i) {
+        scene.yTicks.push_back({layout.yValues[i], yScale.map(layout.yValues[i]), layout.yLabels[i]});
     }
 
     // Horizontal axis.
@@ -103,17 +120,21 @@ PlotScene buildPlotScene(const PlotSpec& description, QSizeF size, const PlotTex
     const LinearScale xScale(xDomain, plotLeft, plotRight, description.xPadding);
     const PlotDomain shown = xScale.domain();
     std::vector<double> xValues;
+    std::optional<LocalTimeOffsets> offsets;
     if (description.xFormat == PlotSpec::AxisFormat::time) {
-        const double sample = metrics.width(PlotTicks::timeLabel(shown.upper, 1, locale)) + 24;
-        xValues = PlotTicks::timeTicks(shown.lower, shown.upper,
-                                       std::max(1, static_cast<int>(scene.plotRect.width() / sample)));
+        offsets.emplace(shown.lower, shown.upper);
+        const double sample = metrics.width(PlotTicks::timeLabel(shown.upper, 1, locale, *offsets)) + 24;
+        xValues =
+            PlotTicks::timeTicks(shown.lower, shown.upper,
+                                 std::max(1, static_cast<int>(scene.plotRect.width() / sample)), *offsets);
     } else {
         xValues = PlotTicks::niceTicks(shown.lower, shown.upper,
                                        std::max(2, static_cast<int>(scene.plotRect.width() / 70)));
     }
     for (const double value : xValues) {
         scene.xTicks.push_back(
-            {value, xScale.map(value), label(description.xFormat, value, step(xValues), locale)});
+            {value, xScale.map(value),
+             label(description.xFormat, value, step(xValues), locale, offsets ? &*offsets : nullptr)});
     }
 
     const auto map = [&](QPointF point) { return QPointF(xScale.map(point.x()), yScale.map(point.y())); };
@@ -158,7 +179,7 @@ PlotScene buildPlotScene(const PlotSpec& description, QSizeF size, const PlotTex
 
     double legendX = plotLeft;
     const double legendTop = size.height() - metrics.height;
-    for (const auto& [text, colour] : legend) {
+    for (const auto& [text, colour] : layout.legend) {
         const QRectF swatch(legendX, legendTop + (metrics.height - legendSwatch) / 2, legendSwatch,
                             legendSwatch);
         scene.legend.push_back(

@@ -1,6 +1,7 @@
 // Painting a plot scene with QPainter: marks clipped to the plot area, axes and labels around it.
 #include <AppWidgets/Charts/PlotWidget.hpp>
 #include <QtCore/QEvent>
+#include <QtCore/QMetaMethod>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
@@ -17,7 +18,30 @@ QColor resolve(const PlotColour& colour, const QPalette& palette) {
     return result;
 }
 
-// A path of straight segments only, as the polyline QPainter draws far faster than a general path.
+QPointF vertex(const PlotPath& path, std::size_t index) {
+    return index == 0 ? path.start : path.elements[index - 1].end;
+}
+
+// The path from vertex `first` to vertex `last`.
+QPainterPath painterPath(const PlotPath& path, std::size_t first, std::size_t last) {
+    QPainterPath result(vertex(path, first));
+    for (std::size_t i = first; i < last; ++i) {
+        const PlotPath::Element& element = path.elements[i];
+        if (element.kind == PlotPath::Element::Kind::cubic) {
+            result.cubicTo(element.control1, element.control2, element.end);
+        } else {
+            result.lineTo(element.end);
+        }
+    }
+    return result;
+}
+
+QPainterPath painterPath(const PlotPath& path) {
+    return painterPath(path, 0, path.elements.size());
+}
+
+// The path's vertices, when it has straight segments only: QPainter draws a polyline far faster than a
+// general path.
 std::optional<QPolygonF> polyline(const PlotPath& path) {
     QPolygonF result;
     result.reserve(static_cast<qsizetype>(path.elements.size() + 1));
@@ -31,16 +55,81 @@ std::optional<QPolygonF> polyline(const PlotPath& path) {
     return result;
 }
 
-QPainterPath painterPath(const PlotPath& path) {
-    QPainterPath result(path.start);
+// Whether no part of the path goes back leftwards: vertices in order of x, and curve control points
+// between the x of their segment's ends.
+bool runsRightwards(const PlotPath& path) {
+    QPointF previous = path.start;
     for (const PlotPath::Element& element : path.elements) {
-        if (element.kind == PlotPath::Element::Kind::cubic) {
-            result.cubicTo(element.control1, element.control2, element.end);
-        } else {
-            result.lineTo(element.end);
+        if (!(element.end.x() >= previous.x())) {
+            return false;
         }
+        if (element.kind == PlotPath::Element::Kind::cubic) {
+            for (const QPointF& control : {element.control1, element.control2}) {
+                if (!(control.x() >= previous.x() && control.x() <= element.end.x())) {
+                    return false;
+                }
+            }
+        }
+        previous = element.end;
     }
-    return result;
+    return true;
+}
+
+// Vertices per strip when a long line is stroked in strips.
+constexpr std::size_t stripVertices = 256;
+
+// Strokes a long line that runs rightwards in vertical strips, each from only the vertices that reach into
+// it. The rasterizer's time grows faster than the outline it fills, and a strip's pixels are covered by
+// the very same outline edges either way (the strip's own vertices and those within a stroke's reach of
+// it), so the picture stays the same. The painter's clip must be `clip`.
+void strokeLine(QPainter& painter, const PlotPath& path, const QRectF& clip) {
+    const std::size_t vertices = path.elements.size() + 1;
+    const std::optional<QPolygonF> points = polyline(path);
+    const auto stroke = [&](std::size_t first, std::size_t last) {
+        if (points) {
+            painter.drawPolyline(points->constData() + first, static_cast<int>(last - first + 1));
+        } else {
+            painter.drawPath(painterPath(path, first, last));
+        }
+    };
+    if (vertices <= 2 * stripVertices || !runsRightwards(path)) {
+        stroke(0, vertices - 1);
+        return;
+    }
+    // How far a stroke reaches from its centre line: half its width, or a miter's length at most.
+    const QPen pen = painter.pen();
+    const double reach = pen.widthF() * (std::max(pen.miterLimit(), 1.0) + 1) + 2;
+    const double outside = 1e9;
+    const auto firstAtOrAfter = [&](double x) {
+        std::size_t low = 0;
+        std::size_t high = vertices;
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (vertex(path, middle).x() < x) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        return low;
+    };
+    double left = -outside;
+    for (std::size_t end = stripVertices; left < outside; end += stripVertices) {
+        // Whole pixel columns, so that every pixel lies in exactly one strip.
+        const double right = end + stripVertices < vertices ? std::floor(vertex(path, end).x()) : outside;
+        if (!(right > left)) {
+            continue;
+        }
+        const std::size_t first = std::max<std::size_t>(firstAtOrAfter(left - reach), 1) - 1;
+        const std::size_t last = std::min(firstAtOrAfter(right + reach), vertices - 1);
+        painter.setClipRect(clip);
+        painter.setClipRect(QRectF(QPointF(left, -outside), QPointF(right, outside)), Qt::IntersectClip);
+        if (last > first) {
+            stroke(first, last);
+        }
+        left = right;
+    }
+    painter.setClipRect(clip);
 }
 
 } // namespace
@@ -60,23 +149,41 @@ PlotTextMetrics PlotWidget::textMetrics(const QFont& font) {
                            metrics.height(), metrics.ascent()};
 }
 
+QFont PlotWidget::labelFont() const {
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    return small;
+}
+
+const PlotLayout& PlotWidget::layout() const {
+    if (!layout_) {
+        layout_ = layOutPlot(spec_, QSizeF(size()), textMetrics(labelFont()), locale());
+    }
+    return *layout_;
+}
+
 const PlotScene& PlotWidget::scene() const {
     if (!scene_) {
-        QFont small = font();
-        small.setPointSizeF(small.pointSizeF() * 0.85);
-        scene_ = buildPlotScene(spec_, QSizeF(size()), textMetrics(small), locale());
+        scene_ = buildPlotScene(spec_, layout(), textMetrics(labelFont()), locale());
     }
     return *scene_;
 }
 
 void PlotWidget::invalidate() {
     scene_.reset();
+    layout_.reset();
+    update();
+    // With nobody placed over the plot, even its area waits for the next paint; whoever connects later
+    // hears of the area at the next change.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&PlotWidget::plotRectChanged))) {
+        lastPlotRect_ = QRectF();
+        return;
+    }
     const QRectF plot = plotRect();
     if (plot != lastPlotRect_) {
         lastPlotRect_ = plot;
         emit plotRectChanged(plot);
     }
-    update();
 }
 
 void PlotWidget::resizeEvent(QResizeEvent*) {
@@ -92,9 +199,7 @@ void PlotWidget::changeEvent(QEvent* event) {
 
 void PlotWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    painter.setFont(small);
+    painter.setFont(labelFont());
     paintScene(painter, scene(), palette());
     if (hasFocus()) {
         QColor ring = palette().color(QPalette::Highlight);
@@ -163,11 +268,7 @@ void PlotWidget::paintScene(QPainter& painter, const PlotScene& scene, const QPa
         painter.setPen(QPen(resolve(line.colour, palette), line.width, Qt::SolidLine,
                             line.squareCorners ? Qt::SquareCap : Qt::RoundCap,
                             line.squareCorners ? Qt::MiterJoin : Qt::RoundJoin));
-        if (const auto points = polyline(line.path)) {
-            painter.drawPolyline(*points);
-        } else {
-            painter.drawPath(painterPath(line.path));
-        }
+        strokeLine(painter, line.path, plot);
     }
     for (const PlotRule& rule : scene.rules) {
         painter.setPen(QPen(resolve(rule.colour, palette), 1));

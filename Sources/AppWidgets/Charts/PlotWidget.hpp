@@ -14,9 +14,11 @@ public:
 
     void setSpec(PlotSpec description);
     const PlotSpec& description() const { return spec_; }
-    // The scene at the widget's current size (built again only when the description, size or font changed).
+    // The scene at the widget's current size (built again only when the description, size or font changed,
+    // and only once asked for: a description replaced before the next paint costs no paths).
     const PlotScene& scene() const;
-    QRectF plotRect() const { return scene().plotRect; }
+    // The plot area, from the axes' label metrics alone.
+    QRectF plotRect() const { return layout().plotRect; }
 
     // Paints a scene with a painter already set up (the widget, an image in the benchmark).
     static void paintScene(QPainter& painter, const PlotScene& scene, const QPalette& palette);
@@ -36,8 +38,11 @@ protected:
 
 private:
     void invalidate();
+    const PlotLayout& layout() const;
+    QFont labelFont() const;
 
     PlotSpec spec_;
+    mutable std::optional<PlotLayout> layout_;
     mutable std::optional<PlotScene> scene_;
     QRectF lastPlotRect_;
 };
