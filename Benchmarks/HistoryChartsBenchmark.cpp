@@ -132,9 +132,10 @@ void BM_CoolingChart(benchmark::State& state) {
 void BM_TemperatureSceneOnly(benchmark::State& state) {
     ensureApplication();
     const ChartInputs inputs(state);
-    const PlotSpec spec = specFor(Chart::temperature, inputs.snapshot, inputs.viewport);
+    const PlotSpec description = specFor(Chart::temperature, inputs.snapshot, inputs.viewport);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(buildPlotScene(spec, QSizeF(imageSize), inputs.metrics, inputs.locale));
+        benchmark::DoNotOptimize(
+            buildPlotScene(description, QSizeF(imageSize), inputs.metrics, inputs.locale));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
 }
@@ -143,8 +144,8 @@ void BM_TemperatureSceneOnly(benchmark::State& state) {
 void BM_BareMapping(benchmark::State& state) {
     ensureApplication();
     const ChartInputs inputs(state);
-    const PlotSpec spec = specFor(Chart::temperature, inputs.snapshot, inputs.viewport);
-    const std::vector<QPointF>& points = spec.series.front().points;
+    const PlotSpec description = specFor(Chart::temperature, inputs.snapshot, inputs.viewport);
+    const std::vector<QPointF>& points = description.series.front().points;
     const double first = points.front().x();
     const double span = points.back().x() - first;
     for (auto _ : state) {

@@ -150,10 +150,10 @@ TEST(PlotSceneBuilder, TimeLabelsFollowTheZoneAcrossAChangeOfOffset) {
     EXPECT_EQ(offsets.offsetAt(static_cast<qint64>(change) * 1000), 3600);
     EXPECT_EQ(offsets.offsetAt(static_cast<qint64>(change + 5 * 86400) * 1000), 3600); // outside the span
 
-    PlotSpec spec;
-    spec.xDomain = PlotDomain{change - 2 * 3600, change + 2 * 3600};
-    spec.series.push_back({.points = {{change - 2 * 3600, 1}, {change + 2 * 3600, 2}}});
-    const PlotScene scene = buildPlotScene(spec, QSizeF(700, 200), fixedMetrics(), english);
+    PlotSpec description;
+    description.xDomain = PlotDomain{change - 2 * 3600, change + 2 * 3600};
+    description.series.push_back({.points = {{change - 2 * 3600, 1}, {change + 2 * 3600, 2}}});
+    const PlotScene scene = buildPlotScene(description, QSizeF(700, 200), fixedMetrics(), english);
     ASSERT_GE(scene.xTicks.size(), 5U);
     const double step = scene.xTicks[1].value - scene.xTicks[0].value;
     std::vector<QString> hours;

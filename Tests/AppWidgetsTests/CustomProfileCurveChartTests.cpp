@@ -42,13 +42,13 @@ double demandPerPixel(const CustomCurveChart& chart) {
 }
 
 TEST(CustomCurveChart, DrawsFixedAxesWithPercentLabelsAndAPurpleLineWithMarkers) {
-    const PlotSpec spec = CustomCurveChart::description({{40, 0.1}, {60, 0.5}, {80, 0.9}});
-    EXPECT_EQ(spec.xDomain, (PlotDomain{30, 110}));
-    EXPECT_EQ(spec.yDomain, (PlotDomain{0, 1}));
-    EXPECT_EQ(spec.yFormat, PlotSpec::AxisFormat::percent);
-    ASSERT_EQ(spec.series.size(), 1U);
-    EXPECT_EQ(spec.series[0].colour, PlotColour::purple());
-    EXPECT_EQ(spec.series[0].interpolation, PlotPaths::Interpolation::linear);
+    const PlotSpec description = CustomCurveChart::description({{40, 0.1}, {60, 0.5}, {80, 0.9}});
+    EXPECT_EQ(description.xDomain, (PlotDomain{30, 110}));
+    EXPECT_EQ(description.yDomain, (PlotDomain{0, 1}));
+    EXPECT_EQ(description.yFormat, PlotSpec::AxisFormat::percent);
+    ASSERT_EQ(description.series.size(), 1U);
+    EXPECT_EQ(description.series[0].colour, PlotColour::purple());
+    EXPECT_EQ(description.series[0].interpolation, PlotPaths::Interpolation::linear);
 
     const auto editor = shownEditor({{40, 0.1}, {60, 0.5}, {80, 0.9}});
     const PlotScene& scene = editor->chart()->plot()->scene();

@@ -13,10 +13,10 @@ namespace orvella {
 namespace {
 
 PlotSpec numbers(double upper) {
-    PlotSpec spec;
-    spec.xFormat = PlotSpec::AxisFormat::number;
-    spec.series.push_back({.points = {{0, 0}, {1, upper}}});
-    return spec;
+    PlotSpec description;
+    description.xFormat = PlotSpec::AxisFormat::number;
+    description.series.push_back({.points = {{0, 0}, {1, upper}}});
+    return description;
 }
 
 TEST(PlotWidget, AnnouncesEachNewPlotAreaAtOnceAndTheSceneAgrees) {
