@@ -192,3 +192,22 @@ TEST(BusyIndicator, IsNamedAndPaints) {
 
 } // namespace
 } // namespace orvella
+
+namespace orvella {
+namespace {
+
+// Run by its own test entry on a screen of pixel ratio 2; skipped on an ordinary one.
+TEST(DenseScreen, LabelSymbolsKeepTheirLogicalSize) {
+    QWidget window;
+    auto* label = new QLabel(&window);
+    window.show();
+    if (label->devicePixelRatioF() < 2) {
+        GTEST_SKIP() << "needs a screen of pixel ratio 2 (QT_SCALE_FACTOR=2)";
+    }
+    IconRegistry::apply(label, QStringLiteral("lock.shield"), 16);
+    EXPECT_EQ(label->pixmap().deviceIndependentSize(), QSizeF(16, 16));
+    EXPECT_EQ(label->pixmap().devicePixelRatio(), label->devicePixelRatioF());
+}
+
+} // namespace
+} // namespace orvella

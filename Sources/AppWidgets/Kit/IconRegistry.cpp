@@ -497,10 +497,8 @@ QIcon icon(const QString& symbol, const QColor& colour) {
 }
 
 void apply(QLabel* label, const QString& symbol, int size, const QColor& colour) {
-    const qreal ratio = label->devicePixelRatioF();
-    QPixmap pixmap = icon(symbol, colour).pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    label->setPixmap(pixmap);
+    // The pixmap is drawn for the label's screen; its logical size is size × size.
+    label->setPixmap(icon(symbol, colour).pixmap(QSize(size, size), label->devicePixelRatioF()));
     label->setProperty(symbolProperty, symbol);
 }
 

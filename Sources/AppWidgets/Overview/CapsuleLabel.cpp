@@ -60,9 +60,9 @@ int CapsuleLabel::symbolSize() const {
 }
 
 void CapsuleLabel::renderSymbol() {
-    symbol_ = symbolName_.isEmpty()
-                  ? QPixmap()
-                  : IconRegistry::icon(symbolName_, colour_).pixmap(symbolSize(), symbolSize());
+    symbol_ = symbolName_.isEmpty() ? QPixmap()
+                                    : IconRegistry::icon(symbolName_, colour_)
+                                          .pixmap(QSize(symbolSize(), symbolSize()), devicePixelRatioF());
 }
 
 void CapsuleLabel::changeEvent(QEvent* event) {
@@ -86,8 +86,10 @@ void CapsuleLabel::paintEvent(QPaintEvent*) {
 
     int x = horizontalPadding_;
     if (!symbol_.isNull()) {
-        painter.drawPixmap(x, (height() - symbol_.height()) / 2, symbol_);
-        x += symbol_.width() + symbolSpacing;
+        // Laid out in logical pixels: on a dense screen the pixmap holds more device pixels.
+        const int size = symbolSize();
+        painter.drawPixmap(QRect(x, (height() - size) / 2, size, size), symbol_);
+        x += size + symbolSpacing;
     }
     painter.setPen(colour_);
     painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
