@@ -263,6 +263,24 @@ TEST(CustomProfilesSection, AListUpdateWhileARowsMenuIsOpenKeepsThatRowUntilTheM
     EXPECT_TRUE(row.isNull());
 }
 
+TEST(CustomProfilesSection, ARowThatLeftTheListOffersNothingOnceAnIntentIsInFlight) {
+    const auto shown = shownSection(listOf(test::threeProfiles()));
+    CustomProfilesSection& section = *shown->section;
+    QPointer<CustomProfileRowView> row = section.rows()[1];
+    QTest::mouseClick(row->actionsButton(), Qt::LeftButton);
+    ASSERT_TRUE(row->isMenuOpen());
+
+    // The row leaves the list with its menu open, then an intent goes out: that row gets no new inputs.
+    CustomProfilesSectionInputs inputs;
+    inputs.pendingIntent = CoolingIntent::selectProfile(CoolingProfile::calm);
+    section.setInputs(inputs, std::nullopt, {});
+    row->actionsMenu()->hide();
+    row->deleteAction()->trigger();
+    row->editAction()->trigger();
+    EXPECT_EQ(section.deleteConfirmation(), nullptr);
+    EXPECT_EQ(section.editor(), nullptr);
+}
+
 TEST(CustomProfilesSection, SaveAndUseWaitsWhileACoolingIntentIsPending) {
     CustomProfilesSectionInputs inputs = listOf(test::threeProfiles());
     const auto shown = shownSection(inputs);

@@ -84,9 +84,17 @@ CustomProfileRowView* CustomProfilesSection::makeRow(const CustomCoolingProfile&
             actions_.selectProfile(row->profile().id());
         }
     });
-    connect(row, &CustomProfileRowView::editRequested, this, [this, row] { openEditor(row->profile()); });
-    connect(row, &CustomProfileRowView::deleteRequested, this,
-            [this, row] { confirmDeletion(row->profile()); });
+    // Checked again on delivery: a row that left the list keeps its open menu but gets no new inputs.
+    connect(row, &CustomProfileRowView::editRequested, this, [this, row] {
+        if (CustomProfilesSectionLogic::actionsMenuEnabled(inputs_)) {
+            openEditor(row->profile());
+        }
+    });
+    connect(row, &CustomProfileRowView::deleteRequested, this, [this, row] {
+        if (CustomProfilesSectionLogic::actionsMenuEnabled(inputs_)) {
+            confirmDeletion(row->profile());
+        }
+    });
     connect(row, &CustomProfileRowView::menuClosed, this, [row] {
         // A menu action is delivered after the menu hides, so the row goes only once that is done.
         if (row->isRetired()) {
@@ -121,9 +129,11 @@ void CustomProfilesSection::setInputs(CustomProfilesSectionInputs inputs,
             row = makeRow(profile);
         }
         row->setContent(contents[index], profile, actionsEnabled);
-        // Moved to its place in the list order.
-        rowsLayout_->removeWidget(row);
-        rowsLayout_->insertWidget(static_cast<int>(index), row);
+        // Moved to its place in the list order; a row already there stays, so the layout is not redone.
+        if (rowsLayout_->indexOf(row) != static_cast<int>(index)) {
+            rowsLayout_->removeWidget(row);
+            rowsLayout_->insertWidget(static_cast<int>(index), row);
+        }
         row->show();
         kept.push_back(row);
     }
