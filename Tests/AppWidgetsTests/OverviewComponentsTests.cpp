@@ -2,6 +2,7 @@
 #include <AppFeatures/Overview/Testing/OverviewFixtures.hpp>
 #include <AppWidgets/Kit/ElidedLabel.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Overview/ConfidenceBadge.hpp>
 #include <AppWidgets/Overview/ImpactRow.hpp>
 #include <AppWidgets/Overview/MetricCard.hpp>
@@ -55,6 +56,14 @@ TEST(StateBadge, EachStateHasItsTitleSymbolAndColour) {
     EXPECT_NE(colours[ProductThermalState::unavailable], colours[ProductThermalState::nominal]);
     EXPECT_EQ(colours[ProductThermalState::unavailable],
               QApplication::palette().color(QPalette::PlaceholderText));
+
+    // A palette-following tint follows a light or dark switch without a change of state.
+    StateBadge unavailable;
+    unavailable.setState(ProductThermalState::unavailable);
+    QPalette dark = unavailable.palette();
+    dark.setColor(QPalette::PlaceholderText, QColor(0xA0, 0xA0, 0xA8));
+    unavailable.setPalette(dark);
+    EXPECT_EQ(unavailable.colour(), QColor(0xA0, 0xA0, 0xA8));
 
     // A change of state repaints the same badge, and its room follows the longer title.
     StateBadge badge;
@@ -132,14 +141,14 @@ TEST(ConfidenceBadge, ShowsAndReadsTheWholePercentage) {
     const std::pair<double, std::string> cases[] = {
         {0.5, "50%"}, {0.426, "43%"}, {1, "100%"}, {test::notANumber, "\u2014"}, {test::infinity, "\u2014"}};
     ConfidenceBadge badge;
-    badge.setTint(Qt::blue);
+    badge.setTint(PresentationTint::blue);
     for (const auto& [value, shown] : cases) {
         badge.setValue(value);
         EXPECT_EQ(text(badge.text()), shown);
         EXPECT_EQ(text(badge.accessibleName()), "Confidence");
         EXPECT_EQ(text(badge.accessibleDescription()), shown);
     }
-    EXPECT_EQ(badge.colour(), QColor(Qt::blue));
+    EXPECT_EQ(badge.colour(), tintColour(PresentationTint::blue, badge.palette()));
 }
 
 TEST(MetricCard, IsOneNamedElementAndCutsValueAndDetailToOneLine) {

@@ -1,5 +1,6 @@
 // Measuring and painting a capsule label.
 #include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Overview/CapsuleLabel.hpp>
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
@@ -15,6 +16,7 @@ constexpr int symbolSpacing = 5;
 CapsuleLabel::CapsuleLabel(int horizontalPadding, int verticalPadding, QWidget* parent)
     : QWidget(parent), horizontalPadding_(horizontalPadding), verticalPadding_(verticalPadding) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    colour_ = tintColour(tint_, palette());
 }
 
 QSize CapsuleLabel::sizeHint() const {
@@ -35,7 +37,13 @@ void CapsuleLabel::setText(const QString& text) {
     update();
 }
 
-void CapsuleLabel::setColour(const QColor& colour) {
+void CapsuleLabel::setTint(PresentationTint tint) {
+    tint_ = tint;
+    resolveColour();
+}
+
+void CapsuleLabel::resolveColour() {
+    const QColor colour = tintColour(tint_, palette());
     if (colour == colour_) {
         return;
     }
@@ -70,6 +78,8 @@ void CapsuleLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         renderSymbol();
         updateGeometry();
+    } else if (event->type() == QEvent::PaletteChange) {
+        resolveColour();
     }
 }
 

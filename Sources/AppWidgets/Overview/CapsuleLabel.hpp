@@ -2,6 +2,7 @@
 // the state and confidence badges.
 #pragma once
 
+#include <AppFeatures/Cooling/PresentationTint.hpp>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
 
@@ -16,7 +17,9 @@ public:
     CapsuleLabel(int horizontalPadding, int verticalPadding, QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
-    // The text's and symbol's colour; the capsule is the same colour at fillOpacity.
+    // The text's and symbol's colour, the tint's in the current palette; the capsule is the same colour at
+    // fillOpacity.
+    PresentationTint tint() const { return tint_; }
     const QColor& colour() const { return colour_; }
     // Empty for a badge without one.
     const QString& symbolName() const { return symbolName_; }
@@ -27,7 +30,7 @@ public:
 protected:
     // Each repaints and re-measures only on a change.
     void setText(const QString& text);
-    void setColour(const QColor& colour);
+    void setTint(PresentationTint tint);
     void setSymbol(const QString& name);
 
     void paintEvent(QPaintEvent* event) override;
@@ -35,11 +38,14 @@ protected:
 
 private:
     void renderSymbol();
+    // Resolved again whenever the palette changes, so a light or dark switch reaches the badge.
+    void resolveColour();
     int symbolSize() const;
 
     int horizontalPadding_;
     int verticalPadding_;
     QString text_;
+    PresentationTint tint_ = PresentationTint::secondary;
     QColor colour_;
     QString symbolName_;
     QPixmap symbol_;

@@ -1,4 +1,4 @@
-// A confidence as a whole percentage in a capsule of the caller's colour.
+// A confidence as a whole percentage in a capsule of the caller's tint.
 #pragma once
 
 #include <AppWidgets/Overview/CapsuleLabel.hpp>
@@ -13,7 +13,7 @@ public:
 
     // A fraction, 1 meaning 100 %; one that is not finite shows "—".
     void setValue(double value);
-    void setTint(const QColor& tint) { setColour(tint); }
+    using CapsuleLabel::setTint;
 };
 
 } // namespace orvella

@@ -1,7 +1,6 @@
 // The state badge's look per state.
 #include <AppFeatures/Overview/StateBadgeStyle.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
-#include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Overview/StateBadge.hpp>
 
 namespace orvella {
@@ -16,7 +15,7 @@ void StateBadge::setState(ProductThermalState state) {
     }
     state_ = state;
     const StateBadgeStyle style = StateBadgeStyle::of(state);
-    setColour(tintColour(style.tint, palette()));
+    setTint(style.tint);
     setSymbol(style.symbol);
     setText(style.title);
     setAccessibleName(style.title);

@@ -76,7 +76,7 @@ void WorkloadSignatureCard::setMatch(const WorkloadSignatureMatch& match, std::u
         IconRegistry::apply(symbol_, QStringLiteral("waveform.badge.magnifyingglass"),
                             QFontMetrics(TextStyle::font(TextStyle::Size::headline)).height() + 4, tint_);
         TextStyle::setInk(statusTitle_, tint_);
-        badge_->setTint(tint_);
+        badge_->setTint(card.tint());
     }
     statusTitle_->setText(card.statusTitle());
     name_->setText(card.displayName());
