@@ -66,6 +66,11 @@ CoolingProfileCard::CoolingProfileCard(CoolingProfile profile, std::function<voi
 }
 
 void CoolingProfileCard::setMarks(bool isRequested, bool isEffective, bool isPending) {
+    // Most new inputs leave a card's marks as they were: nothing to redraw then.
+    if (isRequested == presentation_.isRequested() && isEffective == presentation_.isEffective() &&
+        isPending == presentation_.isPending()) {
+        return;
+    }
     presentation_ =
         CoolingProfileButtonPresentation(presentation_.profile(), isRequested, isEffective, isPending);
     refresh();

@@ -4,6 +4,8 @@
 #include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
+#include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
@@ -114,6 +116,7 @@ CustomProfileRowView::CustomProfileRowView(const CustomCoolingProfile& profile, 
 void CustomProfileRowView::setContent(const CustomProfileRow& row, const CustomCoolingProfile& profile,
                                       bool actionsEnabled) {
     profile_ = profile;
+    const bool selectionChanged = selected_ != row.selected || symbol_->pixmap().isNull();
     selected_ = row.selected;
     select_->setObjectName(row.selectIdentifier);
     select_->setAccessibleName(row.name);
@@ -121,8 +124,9 @@ void CustomProfileRowView::setContent(const CustomProfileRow& row, const CustomC
     select_->setEnabled(row.selectEnabled);
     name_->setText(row.name);
     summary_->setText(row.curveSummary);
-    IconRegistry::apply(symbol_, QStringLiteral("slider.horizontal.3"), 16,
-                        row.selected ? purple() : palette().color(QPalette::PlaceholderText));
+    if (selectionChanged) {
+        drawSymbol();
+    }
     pending_->setVisible(row.trailingMark == CustomProfileRow::TrailingMark::pending);
     selectedMark_->setVisible(row.trailingMark == CustomProfileRow::TrailingMark::selected);
     actionsButton_->setEnabled(actionsEnabled);
@@ -130,6 +134,18 @@ void CustomProfileRowView::setContent(const CustomProfileRow& row, const CustomC
     edit_->setEnabled(actionsEnabled);
     delete_->setEnabled(actionsEnabled);
     update();
+}
+
+void CustomProfileRowView::drawSymbol() {
+    IconRegistry::apply(symbol_, QStringLiteral("slider.horizontal.3"), 16,
+                        selected_ ? purple() : secondaryTextColour(palette()));
+}
+
+void CustomProfileRowView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        drawSymbol();
+    }
 }
 
 bool CustomProfileRowView::isMenuOpen() const {

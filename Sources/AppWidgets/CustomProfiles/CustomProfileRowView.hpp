@@ -53,11 +53,15 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void showMenu();
 
     CustomCoolingProfile profile_;
+    // Drawn again only when the selection or the palette changes.
+    void drawSymbol();
+
     bool selected_ = false;
     bool retired_ = false;
     QAbstractButton* select_;
