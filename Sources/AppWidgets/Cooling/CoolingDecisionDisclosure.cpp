@@ -4,6 +4,7 @@
 #include <AppWidgets/Cooling/SymbolLabel.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
+#include <AppWidgets/Kit/WidgetPool.hpp>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -71,20 +72,17 @@ void CoolingDecisionDisclosure::setInputs(const DashboardSnapshot& snapshot,
     }
 
     const QStringList& reasons = explanation.reasonDescriptions();
-    while (reasonLines_.size() < static_cast<std::size_t>(reasons.size())) {
-        auto* line = new SymbolLabel(QStringLiteral("checkmark.circle"), QString(), divider_->parentWidget());
-        TextStyle::setSize(line, TextStyle::Size::caption);
-        TextStyle::setSecondary(line);
-        reasonLayout_->addWidget(line);
-        reasonLines_.push_back(line);
-    }
-    for (std::size_t i = 0; i < reasonLines_.size(); ++i) {
-        const bool shown = i < static_cast<std::size_t>(reasons.size());
-        if (shown) {
-            reasonLines_[i]->setText(reasons[static_cast<qsizetype>(i)]);
-        }
-        reasonLines_[i]->setVisible(shown);
-    }
+    showPooled(
+        reasonLines_, static_cast<std::size_t>(reasons.size()),
+        [this] {
+            auto* line =
+                new SymbolLabel(QStringLiteral("checkmark.circle"), QString(), divider_->parentWidget());
+            TextStyle::setSize(line, TextStyle::Size::caption);
+            TextStyle::setSecondary(line);
+            reasonLayout_->addWidget(line);
+            return line;
+        },
+        [&](SymbolLabel& line, std::size_t i) { line.setText(reasons[static_cast<qsizetype>(i)]); });
     divider_->setVisible(!reasons.isEmpty());
 }
 

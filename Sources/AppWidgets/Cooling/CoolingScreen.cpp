@@ -6,7 +6,6 @@
 #include <AppWidgets/Cooling/CoolingScreen.hpp>
 #include <AppWidgets/Cooling/StatusBadge.hpp>
 #include <AppWidgets/Cooling/SymbolLabel.hpp>
-#include <AppWidgets/Cooling/TintedPanel.hpp>
 #include <AppWidgets/Kit/AdaptiveGridLayout.hpp>
 #include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
@@ -15,6 +14,8 @@
 #include <AppWidgets/Kit/ScreenPage.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
+#include <AppWidgets/Kit/TintedPanel.hpp>
+#include <AppWidgets/Kit/WidgetPool.hpp>
 #include <QtCore/QEvent>
 #include <QtGui/QAction>
 #include <QtWidgets/QBoxLayout>
@@ -473,20 +474,16 @@ void CoolingScreen::refresh() {
     diagnosticRow_.value->setText(diagnostic.value_or(QString()));
     diagnosticRow_.row->setVisible(diagnostic.has_value());
     const QStringList blockers = presentation.blockerDetails();
-    while (blockerLines_.size() < static_cast<std::size_t>(blockers.size())) {
-        auto* line = new SymbolLabel(QStringLiteral("exclamationmark.circle"), QString(),
-                                     reasonCodes_->parentWidget());
-        line->textLabel()->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        blockerLayout_->addWidget(line);
-        blockerLines_.push_back(line);
-    }
-    for (std::size_t i = 0; i < blockerLines_.size(); ++i) {
-        const bool shown = i < static_cast<std::size_t>(blockers.size());
-        if (shown) {
-            blockerLines_[i]->setText(blockers[static_cast<qsizetype>(i)]);
-        }
-        blockerLines_[i]->setVisible(shown);
-    }
+    showPooled(
+        blockerLines_, static_cast<std::size_t>(blockers.size()),
+        [this] {
+            auto* line = new SymbolLabel(QStringLiteral("exclamationmark.circle"), QString(),
+                                         reasonCodes_->parentWidget());
+            line->textLabel()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            blockerLayout_->addWidget(line);
+            return line;
+        },
+        [&](SymbolLabel& line, std::size_t i) { line.setText(blockers[static_cast<qsizetype>(i)]); });
     const QString codes = presentation.reasonCodesLine();
     reasonCodes_->setText(codes);
     reasonCodes_->setVisible(!codes.isEmpty());

@@ -4,7 +4,6 @@
 #include <AppWidgets/CustomProfiles/CustomCurveChart.hpp>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtWidgets/QVBoxLayout>
 
 namespace orvella {
@@ -42,7 +41,8 @@ private:
 } // namespace
 
 CustomCurveChart::CustomCurveChart(CustomProfileEditorLogic& editor, QWidget* parent)
-    : QWidget(parent), editor_(editor), plot_(new PlotWidget(this)), surface_(new QWidget(plot_)) {
+    : TintedPanel(QPalette::PlaceholderText, 0.05, cornerRadius, 0, parent), editor_(editor),
+      plot_(new PlotWidget(this)), surface_(new QWidget(plot_)) {
     setObjectName(QStringLiteral("custom-profile.curve"));
     setAccessibleName(tr("Custom temperature and fan speed curve"));
     auto* layout = new QVBoxLayout(this);
@@ -124,7 +124,7 @@ void CustomCurveChart::dragChanged(QPointF surfacePosition) {
 
 bool CustomCurveChart::eventFilter(QObject* watched, QEvent* event) {
     if (watched != surface_) {
-        return QWidget::eventFilter(watched, event);
+        return TintedPanel::eventFilter(watched, event);
     }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -154,17 +154,7 @@ bool CustomCurveChart::eventFilter(QObject* watched, QEvent* event) {
     default:
         break;
     }
-    return QWidget::eventFilter(watched, event);
-}
-
-void CustomCurveChart::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = palette().color(QPalette::PlaceholderText);
-    fill.setAlphaF(0.05F);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(shape, fill);
+    return TintedPanel::eventFilter(watched, event);
 }
 
 } // namespace orvella

@@ -4,7 +4,7 @@
 
 #include <AppFeatures/Charts/PlotSpec.hpp>
 #include <AppFeatures/CustomProfiles/CustomProfileEditorLogic.hpp>
-#include <QtWidgets/QWidget>
+#include <AppWidgets/Kit/TintedPanel.hpp>
 #include <optional>
 #include <vector>
 
@@ -12,7 +12,7 @@ namespace orvella {
 
 class PlotWidget;
 
-class CustomCurveChart : public QWidget {
+class CustomCurveChart : public TintedPanel {
     Q_OBJECT
 
 public:
@@ -48,7 +48,6 @@ signals:
     void draftEdited();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -5,8 +5,7 @@
 #include <AppWidgets/CustomProfiles/SegmentedPicker.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
-#include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
+#include <AppWidgets/Kit/TintedPanel.hpp>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -23,22 +22,6 @@ namespace orvella {
 namespace {
 
 // The preview's rounded, faintly shaded box.
-class PreviewBox : public QFrame {
-public:
-    using QFrame::QFrame;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = palette().color(QPalette::PlaceholderText);
-        fill.setAlphaF(0.05F);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 12, 12);
-        painter.fillPath(shape, fill);
-    }
-};
-
 QLabel* previewMetric(const QString& title, QLayout* into, QWidget* parent) {
     auto* stack = new QVBoxLayout;
     stack->setSpacing(3);
@@ -226,7 +209,7 @@ QWidget* CustomProfileEditor::makeBehaviourGroup(QWidget* parent) {
 }
 
 QWidget* CustomProfileEditor::makePreview(QWidget* parent) {
-    auto* preview = new PreviewBox(parent);
+    auto* preview = new TintedPanel(QPalette::PlaceholderText, 0.05, 12, 0, parent);
     preview->setObjectName(QStringLiteral("custom-profile.preview"));
     auto* layout = new QHBoxLayout(preview);
     layout->setContentsMargins(14, 14, 14, 14);

@@ -2,8 +2,6 @@
 #include <AppWidgets/History/HistorySelectionSummary.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
-#include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
@@ -17,7 +15,7 @@ constexpr int readingCount = 6;
 } // namespace
 
 HistorySelectionSummary::HistorySelectionSummary(QWidget* parent)
-    : QWidget(parent), clear_(new QToolButton(this)) {
+    : TintedPanel(QPalette::Highlight, 0.07, 12, 0, parent), clear_(new QToolButton(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(20);
@@ -65,16 +63,6 @@ QStringList HistorySelectionSummary::values() const {
         result << value->text();
     }
     return result;
-}
-
-void HistorySelectionSummary::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor accent = palette().color(QPalette::Highlight);
-    accent.setAlphaF(0.07F);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(shape, accent);
 }
 
 } // namespace orvella

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <AppFeatures/History/HistorySelection.hpp>
-#include <QtWidgets/QWidget>
+#include <AppWidgets/Kit/TintedPanel.hpp>
 #include <vector>
 
 class QLabel;
@@ -10,7 +10,7 @@ class QToolButton;
 
 namespace orvella {
 
-class HistorySelectionSummary : public QWidget {
+class HistorySelectionSummary : public TintedPanel {
     Q_OBJECT
 
 public:
@@ -23,9 +23,6 @@ public:
 
 signals:
     void clearRequested();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::vector<QLabel*> titles_;

@@ -2,12 +2,30 @@
 #include <AppWidgets/Kit/CardSurface.hpp>
 #include <AppWidgets/Kit/ScreenPage.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
+#include <AppWidgets/Kit/WidgetPool.hpp>
 #include <AppWidgets/Overview/ImpactEntry.hpp>
 #include <AppWidgets/Overview/ImpactScreen.hpp>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
 namespace orvella {
+
+namespace {
+
+QFrame* faintSeparator(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    QPalette faint = line->palette();
+    QColor edge = faint.color(QPalette::Mid);
+    edge.setAlphaF(0.35F);
+    faint.setColor(QPalette::WindowText, edge);
+    line->setPalette(faint);
+    return line;
+}
+
+} // namespace
 
 ImpactScreen::ImpactScreen(QWidget* parent)
     : QScrollArea(parent),
@@ -52,35 +70,24 @@ QString ImpactScreen::title() {
 
 void ImpactScreen::setSnapshot(const DashboardSnapshot& snapshot) {
     const auto& impacts = snapshot.processImpacts();
-    while (entries_.size() < impacts.size()) {
-        if (!entries_.empty()) {
-            auto* line = new QFrame(list_);
-            line->setFrameShape(QFrame::HLine);
-            line->setFrameShadow(QFrame::Plain);
-            QPalette faint = line->palette();
-            QColor edge = faint.color(QPalette::Mid);
-            edge.setAlphaF(0.35F);
-            faint.setColor(QPalette::WindowText, edge);
-            line->setPalette(faint);
-            listLayout_->addWidget(line);
-            separators_.push_back(line);
-        }
-        auto* entry = new ImpactEntry(list_);
-        listLayout_->addWidget(entry);
-        entries_.push_back(entry);
+    showPooled(
+        entries_, impacts.size(),
+        [this] {
+            if (!entries_.empty()) {
+                separators_.push_back(faintSeparator(list_));
+                listLayout_->addWidget(separators_.back());
+            }
+            auto* entry = new ImpactEntry(list_);
+            listLayout_->addWidget(entry);
+            return entry;
+        },
+        [&](ImpactEntry& entry, std::size_t i) { entry.setImpact(impacts[i]); });
+    // A separator stands before every entry but the first.
+    for (std::size_t i = 0; i < separators_.size(); ++i) {
+        separators_[i]->setVisible(i + 1 < impacts.size());
     }
     shownCount_ = static_cast<int>(impacts.size());
     collecting_->setVisible(impacts.empty());
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const bool shown = i < impacts.size();
-        if (shown) {
-            entries_[i]->setImpact(impacts[i]);
-        }
-        entries_[i]->setVisible(shown);
-        if (i > 0) {
-            separators_[i - 1]->setVisible(shown);
-        }
-    }
 }
 
 } // namespace orvella
