@@ -155,7 +155,7 @@ QFont PlotWidget::labelFont() const {
     return small;
 }
 
-const PlotLayout& PlotWidget::layout() const {
+const PlotLayout& PlotWidget::plotLayout() const {
     if (!layout_) {
         layout_ = layOutPlot(spec_, QSizeF(size()), textMetrics(labelFont()), locale());
     }
@@ -164,7 +164,7 @@ const PlotLayout& PlotWidget::layout() const {
 
 const PlotScene& PlotWidget::scene() const {
     if (!scene_) {
-        scene_ = buildPlotScene(spec_, layout(), textMetrics(labelFont()), locale());
+        scene_ = buildPlotScene(spec_, plotLayout(), textMetrics(labelFont()), locale());
     }
     return *scene_;
 }

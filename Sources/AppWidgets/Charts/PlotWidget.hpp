@@ -18,7 +18,7 @@ public:
     // and only once asked for: a description replaced before the next paint costs no paths).
     const PlotScene& scene() const;
     // The plot area, from the axes' label metrics alone.
-    QRectF plotRect() const { return layout().plotRect; }
+    QRectF plotRect() const { return plotLayout().plotRect; }
 
     // Paints a scene with a painter already set up (the widget, an image in the benchmark).
     static void paintScene(QPainter& painter, const PlotScene& scene, const QPalette& palette);
@@ -38,7 +38,7 @@ protected:
 
 private:
     void invalidate();
-    const PlotLayout& layout() const;
+    const PlotLayout& plotLayout() const;
     QFont labelFont() const;
 
     PlotSpec spec_;
