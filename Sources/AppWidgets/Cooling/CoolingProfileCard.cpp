@@ -78,10 +78,8 @@ void CoolingProfileCard::setMarks(bool isRequested, bool isEffective, bool isPen
 
 void CoolingProfileCard::refresh() {
     const QColor tint = tintColour(presentation_.tint(), palette());
-    IconRegistry::apply(symbol_, presentation_.symbol(), 20, tint);
-    symbol_->setFixedSize(20, 20);
-    IconRegistry::apply(check_, QStringLiteral("checkmark.circle.fill"), 16, tint);
-    check_->setFixedSize(16, 16);
+    IconRegistry::applyFitted(symbol_, presentation_.symbol(), 20, tint);
+    IconRegistry::applyFitted(check_, QStringLiteral("checkmark.circle.fill"), 16, tint);
     const auto mark = presentation_.trailingMark();
     progress_->setVisible(mark == CoolingProfileButtonPresentation::TrailingMark::progress);
     check_->setVisible(mark == CoolingProfileButtonPresentation::TrailingMark::checkmark);

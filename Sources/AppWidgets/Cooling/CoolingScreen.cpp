@@ -140,8 +140,7 @@ QWidget* CoolingScreen::buildFanlessCard() {
     card->setObjectName(QStringLiteral("cooling.fanless"));
     auto* layout = row(card, 14);
     auto* symbol = new QLabel(card);
-    IconRegistry::apply(symbol, QStringLiteral("checkmark.shield"), 24, green());
-    symbol->setFixedSize(24, 24);
+    IconRegistry::applyFitted(symbol, QStringLiteral("checkmark.shield"), 24, green());
     layout->addWidget(symbol, 0, Qt::AlignTop);
     auto* texts = new QWidget(card);
     auto* textLayout = stack(texts, 4);
@@ -265,8 +264,7 @@ QWidget* CoolingScreen::buildActionErrorCard() {
     actionErrorCard_->setObjectName(QStringLiteral("cooling.action-error"));
     auto* layout = row(actionErrorCard_, 12);
     auto* symbol = new QLabel(actionErrorCard_);
-    IconRegistry::apply(symbol, QStringLiteral("exclamationmark.triangle.fill"), 16, orange());
-    symbol->setFixedSize(16, 16);
+    IconRegistry::applyFitted(symbol, QStringLiteral("exclamationmark.triangle.fill"), 16, orange());
     layout->addWidget(symbol, 0, Qt::AlignTop);
     actionErrorMessage_ = wrappedLabel(QString(), actionErrorCard_);
     TextStyle::setSize(actionErrorMessage_, TextStyle::Size::callout);
@@ -314,8 +312,7 @@ QWidget* CoolingScreen::buildAvailabilityCard() {
     TextStyle::setSize(serviceStatus_, TextStyle::Size::caption);
     TextStyle::setSecondary(serviceStatus_);
     serviceRegistered_ = new QLabel(serviceRow_);
-    IconRegistry::apply(serviceRegistered_, QStringLiteral("checkmark.circle.fill"), 16, green());
-    serviceRegistered_->setFixedSize(16, 16);
+    IconRegistry::applyFitted(serviceRegistered_, QStringLiteral("checkmark.circle.fill"), 16, green());
     serviceRegistered_->setAccessibleName(tr("Control service registered"));
     serviceRegistered_->setToolTip(tr("Control service registered"));
     enableService_ = new QPushButton(serviceRow_);
@@ -446,12 +443,10 @@ void CoolingScreen::refresh() {
     availabilityCard_->setVisible(presentation.shouldShowAvailability());
     const bool waiting = presentation.requestDiffersFromEffective();
     if (waiting) {
-        IconRegistry::apply(availabilitySymbol_, QStringLiteral("info.circle.fill"), 20, orange());
-        availabilitySymbol_->setFixedSize(20, 20);
+        IconRegistry::applyFitted(availabilitySymbol_, QStringLiteral("info.circle.fill"), 20, orange());
     } else {
-        IconRegistry::apply(availabilitySymbol_, QStringLiteral("exclamationmark.shield"), 20,
-                            secondaryTextColour(palette()));
-        availabilitySymbol_->setFixedSize(20, 20);
+        IconRegistry::applyFitted(availabilitySymbol_, QStringLiteral("exclamationmark.shield"), 20,
+                                  secondaryTextColour(palette()));
     }
     availabilityTitle_->setText(presentation.availabilityTitle());
     primaryBlocker_->setText(presentation.primaryBlocker());

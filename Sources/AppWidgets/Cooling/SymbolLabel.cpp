@@ -47,8 +47,7 @@ void SymbolLabel::changeEvent(QEvent* event) {
 void SymbolLabel::drawSymbol() {
     const QColor colour = symbolColour_.isValid() ? symbolColour_ : palette().color(QPalette::WindowText);
     const int size = QFontMetrics(font()).height();
-    IconRegistry::apply(symbol_, symbolName_, size, colour);
-    symbol_->setFixedSize(size, size);
+    IconRegistry::applyFitted(symbol_, symbolName_, size, colour);
 }
 
 } // namespace orvella

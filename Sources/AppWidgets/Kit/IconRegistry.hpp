@@ -23,6 +23,8 @@ bool draws(const QString& symbol);
 QString themeName(const QString& symbol);
 // Sets the image and records the symbol name on the widget. The label shows it size × size at its pixel ratio.
 void apply(QLabel* label, const QString& symbol, int size, const QColor& colour = {});
+// The same, with the label fixed at size × size so that the symbol takes no more room than its own.
+void applyFitted(QLabel* label, const QString& symbol, int size, const QColor& colour = {});
 void apply(QAbstractButton* button, const QString& symbol, const QColor& colour = {});
 
 } // namespace orvella::IconRegistry
