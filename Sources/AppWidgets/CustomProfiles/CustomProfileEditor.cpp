@@ -21,8 +21,8 @@
 namespace orvella {
 namespace {
 
-// The preview's rounded, faintly shaded box.
-QLabel* previewMetric(const QString& title, QLayout* into, QWidget* parent) {
+// One reading of the preview: its caption over its value, added to `into`; returns the value's label.
+QLabel* previewMetric(const QString& title, QBoxLayout* into, QWidget* parent) {
     auto* stack = new QVBoxLayout;
     stack->setSpacing(3);
     auto* caption = new QLabel(title, parent);
@@ -33,7 +33,7 @@ QLabel* previewMetric(const QString& title, QLayout* into, QWidget* parent) {
     value->setAccessibleName(title);
     stack->addWidget(caption);
     stack->addWidget(value);
-    static_cast<QBoxLayout*>(into)->addLayout(stack);
+    into->addLayout(stack);
     return value;
 }
 
