@@ -4,6 +4,7 @@
 #include <AppWidgets/Cooling/SymbolLabel.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
+#include <AppWidgets/Kit/ValueLabel.hpp>
 #include <AppWidgets/Kit/WidgetPool.hpp>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -63,13 +64,10 @@ QLabel* CoolingDecisionDisclosure::addRow(QVBoxLayout* layout, const QString& ti
 void CoolingDecisionDisclosure::setInputs(const DashboardSnapshot& snapshot,
                                           const CoolingControlState& state) {
     const CoolingDecisionExplanation explanation(snapshot, state);
-    current_->setText(explanation.currentTemperatureText());
-    forecast_->setText(explanation.forecastTemperatureText());
-    band_->setText(explanation.temperatureBand());
-    demand_->setText(explanation.demandText());
-    for (QLabel* value : {current_, forecast_, band_, demand_}) {
-        value->setAccessibleDescription(value->text());
-    }
+    ValueLabel::setValue(current_, explanation.currentTemperatureText());
+    ValueLabel::setValue(forecast_, explanation.forecastTemperatureText());
+    ValueLabel::setValue(band_, explanation.temperatureBand());
+    ValueLabel::setValue(demand_, explanation.demandText());
 
     const QStringList& reasons = explanation.reasonDescriptions();
     showPooled(

@@ -6,6 +6,7 @@
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintedPanel.hpp>
+#include <AppWidgets/Kit/ValueLabel.hpp>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -274,8 +275,7 @@ void CustomProfileEditor::rebuildRowsIfNeeded() {
 void CustomProfileEditor::draftChanged(bool chartToo) {
     save_->setEnabled(logic_.saveAllowed());
     explanation_->setText(logic_.assistanceExplanation());
-    curveDemand_->setText(logic_.curveDemandText());
-    curveDemand_->setAccessibleDescription(curveDemand_->text());
+    ValueLabel::setValue(curveDemand_, logic_.curveDemandText());
     addPoint_->setEnabled(logic_.canAddPoint());
     if (chartToo) {
         chart_->refresh();
@@ -284,12 +284,9 @@ void CustomProfileEditor::draftChanged(bool chartToo) {
 }
 
 void CustomProfileEditor::refreshPreview() {
-    currentTemperature_->setText(logic_.currentTemperatureText());
-    currentTemperature_->setAccessibleDescription(currentTemperature_->text());
-    curveDemand_->setText(logic_.curveDemandText());
-    curveDemand_->setAccessibleDescription(curveDemand_->text());
-    observedFanSpeed_->setText(logic_.observedRPMText());
-    observedFanSpeed_->setAccessibleDescription(observedFanSpeed_->text());
+    ValueLabel::setValue(currentTemperature_, logic_.currentTemperatureText());
+    ValueLabel::setValue(curveDemand_, logic_.curveDemandText());
+    ValueLabel::setValue(observedFanSpeed_, logic_.observedRPMText());
 }
 
 void CustomProfileEditor::setLiveReadings(std::optional<double> currentTemperatureCelsius,

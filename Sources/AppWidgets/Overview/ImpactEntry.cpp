@@ -1,6 +1,7 @@
 // The impact entry's layout and score pairs.
 #include <AppFeatures/Overview/ImpactScorePairs.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
+#include <AppWidgets/Kit/ValueLabel.hpp>
 #include <AppWidgets/Overview/ImpactEntry.hpp>
 #include <AppWidgets/Overview/ImpactRow.hpp>
 #include <QtWidgets/QHBoxLayout>
@@ -37,14 +38,8 @@ void ImpactEntry::setImpact(const ProcessImpact& impact) {
     row_->setImpact(impact);
     const auto pairs = impactScorePairs(impact);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (titles_[i]->text() != pairs[i].title) {
-            titles_[i]->setText(pairs[i].title);
-            values_[i]->setAccessibleName(pairs[i].title);
-        }
-        if (values_[i]->text() != pairs[i].value) {
-            values_[i]->setText(pairs[i].value);
-            values_[i]->setAccessibleDescription(pairs[i].value);
-        }
+        ValueLabel::setTitle(titles_[i], values_[i], pairs[i].title);
+        ValueLabel::setValue(values_[i], pairs[i].value);
     }
 }
 

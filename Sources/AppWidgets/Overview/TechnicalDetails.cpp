@@ -1,6 +1,7 @@
 // The technical details grid.
 #include <AppFeatures/Overview/TechnicalDetailsRows.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
+#include <AppWidgets/Kit/ValueLabel.hpp>
 #include <AppWidgets/Overview/TechnicalDetails.hpp>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
@@ -31,14 +32,8 @@ TechnicalDetails::TechnicalDetails(QWidget* parent) : QWidget(parent) {
 void TechnicalDetails::setSnapshot(const DashboardSnapshot& snapshot) {
     const auto rows = technicalDetailsRows(snapshot);
     for (std::size_t row = 0; row < rows.size(); ++row) {
-        if (labels_[row]->text() != rows[row].label) {
-            labels_[row]->setText(rows[row].label);
-            values_[row]->setAccessibleName(rows[row].label);
-        }
-        if (values_[row]->text() != rows[row].value) {
-            values_[row]->setText(rows[row].value);
-            values_[row]->setAccessibleDescription(rows[row].value);
-        }
+        ValueLabel::setTitle(labels_[row], values_[row], rows[row].label);
+        ValueLabel::setValue(values_[row], rows[row].value);
     }
 }
 
