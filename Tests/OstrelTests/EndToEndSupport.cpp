@@ -340,10 +340,7 @@ Sandbox::~Sandbox() {
 }
 
 void Sandbox::startDevice(std::vector<std::string> setup) {
-    if (device_) {
-        device_->signal(SIGKILL);
-        device_->wait(startGuard);
-    }
+    stopDevice();
     device_ = std::make_unique<ChildProcess>(
         ORVELLA_VIRTUAL_MAC_PROGRAM, std::vector<std::string>{},
         ChildProcess::Options{.output = ChildProcess::Output::captured, .environment = environment_});
@@ -354,6 +351,13 @@ void Sandbox::startDevice(std::vector<std::string> setup) {
     deviceSetup_ = std::move(setup);
     for (const auto& line : deviceSetup_) {
         control_->request(line);
+    }
+}
+
+void Sandbox::stopDevice() {
+    if (device_) {
+        device_->signal(SIGKILL);
+        device_->wait(startGuard);
     }
 }
 

@@ -148,6 +148,9 @@ public:
     // Starts the device program and sends it the control lines; throws std::runtime_error when it does not
     // come up. Started again, it replaces the one before (killed with SIGKILL, as a crash ends it).
     void startDevice(std::vector<std::string> setup = {});
+    // Killed with SIGKILL, as a crash ends it; its sockets stay behind, unanswered.
+    void stopDevice();
+    // Stopped, then started with the same setup on the same sockets.
     void restartDevice();
     const DeviceControl& device() const { return *control_; }
     ChildProcess& deviceProcess() { return *device_; }

@@ -120,6 +120,29 @@ TEST_F(OstrelEndToEndTest, ASilentAgentsTwoSecondLeaseEndsWithinAQuarterSecondOf
     EXPECT_LE(gap, 2'250'000'000u + 5'000'000'000u);
 }
 
+// The controller stops answering (its program is stopped) while a silent agent's lease runs out, and
+// answers again, late replies and all, after the helper's calls have gone unanswered for about ten seconds:
+// the restoration owed since then gets through at the next retry.
+TEST_F(OstrelEndToEndTest, AControllerSilentForAWhileIsReachedAgainOnceItAnswers) {
+    auto helper = sandbox_->startHelper();
+    device().request("temperature 60");
+    device().request("fault tachometer-slow * 100");
+    auto agent = holdingAgent(shortestLeaseNanoseconds);
+    sandbox_->deviceProcess().signal(SIGSTOP);
+    // The restoration at expiry and the first two retries each wait 2 s for a reply that does not come.
+    const bool unanswered =
+        eventually([&] { return sandbox_->count("helper.restore_retry_failed") >= 2; }, reportGuard);
+    sandbox_->deviceProcess().signal(SIGCONT);
+    ASSERT_TRUE(unanswered);
+    EXPECT_EQ(sandbox_->count("helper.lease_expiry_restore_unverified"), 1u);
+
+    // The third retry follows the second after 4 s; then the restoration's writes and its first check.
+    EXPECT_TRUE(eventually([&] { return device().fansAutomatic(); }, 4s + 1s + 5s));
+    EXPECT_TRUE(eventually([&] { return sandbox_->count("helper.restore_retry_succeeded") == 1; }, 10s));
+    EXPECT_EQ(sandbox_->startAgent()->health(),
+              healthText(AgentHelperHealthState::appleOwned, AgentHelperAdapterProfile::mac165FanV1));
+}
+
 TEST_F(OstrelEndToEndTest, AKilledHelpersOverrideIsRestoredByTheNextStartBeforeItListens) {
     auto helper = sandbox_->startHelper();
     auto agent = holdingAgent();

@@ -72,9 +72,9 @@ public:
         : factory_(std::make_shared<UnixSocketConnectionFactory>(io_)),
           client_(std::make_shared<AgentHelperXPCClient>(
               io_.get_executor(), factory_,
-              AgentHelperXPCClientOptions{.connectionSource = AgentHelperConnectionSource{
-                                              agentHelperServiceName(),
-                                              "identifier \"tech.larkspan.orvella.helper\""}})) {}
+              AgentHelperXPCClientOptions{
+                  .connectionSource = AgentHelperConnectionSource{
+                      agentHelperServiceName(), "identifier \"tech.larkspan.orvella.helper\""}})) {}
 
     std::string perform(const std::string& line) {
         std::istringstream words{line};
@@ -122,8 +122,9 @@ private:
     }
 
     asio::awaitable<std::string> acquire(std::uint64_t lease) {
-        const auto result = co_await client_->acquireSession(
-            {RequestID{UUID::random()}, ClientInstanceID{UUID::random()}, LeaseDuration::validatingNanoseconds(lease)});
+        const auto result =
+            co_await client_->acquireSession({RequestID{UUID::random()}, ClientInstanceID{UUID::random()},
+                                              LeaseDuration::validatingNanoseconds(lease)});
         if (const auto* acquired = std::get_if<SessionAcquisitionResult::Acquired>(&result.value)) {
             session_ = acquired->grant.sessionID;
             sequence_ = 0;
@@ -136,10 +137,9 @@ private:
     }
 
     asio::awaitable<std::string> update(std::uint16_t demand) {
-        const ControlUpdateRequest request{session_.value_or(SessionID{UUID::random()}),
-                                           ControlSequence::validating(++sequence_),
-                                           NormalizedDemand::validating(demand),
-                                           ReasonDigest::validating(std::vector<std::uint8_t>(32, 7))};
+        const ControlUpdateRequest request{
+            session_.value_or(SessionID{UUID::random()}), ControlSequence::validating(++sequence_),
+            NormalizedDemand::validating(demand), ReasonDigest::validating(std::vector<std::uint8_t>(32, 7))};
         co_return updateText(co_await client_->updateControl(request));
     }
 
