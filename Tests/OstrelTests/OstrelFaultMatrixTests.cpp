@@ -62,14 +62,14 @@ enum class Fault {
 enum class Afterwards { controls, monitorsOnly };
 
 // The parts a bound is made of.
-constexpr milliseconds lease = 2s;           // the shortest lease the helper grants
-constexpr milliseconds poll = 250ms;         // the lease timer's period
-constexpr milliseconds replyLimit = 2s;      // a controller call left unanswered this long fails
-constexpr milliseconds firstRetry = 1s;      // the pause before the first retry of a failed restoration
-constexpr milliseconds secondRetry = 2s;     // and before the second
-constexpr milliseconds checks = 5s;          // a restoration that never sees the system: six checks 1 s apart
-constexpr milliseconds settling = 1s;        // the restoring writes and the check that sees them
-constexpr milliseconds acquisition = 3s;     // taking the fans: 0.5 s settle, at most one 2 s tachometer pause
+constexpr milliseconds lease = 2s;       // the shortest lease the helper grants
+constexpr milliseconds poll = 250ms;     // the lease timer's period
+constexpr milliseconds replyLimit = 2s;  // a controller call left unanswered this long fails
+constexpr milliseconds firstRetry = 1s;  // the pause before the first retry of a failed restoration
+constexpr milliseconds secondRetry = 2s; // and before the second
+constexpr milliseconds checks = 5s;      // a restoration that never sees the system: six checks 1 s apart
+constexpr milliseconds settling = 1s;    // the restoring writes and the check that sees them
+constexpr milliseconds acquisition = 3s; // taking the fans: 0.5 s settle, at most one 2 s tachometer pause
 // Added to every bound: a shared machine, sanitizers, cells side by side.
 constexpr milliseconds slack = 5s;
 
@@ -85,7 +85,8 @@ struct Row {
     Afterwards afterwards = Afterwards::controls;
 };
 
-const std::string applyFailedIO = "helper.control_apply_failed reason=ioFailure restoration=apple_ownership_verified";
+const std::string applyFailedIO =
+    "helper.control_apply_failed reason=ioFailure restoration=apple_ownership_verified";
 const std::string applyFailedOwnership =
     "helper.control_apply_failed reason=ownershipLost restoration=apple_ownership_verified";
 const std::string expiryUnverified =
@@ -100,7 +101,8 @@ const std::string terminationFault = "helper.termination_restore outcome=hardwar
 const std::string terminationRestored = "helper.termination_restore outcome=apple_ownership_verified";
 const std::string startupRestored = "helper.startup_recovery outcome=restored_apple_ownership";
 const std::string startupReady = "helper.startup_recovery outcome=ready";
-const std::string startupUnverified = "helper.startup_recovery outcome=recovery_fault_appleOwnershipUnverified";
+const std::string startupUnverified =
+    "helper.startup_recovery outcome=recovery_fault_appleOwnershipUnverified";
 
 std::vector<Row> matrix() {
     using enum Phase;
@@ -126,12 +128,18 @@ std::vector<Row> matrix() {
         {update, takenBack, settling, {applyFailedOwnership}},
 
         // The restoration at expiry fails; the first retry reaches the device.
-        {leaseExpiry, replyDropped, lease + poll + firstRetry + settling, {expiryUnverified, retrySucceededFirst}},
+        {leaseExpiry,
+         replyDropped,
+         lease + poll + firstRetry + settling,
+         {expiryUnverified, retrySucceededFirst}},
         {leaseExpiry,
          replyLate,
          lease + poll + replyLimit + firstRetry + settling,
          {expiryUnverified, retrySucceededFirst}},
-        {leaseExpiry, connectionCut, lease + poll + firstRetry + settling, {expiryUnverified, retrySucceededFirst}},
+        {leaseExpiry,
+         connectionCut,
+         lease + poll + firstRetry + settling,
+         {expiryUnverified, retrySucceededFirst}},
         {leaseExpiry, deviceRestarted, lease + poll + settling, {}},
         {leaseExpiry,
          writeRefused,
@@ -141,7 +149,10 @@ std::vector<Row> matrix() {
 
         // Well before the 50.4 s lease: the lost connection restores, or its first retry does.
         {connectionLost, replyDropped, firstRetry + settling, {lostUnverified, retrySucceededFirst}},
-        {connectionLost, replyLate, replyLimit + firstRetry + settling, {lostUnverified, retrySucceededFirst}},
+        {connectionLost,
+         replyLate,
+         replyLimit + firstRetry + settling,
+         {lostUnverified, retrySucceededFirst}},
         {connectionLost, connectionCut, firstRetry + settling, {lostUnverified, retrySucceededFirst}},
         {connectionLost, deviceRestarted, settling, {lostRestored}},
         {connectionLost, writeRefused, checks + firstRetry + settling, {lostUnverified, retrySucceededFirst}},
@@ -190,14 +201,18 @@ std::vector<Row> matrix() {
         {startup, replyLate, replyLimit + settling, {startupRestored}, monitorsOnly},
         {startup, connectionCut, settling, {startupRestored}, monitorsOnly},
         {startup, deviceRestarted, settling, {startupRestored}},
-        {startup, writeRefused, checks + firstRetry + settling, {startupUnverified, retrySucceeded}, monitorsOnly},
+        {startup,
+         writeRefused,
+         checks + firstRetry + settling,
+         {startupUnverified, retrySucceeded},
+         monitorsOnly},
         {startup, takenBack, settling, {startupRestored}},
     };
 }
 
 std::string_view name(Phase phase) {
-    static constexpr std::array names{"acquire",   "update",      "leaseExpiry", "connectionLost",
-                                      "retry",     "termination", "startup"};
+    static constexpr std::array names{"acquire", "update",      "leaseExpiry", "connectionLost",
+                                      "retry",   "termination", "startup"};
     return names[static_cast<std::size_t>(phase)];
 }
 
@@ -219,7 +234,8 @@ std::string faultLine(Fault fault, Phase phase) {
     case Fault::connectionCut:
         return "fault transport drop" + calls + " times 1";
     case Fault::writeRefused:
-        return phase == Phase::update ? "fault result F0Tg write 0x86 times 1" : "fault result Ftst write 0x86 times 1";
+        return phase == Phase::update ? "fault result F0Tg write 0x86 times 1"
+                                      : "fault result Ftst write 0x86 times 1";
     default:
         return {};
     }
@@ -403,7 +419,8 @@ private:
     }
 
     void expectFansBack() {
-        const auto left = row_.bound + slack - std::chrono::duration_cast<milliseconds>(Clock::now() - trigger_);
+        const auto left =
+            row_.bound + slack - std::chrono::duration_cast<milliseconds>(Clock::now() - trigger_);
         if (!eventually([&] { return sandbox_.device().fansAutomatic(); }, std::max(left, milliseconds{0}))) {
             problem("the fans were not with the system within " + std::to_string(row_.bound.count()) +
                     " ms (+ " + std::to_string(slack.count()) + " ms slack)");
@@ -514,8 +531,8 @@ TEST(OstrelFaultMatrixTest, EveryDeviceFaultAtEveryPhaseEndsWithTheFansBackAndTh
         for (const auto& text : problems[index]) {
             told += "\n  " + text;
         }
-        EXPECT_TRUE(problems[index].empty()) << name(rows[index].phase) << " x " << name(rows[index].fault) << ":"
-                                             << told;
+        EXPECT_TRUE(problems[index].empty())
+            << name(rows[index].phase) << " x " << name(rows[index].fault) << ":" << told;
     }
 }
 
