@@ -35,13 +35,17 @@ TEST(LoggedRecoveryJournalTest, AFailedWriteIsLoggedWithTheSystemsWordsAndThrown
         std::shared_ptr<RecoveryJournal> journal;
         EventMetadata logged;
     };
-    const auto full = RecoveryJournalFileSystemError::systemCall(RecoveryJournalFileOperation::writeTemporary, ENOSPC);
+    const auto full =
+        RecoveryJournalFileSystemError::systemCall(RecoveryJournalFileOperation::writeTemporary, ENOSPC);
     const std::vector<Row> rows{
-        {"full disk", std::make_shared<FailingJournal>([full] { throw full; }),
+        {"full disk",
+         std::make_shared<FailingJournal>([full] { throw full; }),
          {{"operation", "writeTemporary"}, {"error", "No space left on device"}}},
-        {"missing folder", std::make_shared<FileRecoveryJournal>(folder.path() / "missing" / "helper-recovery"),
+        {"missing folder",
+         std::make_shared<FileRecoveryJournal>(folder.path() / "missing" / "helper-recovery"),
          {{"operation", "createTemporary"}, {"error", "No such file or directory"}}},
-        {"not a file error", std::make_shared<FailingJournal>([] {
+        {"not a file error",
+         std::make_shared<FailingJournal>([] {
              throw RecoveryJournalFileSystemError::of(RecoveryJournalFileSystemError::zeroLengthWrite);
          }),
          {{"error", "recovery journal write made no progress"}}},
@@ -77,10 +81,10 @@ TEST(LoggedRecoveryJournalTest, AnUnreadableRecordIsLoggedAndAWholeOneIsNot) {
 
     std::ofstream{record, std::ios::binary | std::ios::trunc} << std::string(58, 'x');
     EXPECT_ANY_THROW(journal.loadState());
-    EXPECT_EQ(logger->events(), (std::vector<test::LoggedEvent>{
-                                    {ThermalLogLevel::error,
-                                     "helper.journal_read_failed",
-                                     {{"error", "recovery record checksum does not match"}}}}));
+    EXPECT_EQ(logger->events(),
+              (std::vector<test::LoggedEvent>{{ThermalLogLevel::error,
+                                               "helper.journal_read_failed",
+                                               {{"error", "recovery record checksum does not match"}}}}));
 }
 
 } // namespace
