@@ -94,7 +94,6 @@ const std::string expiryUnverified =
 const std::string lostUnverified = "helper.restore_result outcome=hardware_fault_appleOwnershipUnverified";
 const std::string lostRestored = "helper.restore_result outcome=apple_ownership_verified";
 const std::string retryFailedOnce = "helper.restore_retry_failed attempt=1";
-const std::string retrySucceeded = "helper.restore_retry_succeeded restoration=apple_ownership_verified";
 const std::string retrySucceededFirst = "helper.restore_retry_succeeded attempt=1";
 const std::string retrySucceededSecond = "helper.restore_retry_succeeded attempt=2";
 const std::string terminationFault = "helper.termination_restore outcome=hardware_fault";
@@ -118,8 +117,8 @@ std::vector<Row> matrix() {
         {acquire, deviceRestarted, acquisition + settling, released},
         {acquire, writeRefused, settling, {applyFailedIO}},
 
-        // The failed update restores in the same call; a device that forgot the session, or a system that
-        // took the fans back, is an ownership lost.
+        // The failed update restores in the same call; a device started afresh, or a system that took the
+        // fans back, is an ownership lost.
         {update, replyDropped, settling, {applyFailedIO}},
         {update, replyLate, replyLimit + settling, {applyFailedIO}},
         {update, connectionCut, settling, {applyFailedIO}},
@@ -204,7 +203,7 @@ std::vector<Row> matrix() {
         {startup,
          writeRefused,
          checks + firstRetry + settling,
-         {startupUnverified, retrySucceeded},
+         {startupUnverified, retrySucceededFirst},
          monitorsOnly},
         {startup, takenBack, settling, {startupRestored}},
     };
@@ -451,6 +450,13 @@ private:
     // the helper controls the fans, a whole session. It is the phase's agent when that one still has its
     // connection: the session's ownership is that connection's until it closes.
     void expectServing() {
+        // A fault for one call that is still there never met one: the cell would prove nothing.
+        std::istringstream faults{sandbox_.device().request("faults")};
+        for (std::string fault; std::getline(faults, fault);) {
+            if (fault.find(" times ") != std::string::npos) {
+                problem("the fault never met a call: " + fault);
+            }
+        }
         sandbox_.device().request("fault clear");
         for (const auto& line : setup) {
             sandbox_.device().request(line);
