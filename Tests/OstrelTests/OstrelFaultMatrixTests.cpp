@@ -301,11 +301,19 @@ private:
         }
     }
 
-    // An agent that holds the fans under a session with this lease.
+    // An agent that holds the fans under a session with this lease. On a starved machine taking the fans
+    // may outlast the shortest lease, which the helper then ends at once, handing them back: that is tried
+    // again, since the phases need a session that holds them.
     std::unique_ptr<TestAgent> holding(std::uint64_t leaseNanoseconds) {
         auto agent = sandbox_.startAgent();
-        expect("acquire", agent->acquire(leaseNanoseconds), "acquired");
-        const auto applied = agent->update(firstDemand);
+        std::string applied;
+        for (int attempt = 0; attempt < 3 && applied.rfind("applied", 0) != 0; ++attempt) {
+            expect("acquire", agent->acquire(leaseNanoseconds), "acquired");
+            applied = agent->update(firstDemand);
+            if (applied.rfind("expired_during_io", 0) != 0) {
+                break;
+            }
+        }
         if (applied != "applied" || !sandbox_.device().fansManual()) {
             throw std::runtime_error("the fans could not be taken: " + applied);
         }
@@ -329,7 +337,7 @@ private:
         case Phase::acquire: {
             agent_ = sandbox_.startAgent();
             inject();
-            expect("acquire", agent_->acquire(shortestLeaseNanoseconds), "acquired");
+            expect("acquire", agent_->acquire(), "acquired");
             trigger_ = Clock::now();
             if (agent_->update(firstDemand) == "applied") {
                 agent_->release();
