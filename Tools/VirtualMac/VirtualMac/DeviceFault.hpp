@@ -80,8 +80,8 @@ struct TransportFault {
     Kind kind = Kind::drop;
     std::int32_t returnCode = 0;
     std::uint64_t delayNanoseconds = 0;
-    std::optional<std::uint32_t> key;
-    std::optional<std::uint8_t> command;
+    std::optional<std::uint32_t> key = std::nullopt;
+    std::optional<std::uint8_t> command = std::nullopt;
     friend bool operator==(const TransportFault&, const TransportFault&) = default;
 };
 
