@@ -178,6 +178,43 @@ TEST(Mac165AppleSMCSocketTransportTest, ALateReplyNeverAnswersALaterCall) {
     ::close(listener);
 }
 
+// A reply that arrives when no call waits for it (here: a second answer to the first call) is not read
+// as the answer to the next call, which goes out on a fresh connection.
+TEST(Mac165AppleSMCSocketTransportTest, AReplyNoCallAskedForIsNeverReadAsTheNextAnswer) {
+    test::TemporaryFolder folder;
+    test::Mac165DeviceHarness harness;
+    const int listener = listenOn(folder.path() / "smc.sock");
+    ASSERT_GE(listener, 0);
+    Mac165AppleSMCSocketTransport transport(folder.path() / "smc.sock");
+    std::thread device([&] {
+        const int first = acceptWithin(listener);
+        Call call{};
+        if (first >= 0 && test::readAll(first, call.data(), call.size())) {
+            // Both in one send, so the second is there by the time the first has been read.
+            const auto answer = deviceReply(harness.device, call);
+            std::array<std::uint8_t, 2 * std::tuple_size_v<Call>> twice{};
+            std::copy(answer.begin(), answer.end(), twice.begin());
+            std::copy(answer.begin(), answer.end(), twice.begin() + answer.size());
+            test::sendAll(first, twice.data(), twice.size());
+        }
+        const int second = acceptWithin(listener);
+        if (second >= 0 && test::readAll(second, call.data(), call.size())) {
+            const auto answer = deviceReply(harness.device, call);
+            test::sendAll(second, answer.data(), answer.size());
+        }
+        for (const int connection : {first, second}) {
+            if (connection >= 0) {
+                ::close(connection);
+            }
+        }
+    });
+    EXPECT_EQ(transport.transact(fanCountInformation), expectedResponse(harness.device, fanCountInformation));
+    EXPECT_EQ(transport.transact(fan1TargetInformation),
+              expectedResponse(harness.device, fan1TargetInformation));
+    device.join();
+    ::close(listener);
+}
+
 // A server that answers every call with success and an empty structure, run by user 65534 in `place`;
 // reports "y" on `ready` once it listens.
 pid_t startImpostor(const fs::path& place, int ready) {
