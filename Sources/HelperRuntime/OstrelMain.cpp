@@ -8,6 +8,7 @@
 #include <HelperRuntime/HelperRuntimeLeasePolicy.hpp>
 #include <HelperRuntime/HelperTerminationMonitor.hpp>
 #include <HelperRuntime/HelperTerminationOutcome.hpp>
+#include <HelperRuntime/LoggedRecoveryJournal.hpp>
 #include <HelperRuntime/MachineAdapterBootstrap.hpp>
 #include <HelperRuntime/OstrelMain.hpp>
 #include <HelperRuntime/TerminationGuardedControlHandler.hpp>
@@ -133,7 +134,8 @@ void OstrelMain::run(const std::shared_ptr<EventLogging>& logger, const OstrelMa
         LeaseDuration::validatingNanoseconds(ControlLeasePolicy::helperMinimumNanoseconds),
         LeaseDuration::validatingNanoseconds(HelperRuntimeLeasePolicy::maximumNanoseconds)};
 
-    auto journal = std::make_shared<FileRecoveryJournal>(HelperRuntimeConfiguration::recoveryJournalURL());
+    auto journal = std::make_shared<LoggedRecoveryJournal>(
+        std::make_shared<FileRecoveryJournal>(HelperRuntimeConfiguration::recoveryJournalURL()), logger);
 
     const HelperAdapterBinding binding =
         options.adapterBootstrap ? options.adapterBootstrap() : machineAdapterBinding();

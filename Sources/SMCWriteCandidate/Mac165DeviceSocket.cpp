@@ -21,6 +21,14 @@ std::optional<Mac165DeviceSocket> Mac165DeviceSocket::connect(const std::filesys
     if (!descriptor.valid()) {
         return std::nullopt;
     }
+    // Set before connecting: a server that stopped accepting leaves a full backlog, and the send time-out
+    // also bounds the wait for a place in it.
+    const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
+    const timeval limit{static_cast<time_t>(micro / 1'000'000), static_cast<suseconds_t>(micro % 1'000'000)};
+    if (::setsockopt(descriptor.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+        ::setsockopt(descriptor.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) {
+        return std::nullopt;
+    }
     int result = 0;
     do {
         result = ::connect(descriptor.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
@@ -34,13 +42,20 @@ std::optional<Mac165DeviceSocket> Mac165DeviceSocket::connect(const std::filesys
         (peer.uid != 0 && peer.uid != ::geteuid())) {
         return std::nullopt;
     }
-    const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
-    const timeval limit{static_cast<time_t>(micro / 1'000'000), static_cast<suseconds_t>(micro % 1'000'000)};
-    if (::setsockopt(descriptor.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
-        ::setsockopt(descriptor.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) {
-        return std::nullopt;
-    }
     return Mac165DeviceSocket(std::move(descriptor), timeout);
+}
+
+bool Mac165DeviceSocket::readyForCall() const {
+    std::uint8_t byte = 0;
+    for (;;) {
+        const auto got = ::recv(descriptor_.get(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        // Nothing to read: open and idle. Zero is the server's end of the stream; a byte is a reply that
+        // no call is waiting for.
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
 }
 
 bool Mac165DeviceSocket::send(std::span<const std::uint8_t> bytes) {

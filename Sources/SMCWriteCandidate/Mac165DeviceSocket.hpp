@@ -14,10 +14,14 @@ namespace orvella {
 
 class Mac165DeviceSocket {
 public:
-    // None when the socket cannot be opened or its server runs as another user. Every send and receive
-    // gives up after the timeout.
+    // None when the socket cannot be opened or its server runs as another user. The connection, every
+    // send and every receive give up after the timeout.
     static std::optional<Mac165DeviceSocket> connect(const std::filesystem::path& path,
                                                      std::chrono::milliseconds timeout);
+
+    // Whether a call may go out on this connection now: the server has not closed it, and nothing is
+    // waiting to be read that no call asked for. Never blocks.
+    bool readyForCall() const;
 
     bool send(std::span<const std::uint8_t> bytes);
     // Exactly as many bytes as the span holds; false on a closed connection, an error or the timeout.

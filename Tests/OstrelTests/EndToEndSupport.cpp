@@ -1,26 +1,24 @@
 // The processes and readers of the end-to-end tests.
 #include "EndToEndSupport.hpp"
 
-#include <AgentHelperIPC/AgentHelperXPCProtocol.hpp>
-#include <AgentHelperIPC/Client/AgentHelperXPCClient.hpp>
-#include <Platform/IPC/UnixSocketConnectionFactory.hpp>
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/io_context.hpp>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <grp.h>
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <sstream>
+#include <stdexcept>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace orvella::test {
 
@@ -28,76 +26,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void writeLine(int fd, const std::string& line) {
-    const std::string text = line + "\n";
-    [[maybe_unused]] const auto written = ::write(fd, text.data(), text.size());
+// This process's environment with the variables set on top, as "NAME=value" texts.
+std::vector<std::string> environmentWith(const Environment& variables) {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (!variables.contains(text.substr(0, text.find('=')))) {
+            result.push_back(text);
+        }
+    }
+    for (const auto& [name, value] : variables) {
+        result.push_back(name + "=" + value);
+    }
+    return result;
 }
 
-// The agent's side, in the forked child. Exits with a code naming the step that failed.
-[[noreturn]] void runAgent(const AgentRun& run, int report) {
-    if (run.user != ::geteuid() &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(run.user) != 0 || ::setuid(run.user) != 0)) {
-        ::_exit(2);
-    }
-    asio::io_context io;
-    auto factory = std::make_shared<UnixSocketConnectionFactory>(io);
-    const AgentHelperConnectionSource source{agentHelperServiceName(),
-                                             "identifier \"tech.larkspan.orvella.helper\""};
-    auto client = std::make_shared<AgentHelperXPCClient>(
-        io.get_executor(), factory, AgentHelperXPCClientOptions{.connectionSource = source});
-    const auto update = [&](const SessionID& session, std::uint64_t sequence,
-                            std::uint16_t demand) -> asio::awaitable<bool> {
-        const ControlUpdateRequest request{session, ControlSequence::validating(sequence),
-                                           NormalizedDemand::validating(demand),
-                                           ReasonDigest::validating(std::vector<std::uint8_t>(32, 7))};
-        const auto result = co_await client->updateControl(request);
-        co_return std::holds_alternative<UpdateControlResult::Applied>(result.value);
-    };
-    const auto agent = [&]() -> asio::awaitable<void> {
-        try {
-            if (run.script == AgentScript::health) {
-                const auto health = co_await client->health();
-                writeLine(report, "health " + std::to_string(rawValue(health.state)) + " " +
-                                      std::to_string(rawValue(health.adapterProfile)));
-                ::_exit(0);
-            }
-            const auto acquired = co_await client->acquireSession(
-                {RequestID{UUID::random()}, ClientInstanceID{UUID::random()}, run.lease});
-            if (run.script == AgentScript::acquireOnce) {
-                const auto* rejected = std::get_if<SessionAcquisitionResult::Rejected>(&acquired.value);
-                writeLine(report,
-                          rejected ? "rejected " + std::string{rawValue(rejected->reason)} : "acquired");
-                ::_exit(0);
-            }
-            const auto* grant = std::get_if<SessionAcquisitionResult::Acquired>(&acquired.value);
-            if (!grant) {
-                ::_exit(3);
-            }
-            const auto session = grant->grant.sessionID;
-            if (!co_await update(session, 1, firstDemand)) {
-                ::_exit(4);
-            }
-            if (run.script == AgentScript::hold) {
-                writeLine(report, "held");
-                co_return; // the open connection keeps the loop running until the test ends it
-            }
-            if (!co_await update(session, 2, secondDemand)) {
-                ::_exit(5);
-            }
-            const auto released = co_await client->releaseSession({session});
-            if (!std::holds_alternative<ReleaseSessionResult::Restored>(released.value)) {
-                ::_exit(6);
-            }
-            writeLine(report, "released");
-            ::_exit(0);
-        } catch (const HelperControlClientError& error) {
-            writeLine(report, "refused " + std::to_string(error.errorCase()));
-            ::_exit(0);
-        }
-    };
-    asio::co_spawn(io, agent(), asio::detached);
-    io.run();
-    ::_exit(8);
+std::string thisProgram() {
+    return std::filesystem::read_symlink("/proc/self/exe").string();
 }
 
 } // namespace
@@ -115,11 +60,13 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     }
 }
 
-ChildProcess::ChildProcess(const std::string& program, std::vector<std::string> arguments,
-                           Output outputMode) {
-    const bool captureOutput = outputMode == Output::captured;
+ChildProcess::ChildProcess(const std::string& program, std::vector<std::string> arguments, Options options) {
+    // Everything the child needs is made before the fork: other threads may hold locks the child would
+    // wait for.
     int output[2] = {-1, -1};
-    if (captureOutput && ::pipe2(output, O_CLOEXEC) != 0) {
+    int input[2] = {-1, -1};
+    if ((options.output == Output::captured && ::pipe2(output, O_CLOEXEC) != 0) ||
+        (options.input && ::pipe2(input, O_CLOEXEC) != 0)) {
         throw std::runtime_error("pipe");
     }
     std::vector<char*> argv;
@@ -128,25 +75,38 @@ ChildProcess::ChildProcess(const std::string& program, std::vector<std::string> 
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
+    auto variables = environmentWith(options.environment);
+    std::vector<char*> envp;
+    for (auto& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ < 0) {
         throw std::runtime_error("fork");
     }
     if (pid_ == 0) {
-        if (captureOutput) {
+        if (options.input) {
+            ::dup2(input[0], STDIN_FILENO);
+        }
+        if (options.output == Output::captured) {
             ::dup2(output[1], STDOUT_FILENO);
         }
-        if (outputMode == Output::closed) {
+        if (options.output == Output::closed) {
             ::close(STDIN_FILENO);
             ::close(STDOUT_FILENO);
             ::close(STDERR_FILENO);
         }
-        ::execv(program.c_str(), argv.data());
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
-    if (captureOutput) {
+    if (options.output == Output::captured) {
         ::close(output[1]);
         output_ = output[0];
+    }
+    if (options.input) {
+        ::close(input[0]);
+        input_ = input[1];
     }
 }
 
@@ -156,8 +116,10 @@ ChildProcess::~ChildProcess() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
     }
-    if (output_ >= 0) {
-        ::close(output_);
+    for (const int fd : {output_, input_}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
 }
 
@@ -183,6 +145,11 @@ std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds guar
     }
 }
 
+bool ChildProcess::writeLine(const std::string& line) {
+    const std::string text = line + "\n";
+    return input_ >= 0 && ::write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
 void ChildProcess::signal(int number) {
     if (!status_) {
         ::kill(pid_, number);
@@ -206,23 +173,15 @@ bool ChildProcess::running() {
     return true;
 }
 
-std::unique_ptr<ChildProcess> startAgent(const AgentRun& run) {
-    // A tiny program of its own would need its own identity note; forking this one keeps its note.
-    int output[2];
-    if (::pipe2(output, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe");
+std::string statusText(const std::optional<int>& status) {
+    if (!status) {
+        return "still running";
     }
-    auto child = std::unique_ptr<ChildProcess>(new ChildProcess(output[0]));
-    child->pid_ = ::fork();
-    if (child->pid_ == 0) {
-        ::close(output[0]);
-        runAgent(run, output[1]);
+    if (WIFEXITED(*status)) {
+        return "exit " + std::to_string(WEXITSTATUS(*status));
     }
-    ::close(output[1]);
-    return child;
+    return "signal " + std::to_string(WTERMSIG(*status));
 }
-
-ChildProcess::ChildProcess(int output) : output_(output) {}
 
 std::string DeviceControl::request(const std::string& line) const {
     const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -298,6 +257,14 @@ std::vector<DeviceControl::Write> DeviceControl::successfulWrites() const {
     return writes;
 }
 
+std::string HelperLogEvent::text() const {
+    std::string result = event;
+    for (const auto& [key, value] : metadata) {
+        result += " " + key + "=" + value;
+    }
+    return result;
+}
+
 std::vector<HelperLogEvent> readHelperLog(const std::filesystem::path& file) {
     std::vector<HelperLogEvent> events;
     std::ifstream input{file};
@@ -319,17 +286,121 @@ std::vector<HelperLogEvent> readHelperLog(const std::filesystem::path& file) {
     return events;
 }
 
-std::size_t countEvents(const std::filesystem::path& file, const std::string& event,
-                        const std::optional<std::string>& outcome) {
-    std::size_t count = 0;
-    for (const auto& entry : readHelperLog(file)) {
-        const auto found = entry.metadata.find("outcome");
-        if (entry.event == event &&
-            (!outcome || (found != entry.metadata.end() && found->second == *outcome))) {
-            ++count;
+// The agent runs this very program, which carries the identity note the test composition admits. It
+// starts as this process's user, so that it can be run from a folder only that user may enter, and
+// takes on its own user itself.
+TestAgent::TestAgent(uid_t user, const Environment& environment)
+    : process_(thisProgram(), {"--agent", std::to_string(user)},
+               {.output = ChildProcess::Output::captured, .input = true, .environment = environment}) {}
+
+std::string TestAgent::ask(const std::string& line) {
+    if (!process_.writeLine(line)) {
+        return "(no answer)";
+    }
+    return process_.readLine(reportGuard).value_or("(no answer)");
+}
+
+std::string TestAgent::acquire(std::uint64_t leaseNanoseconds) {
+    return ask("acquire " + std::to_string(leaseNanoseconds));
+}
+
+std::string TestAgent::update(std::uint16_t demand) {
+    return ask("update " + std::to_string(demand));
+}
+
+std::string TestAgent::release() {
+    return ask("release");
+}
+
+std::string TestAgent::health() {
+    return ask("health");
+}
+
+Sandbox::Sandbox() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvella-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr || ::chmod(pattern.c_str(), 0755) != 0) {
+        throw std::runtime_error("cannot make a sandbox");
+    }
+    root_ = pattern;
+    environment_ = {{"ORVELLA_VIRTUAL_MAC_DIR", (root_ / "vm").string()},
+                    {"ORVELLA_SYSTEM_STATE_DIR", (root_ / "state").string()},
+                    {"ORVELLA_SYSTEM_LOG_DIR", (root_ / "log").string()},
+                    {"ORVELLA_SYSTEM_RUNTIME_DIR", (root_ / "run").string()}};
+    // The installation makes the state folder; the journal never does.
+    if (::mkdir((root_ / "state").c_str(), 0700) != 0) {
+        throw std::runtime_error("cannot make the sandbox's state folder");
+    }
+    control_.emplace(root_ / "vm" / "control.sock");
+}
+
+Sandbox::~Sandbox() {
+    device_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+void Sandbox::startDevice(std::vector<std::string> setup) {
+    stopDevice();
+    device_ = std::make_unique<ChildProcess>(
+        ORVELLA_VIRTUAL_MAC_PROGRAM, std::vector<std::string>{},
+        ChildProcess::Options{.output = ChildProcess::Output::captured, .environment = environment_});
+    const auto ready = device_->readLine(startGuard);
+    if (!ready || ready->rfind("ready ", 0) != 0) {
+        throw std::runtime_error("the device did not start");
+    }
+    deviceSetup_ = std::move(setup);
+    for (const auto& line : deviceSetup_) {
+        control_->request(line);
+    }
+}
+
+void Sandbox::stopDevice() {
+    if (device_) {
+        device_->signal(SIGKILL);
+        device_->wait(startGuard);
+    }
+}
+
+void Sandbox::restartDevice() {
+    startDevice(deviceSetup_);
+}
+
+std::unique_ptr<ChildProcess> Sandbox::startHelper(std::vector<std::string> arguments,
+                                                   const std::string& program, ChildProcess::Output output) {
+    const auto before = count("helper.server_active");
+    auto helper = std::make_unique<ChildProcess>(
+        program, std::move(arguments), ChildProcess::Options{.output = output, .environment = environment_});
+    eventually([&] { return count("helper.server_active") > before || !helper->running(); }, startGuard);
+    if (!helper->running() || count("helper.server_active") == before) {
+        throw std::runtime_error("the helper did not start: " + statusText(helper->wait(0ms)));
+    }
+    return helper;
+}
+
+std::unique_ptr<TestAgent> Sandbox::startAgent(uid_t user) {
+    return std::make_unique<TestAgent>(user, environment_);
+}
+
+std::vector<HelperLogEvent> Sandbox::eventsOf(pid_t pid) const {
+    std::vector<HelperLogEvent> found;
+    for (auto& event : events()) {
+        if (event.processIdentifier == pid) {
+            found.push_back(std::move(event));
         }
     }
-    return count;
+    return found;
+}
+
+std::size_t Sandbox::count(const std::string& event, const std::optional<std::string>& outcome) const {
+    std::size_t found = 0;
+    for (const auto& entry : events()) {
+        const auto value = entry.metadata.find("outcome");
+        if (entry.event == event &&
+            (!outcome || (value != entry.metadata.end() && value->second == *outcome))) {
+            ++found;
+        }
+    }
+    return found;
 }
 
 } // namespace orvella::test

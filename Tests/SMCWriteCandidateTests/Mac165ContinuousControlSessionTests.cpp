@@ -331,8 +331,9 @@ INSTANTIATE_TEST_SUITE_P(
                       IOCase{"notWritable", "result F1Tg write 0x86 times 1", true},
                       IOCase{"returnCodeOnce", "transport return-code 0xE00002BC times 1", true},
                       IOCase{"shortReplyOnce", "transport short times 1", true},
-                      IOCase{"returnCodeAlways", "transport return-code 0xE00002BC", false},
-                      IOCase{"droppedConnection", "transport drop times 1", false}),
+                      IOCase{"droppedConnection", "transport drop times 1", true},
+                      IOCase{"lateReply", "transport delay 3000 times 1", true},
+                      IOCase{"returnCodeAlways", "transport return-code 0xE00002BC", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ContinuousSessionTest, AKeySizeRefusalOfATargetWriteIsJudgedByTheReadback) {

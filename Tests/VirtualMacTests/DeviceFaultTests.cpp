@@ -170,11 +170,15 @@ TEST_F(FaultTest, TransportFaultsShapeTheExchange) {
     const auto request =
         smc::SMCCallStructure{.key = smc::fourCharCode("FNum"), .dataSize = 1, .command = 5}.encoded();
     inject("transport drop times 1");
+    inject("transport drop-reply times 1");
     inject("transport short times 1");
     inject("transport return-code 0xE00002BC times 1");
     inject("transport delay 250 times 1");
     const auto dropped = device_.exchange(2, request, root);
     EXPECT_TRUE(dropped.dropConnection);
+    const auto replyLost = device_.exchange(2, request, root);
+    EXPECT_TRUE(replyLost.dropConnection);
+    EXPECT_TRUE(replyLost.output.empty());
     const auto shortened = device_.exchange(2, request, root);
     EXPECT_EQ(shortened.output.size(), 79u);
     EXPECT_EQ(shortened.output[48], 2);
@@ -188,8 +192,26 @@ TEST_F(FaultTest, TransportFaultsShapeTheExchange) {
     EXPECT_FALSE(clean.dropConnection);
     EXPECT_EQ(clean.delayNanoseconds, 0u);
     EXPECT_EQ(clean.output.size(), 80u);
-    // The dropped and the failed call never reached the controller; the short one did.
-    EXPECT_EQ(device_.commandLog().size(), 3u);
+    // The dropped and the failed call never reached the controller; the one whose reply was lost and the
+    // short one did.
+    EXPECT_EQ(device_.commandLog().size(), 4u);
+}
+
+TEST_F(FaultTest, ATransportFaultNamingCallsWaitsForTheFirstOfThem) {
+    inject("transport drop-reply Ftst write times 1");
+    const auto exchange = [&](const char* key, std::uint8_t command, std::uint8_t value) {
+        smc::SMCCallStructure call{.key = smc::fourCharCode(key), .dataSize = 1, .command = command};
+        call.data[0] = value;
+        return device_.exchange(2, call.encoded(), root);
+    };
+    EXPECT_FALSE(exchange("Ftst", smc::readCommand, 0).dropConnection);
+    EXPECT_FALSE(exchange("F0Md", smc::writeCommand, 0).dropConnection);
+    const auto lost = exchange("Ftst", smc::writeCommand, 1);
+    EXPECT_TRUE(lost.dropConnection);
+    EXPECT_TRUE(lost.output.empty());
+    EXPECT_FALSE(exchange("Ftst", smc::readCommand, 0).dropConnection);
+    // The write whose reply was lost took effect.
+    EXPECT_EQ(readByte("Ftst"), 1);
 }
 
 TEST(DeviceFaultTextTest, EveryFormDescribesItselfInTheTextThatParsesBackToIt) {
@@ -208,9 +230,13 @@ TEST(DeviceFaultTextTest, EveryFormDescribesItselfInTheTextThatParsesBackToIt) {
              "restoration ignored",
              "restoration delayed 2.5",
              "transport drop times 1",
+             "transport drop-reply",
              "transport short",
              "transport delay 250",
              "transport return-code 0xE00002BC",
+             "transport drop Ftst write times 1",
+             "transport delay 3000 * read",
+             "transport return-code 0xE00002BC F0Md *",
          }) {
         EXPECT_EQ(describe(parsed(text)), text);
     }
@@ -236,6 +262,9 @@ TEST(DeviceFaultTextTest, MalformedFaultsAreRefusedWithAReason) {
         {"transport", "return-code", "0"},
         {"transport", "delay", "forever"},
         {"transport", "drop", "times", "0"},
+        {"transport", "drop", "Ftst"},
+        {"transport", "drop-reply", "Ftst", "erase"},
+        {"transport", "delay", "100", "F0Tgx", "write"},
         {"explode"},
     };
     for (const auto& row : rows) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <RuntimePrimitives/MonotonicClock.hpp>
+#include <SMCWriteCandidate/Mac165AppleSMCSocketTransport.hpp>
 #include <SMCWriteCandidate/Mac165AppleSMCTransportPort.hpp>
 #include <SMCWriteCandidate/Mac165CandidateWaiter.hpp>
 #include <SMCWriteCandidate/Mac165SMCABIParameter.hpp>
@@ -33,14 +34,11 @@ public:
         std::lock_guard guard(lock_);
         calls_.push_back({request.reg, request.command, std::nullopt});
         const Mac165SMCIOError failure(Mac165SMCIOError::Kind::transportFailure);
-        // A dropped connection stays dropped, as on the socket: nothing reconnects.
-        if (dropped_) {
-            throw failure;
-        }
         const auto bytes = input.bytes();
         const auto reply = device_.exchange(smc::callStructMethodSelector, bytes, peerUserID_);
-        if (reply.dropConnection) {
-            dropped_ = true;
+        // As on the socket: a lost or late reply fails its own call, and the next call goes out on a
+        // fresh connection.
+        if (reply.dropConnection || reply.delayNanoseconds >= replyTimeoutNanoseconds) {
             throw failure;
         }
         if (reply.returnCode != smc::returnSuccess || reply.output.size() != smc::callStructureSize) {
@@ -81,8 +79,10 @@ public:
 private:
     virtualmac::VirtualMacDevice& device_;
     std::uint32_t peerUserID_;
+    static constexpr std::uint64_t replyTimeoutNanoseconds =
+        std::chrono::nanoseconds(Mac165AppleSMCSocketTransport::defaultReplyTimeout).count();
+
     mutable std::mutex lock_;
-    bool dropped_ = false;
     std::vector<Mac165CarriedCall> calls_;
 };
 

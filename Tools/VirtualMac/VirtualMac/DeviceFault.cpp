@@ -160,6 +160,54 @@ double bytesValue(const ValueFault& fault) {
 
 using Parsed = std::variant<DeviceFault, std::string>;
 
+// transport <drop | drop-reply | short | delay <ms> | return-code <code>> [<key or *> <command or *>]
+Parsed parseTransport(const Words& w, std::optional<std::uint32_t> times) {
+    TransportFault effect;
+    std::size_t next = 2;
+    if (w[1] == "drop" || w[1] == "drop-reply" || w[1] == "short") {
+        effect.kind = w[1] == "drop"         ? TransportFault::Kind::drop
+                      : w[1] == "drop-reply" ? TransportFault::Kind::dropReply
+                                             : TransportFault::Kind::shortReply;
+    } else if (w[1] == "delay" && w.size() >= 3) {
+        const auto milliseconds = parseUnsigned(w[2], 600'000);
+        if (!milliseconds) {
+            return "the delay is a number of milliseconds up to 600000";
+        }
+        effect.kind = TransportFault::Kind::delay;
+        effect.delayNanoseconds = *milliseconds * 1'000'000;
+        next = 3;
+    } else if (w[1] == "return-code" && w.size() >= 3) {
+        const auto code = parseUnsigned(w[2], 0xFFFF'FFFF);
+        if (!code || *code == 0) {
+            return "the return code is a non-zero 32-bit number";
+        }
+        effect.kind = TransportFault::Kind::returnCode;
+        effect.returnCode = static_cast<std::int32_t>(*code);
+        next = 3;
+    } else {
+        return "unknown fault; see BEHAVIOUR.md for the forms";
+    }
+    if (w.size() == next + 2) {
+        if (w[next] != "*") {
+            effect.key = parseCode(w[next]);
+            if (!effect.key) {
+                return "unknown key text " + w[next];
+            }
+        }
+        bool anyCommand = false;
+        const auto command = parseCommand(w[next + 1], anyCommand);
+        if (!command) {
+            return "the command is info, read, write or *";
+        }
+        if (!anyCommand) {
+            effect.command = *command;
+        }
+    } else if (w.size() != next) {
+        return "a transport fault may name the calls it acts on: <key or *> <command or *>";
+    }
+    return DeviceFault{effect, times};
+}
+
 Parsed parseEffect(const Words& w, std::optional<std::uint32_t> times) {
     const std::string& kind = w[0];
     const auto fault = [times](auto effect) { return DeviceFault{std::move(effect), times}; };
@@ -245,23 +293,8 @@ Parsed parseEffect(const Words& w, std::optional<std::uint32_t> times) {
         }
         return fault(RestorationFault{static_cast<std::uint64_t>(std::llround(*seconds * 1e9))});
     }
-    if (kind == "transport" && w.size() == 2 && (w[1] == "drop" || w[1] == "short")) {
-        return fault(
-            TransportFault{w[1] == "drop" ? TransportFault::Kind::drop : TransportFault::Kind::shortReply});
-    }
-    if (kind == "transport" && w.size() == 3 && w[1] == "delay") {
-        const auto milliseconds = parseUnsigned(w[2], 600'000);
-        if (!milliseconds) {
-            return "the delay is a number of milliseconds up to 600000";
-        }
-        return fault(TransportFault{TransportFault::Kind::delay, 0, *milliseconds * 1'000'000});
-    }
-    if (kind == "transport" && w.size() == 3 && w[1] == "return-code") {
-        const auto code = parseUnsigned(w[2], 0xFFFF'FFFF);
-        if (!code || *code == 0) {
-            return "the return code is a non-zero 32-bit number";
-        }
-        return fault(TransportFault{TransportFault::Kind::returnCode, static_cast<std::int32_t>(*code), 0});
+    if (kind == "transport" && w.size() >= 2) {
+        return parseTransport(w, times);
     }
     return "unknown fault; see BEHAVIOUR.md for the forms";
 }
@@ -308,9 +341,19 @@ std::string describe(const DeviceFault& fault) {
                                       : "restoration ignored";
         }
         std::string operator()(const TransportFault& f) const {
+            std::string calls;
+            if (f.key || f.command) {
+                calls = " " + (f.key ? codeText(*f.key) : "*") + " " +
+                        (f.command ? commandText(*f.command) : "*");
+            }
+            return kindText(f) + calls;
+        }
+        static std::string kindText(const TransportFault& f) {
             switch (f.kind) {
             case TransportFault::Kind::drop:
                 return "transport drop";
+            case TransportFault::Kind::dropReply:
+                return "transport drop-reply";
             case TransportFault::Kind::shortReply:
                 return "transport short";
             case TransportFault::Kind::returnCode: {

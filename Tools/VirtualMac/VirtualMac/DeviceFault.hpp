@@ -67,10 +67,12 @@ struct RestorationFault {
     friend bool operator==(const RestorationFault&, const RestorationFault&) = default;
 };
 
-// Faults of the socket exchange itself.
+// Faults of the socket exchange itself, on calls of a key (any when absent) with a command (any when
+// absent).
 struct TransportFault {
     enum class Kind {
         drop,       // the connection is closed without a reply; the call never reaches the controller
+        dropReply,  // the controller answers the call, then the connection is closed without the reply
         shortReply, // the reply carries 79 bytes of the structure
         returnCode, // the call fails with this return code and no output
         delay,      // the reply comes this much later
@@ -78,6 +80,8 @@ struct TransportFault {
     Kind kind = Kind::drop;
     std::int32_t returnCode = 0;
     std::uint64_t delayNanoseconds = 0;
+    std::optional<std::uint32_t> key = std::nullopt;
+    std::optional<std::uint8_t> command = std::nullopt;
     friend bool operator==(const TransportFault&, const TransportFault&) = default;
 };
 

@@ -379,10 +379,20 @@ ExchangeReply VirtualMacDevice::exchange(std::uint32_t selector, std::span<const
                                          std::uint32_t peerUserID) {
     ExchangeReply reply;
     bool shortReply = false;
+    bool dropReply = false;
     {
         std::lock_guard guard(lock_);
         catchUp();
-        if (const auto fault = useFault<TransportFault>([](const TransportFault&) { return true; })) {
+        // The key and the command of the call, when it is one.
+        std::optional<smc::SMCCallStructure> called;
+        if (input.size() == smc::callStructureSize) {
+            called = smc::SMCCallStructure::decode(input.first<smc::callStructureSize>());
+        }
+        const auto matches = [&](const TransportFault& f) {
+            return (!f.key || (called && called->key == *f.key)) &&
+                   (!f.command || (called && called->command == *f.command));
+        };
+        if (const auto fault = useFault<TransportFault>(matches)) {
             switch (fault->kind) {
             case TransportFault::Kind::drop:
                 reply.dropConnection = true;
@@ -395,6 +405,9 @@ ExchangeReply VirtualMacDevice::exchange(std::uint32_t selector, std::span<const
                 break;
             case TransportFault::Kind::shortReply:
                 shortReply = true;
+                break;
+            case TransportFault::Kind::dropReply:
+                dropReply = true;
                 break;
             }
         }
@@ -409,6 +422,10 @@ ExchangeReply VirtualMacDevice::exchange(std::uint32_t selector, std::span<const
     }
     const auto output =
         call(smc::SMCCallStructure::decode(input.first<smc::callStructureSize>()), peerUserID).encoded();
+    if (dropReply) {
+        reply.dropConnection = true;
+        return reply;
+    }
     reply.output.assign(output.begin(), output.end() - (shortReply ? 1 : 0));
     return reply;
 }

@@ -1,5 +1,5 @@
 // Serves a virtual Mac16,5 model (on the test's own clock) on its smc.sock and facts.sock in a folder, on
-// one thread, so readers of the device can be tested in-process without waiting on real time.
+// one thread, so readers and writers of the device can be tested in-process without waiting on real time.
 #pragma once
 
 #include <VirtualMac/DeviceChannels.hpp>
@@ -24,8 +24,11 @@ namespace orvella::test {
 
 class VirtualMacServer {
 public:
-    VirtualMacServer(virtualmac::VirtualMacDevice& device, std::filesystem::path folder)
-        : device_(device), folder_(std::move(folder)) {
+    // Controller calls count as made by `peerUserID`, by default this process's own user: a test that
+    // writes the fans without being root stands in for root with 0.
+    VirtualMacServer(virtualmac::VirtualMacDevice& device, std::filesystem::path folder,
+                     std::uint32_t peerUserID = ::geteuid())
+        : device_(device), folder_(std::move(folder)), peerUserID_(peerUserID) {
         if (::pipe2(wake_, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe");
         }
@@ -69,6 +72,8 @@ public:
         std::lock_guard guard(lock_);
         return subscribers_.size();
     }
+    // Connections accepted on smc.sock so far.
+    std::size_t controllerConnections() const { return controllerConnections_; }
 
 private:
     struct Connection {
@@ -104,6 +109,7 @@ private:
                     const int fd = ::accept4(waits[listener].fd, nullptr, nullptr, SOCK_CLOEXEC);
                     if (fd >= 0) {
                         connections_.push_back({fd, listener == 1, {}});
+                        controllerConnections_ += listener == 1 ? 1 : 0;
                     }
                 }
             }
@@ -154,7 +160,7 @@ private:
             }
             const auto* input =
                 reinterpret_cast<const std::uint8_t*>(connection.input.data()) + smc::exchangeHeaderSize;
-            const auto reply = device_.exchange(header.selector, {input, header.inputSize}, ::geteuid());
+            const auto reply = device_.exchange(header.selector, {input, header.inputSize}, peerUserID_);
             connection.input.erase(0, smc::exchangeHeaderSize + header.inputSize);
             if (reply.dropConnection) {
                 return false;
@@ -191,10 +197,12 @@ private:
 
     virtualmac::VirtualMacDevice& device_;
     std::filesystem::path folder_;
+    std::uint32_t peerUserID_;
     int wake_[2]{-1, -1};
     int smcListener_ = -1;
     int factsListener_ = -1;
     std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> controllerConnections_{0};
     std::vector<Connection> connections_; // the server thread's own
     mutable std::mutex lock_;
     std::set<int> subscribers_;
