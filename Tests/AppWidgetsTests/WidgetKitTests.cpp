@@ -1,9 +1,17 @@
-// The widget kit: icons with their symbol names, eliding, the disclosure and the fit switcher.
+// The widget kit: plain-text labels, icons with their symbol names, eliding, the disclosure and the fit
+// switcher.
+#include "ShownText.hpp"
+
 #include <AppWidgets/Kit/BusyIndicator.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Kit/ElidedLabel.hpp>
 #include <AppWidgets/Kit/FitSwitcher.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/PlainText.hpp>
+#include <AppWidgets/Kit/SymbolLabel.hpp>
+#include <AppWidgets/Kit/SymbolTextLabel.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QStyle>
@@ -40,6 +48,42 @@ Coverage coverage(const QIcon& icon, const QColor& colour) {
         }
     }
     return result;
+}
+
+// Texts a user, the agent or another process may write, each of which Qt would read as more than its
+// characters somewhere.
+const char* const markupLookingTexts[] = {
+    "<u>Quiet</u>",
+    "Agent said: <b>no</b>",
+    "<img src=\"/etc/passwd\">",
+    "<a href=\"https://x\">x</a>",
+    "R&D",
+    "a &amp; b",
+    "1 &lt; 2",
+    "&&",
+    "plain",
+};
+
+TEST(DataLabel, ShowsEveryTextAsWritten) {
+    DataLabel label;
+    for (const char* text : markupLookingTexts) {
+        label.setText(QString::fromUtf8(text));
+        EXPECT_EQ(test::shownLabelText(label).toStdString(), text);
+    }
+    EXPECT_EQ(DataLabel(QStringLiteral("<i>renderd</i>")).textFormat(), Qt::PlainText);
+}
+
+TEST(PlainText, ToolTipsAndButtonTitlesShowTheirTextAsWritten) {
+    for (const char* text : markupLookingTexts) {
+        const QString written = QString::fromUtf8(text);
+        EXPECT_EQ(test::shownToolTip(PlainText::toolTip(written)).toStdString(), text);
+        EXPECT_EQ(test::shownButtonTitle(PlainText::buttonTitle(written)).toStdString(), text);
+        // Nothing to escape in a title without an ampersand, nor in a tooltip that cannot pass for markup.
+        if (!written.contains(QLatin1Char('&'))) {
+            EXPECT_EQ(PlainText::buttonTitle(written), written);
+        }
+    }
+    EXPECT_EQ(PlainText::toolTip(QStringLiteral("plain")), "plain");
 }
 
 TEST(IconRegistry, EverySymbolDrawsAndKeepsItsName) {
@@ -100,6 +144,74 @@ TEST(IconRegistry, DrawsEachScreensSymbolsInTheColourAskedForWithClearCutOuts) {
     EXPECT_GT(plain.opaque, 0);
     EXPECT_EQ(plain.offColour, 0);
     EXPECT_FALSE(IconRegistry::draws(QStringLiteral("unknown.symbol")));
+}
+
+// The colour (without its alpha) of the symbol where it covers its pixels most, which must be one.
+std::optional<QRgb> drawnColour(const QLabel& label) {
+    const QImage image = label.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    int coverage = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            coverage = std::max(coverage, qAlpha(image.pixel(x, y)));
+        }
+    }
+    std::optional<QRgb> found;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (coverage > 0 && qAlpha(pixel) == coverage) {
+                if (found && *found != qRgb(qRed(pixel), qGreen(pixel), qBlue(pixel))) {
+                    return std::nullopt;
+                }
+                found = qRgb(qRed(pixel), qGreen(pixel), qBlue(pixel));
+            }
+        }
+    }
+    return found;
+}
+
+TEST(SymbolLabel, RedrawsInItsInkWhenThePaletteChanges) {
+    QWidget window;
+    auto* secondary = new SymbolLabel(QStringLiteral("app.fill"), 20, TextInk::secondary, &window);
+    auto* tinted = new SymbolLabel(QStringLiteral("info.circle.fill"), 20, PresentationTint::accent, &window);
+    auto* plain = new SymbolLabel(QStringLiteral("cpu"), 16, TextInk::primary, &window);
+    EXPECT_EQ(secondary->size(), QSize(20, 20));
+    EXPECT_EQ(secondary->property(IconRegistry::symbolProperty).toString(), "app.fill");
+
+    QPalette dark = window.palette();
+    dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    for (const QPalette::ColorRole text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        dark.setColor(text, QColor(0xEC, 0xEC, 0xEC));
+    }
+    dark.setColor(QPalette::PlaceholderText, QColor(0x8C, 0x8C, 0x8C));
+    dark.setColor(QPalette::Highlight, QColor(0x0A, 0x84, 0xFF));
+    for (const QPalette& palette : {window.palette(), dark}) {
+        window.setPalette(palette);
+        EXPECT_EQ(secondary->colour(), secondaryTextColour(palette));
+        EXPECT_EQ(drawnColour(*secondary), secondary->colour().rgb());
+        EXPECT_EQ(tinted->colour(), palette.color(QPalette::Highlight));
+        EXPECT_EQ(drawnColour(*plain), palette.color(QPalette::WindowText).rgb());
+    }
+
+    plain->setInk(PresentationTint::orange);
+    EXPECT_EQ(drawnColour(*plain), tintColour(PresentationTint::orange, dark).rgb());
+    plain->setSymbol(QStringLiteral("fan"));
+    EXPECT_EQ(plain->property(IconRegistry::symbolProperty).toString(), "fan");
+}
+
+TEST(SymbolTextLabel, KeepsItsSymbolToTheTextsLineAndColour) {
+    SymbolTextLabel label(QStringLiteral("lock.shield"), QStringLiteral("<b>Any</b> interruption"));
+    EXPECT_EQ(test::shownLabelText(*label.textLabel()), "<b>Any</b> interruption");
+    EXPECT_EQ(label.accessibleName(), "<b>Any</b> interruption");
+    QFont large = label.font();
+    large.setPointSizeF(large.pointSizeF() * 2);
+    label.setFont(large);
+    EXPECT_EQ(label.symbolLabel()->symbolSize(), QFontMetrics(large).height());
+    QPalette orange = label.palette();
+    orange.setColor(QPalette::WindowText, QColor(0x99, 0x59, 0x00));
+    label.setPalette(orange);
+    EXPECT_EQ(drawnColour(*label.symbolLabel()), qRgb(0x99, 0x59, 0x00));
 }
 
 TEST(ElidedLabel, ElidesToItsWidthAndKeepsTheWholeTextForAssistiveTechnology) {

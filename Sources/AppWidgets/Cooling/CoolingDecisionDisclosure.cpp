@@ -1,8 +1,8 @@
 // Filling the decision card from the snapshot and the control state.
 #include <AppFeatures/Cooling/CoolingDecisionExplanation.hpp>
 #include <AppWidgets/Cooling/CoolingDecisionDisclosure.hpp>
-#include <AppWidgets/Cooling/SymbolLabel.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
+#include <AppWidgets/Kit/SymbolTextLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/ValueLabel.hpp>
 #include <AppWidgets/Kit/WidgetPool.hpp>
@@ -74,13 +74,13 @@ void CoolingDecisionDisclosure::setInputs(const DashboardSnapshot& snapshot,
         reasonLines_, static_cast<std::size_t>(reasons.size()),
         [this] {
             auto* line =
-                new SymbolLabel(QStringLiteral("checkmark.circle"), QString(), divider_->parentWidget());
+                new SymbolTextLabel(QStringLiteral("checkmark.circle"), QString(), divider_->parentWidget());
             TextStyle::setSize(line, TextStyle::Size::caption);
             TextStyle::setSecondary(line);
             reasonLayout_->addWidget(line);
             return line;
         },
-        [&](SymbolLabel& line, std::size_t i) { line.setText(reasons[static_cast<qsizetype>(i)]); });
+        [&](SymbolTextLabel& line, std::size_t i) { line.setText(reasons[static_cast<qsizetype>(i)]); });
     divider_->setVisible(!reasons.isEmpty());
 }
 
@@ -90,7 +90,7 @@ QStringList CoolingDecisionDisclosure::values() const {
 
 QStringList CoolingDecisionDisclosure::reasons() const {
     QStringList shown;
-    for (const SymbolLabel* line : reasonLines_) {
+    for (const SymbolTextLabel* line : reasonLines_) {
         if (!line->isHidden()) {
             shown.push_back(line->text());
         }

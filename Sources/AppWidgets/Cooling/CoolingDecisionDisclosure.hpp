@@ -15,7 +15,7 @@ class QVBoxLayout;
 namespace orvella {
 
 class Disclosure;
-class SymbolLabel;
+class SymbolTextLabel;
 
 class CoolingDecisionDisclosure : public CardSurface {
     Q_OBJECT
@@ -44,7 +44,7 @@ private:
     QFrame* divider_ = nullptr;
     QVBoxLayout* reasonLayout_ = nullptr;
     // Reused across updates; those beyond the current count are hidden.
-    std::vector<SymbolLabel*> reasonLines_;
+    std::vector<SymbolTextLabel*> reasonLines_;
 };
 
 } // namespace orvella

@@ -5,13 +5,14 @@
 #include <AppWidgets/Cooling/CoolingProfileCard.hpp>
 #include <AppWidgets/Cooling/CoolingScreen.hpp>
 #include <AppWidgets/Cooling/StatusBadge.hpp>
-#include <AppWidgets/Cooling/SymbolLabel.hpp>
 #include <AppWidgets/Kit/AdaptiveGridLayout.hpp>
 #include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/ScreenPage.hpp>
+#include <AppWidgets/Kit/SymbolTextLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Kit/TintedPanel.hpp>
@@ -88,7 +89,7 @@ CoolingScreen::CoolingScreen(CoolingScreenInputs inputs, Actions actions, QWidge
     layout->addWidget(decision_);
     layout->addWidget(buildActionErrorCard());
     layout->addWidget(buildAvailabilityCard());
-    auto* safetyNote = new SymbolLabel(
+    auto* safetyNote = new SymbolTextLabel(
         QStringLiteral("lock.shield"),
         tr("Any interruption, expired lease or safety fault returns ownership to macOS."), column);
     safetyNote->setObjectName(QStringLiteral("cooling.safety-note"));
@@ -118,7 +119,7 @@ QWidget* CoolingScreen::buildHeader() {
     statusSummary_ = wrappedLabel(QString(), texts);
     statusSummary_->setMaximumWidth(590);
     TextStyle::setSecondary(statusSummary_);
-    requestedLabel_ = new SymbolLabel(QStringLiteral("clock.arrow.circlepath"), QString(), texts);
+    requestedLabel_ = new SymbolTextLabel(QStringLiteral("clock.arrow.circlepath"), QString(), texts);
     requestedLabel_->setObjectName(QStringLiteral("cooling.requested-profile"));
     TextStyle::setSize(requestedLabel_, TextStyle::Size::caption, QFont::Medium);
     TextStyle::setInk(requestedLabel_, orange());
@@ -197,7 +198,7 @@ void CoolingScreen::buildQuickActions(QVBoxLayout* column) {
     auto* runningLayout = row(coolNowRunning_, 14);
     auto* texts = new QWidget(coolNowRunning_);
     auto* textLayout = stack(texts, 4);
-    auto* headline = new SymbolLabel(QStringLiteral("snowflake"), tr("Cool Now"), texts);
+    auto* headline = new SymbolTextLabel(QStringLiteral("snowflake"), tr("Cool Now"), texts);
     TextStyle::setSize(headline, TextStyle::Size::headline);
     coolNowRemaining_ = new QLabel(texts);
     TextStyle::setSize(coolNowRemaining_, TextStyle::Size::callout);
@@ -472,13 +473,13 @@ void CoolingScreen::refresh() {
     showPooled(
         blockerLines_, static_cast<std::size_t>(blockers.size()),
         [this] {
-            auto* line = new SymbolLabel(QStringLiteral("exclamationmark.circle"), QString(),
-                                         reasonCodes_->parentWidget());
+            auto* line = new SymbolTextLabel(QStringLiteral("exclamationmark.circle"), QString(),
+                                             reasonCodes_->parentWidget());
             line->textLabel()->setTextInteractionFlags(Qt::TextSelectableByMouse);
             blockerLayout_->addWidget(line);
             return line;
         },
-        [&](SymbolLabel& line, std::size_t i) { line.setText(blockers[static_cast<qsizetype>(i)]); });
+        [&](SymbolTextLabel& line, std::size_t i) { line.setText(blockers[static_cast<qsizetype>(i)]); });
     const QString codes = presentation.reasonCodesLine();
     reasonCodes_->setText(codes);
     reasonCodes_->setVisible(!codes.isEmpty());

@@ -29,7 +29,7 @@ class CoolingDecisionDisclosure;
 class CoolingProfileCard;
 class Disclosure;
 class StatusBadge;
-class SymbolLabel;
+class SymbolTextLabel;
 class TintedPanel;
 
 struct CoolingScreenInputs {
@@ -106,7 +106,7 @@ private:
     StatusBadge* badge_ = nullptr;
     QLabel* effectiveTitle_ = nullptr;
     QLabel* statusSummary_ = nullptr;
-    SymbolLabel* requestedLabel_ = nullptr;
+    SymbolTextLabel* requestedLabel_ = nullptr;
     BusyIndicator* pending_ = nullptr;
 
     QWidget* fanlessCard_ = nullptr;
@@ -145,7 +145,7 @@ private:
     DetailRow diagnosticRow_;
     QVBoxLayout* blockerLayout_ = nullptr;
     // Reused across updates; those beyond the current count are hidden.
-    std::vector<SymbolLabel*> blockerLines_;
+    std::vector<SymbolTextLabel*> blockerLines_;
     QLabel* reasonCodes_ = nullptr;
 };
 

@@ -58,9 +58,7 @@ void setSecondary(QWidget* widget) {
 }
 
 void setTertiary(QWidget* widget) {
-    QColor colour = secondaryTextColour(widget->palette());
-    colour.setAlphaF(colour.alphaF() * 0.7F);
-    setInk(widget, colour);
+    setInk(widget, tertiaryTextColour(widget->palette()));
 }
 
 } // namespace orvella::TextStyle

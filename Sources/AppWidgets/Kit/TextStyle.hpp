@@ -6,6 +6,14 @@
 
 class QWidget;
 
+namespace orvella {
+
+// The inks of text: primary is the palette's text colour, secondary the muted one of captions and
+// explanations, tertiary lighter still.
+enum class TextInk { primary, secondary, tertiary };
+
+} // namespace orvella
+
 namespace orvella::TextStyle {
 
 enum class Size { largeTitle, title2, title3, headline, body, callout, caption, caption2 };

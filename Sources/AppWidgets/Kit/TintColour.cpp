@@ -7,6 +7,12 @@ QColor secondaryTextColour(const QPalette& palette) {
     return palette.color(QPalette::PlaceholderText);
 }
 
+QColor tertiaryTextColour(const QPalette& palette) {
+    QColor colour = secondaryTextColour(palette);
+    colour.setAlphaF(colour.alphaF() * 0.7F);
+    return colour;
+}
+
 QColor tintColour(PresentationTint tint, const QPalette& palette) {
     switch (tint) {
     case PresentationTint::secondary:

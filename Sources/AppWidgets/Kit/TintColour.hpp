@@ -12,5 +12,7 @@ QColor tintColour(PresentationTint tint, const QPalette& palette);
 
 // The palette's secondary text colour: the muted ink of captions and explanations.
 QColor secondaryTextColour(const QPalette& palette);
+// Lighter than the secondary colour, for the least important texts.
+QColor tertiaryTextColour(const QPalette& palette);
 
 } // namespace orvella
