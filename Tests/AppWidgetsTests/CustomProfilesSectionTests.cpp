@@ -6,6 +6,7 @@
 #include <AppWidgets/CustomProfiles/CustomProfilesSection.hpp>
 #include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
+#include <AppWidgets/Kit/ConfirmationDialog.hpp>
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
@@ -14,7 +15,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
@@ -58,16 +58,6 @@ std::unique_ptr<Shown> shownSection(CustomProfilesSectionInputs inputs,
 
 void runDeferredDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QPushButton* messageButton(QMessageBox* box, const QString& text) {
-    for (QAbstractButton* button : box->buttons()) {
-        if (button->text() == text) {
-            return qobject_cast<QPushButton*>(button);
-        }
-    }
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
 }
 
 CustomProfilesSectionInputs listOf(std::vector<CustomCoolingProfile> profiles) {
@@ -216,12 +206,15 @@ TEST(CustomProfilesSection, DeleteIsCalledOnceOnlyWhenConfirmed) {
     CustomProfilesSection& section = *shown->section;
 
     section.rows()[0]->deleteAction()->trigger();
-    QMessageBox* box = section.deleteConfirmation();
+    ConfirmationDialog* box = section.deleteConfirmation();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
-    EXPECT_EQ(box->text(), "Delete this profile?");
-    EXPECT_EQ(box->informativeText(), "The Quiet curve will be removed from this Mac.");
-    QTest::mouseClick(messageButton(box, "Cancel"), Qt::LeftButton);
+    EXPECT_TRUE(box->isModal());
+    EXPECT_EQ(box->titleLabel()->text(), "Delete this profile?");
+    EXPECT_EQ(box->messageLabel()->text(), "The Quiet curve will be removed from this Mac.");
+    EXPECT_EQ(box->confirmButton()->text(), "Delete Quiet");
+    EXPECT_EQ(box->cancelButton()->text(), "Cancel");
+    QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(section.deleteConfirmation(), nullptr);
 
     section.rows()[0]->deleteAction()->trigger();
@@ -237,7 +230,7 @@ TEST(CustomProfilesSection, DeleteIsCalledOnceOnlyWhenConfirmed) {
     section.rows()[1]->deleteAction()->trigger();
     box = section.deleteConfirmation();
     section.setInputs(listOf({test::threeProfiles()[0]}), std::nullopt, {});
-    QTest::mouseClick(messageButton(box, "Delete Studio"), Qt::LeftButton);
+    QTest::mouseClick(box->confirmButton(), Qt::LeftButton);
     EXPECT_EQ(shown->calls.deleted, std::vector<UUID>{test::profileID(2)});
     EXPECT_EQ(section.deleteConfirmation(), nullptr);
 }

@@ -1,6 +1,7 @@
 // Filling the decision card from the snapshot and the control state.
 #include <AppFeatures/Cooling/CoolingDecisionExplanation.hpp>
 #include <AppWidgets/Cooling/CoolingDecisionDisclosure.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Kit/SymbolTextLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
@@ -45,10 +46,10 @@ CoolingDecisionDisclosure::CoolingDecisionDisclosure(QWidget* parent)
 QLabel* CoolingDecisionDisclosure::addRow(QVBoxLayout* layout, const QString& title) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
-    auto* titleLabel = new QLabel(title);
+    auto* titleLabel = new DataLabel(title);
     TextStyle::setSize(titleLabel, TextStyle::Size::callout);
     TextStyle::setSecondary(titleLabel);
-    auto* value = new QLabel;
+    auto* value = new DataLabel;
     TextStyle::setSize(value, TextStyle::Size::callout);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(titleLabel, 0, Qt::AlignBaseline);

@@ -11,6 +11,7 @@
 #include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/PlainText.hpp>
 #include <AppWidgets/Kit/ScreenPage.hpp>
 #include <AppWidgets/Kit/SymbolTextLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
@@ -34,10 +35,6 @@ QColor orange() {
     return tintColour(PresentationTint::orange, QPalette());
 }
 
-QColor green() {
-    return tintColour(PresentationTint::green, QPalette());
-}
-
 QVBoxLayout* stack(QWidget* owner, int spacing) {
     auto* layout = new QVBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -53,7 +50,7 @@ QHBoxLayout* row(QWidget* owner, int spacing) {
 }
 
 QLabel* wrappedLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new DataLabel(text, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -114,7 +111,7 @@ QWidget* CoolingScreen::buildHeader() {
 
     auto* texts = new QWidget(header);
     auto* textLayout = stack(texts, 5);
-    effectiveTitle_ = new QLabel(texts);
+    effectiveTitle_ = new DataLabel(texts);
     TextStyle::setSize(effectiveTitle_, TextStyle::Size::title2, QFont::DemiBold);
     statusSummary_ = wrappedLabel(QString(), texts);
     statusSummary_->setMaximumWidth(590);
@@ -140,12 +137,11 @@ QWidget* CoolingScreen::buildFanlessCard() {
     fanlessCard_ = card;
     card->setObjectName(QStringLiteral("cooling.fanless"));
     auto* layout = row(card, 14);
-    auto* symbol = new QLabel(card);
-    IconRegistry::applyFitted(symbol, QStringLiteral("checkmark.shield"), 24, green());
+    auto* symbol = new SymbolLabel(QStringLiteral("checkmark.shield"), 24, PresentationTint::green, card);
     layout->addWidget(symbol, 0, Qt::AlignTop);
     auto* texts = new QWidget(card);
     auto* textLayout = stack(texts, 4);
-    auto* headline = new QLabel(tr("No fans to control"), texts);
+    auto* headline = new DataLabel(tr("No fans to control"), texts);
     TextStyle::setSize(headline, TextStyle::Size::headline);
     auto* message = wrappedLabel(tr("This Mac has no fan channels. Temperature, workload impact and thermal "
                                     "history remain available."),
@@ -163,7 +159,7 @@ QWidget* CoolingScreen::buildProfilePicker() {
     auto* layout = stack(profilePicker_, 12);
     auto* heading = new QWidget(profilePicker_);
     auto* headingLayout = stack(heading, 3);
-    auto* title = new QLabel(tr("Smart cooling"), heading);
+    auto* title = new DataLabel(tr("Smart cooling"), heading);
     TextStyle::setSize(title, TextStyle::Size::headline);
     auto* subtitle =
         wrappedLabel(tr("Choose how early and strongly the fans respond to sustained heat."), heading);
@@ -200,7 +196,7 @@ void CoolingScreen::buildQuickActions(QVBoxLayout* column) {
     auto* textLayout = stack(texts, 4);
     auto* headline = new SymbolTextLabel(QStringLiteral("snowflake"), tr("Cool Now"), texts);
     TextStyle::setSize(headline, TextStyle::Size::headline);
-    coolNowRemaining_ = new QLabel(texts);
+    coolNowRemaining_ = new DataLabel(texts);
     TextStyle::setSize(coolNowRemaining_, TextStyle::Size::callout);
     TextStyle::setSecondary(coolNowRemaining_);
     textLayout->addWidget(headline);
@@ -253,7 +249,7 @@ void CoolingScreen::buildQuickActions(QVBoxLayout* column) {
     idleLayout->addWidget(returnToApple_);
     idleLayout->addStretch();
     auto* caption =
-        new QLabel(tr("Cool Now is temporary and always returns automatically."), quickActionsRow_);
+        new DataLabel(tr("Cool Now is temporary and always returns automatically."), quickActionsRow_);
     TextStyle::setSize(caption, TextStyle::Size::caption);
     TextStyle::setTertiary(caption);
     idleLayout->addWidget(caption);
@@ -264,8 +260,8 @@ QWidget* CoolingScreen::buildActionErrorCard() {
     actionErrorCard_ = new TintedPanel(orange(), 0.09, 12, 13);
     actionErrorCard_->setObjectName(QStringLiteral("cooling.action-error"));
     auto* layout = row(actionErrorCard_, 12);
-    auto* symbol = new QLabel(actionErrorCard_);
-    IconRegistry::applyFitted(symbol, QStringLiteral("exclamationmark.triangle.fill"), 16, orange());
+    auto* symbol = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 16,
+                                   PresentationTint::orange, actionErrorCard_);
     layout->addWidget(symbol, 0, Qt::AlignTop);
     actionErrorMessage_ = wrappedLabel(QString(), actionErrorCard_);
     TextStyle::setSize(actionErrorMessage_, TextStyle::Size::callout);
@@ -289,7 +285,8 @@ QWidget* CoolingScreen::buildAvailabilityCard() {
     availabilityCard_ = new CardSurface;
     availabilityCard_->setObjectName(QStringLiteral("cooling.control-blocker"));
     auto* layout = row(availabilityCard_, 14);
-    availabilitySymbol_ = new QLabel(availabilityCard_);
+    availabilitySymbol_ =
+        new SymbolLabel(QStringLiteral("exclamationmark.shield"), 20, TextInk::secondary, availabilityCard_);
     layout->addWidget(availabilitySymbol_, 0, Qt::AlignTop);
     auto* texts = new QWidget(availabilityCard_);
     auto* textLayout = stack(texts, 5);
@@ -309,11 +306,11 @@ QWidget* CoolingScreen::buildAvailabilityCard() {
     serviceRow_ = new QWidget(texts);
     auto* serviceLayout = row(serviceRow_, 10);
     serviceLayout->setContentsMargins(0, 5, 0, 0);
-    serviceStatus_ = new QLabel(serviceRow_);
+    serviceStatus_ = new DataLabel(serviceRow_);
     TextStyle::setSize(serviceStatus_, TextStyle::Size::caption);
     TextStyle::setSecondary(serviceStatus_);
-    serviceRegistered_ = new QLabel(serviceRow_);
-    IconRegistry::applyFitted(serviceRegistered_, QStringLiteral("checkmark.circle.fill"), 16, green());
+    serviceRegistered_ =
+        new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 16, PresentationTint::green, serviceRow_);
     serviceRegistered_->setAccessibleName(tr("Control service registered"));
     serviceRegistered_->setToolTip(tr("Control service registered"));
     enableService_ = new QPushButton(serviceRow_);
@@ -341,7 +338,7 @@ CoolingScreen::DetailRow CoolingScreen::addDetailRow(QVBoxLayout* layout, const 
     DetailRow detail;
     detail.row = new QWidget;
     auto* rowLayout = row(detail.row, 12);
-    auto* titleLabel = new QLabel(title, detail.row);
+    auto* titleLabel = new DataLabel(title, detail.row);
     detail.value = wrappedLabel(QString(), detail.row);
     detail.value->setAlignment(Qt::AlignRight | Qt::AlignTop);
     detail.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -443,12 +440,10 @@ void CoolingScreen::refresh() {
 
     availabilityCard_->setVisible(presentation.shouldShowAvailability());
     const bool waiting = presentation.requestDiffersFromEffective();
-    if (waiting) {
-        IconRegistry::applyFitted(availabilitySymbol_, QStringLiteral("info.circle.fill"), 20, orange());
-    } else {
-        IconRegistry::applyFitted(availabilitySymbol_, QStringLiteral("exclamationmark.shield"), 20,
-                                  secondaryTextColour(palette()));
-    }
+    availabilitySymbol_->setSymbol(waiting ? QStringLiteral("info.circle.fill")
+                                           : QStringLiteral("exclamationmark.shield"));
+    availabilitySymbol_->setInk(waiting ? SymbolLabel::Ink(PresentationTint::orange)
+                                        : SymbolLabel::Ink(TextInk::secondary));
     availabilityTitle_->setText(presentation.availabilityTitle());
     primaryBlocker_->setText(presentation.primaryBlocker());
     waitingForControl_->setVisible(waiting);
@@ -457,7 +452,7 @@ void CoolingScreen::refresh() {
     serviceStatus_->setVisible(!inputs_.helperServiceStatus.isEmpty());
     serviceRegistered_->setVisible(inputs_.helperServiceEnabled);
     enableService_->setVisible(!inputs_.helperServiceEnabled);
-    enableService_->setText(inputs_.helperServiceActionTitle);
+    enableService_->setText(PlainText::buttonTitle(inputs_.helperServiceActionTitle));
     enableService_->setAccessibleName(inputs_.helperServiceActionTitle);
 
     phaseRow_.value->setText(presentation.phaseTitle());

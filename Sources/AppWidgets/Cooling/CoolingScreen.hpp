@@ -29,6 +29,7 @@ class CoolingDecisionDisclosure;
 class CoolingProfileCard;
 class Disclosure;
 class StatusBadge;
+class SymbolLabel;
 class SymbolTextLabel;
 class TintedPanel;
 
@@ -128,13 +129,13 @@ private:
     QLabel* actionErrorMessage_ = nullptr;
 
     CardSurface* availabilityCard_ = nullptr;
-    QLabel* availabilitySymbol_ = nullptr;
+    SymbolLabel* availabilitySymbol_ = nullptr;
     QLabel* availabilityTitle_ = nullptr;
     QLabel* primaryBlocker_ = nullptr;
     QLabel* waitingForControl_ = nullptr;
     QWidget* serviceRow_ = nullptr;
     QLabel* serviceStatus_ = nullptr;
-    QLabel* serviceRegistered_ = nullptr;
+    SymbolLabel* serviceRegistered_ = nullptr;
     QPushButton* enableService_ = nullptr;
 
     Disclosure* details_ = nullptr;

@@ -6,6 +6,7 @@
 #include <AppWidgets/History/HistoryChartCard.hpp>
 #include <AppWidgets/History/HistoryInteractionSurface.hpp>
 #include <AppWidgets/History/HistorySharedState.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtCore/QCoreApplication>
@@ -91,7 +92,7 @@ HistoryChartCard::HistoryChartCard(Kind kind, HistorySharedState& state, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     auto* header = new QHBoxLayout;
-    auto* title = new QLabel(translated(text.title), this);
+    auto* title = new DataLabel(translated(text.title), this);
     QFont headline = title->font();
     headline.setBold(true);
     title->setFont(headline);
@@ -99,7 +100,7 @@ HistoryChartCard::HistoryChartCard(Kind kind, HistorySharedState& state, QWidget
     if (kind == Kind::cooling) {
         header->addStretch();
         // The key to the shaded stretches.
-        auto* key = new QLabel(this);
+        auto* key = new DataLabel(this);
         QPixmap swatch(10, 10);
         swatch.fill(Qt::transparent);
         {
@@ -111,7 +112,7 @@ HistoryChartCard::HistoryChartCard(Kind kind, HistorySharedState& state, QWidget
         }
         key->setPixmap(swatch);
         key->setProperty(IconRegistry::symbolProperty, QStringLiteral("rectangle.fill"));
-        auto* keyText = new QLabel(tr("App control"), this);
+        auto* keyText = new DataLabel(tr("App control"), this);
         TextStyle::setSize(keyText, TextStyle::Size::caption);
         TextStyle::setInk(keyText, QColor::fromRgb(PlotColour::purple().rgb));
         header->addWidget(key);

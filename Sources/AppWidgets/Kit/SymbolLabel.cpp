@@ -8,6 +8,8 @@ namespace orvella {
 
 SymbolLabel::SymbolLabel(const QString& symbol, int size, Ink ink, QWidget* parent)
     : QLabel(parent), symbol_(symbol), size_(size), ink_(ink) {
+    // It shows no text, and never takes one for markup either.
+    setTextFormat(Qt::PlainText);
     setFixedSize(size_, size_);
     setAlignment(Qt::AlignCenter);
     draw();
@@ -68,6 +70,10 @@ void SymbolLabel::draw() {
     }
     drawnColour_ = ink;
     drawnRatio_ = ratio;
+    if (symbol_.isEmpty() || size_ <= 0) {
+        clear();
+        return;
+    }
     IconRegistry::apply(this, symbol_, size_, ink);
 }
 

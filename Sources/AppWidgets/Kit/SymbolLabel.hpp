@@ -16,7 +16,8 @@ public:
     // A text ink (primary is the colour of the text around the symbol) or a tint at its full colour.
     using Ink = std::variant<TextInk, PresentationTint>;
 
-    explicit SymbolLabel(const QString& symbol, int size, Ink ink = TextInk::primary, QWidget* parent = nullptr);
+    explicit SymbolLabel(const QString& symbol, int size, Ink ink = TextInk::primary,
+                         QWidget* parent = nullptr);
 
     // Each redraws only on a change.
     void setSymbol(const QString& symbol);

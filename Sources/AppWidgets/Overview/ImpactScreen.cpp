@@ -1,5 +1,6 @@
 // Building the impact page and passing each snapshot on.
 #include <AppWidgets/Kit/CardSurface.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/ScreenPage.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/WidgetPool.hpp>
@@ -29,10 +30,10 @@ QFrame* faintSeparator(QWidget* parent) {
 
 ImpactScreen::ImpactScreen(QWidget* parent)
     : QScrollArea(parent),
-      note_(new QLabel(tr("Scores combine recent CPU work, wakeups, I/O, memory, duration and thermal "
-                          "context. They indicate association, not direct causation."))),
-      header_(new QLabel(tr("Applications"))), list_(new CardSurface), listLayout_(new QVBoxLayout(list_)),
-      collecting_(new QLabel(tr("Collecting enough history to rank workloads."))) {
+      note_(new DataLabel(tr("Scores combine recent CPU work, wakeups, I/O, memory, duration and thermal "
+                             "context. They indicate association, not direct causation."))),
+      header_(new DataLabel(tr("Applications"))), list_(new CardSurface), listLayout_(new QVBoxLayout(list_)),
+      collecting_(new DataLabel(tr("Collecting enough history to rank workloads."))) {
     setObjectName(QStringLiteral("impact.screen"));
     setAccessibleName(title());
     QVBoxLayout* layout = setUpScreenPage(this, {.padding = 24, .spacing = 10});
