@@ -4,6 +4,7 @@
 #include <AppFeatures/Overview/Testing/OverviewFixtures.hpp>
 #include <AppWidgets/Charts/PlotWidget.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Overview/ConfidenceBadge.hpp>
 #include <AppWidgets/Overview/ImpactRow.hpp>
 #include <AppWidgets/Overview/MetricCard.hpp>
@@ -170,7 +171,7 @@ TEST(OverviewScreen, WorkloadCardComesKeepsItsDetailsAcrossMatchesAndGoes) {
     EXPECT_EQ(text(card->badge()->text()), "30%");
     EXPECT_EQ(card->badge()->colour(), card->palette().color(QPalette::Highlight));
     EXPECT_EQ(card->statusTitleLabel()->palette().color(QPalette::WindowText),
-              card->palette().color(QPalette::Highlight));
+              tintTextColour(PresentationTint::accent, card->palette()));
     EXPECT_EQ(text(card->processesValue()->text()), "a, b, c, d");
     EXPECT_FALSE(card->details()->isExpanded());
 
@@ -191,7 +192,7 @@ TEST(OverviewScreen, WorkloadCardComesKeepsItsDetailsAcrossMatchesAndGoes) {
     EXPECT_EQ(text(card->statusTitleLabel()->text()), "Recently observed workload");
     EXPECT_TRUE(card->statusLineLabel()->isVisible());
     EXPECT_EQ(text(card->statusLineLabel()->text()), "Not currently confirmed \u00B7 last seen 3 min ago");
-    EXPECT_EQ(card->badge()->colour(), card->palette().color(QPalette::PlaceholderText));
+    EXPECT_EQ(card->badge()->colour(), secondaryTextColour(card->palette()));
     EXPECT_EQ(text(card->previousMatchesValue()->text()), "1,284");
     EXPECT_FALSE(card->processesTitle()->isVisible());
     EXPECT_FALSE(card->processesValue()->isVisible());

@@ -70,7 +70,8 @@ void expectShownAsWritten(const QWidget& root, const std::vector<std::string>& t
         const bool found = std::any_of(shown.begin(), shown.end(), [&text](const std::string& candidate) {
             return candidate.find(text) != std::string::npos;
         });
-        EXPECT_TRUE(found) << root.objectName().toStdString() << " does not show \"" << text << "\" as written";
+        EXPECT_TRUE(found) << root.objectName().toStdString() << " does not show \"" << text
+                           << "\" as written";
     }
     // A label that is added later cannot forget it: every label of the screens is plain text.
     for (const QLabel* label : root.findChildren<QLabel*>()) {
@@ -81,8 +82,7 @@ void expectShownAsWritten(const QWidget& root, const std::vector<std::string>& t
     }
 }
 
-template <typename Screen>
-void show(Screen& screen) {
+template <typename Screen> void show(Screen& screen) {
     screen.resize(900, 700);
     screen.show();
     QApplication::processEvents();
@@ -108,14 +108,14 @@ CoolingScreenInputs coolingInputs(CoolingCapability capability, cooling_testing:
 TEST(ScreenTexts, TheCoolingScreenShowsNamesErrorsBlockersAndReasonsAsWritten) {
     using namespace cooling_testing;
     // A custom curve in force on a degraded machine, blocked, with an action error and reasons.
-    CoolingScreen custom(
-        coolingInputs(CoolingCapability::degraded(degradedReason),
-                      {.requested = CoolingProfile::custom,
-                       .effective = CoolingProfile::custom,
-                       .phase = CoolingControlPhase::degraded,
-                       .reasonCodes = {reasonCode},
-                       .blockers = {CoolingControlBlocker(CoolingControlBlockerCode::safetyFault, blockerDetail)}}),
-        {});
+    CoolingScreen custom(coolingInputs(CoolingCapability::degraded(degradedReason),
+                                       {.requested = CoolingProfile::custom,
+                                        .effective = CoolingProfile::custom,
+                                        .phase = CoolingControlPhase::degraded,
+                                        .reasonCodes = {reasonCode},
+                                        .blockers = {CoolingControlBlocker(
+                                            CoolingControlBlockerCode::safetyFault, blockerDetail)}}),
+                         {});
     custom.setObjectName(QStringLiteral("cooling, custom curve in force"));
     show(custom);
     custom.details()->setExpanded(true);

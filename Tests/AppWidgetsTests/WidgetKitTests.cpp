@@ -3,6 +3,7 @@
 #include "ShownText.hpp"
 
 #include <AppWidgets/Kit/BusyIndicator.hpp>
+#include <AppWidgets/Kit/Contrast.hpp>
 #include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Kit/ElidedLabel.hpp>
@@ -84,6 +85,43 @@ TEST(PlainText, ToolTipsAndButtonTitlesShowTheirTextAsWritten) {
         }
     }
     EXPECT_EQ(PlainText::toolTip(QStringLiteral("plain")), "plain");
+}
+
+TEST(Contrast, RatiosMatchTheGuidelinesKnownValues) {
+    struct Case {
+        QColor first;
+        QColor second;
+        double ratio;
+    };
+    const Case cases[] = {
+        {Qt::black, Qt::white, 21.0},
+        {Qt::white, Qt::white, 1.0},
+        {QColor(0x77, 0x77, 0x77), Qt::white, 4.48},
+        {QColor(0x76, 0x76, 0x76), Qt::white, 4.54},
+        {QColor(0xFF, 0x95, 0x00), Qt::white, 2.20},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(Contrast::ratio(c.first, c.second), c.ratio, 0.01) << c.first.name().toStdString();
+        EXPECT_NEAR(Contrast::ratio(c.second, c.first), c.ratio, 0.01);
+    }
+    EXPECT_EQ(Contrast::over(QColor(0, 0, 0, 128), Qt::white), QColor(0x7F, 0x7F, 0x7F));
+}
+
+TEST(Contrast, ReadableKeepsTheHueAndMovesAwayFromTheBackgroundsOnlyAsFarAsNeeded) {
+    const QColor orange(0xFF, 0x95, 0x00);
+    const QColor light[] = {QColor(0xEF, 0xEF, 0xEF), Qt::white};
+    const QColor dark[] = {QColor(0x32, 0x32, 0x32)};
+    const QColor onLight = Contrast::readable(orange, light, 4.5);
+    EXPECT_GE(Contrast::ratio(onLight, light[0]), 4.5);
+    EXPECT_LT(Contrast::ratio(onLight, light[0]), 4.7);
+    EXPECT_NEAR(onLight.hslHueF(), orange.hslHueF(), 0.01);
+    EXPECT_LT(onLight.lightnessF(), orange.lightnessF());
+    // Already readable: unchanged.
+    EXPECT_EQ(Contrast::readable(orange, dark, 4.5), orange);
+    const QColor blue(0x00, 0x7A, 0xFF);
+    const QColor onDark = Contrast::readable(blue, dark, 4.5);
+    EXPECT_GE(Contrast::ratio(onDark, dark[0]), 4.5);
+    EXPECT_GT(onDark.lightnessF(), blue.lightnessF());
 }
 
 TEST(IconRegistry, EverySymbolDrawsAndKeepsItsName) {

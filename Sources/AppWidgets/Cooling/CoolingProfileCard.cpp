@@ -80,12 +80,11 @@ void CoolingProfileCard::setMarks(bool isRequested, bool isEffective, bool isPen
 }
 
 void CoolingProfileCard::refresh() {
-    const QColor tint = tintColour(presentation_.tint(), palette());
     const auto mark = presentation_.trailingMark();
     progress_->setVisible(mark == CoolingProfileButtonPresentation::TrailingMark::progress);
     check_->setVisible(mark == CoolingProfileButtonPresentation::TrailingMark::checkmark);
     active_->setVisible(presentation_.showsActiveCaption());
-    TextStyle::setInk(active_, tint);
+    TextStyle::setInk(active_, presentation_.tint());
     setAccessibleDescription(presentation_.accessibilityValue());
     update();
 }

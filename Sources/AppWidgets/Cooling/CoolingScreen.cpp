@@ -6,6 +6,7 @@
 #include <AppWidgets/Cooling/CoolingScreen.hpp>
 #include <AppWidgets/Cooling/StatusBadge.hpp>
 #include <AppWidgets/Kit/AdaptiveGridLayout.hpp>
+#include <AppWidgets/Kit/BorderedButton.hpp>
 #include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
 #include <AppWidgets/Kit/DataLabel.hpp>
@@ -119,7 +120,7 @@ QWidget* CoolingScreen::buildHeader() {
     requestedLabel_ = new SymbolTextLabel(QStringLiteral("clock.arrow.circlepath"), QString(), texts);
     requestedLabel_->setObjectName(QStringLiteral("cooling.requested-profile"));
     TextStyle::setSize(requestedLabel_, TextStyle::Size::caption, QFont::Medium);
-    TextStyle::setInk(requestedLabel_, orange());
+    TextStyle::setInk(requestedLabel_, PresentationTint::orange);
     textLayout->addWidget(effectiveTitle_);
     textLayout->addWidget(statusSummary_);
     textLayout->addWidget(requestedLabel_);
@@ -203,7 +204,7 @@ void CoolingScreen::buildQuickActions(QVBoxLayout* column) {
     textLayout->addWidget(coolNowRemaining_);
     runningLayout->addWidget(texts);
     runningLayout->addStretch();
-    stopCoolNow_ = new QPushButton(tr("Stop"), coolNowRunning_);
+    stopCoolNow_ = new BorderedButton(tr("Stop"), coolNowRunning_);
     stopCoolNow_->setObjectName(QStringLiteral("cooling.cool-now.stop"));
     stopCoolNow_->setAccessibleName(tr("Stop"));
     runningLayout->addWidget(stopCoolNow_);
@@ -237,7 +238,7 @@ void CoolingScreen::buildQuickActions(QVBoxLayout* column) {
     coolNowMenu_->setMenu(menu);
     idleLayout->addWidget(coolNowMenu_);
 
-    returnToApple_ = new QPushButton(tr("Return to Apple"), quickActionsRow_);
+    returnToApple_ = new BorderedButton(tr("Return to Apple"), quickActionsRow_);
     returnToApple_->setObjectName(QStringLiteral("cooling.return-to-apple"));
     returnToApple_->setAccessibleName(tr("Return to Apple"));
     IconRegistry::apply(returnToApple_, QStringLiteral("arrow.uturn.backward.circle"));
@@ -313,13 +314,10 @@ QWidget* CoolingScreen::buildAvailabilityCard() {
         new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 16, PresentationTint::green, serviceRow_);
     serviceRegistered_->setAccessibleName(tr("Control service registered"));
     serviceRegistered_->setToolTip(tr("Control service registered"));
-    enableService_ = new QPushButton(serviceRow_);
+    auto* enableService = new BorderedButton(QString(), serviceRow_);
+    enableService->setProminent(true);
+    enableService_ = enableService;
     enableService_->setObjectName(QStringLiteral("cooling.enable-fan-control"));
-    // The prominent form: the accent colour behind the title.
-    QPalette prominent = enableService_->palette();
-    prominent.setColor(QPalette::Button, prominent.color(QPalette::Highlight));
-    prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
-    enableService_->setPalette(prominent);
     connect(enableService_, &QPushButton::clicked, this, [this] {
         if (actions_.enableFanControlService) {
             actions_.enableFanControlService();

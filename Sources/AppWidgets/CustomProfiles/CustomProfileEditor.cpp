@@ -3,8 +3,10 @@
 #include <AppWidgets/CustomProfiles/CustomProfileEditor.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfilePointRow.hpp>
 #include <AppWidgets/CustomProfiles/SegmentedPicker.hpp>
+#include <AppWidgets/Kit/BorderedButton.hpp>
 #include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/PlainText.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintedPanel.hpp>
 #include <AppWidgets/Kit/ValueLabel.hpp>
@@ -107,23 +109,18 @@ QWidget* CustomProfileEditor::makeHeader() {
     auto* header = new QWidget(this);
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(16, 16, 16, 16);
-    cancel_ = new QPushButton(tr("Cancel"), header);
+    cancel_ = new BorderedButton(tr("Cancel"), header);
     // Escape closes the dialog through reject(), which is what Cancel does.
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     title_ = new DataLabel(logic_.title(), header);
     TextStyle::setSize(title_, TextStyle::Size::body, QFont::Bold);
     // The ampersand is shown, not taken as a shortcut mark.
     const QString saveTitle = tr("Save & Use");
-    save_ = new QPushButton(QString(saveTitle).replace(QLatin1Char('&'), QStringLiteral("&&")), header);
+    auto* save = new BorderedButton(PlainText::buttonTitle(saveTitle), header);
+    save->setProminent(true);
+    save_ = save;
     save_->setAccessibleName(saveTitle);
     save_->setObjectName(QStringLiteral("custom-profile.save"));
-    // The prominent look: filled with the accent colour while it can be used.
-    QPalette prominent = save_->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        prominent.setColor(group, QPalette::Button, prominent.color(group, QPalette::Highlight));
-        prominent.setColor(group, QPalette::ButtonText, prominent.color(group, QPalette::HighlightedText));
-    }
-    save_->setPalette(prominent);
     connect(save_, &QPushButton::clicked, this, &CustomProfileEditor::saveAndUse);
     layout->addWidget(cancel_);
     layout->addStretch();
@@ -231,7 +228,7 @@ QWidget* CustomProfileEditor::makePointGroup(QWidget* parent) {
     auto* header = new QHBoxLayout;
     auto* heading = new DataLabel(tr("Curve points"), group);
     TextStyle::setSize(heading, TextStyle::Size::body, QFont::Bold);
-    addPoint_ = new QPushButton(tr("Add point"), group);
+    addPoint_ = new BorderedButton(tr("Add point"), group);
     IconRegistry::apply(addPoint_, QStringLiteral("plus"));
     connect(addPoint_, &QPushButton::clicked, this, [this] {
         logic_.addPoint();

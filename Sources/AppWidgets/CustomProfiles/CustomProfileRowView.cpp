@@ -95,9 +95,8 @@ CustomProfileRowView::CustomProfileRowView(const CustomCoolingProfile& profile, 
                                                PresentationTint::purple, selectedMark_));
     auto* markText = passive(new DataLabel(tr("Selected"), selectedMark_));
     TextStyle::setSize(markText, TextStyle::Size::caption, QFont::Medium);
-    QPalette tinted = markText->palette();
-    tinted.setColor(QPalette::WindowText, purple());
-    markText->setPalette(tinted);
+    // Inside the select button a label draws in the button's text role, which the ink sets too.
+    TextStyle::setInk(markText, PresentationTint::purple);
     mark->addWidget(markSymbol);
     mark->addWidget(markText);
     label->addWidget(selectedMark_);

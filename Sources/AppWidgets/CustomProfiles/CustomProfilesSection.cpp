@@ -2,6 +2,7 @@
 #include <AppWidgets/CustomProfiles/CustomProfileEditor.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfileRowView.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfilesSection.hpp>
+#include <AppWidgets/Kit/BorderedButton.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
 #include <AppWidgets/Kit/ConfirmationDialog.hpp>
 #include <AppWidgets/Kit/DataLabel.hpp>
@@ -19,7 +20,7 @@
 namespace orvella {
 
 CustomProfilesSection::CustomProfilesSection(Actions actions, QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)), newProfile_(new QPushButton(tr("New profile"), this)),
+    : QWidget(parent), actions_(std::move(actions)), newProfile_(new BorderedButton(tr("New profile"), this)),
       rowsLayout_(new QVBoxLayout), empty_(new CardSurface(this)), emptyButton_(new QToolButton(empty_)) {
     setObjectName(QStringLiteral("cooling.custom-profiles"));
     auto* root = new QVBoxLayout(this);

@@ -114,7 +114,7 @@ HistoryChartCard::HistoryChartCard(Kind kind, HistorySharedState& state, QWidget
         key->setProperty(IconRegistry::symbolProperty, QStringLiteral("rectangle.fill"));
         auto* keyText = new DataLabel(tr("App control"), this);
         TextStyle::setSize(keyText, TextStyle::Size::caption);
-        TextStyle::setInk(keyText, QColor::fromRgb(PlotColour::purple().rgb));
+        TextStyle::setInk(keyText, PresentationTint::purple);
         header->addWidget(key);
         header->addWidget(keyText);
     }

@@ -1,4 +1,5 @@
 // Laying out and answering a confirmation.
+#include <AppWidgets/Kit/BorderedButton.hpp>
 #include <AppWidgets/Kit/ConfirmationDialog.hpp>
 #include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/PlainText.hpp>
@@ -25,8 +26,8 @@ void keepToOneLineWhenShort(QLabel* label) {
 
 ConfirmationDialog::ConfirmationDialog(const Texts& texts, QWidget* parent)
     : QDialog(parent), title_(new DataLabel(texts.title, this)), message_(new DataLabel(texts.message, this)),
-      confirm_(new QPushButton(PlainText::buttonTitle(texts.confirmTitle), this)),
-      cancel_(new QPushButton(PlainText::buttonTitle(texts.cancelTitle), this)) {
+      confirm_(new BorderedButton(PlainText::buttonTitle(texts.confirmTitle), this)),
+      cancel_(new BorderedButton(PlainText::buttonTitle(texts.cancelTitle), this)) {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(texts.title);
 
@@ -36,7 +37,8 @@ ConfirmationDialog::ConfirmationDialog(const Texts& texts, QWidget* parent)
     auto* body = new QHBoxLayout;
     auto* symbol = new DataLabel(this);
     const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    symbol->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this)
+    symbol->setPixmap(style()
+                          ->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this)
                           .pixmap(QSize(side, side), devicePixelRatioF()));
     body->addWidget(symbol, 0, Qt::AlignTop);
     auto* words = new QVBoxLayout;

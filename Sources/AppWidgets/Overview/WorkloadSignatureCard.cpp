@@ -74,7 +74,7 @@ WorkloadSignatureCard::WorkloadSignatureCard(QWidget* parent)
 void WorkloadSignatureCard::setMatch(const WorkloadSignatureMatch& match, std::uint64_t nowRawValue) {
     const WorkloadCardPresentation card(match, nowRawValue);
     symbol_->setInk(card.tint());
-    TextStyle::setInk(statusTitle_, tintColour(card.tint(), palette()));
+    TextStyle::setInk(statusTitle_, card.tint());
     badge_->setTint(card.tint());
     statusTitle_->setText(card.statusTitle());
     name_->setText(card.displayName());
