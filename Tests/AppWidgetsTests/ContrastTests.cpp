@@ -70,8 +70,9 @@ std::optional<PaintedText> paintedText(const QWidget& widget, const QWidget& win
                            area.adjusted(3, 3, -3, -3)};
     }
     if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
-        return PaintedText{label->text(), label->palette().color(label->foregroundRole()),
-                           QRect(label->contentsRect().topLeft() + area.topLeft(), label->contentsRect().size())};
+        return PaintedText{
+            label->text(), label->palette().color(label->foregroundRole()),
+            QRect(label->contentsRect().topLeft() + area.topLeft(), label->contentsRect().size())};
     }
     if (const auto* capsule = qobject_cast<const CapsuleLabel*>(&widget)) {
         return PaintedText{capsule->text(), capsule->palette().color(capsule->foregroundRole()), area};
@@ -124,7 +125,8 @@ int expectReadable(QWidget& window, const std::string& where) {
 CoolingScreenInputs coolingInputs(CoolingProfile requested, cooling_testing::StateDescription state) {
     using namespace cooling_testing;
     SnapshotDescription snapshot = typicalMachine();
-    snapshot.customProfiles = {customProfile(profileID(1), "Quiet desk"), customProfile(profileID(2), "Render")};
+    snapshot.customProfiles = {customProfile(profileID(1), "Quiet desk"),
+                               customProfile(profileID(2), "Render")};
     snapshot.selectedCustomProfileID = profileID(1);
     state.requested = requested;
     return CoolingScreenInputs{.snapshot = makeSnapshot(std::move(snapshot)),
@@ -148,26 +150,27 @@ std::vector<Scene> scenes() {
     // Each smart profile requested in turn, so that each tint writes its "Active" caption; with the custom
     // list, an action error, the control service to set up, the decision and the details open.
     for (const CoolingProfile profile : smartCoolingProfiles) {
-        all.push_back({"cooling, " + std::string(rawValue(profile)) + " requested",
-                       [profile] {
-                           return std::make_unique<CoolingScreen>(
-                               coolingInputs(profile, {.effective = profile,
-                                                       .phase = CoolingControlPhase::awaitingHelperRegistration,
-                                                       .helper = HelperProvisioningStatus::notRegistered,
-                                                       .demand = 0.4,
-                                                       .reasonCodes = {"heat_debt", "cool_now"},
-                                                       .blockers = {CoolingControlBlocker(
-                                                           CoolingControlBlockerCode::helperNotRegistered,
-                                                           std::nullopt)}}),
-                               CoolingScreen::Actions{});
-                       },
-                       expandCooling});
+        all.push_back(
+            {"cooling, " + std::string(rawValue(profile)) + " requested",
+             [profile] {
+                 return std::make_unique<CoolingScreen>(
+                     coolingInputs(profile,
+                                   {.effective = profile,
+                                    .phase = CoolingControlPhase::awaitingHelperRegistration,
+                                    .helper = HelperProvisioningStatus::notRegistered,
+                                    .demand = 0.4,
+                                    .reasonCodes = {"heat_debt", "cool_now"},
+                                    .blockers = {CoolingControlBlocker(
+                                        CoolingControlBlockerCode::helperNotRegistered, std::nullopt)}}),
+                     CoolingScreen::Actions{});
+             },
+             expandCooling});
     }
     all.push_back({"cooling, custom curve requested, Cool Now running",
                    [] {
                        return std::make_unique<CoolingScreen>(
-                           coolingInputs(CoolingProfile::custom,
-                                         {.effective = CoolingProfile::balanced, .coolNow = coolNowRunning()}),
+                           coolingInputs(CoolingProfile::custom, {.effective = CoolingProfile::balanced,
+                                                                  .coolNow = coolNowRunning()}),
                            CoolingScreen::Actions{});
                    },
                    expandCooling});
@@ -180,7 +183,8 @@ std::vector<Scene> scenes() {
                    [](QWidget& window) {
                        // Tall enough for every point row, which lie below the fold otherwise.
                        const auto* scroll = window.findChild<QScrollArea*>();
-                       window.resize(window.width(), window.height() + scroll->widget()->minimumSizeHint().height() -
+                       window.resize(window.width(), window.height() +
+                                                         scroll->widget()->minimumSizeHint().height() -
                                                          scroll->viewport()->height());
                        return std::vector<QWidget*>{&window};
                    }});
@@ -194,8 +198,7 @@ std::vector<Scene> scenes() {
                        screen.customProfiles()->rows().at(0)->deleteAction()->trigger();
                        return std::vector<QWidget*>{screen.customProfiles()->deleteConfirmation()};
                    }});
-    for (const auto& [name, snapshot] :
-         std::vector<std::pair<std::string, DashboardSnapshot>>{
+    for (const auto& [name, snapshot] : std::vector<std::pair<std::string, DashboardSnapshot>>{
              {"overview, nominal", test::nominalOverviewSnapshot(fixtureEnd)},
              {"overview, critical", test::criticalOverviewSnapshot(fixtureEnd)},
              {"overview, collecting", test::collectingOverviewSnapshot(fixtureEnd)}}) {
@@ -221,16 +224,17 @@ std::vector<Scene> scenes() {
                        return screen;
                    },
                    [](QWidget& window) { return std::vector<QWidget*>{&window}; }});
-    all.push_back({"history, one hour with a selection",
-                   [] { return std::make_unique<HistoryScreen>(test::busyHistorySnapshot(720, 120, fixtureEnd)); },
-                   [](QWidget& window) {
-                       auto& screen = static_cast<HistoryScreen&>(window);
-                       HistoryViewport viewport = screen.state().viewport();
-                       viewport.selectRecent(HistoryRangePreset::oneHour);
-                       screen.state().setViewport(viewport);
-                       screen.state().setSelectedTime(fixtureEnd - 1500);
-                       return std::vector<QWidget*>{&screen};
-                   }});
+    all.push_back(
+        {"history, one hour with a selection",
+         [] { return std::make_unique<HistoryScreen>(test::busyHistorySnapshot(720, 120, fixtureEnd)); },
+         [](QWidget& window) {
+             auto& screen = static_cast<HistoryScreen&>(window);
+             HistoryViewport viewport = screen.state().viewport();
+             viewport.selectRecent(HistoryRangePreset::oneHour);
+             screen.state().setViewport(viewport);
+             screen.state().setSelectedTime(fixtureEnd - 1500);
+             return std::vector<QWidget*>{&screen};
+         }});
     all.push_back({"history, empty",
                    [] { return std::make_unique<HistoryScreen>(test::historySnapshot({}, {}, fixtureEnd)); },
                    [](QWidget& window) { return std::vector<QWidget*>{&window}; }});
@@ -271,7 +275,8 @@ int checkScene(const Scene& scene, const QPalette& built, const std::optional<QP
 
 TEST(ScreenContrast, EveryTextReadsInTheLightAndTheDarkPalette) {
     const PaletteScope restore;
-    for (const auto& [palette, name] : {std::pair{test::lightPalette(), "light"}, {test::darkPalette(), "dark"}}) {
+    for (const auto& [palette, name] :
+         {std::pair{test::lightPalette(), "light"}, {test::darkPalette(), "dark"}}) {
         SCOPED_TRACE(name);
         for (const Scene& scene : scenes()) {
             EXPECT_GT(checkScene(scene, palette, std::nullopt), 0) << scene.name;

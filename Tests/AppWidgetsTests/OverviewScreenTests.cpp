@@ -3,6 +3,8 @@
 #include <AppFeatures/Dashboard/DashboardViewModel.hpp>
 #include <AppFeatures/Overview/Testing/OverviewFixtures.hpp>
 #include <AppWidgets/Charts/PlotWidget.hpp>
+#include <AppWidgets/History/EmptyChartState.hpp>
+#include <AppWidgets/History/HistoryChartCard.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Overview/ConfidenceBadge.hpp>
@@ -107,7 +109,12 @@ TEST(OverviewScreen, HeaderAndMetricCardsShowTheSnapshot) {
     ASSERT_TRUE(screen->temperatureCard()->showsChart());
     const PlotSpec& chart = screen->temperatureCard()->plot()->description();
     EXPECT_FALSE(chart.rules.size());
-    EXPECT_EQ(screen->temperatureCard()->plot()->height(), OverviewTemperatureCard::chartHeight);
+    // Titled, like the history screen's chart, within the chart's height.
+    const OverviewTemperatureCard& card = *screen->temperatureCard();
+    EXPECT_EQ(text(card.objectName()), "chart.temperature");
+    EXPECT_EQ(text(card.titleLabel()->text()), "Temperature \u00B7 recent");
+    EXPECT_EQ(card.titleLabel()->height() + HistoryChartCard::titleSpacing + card.plot()->height(),
+              OverviewTemperatureCard::chartHeight);
 
     // The next snapshot changes the same widgets.
     const MetricCard* temperature = screen->metricCards()[0];
@@ -126,6 +133,9 @@ TEST(OverviewScreen, HeaderAndMetricCardsShowTheSnapshot) {
     EXPECT_EQ(text(screen->metricCards()[3]->content().value), "\u2014");
     EXPECT_EQ(text(screen->metricCards()[3]->content().detail), "No readable fan signal");
     EXPECT_FALSE(screen->temperatureCard()->showsChart());
+    // The title stays above the empty state.
+    EXPECT_TRUE(screen->temperatureCard()->titleLabel()->isVisible());
+    EXPECT_TRUE(screen->temperatureCard()->emptyState()->isVisible());
 }
 
 TEST(OverviewScreen, HeatingNowShowsAtMostFiveRowsInTheSnapshotsOrder) {
@@ -257,7 +267,8 @@ TEST(OverviewScreen, EveryIdentifierIsPresentAndEveryEnabledControlNamed) {
     QTest::mouseClick(screen->workloadCard()->details()->toggle(), Qt::LeftButton);
     std::set<std::string> identifiers;
     for (const QWidget* widget : screen->findChildren<QWidget*>()) {
-        if (!widget->objectName().isEmpty() && widget->objectName().startsWith(QLatin1String("overview."))) {
+        if (widget->objectName().startsWith(QLatin1String("overview.")) ||
+            widget->objectName().startsWith(QLatin1String("chart."))) {
             identifiers.insert(text(widget->objectName()));
         }
         const bool control =
@@ -273,7 +284,7 @@ TEST(OverviewScreen, EveryIdentifierIsPresentAndEveryEnabledControlNamed) {
     EXPECT_EQ(identifiers,
               (std::set<std::string>{"overview.thermal-state", "overview.temperature", "overview.cpu",
                                      "overview.memory", "overview.fans", "overview.heating-now",
-                                     "overview.temperature-chart", "overview.workload-signature",
+                                     "chart.temperature", "overview.workload-signature",
                                      "overview.technical-details"}));
     EXPECT_EQ(text(screen->objectName()), "overview.screen");
     EXPECT_EQ(text(OverviewScreen::title()), "Overview");

@@ -82,6 +82,14 @@ int HistoryChartCard::chartHeight(Kind kind) {
     return 220;
 }
 
+QLabel* HistoryChartCard::makeTitle(const QString& text, QWidget* parent) {
+    auto* title = new DataLabel(text, parent);
+    QFont headline = title->font();
+    headline.setBold(true);
+    title->setFont(headline);
+    return title;
+}
+
 HistoryChartCard::HistoryChartCard(Kind kind, HistorySharedState& state, QWidget* parent)
     : CardSurface(parent), kind_(kind), state_(state), stack_(new QStackedWidget(this)) {
     const CardTexts text = texts(kind);
@@ -90,13 +98,9 @@ HistoryChartCard::HistoryChartCard(Kind kind, HistorySharedState& state, QWidget
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    layout->setSpacing(titleSpacing);
     auto* header = new QHBoxLayout;
-    auto* title = new DataLabel(translated(text.title), this);
-    QFont headline = title->font();
-    headline.setBold(true);
-    title->setFont(headline);
-    header->addWidget(title);
+    header->addWidget(makeTitle(translated(text.title), this));
     if (kind == Kind::cooling) {
         header->addStretch();
         // The key to the shaded stretches.

@@ -57,7 +57,8 @@ QSize BorderedButton::sizeHint() const {
         width += option.iconSize.width() + (option.text.isEmpty() ? 0 : iconSpacing);
         height = std::max(height, option.iconSize.height());
     }
-    const QSize styled = style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), this);
+    const QSize styled =
+        style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), this);
     return {width + 2 * horizontalPadding, styled.height()};
 }
 

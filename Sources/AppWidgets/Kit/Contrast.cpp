@@ -51,7 +51,8 @@ QColor over(const QColor& top, const QColor& bottom) {
     };
     const QColor base = bottom.toRgb();
     const QColor paint = top.toRgb();
-    return QColor(mix(paint.red(), base.red()), mix(paint.green(), base.green()), mix(paint.blue(), base.blue()));
+    return QColor(mix(paint.red(), base.red()), mix(paint.green(), base.green()),
+                  mix(paint.blue(), base.blue()));
 }
 
 QColor readable(const QColor& wanted, std::span<const QColor> backgrounds, double minimum) {
