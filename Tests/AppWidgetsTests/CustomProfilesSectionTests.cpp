@@ -7,6 +7,8 @@
 #include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
 #include <AppWidgets/Kit/ConfirmationDialog.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
@@ -107,6 +109,15 @@ TEST(CustomProfilesSection, RowsShowIdentifiersMarksAndMenusFromTheInputs) {
         EXPECT_FALSE(row->actionsButton()->isEnabled()) << i;
         EXPECT_TRUE(row->selectButton()->isEnabled()) << i;
     }
+
+    // "Selected" is written in the purple of its check mark, though it sits inside the select button, whose
+    // labels draw in the button's text colour.
+    const auto* selectedText = section.rows()[1]->selectedMark()->findChild<DataLabel*>();
+    ASSERT_NE(selectedText, nullptr);
+    EXPECT_EQ(selectedText->text(), "Selected");
+    EXPECT_EQ(selectedText->foregroundRole(), QPalette::ButtonText);
+    EXPECT_EQ(selectedText->palette().color(selectedText->foregroundRole()),
+              tintTextColour(PresentationTint::purple, selectedText->palette()));
 
     // The spinner wins over "Selected" for the selected row itself.
     CustomProfilesSectionInputs selectedAndPending = test::threeProfilesOneSelectedOnePending();

@@ -6,6 +6,7 @@
 #include <AppWidgets/History/EmptyChartState.hpp>
 #include <AppWidgets/History/HistoryChartCard.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
+#include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Overview/ConfidenceBadge.hpp>
 #include <AppWidgets/Overview/ImpactRow.hpp>
@@ -15,6 +16,7 @@
 #include <AppWidgets/Overview/StateBadge.hpp>
 #include <AppWidgets/Overview/TechnicalDetails.hpp>
 #include <AppWidgets/Overview/WorkloadSignatureCard.hpp>
+#include <AppWidgets/Testing/ScreenPalettes.hpp>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -259,6 +261,42 @@ TEST(OverviewScreen, TechnicalDetailsFollowTheModelBothWays) {
     const auto again = shownScreen(test::nominalOverviewSnapshot(end));
     again->bindShowsAdvanced(*model);
     EXPECT_TRUE(again->showsAdvanced());
+}
+
+TEST(OverviewScreen, SymbolsTakeThePalettesColoursAgainWhenItChanges) {
+    const QPalette saved = QApplication::palette();
+    QApplication::setPalette(test::lightPalette());
+    const auto screen = shownScreen(test::nominalOverviewSnapshot(end));
+    const auto symbols = [&screen] {
+        std::vector<const SymbolLabel*> all{screen->impactRows()[0]->symbol(),
+                                            screen->workloadCard()->symbolLabel()};
+        for (const MetricCard* card : screen->metricCards()) {
+            all.push_back(card->symbol());
+        }
+        return all;
+    };
+    const auto expected = [](const SymbolLabel& symbol, const QPalette& palette) {
+        return symbol.ink() == SymbolLabel::Ink(TextInk::secondary)
+                   ? secondaryTextColour(palette)
+                   : tintColour(std::get<PresentationTint>(symbol.ink()), palette);
+    };
+    for (const QPalette& palette : {test::lightPalette(), test::darkPalette()}) {
+        QApplication::setPalette(palette);
+        QApplication::processEvents();
+        for (const SymbolLabel* symbol : symbols()) {
+            EXPECT_EQ(symbol->colour(), expected(*symbol, palette)) << text(symbol->symbol());
+            const QImage drawn = symbol->pixmap().toImage();
+            bool inColour = false;
+            for (int y = 0; y < drawn.height() && !inColour; ++y) {
+                for (int x = 0; x < drawn.width() && !inColour; ++x) {
+                    const QColor pixel = drawn.pixelColor(x, y);
+                    inColour = pixel.alpha() > 200 && pixel.rgb() == expected(*symbol, palette).rgb();
+                }
+            }
+            EXPECT_TRUE(inColour) << text(symbol->symbol());
+        }
+    }
+    QApplication::setPalette(saved);
 }
 
 TEST(OverviewScreen, EveryIdentifierIsPresentAndEveryEnabledControlNamed) {
