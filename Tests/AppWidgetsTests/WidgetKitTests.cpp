@@ -3,6 +3,7 @@
 #include "ShownText.hpp"
 
 #include <AppWidgets/Kit/BusyIndicator.hpp>
+#include <AppWidgets/Kit/ConfirmationDialog.hpp>
 #include <AppWidgets/Kit/Contrast.hpp>
 #include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
@@ -10,11 +11,18 @@
 #include <AppWidgets/Kit/FitSwitcher.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/PlainText.hpp>
+#include <AppWidgets/Kit/ScreenPage.hpp>
+#include <AppWidgets/Kit/Separator.hpp>
 #include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <AppWidgets/Kit/SymbolTextLabel.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QToolButton>
@@ -297,6 +305,13 @@ TEST(Disclosure, StaysFlatWhenExpandedAndShowsItsSymbolAfterTheArrow) {
     EXPECT_EQ(toggle->property(IconRegistry::symbolProperty).toString(), "sparkles");
     EXPECT_EQ(toggle->iconSize().height(), arrowOnly.height());
     EXPECT_GT(toggle->iconSize().width(), 2 * arrowOnly.width()); // the arrow, a gap, then the symbol
+    // Then room before the title: the icon ends in clear columns.
+    const QImage icon = toggle->icon().pixmap(toggle->iconSize()).toImage();
+    for (int x = icon.width() - 3; x < icon.width(); ++x) {
+        for (int y = 0; y < icon.height(); ++y) {
+            EXPECT_EQ(qAlpha(icon.pixel(x, y)), 0) << x << "," << y;
+        }
+    }
     disclosure.setSymbol(QString());
     EXPECT_EQ(toggle->iconSize(), arrowOnly);
 
@@ -314,6 +329,67 @@ TEST(Disclosure, StaysFlatWhenExpandedAndShowsItsSymbolAfterTheArrow) {
         }
     }
     EXPECT_EQ(changedEdgePixels, 0);
+}
+
+TEST(ScreenPage, ShowsAScrollBarOnlyWhenThePageIsTallerThanTheWindow) {
+    QScrollArea screen;
+    QVBoxLayout* column = setUpScreenPage(&screen, {});
+    auto* card = new QWidget;
+    card->setFixedHeight(200);
+    column->addWidget(card);
+    screen.resize(400, 500);
+    screen.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(screen.verticalScrollBar()->isVisible());
+    card->setFixedHeight(900);
+    EXPECT_TRUE(QTest::qWaitFor([&screen] { return screen.verticalScrollBar()->isVisible(); }));
+    EXPECT_FALSE(screen.horizontalScrollBar()->isVisible());
+}
+
+TEST(Separator, IsAFaintHairlineInThePalettesColours) {
+    QWidget card;
+    auto* line = new Separator(&card);
+    EXPECT_EQ(line->maximumHeight(), 1);
+    EXPECT_LT(line->colour().alphaF(), 0.5F);
+    QPalette dark = card.palette();
+    dark.setColor(QPalette::Mid, QColor(0x2A, 0x2A, 0x2A));
+    card.setPalette(dark);
+    EXPECT_EQ(line->colour().rgb(), QColor(0x2A, 0x2A, 0x2A).rgb());
+}
+
+TEST(ConfirmationDialog, TakesTheSizeOfItsTextsWithinTheStylesMargins) {
+    ConfirmationDialog dialog({.title = QStringLiteral("Delete this profile?"),
+                               .message = QStringLiteral("The Quiet curve will be removed from this Mac."),
+                               .confirmTitle = QStringLiteral("Delete Quiet"),
+                               .cancelTitle = QStringLiteral("Cancel")});
+    dialog.show();
+    QApplication::processEvents();
+    // A short message keeps to one line.
+    const QLabel* message = dialog.messageLabel();
+    EXPECT_LT(message->height(), 2 * message->fontMetrics().lineSpacing());
+    // Everything keeps the style's margin from the dialog's edges.
+    const int margin = dialog.style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &dialog);
+    ASSERT_GT(margin, 0);
+    const QRect inside = dialog.rect().marginsRemoved(QMargins(margin, margin, margin, margin));
+    for (const QWidget* part :
+         {static_cast<const QWidget*>(dialog.titleLabel()), static_cast<const QWidget*>(message),
+          static_cast<const QWidget*>(dialog.confirmButton()),
+          static_cast<const QWidget*>(dialog.cancelButton())}) {
+        EXPECT_TRUE(inside.contains(QRect(part->mapTo(&dialog, QPoint(0, 0)), part->size())))
+            << part->metaObject()->className();
+    }
+    EXPECT_TRUE(dialog.isModal());
+
+    // Return takes the safe choice; only the confirm button goes ahead.
+    int confirmed = 0;
+    QObject::connect(&dialog, &ConfirmationDialog::confirmed, [&confirmed] { ++confirmed; });
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    dialog.show();
+    dialog.confirmButton()->click();
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST(FitSwitcher, ShowsTheFirstChoiceThatFits) {

@@ -3,12 +3,12 @@
 #include <AppWidgets/Cooling/CoolingDecisionDisclosure.hpp>
 #include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
+#include <AppWidgets/Kit/Separator.hpp>
 #include <AppWidgets/Kit/SymbolTextLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/ValueLabel.hpp>
 #include <AppWidgets/Kit/WidgetPool.hpp>
 #include <QtWidgets/QBoxLayout>
-#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
 
@@ -31,10 +31,7 @@ CoolingDecisionDisclosure::CoolingDecisionDisclosure(QWidget* parent)
     forecast_ = addRow(rows, tr("Forecast in 60 seconds"));
     band_ = addRow(rows, tr("Temperature curve"));
     demand_ = addRow(rows, tr("Cooling demand"));
-    divider_ = new QFrame(content);
-    divider_->setFrameShape(QFrame::HLine);
-    divider_->setFrameShadow(QFrame::Plain);
-    TextStyle::setTertiary(divider_);
+    divider_ = new Separator(content);
     rows->addWidget(divider_);
     reasonLayout_ = new QVBoxLayout;
     reasonLayout_->setContentsMargins(0, 0, 0, 0);

@@ -8,13 +8,13 @@
 #include <QtCore/QStringList>
 #include <vector>
 
-class QFrame;
 class QLabel;
 class QVBoxLayout;
 
 namespace orvella {
 
 class Disclosure;
+class Separator;
 class SymbolTextLabel;
 
 class CoolingDecisionDisclosure : public CardSurface {
@@ -41,7 +41,7 @@ private:
     QLabel* forecast_ = nullptr;
     QLabel* band_ = nullptr;
     QLabel* demand_ = nullptr;
-    QFrame* divider_ = nullptr;
+    Separator* divider_ = nullptr;
     QVBoxLayout* reasonLayout_ = nullptr;
     // Reused across updates; those beyond the current count are hidden.
     std::vector<SymbolTextLabel*> reasonLines_;
