@@ -174,6 +174,28 @@ std::vector<Scene> scenes() {
                            CoolingScreen::Actions{});
                    },
                    expandCooling});
+    all.push_back(
+        {"cooling, no control state yet and no custom curves",
+         [] {
+             return std::make_unique<CoolingScreen>(
+                 CoolingScreenInputs{.snapshot = makeSnapshot(typicalMachine()),
+                                     .helperServiceStatus = QStringLiteral("Not registered"),
+                                     .helperServiceActionTitle = QStringLiteral("Enable Fan Control")},
+                 CoolingScreen::Actions{});
+         },
+         expandCooling});
+    all.push_back(
+        {"cooling, fanless",
+         [] {
+             SnapshotDescription fanless = typicalMachine();
+             fanless.capability = CoolingCapability::fanlessConfirmed("mac14-2.fanless");
+             return std::make_unique<CoolingScreen>(
+                 CoolingScreenInputs{.snapshot = makeSnapshot(std::move(fanless)),
+                                     .controlState = makeState({.effective = CoolingProfile::appleSystem,
+                                                                .phase = CoolingControlPhase::appleOwned})},
+                 CoolingScreen::Actions{});
+         },
+         expandCooling});
     all.push_back({"custom profile editor",
                    [] {
                        return std::make_unique<CustomProfileEditor>(test::eightPointProfile(), 78.4,

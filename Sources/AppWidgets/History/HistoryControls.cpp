@@ -86,7 +86,8 @@ QWidget* HistoryControls::makeFull() {
     auto* widget = new QWidget;
     QHBoxLayout* layout = row(widget);
     for (const HistoryRangePreset preset : allHistoryRangePresets) {
-        auto* button = new BorderedButton(HistoryControlsLogic::presetTitle(preset), widget);
+        auto* button = new BorderedButton(HistoryControlsLogic::presetTitle(preset), widget,
+                                          BorderedButton::Padding::compact);
         button->setAccessibleName(HistoryControlsLogic::presetAccessibleName(preset));
         button->setAutoDefault(false);
         // Checked, it takes the prominent look: the preset that matches the window.
@@ -103,7 +104,7 @@ QWidget* HistoryControls::makeFull() {
     layout->addWidget(iconButton(HistoryControl::zoomIn, widget));
     for (const HistoryControl control : {HistoryControl::live, HistoryControl::showAll}) {
         const QString text = HistoryControlsLogic::text(control);
-        auto* button = new BorderedButton(text, widget);
+        auto* button = new BorderedButton(text, widget, BorderedButton::Padding::compact);
         button->setAutoDefault(false);
         button->setAccessibleName(text);
         connect(button, &QToolButton::clicked, this, [this, control] { run(control); });

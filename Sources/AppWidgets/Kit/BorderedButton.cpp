@@ -15,7 +15,8 @@ constexpr float disabledFaceOpacity = 0.45F;
 
 } // namespace
 
-BorderedButton::BorderedButton(const QString& title, QWidget* parent) : QPushButton(title, parent) {}
+BorderedButton::BorderedButton(const QString& title, QWidget* parent, Padding padding)
+    : QPushButton(title, parent), padding_(static_cast<int>(padding)) {}
 
 void BorderedButton::setProminent(bool prominent) {
     if (prominent != prominent_) {
@@ -59,7 +60,7 @@ QSize BorderedButton::sizeHint() const {
     }
     const QSize styled =
         style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), this);
-    return {width + 2 * horizontalPadding, styled.height()};
+    return {width + 2 * padding_, styled.height()};
 }
 
 QSize BorderedButton::minimumSizeHint() const {

@@ -11,11 +11,13 @@ class BorderedButton : public QPushButton {
     Q_OBJECT
 
 public:
-    // Beside the title (and its icon) on either side.
-    static constexpr int horizontalPadding = 12;
+    // Beside the title (and its icon) on either side: regular for actions, compact for a row of short
+    // choices such as time ranges.
+    enum class Padding { regular = 12, compact = 8 };
     static constexpr double cornerRadius = 5;
 
-    explicit BorderedButton(const QString& title = {}, QWidget* parent = nullptr);
+    explicit BorderedButton(const QString& title = {}, QWidget* parent = nullptr,
+                            Padding padding = Padding::regular);
 
     void setProminent(bool prominent);
     // Prominent, or checked.
@@ -32,6 +34,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int padding_;
     bool prominent_ = false;
 };
 
