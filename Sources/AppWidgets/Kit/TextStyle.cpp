@@ -37,8 +37,11 @@ public:
     }
 
     void setInk(Ink ink) {
-        ink_ = ink;
-        apply();
+        // The same ink again changes nothing: the palette's changes are followed on their own.
+        if (ink != ink_) {
+            ink_ = ink;
+            apply();
+        }
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {

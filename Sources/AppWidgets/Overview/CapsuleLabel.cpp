@@ -40,6 +40,9 @@ void CapsuleLabel::setText(const QString& text) {
 }
 
 void CapsuleLabel::setTint(PresentationTint tint) {
+    if (tint == tint_) {
+        return;
+    }
     tint_ = tint;
     // The title in the tint's text colour, which reads on the capsule; the capsule and symbol at full tint.
     TextStyle::setInk(this, tint_);
