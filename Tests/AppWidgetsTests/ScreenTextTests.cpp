@@ -1,13 +1,16 @@
 // Texts from data through every screen: names of custom profiles, action errors, process names and their
 // evidence, workload names, blocker texts and the agent's reasons all show character for character, as plain
-// text, on the cooling screen, its delete confirmation and editor, the overview and the impact screen.
+// text, on the cooling screen, its delete confirmation and editor, the overview and the impact screen; and no
+// label of any screen, the history screen's included, reads its text as markup.
 #include "ShownText.hpp"
 
 #include <AppFeatures/Cooling/Testing/CoolingFixtures.hpp>
+#include <AppFeatures/History/Testing/HistoryFixtures.hpp>
 #include <AppFeatures/Overview/Testing/OverviewFixtures.hpp>
 #include <AppWidgets/Cooling/CoolingDecisionDisclosure.hpp>
 #include <AppWidgets/Cooling/CoolingScreen.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfileRowView.hpp>
+#include <AppWidgets/History/HistoryScreen.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Overview/ImpactScreen.hpp>
 #include <AppWidgets/Overview/OverviewScreen.hpp>
@@ -175,6 +178,11 @@ TEST(ScreenTexts, TheOverviewAndImpactScreensShowProcessAndWorkloadNamesAsWritte
     impact.setSnapshot(snapshot);
     show(impact);
     expectShownAsWritten(impact, {processName, evidence});
+
+    // The history screen shows no text from data, and its labels are plain all the same.
+    HistoryScreen history(test::busyHistorySnapshot(120, 60, 1.77e9));
+    show(history);
+    expectShownAsWritten(history, {});
 }
 
 } // namespace

@@ -433,6 +433,9 @@ TEST(DenseScreen, LabelSymbolsKeepTheirLogicalSize) {
     IconRegistry::apply(label, QStringLiteral("lock.shield"), 16);
     EXPECT_EQ(label->pixmap().deviceIndependentSize(), QSizeF(16, 16));
     EXPECT_EQ(label->pixmap().devicePixelRatio(), label->devicePixelRatioF());
+    const SymbolLabel symbol(QStringLiteral("lock.shield"), 16, TextInk::secondary, &window);
+    EXPECT_EQ(symbol.pixmap().deviceIndependentSize(), QSizeF(16, 16));
+    EXPECT_EQ(symbol.pixmap().devicePixelRatio(), label->devicePixelRatioF());
 }
 
 } // namespace

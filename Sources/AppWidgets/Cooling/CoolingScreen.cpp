@@ -371,7 +371,7 @@ QWidget* CoolingScreen::buildDetails() {
 
 void CoolingScreen::changeEvent(QEvent* event) {
     QScrollArea::changeEvent(event);
-    // The badge and the availability symbol take their colours from the palette.
+    // The badge takes its colour from the palette.
     if (event->type() == QEvent::PaletteChange) {
         refresh();
     }

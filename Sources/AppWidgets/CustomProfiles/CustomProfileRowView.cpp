@@ -6,7 +6,6 @@
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
-#include <AppWidgets/Kit/TintColour.hpp>
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>

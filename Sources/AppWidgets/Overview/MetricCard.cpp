@@ -3,7 +3,6 @@
 #include <AppWidgets/Kit/ElidedLabel.hpp>
 #include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
-#include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Overview/MetricCard.hpp>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>

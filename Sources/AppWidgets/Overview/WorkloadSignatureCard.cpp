@@ -4,7 +4,6 @@
 #include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
-#include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Overview/ConfidenceBadge.hpp>
 #include <AppWidgets/Overview/WorkloadSignatureCard.hpp>
 #include <QtWidgets/QGridLayout>
