@@ -4,6 +4,7 @@
 #include <AppFeatures/Cooling/Testing/CoolingFixtures.hpp>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTranslator>
+#include <Support/EnglishLocale.hpp>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

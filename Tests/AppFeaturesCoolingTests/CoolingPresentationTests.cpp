@@ -1,6 +1,7 @@
 // The cooling screen's rules, one table per rule set, each row a situation the screen meets.
 #include <AppFeatures/Cooling/CoolingPresentation.hpp>
 #include <AppFeatures/Cooling/Testing/CoolingFixtures.hpp>
+#include <Support/EnglishLocale.hpp>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

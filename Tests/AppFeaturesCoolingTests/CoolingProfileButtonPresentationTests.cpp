@@ -1,5 +1,6 @@
 // The profile cards: each profile's look, and the marks of requested, effective and pending together.
 #include <AppFeatures/Cooling/CoolingProfileButtonPresentation.hpp>
+#include <Support/EnglishLocale.hpp>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

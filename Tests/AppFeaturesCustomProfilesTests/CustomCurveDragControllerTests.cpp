@@ -1,6 +1,7 @@
 #include "CustomProfileTesting.hpp"
 
 #include <AppFeatures/CustomProfiles/CustomCurveDragController.hpp>
+#include <Support/EnglishLocale.hpp>
 #include <gtest/gtest.h>
 
 namespace orvella {

@@ -1,6 +1,7 @@
 #include "CustomProfileTesting.hpp"
 
 #include <AppFeatures/CustomProfiles/CustomProfileDraft.hpp>
+#include <Support/EnglishLocale.hpp>
 #include <gtest/gtest.h>
 #include <string>
 

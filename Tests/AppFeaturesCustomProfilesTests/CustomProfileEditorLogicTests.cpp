@@ -2,6 +2,7 @@
 
 #include <AppFeatures/CustomProfiles/CustomProfileEditorLogic.hpp>
 #include <AppFeatures/CustomProfiles/ProfileNumberText.hpp>
+#include <Support/EnglishLocale.hpp>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>

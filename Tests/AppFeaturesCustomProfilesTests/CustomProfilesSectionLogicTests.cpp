@@ -2,6 +2,7 @@
 
 #include <AppFeatures/CustomProfiles/CustomProfilesSectionLogic.hpp>
 #include <DomainModels/CoolNowDuration.hpp>
+#include <Support/EnglishLocale.hpp>
 #include <gtest/gtest.h>
 #include <optional>
 #include <vector>

@@ -3,7 +3,7 @@
 #include <AppFeatures/History/FanHistoryPoint.hpp>
 #include <AppFeatures/History/HostHistoryChartData.hpp>
 #include <AppFeatures/History/Testing/HistoryFixtures.hpp>
-#include <QtCore/QLocale>
+#include <Support/EnglishLocale.hpp>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -17,10 +17,7 @@ namespace Host = HostHistoryChartData;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-class HistoryChartData : public testing::Test {
-protected:
-    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-};
+class HistoryChartData : public testing::Test {};
 
 TEST_F(HistoryChartData, TemperaturePointsTakeTheHottestFiniteReading) {
     const std::vector<HostSample> samples{

@@ -2,7 +2,7 @@
 #include <AppFeatures/History/HistoryBounds.hpp>
 #include <AppFeatures/History/HistorySelection.hpp>
 #include <AppFeatures/History/Testing/HistoryFixtures.hpp>
-#include <QtCore/QLocale>
+#include <Support/EnglishLocale.hpp>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -13,10 +13,7 @@ using test::coolingSample;
 using test::hostSample;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-class HistorySelectionTest : public testing::Test {
-protected:
-    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-};
+class HistorySelectionTest : public testing::Test {};
 
 TEST_F(HistorySelectionTest, NearestHostTiesGoToTheFirstAndCoolingFollowsTheHostSample) {
     const std::vector<HostSample> hosts{hostSample({.time = 9}), hostSample({.time = 11})};

@@ -6,6 +6,7 @@
 #include <AppFeatures/Overview/ImpactScorePairs.hpp>
 #include <AppFeatures/Overview/StateBadgeStyle.hpp>
 #include <AppFeatures/Overview/TechnicalDetailsRows.hpp>
+#include <Support/EnglishLocale.hpp>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>

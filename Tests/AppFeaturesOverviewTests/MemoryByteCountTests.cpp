@@ -1,5 +1,6 @@
 // Byte counts in the memory style: the unit, the fraction digits per unit and the move to the next unit.
 #include <AppFeatures/Overview/MemoryByteCount.hpp>
+#include <Support/EnglishLocale.hpp>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>

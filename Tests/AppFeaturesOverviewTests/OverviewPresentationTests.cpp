@@ -3,6 +3,7 @@
 #include "OverviewTestSupport.hpp"
 
 #include <AppFeatures/Overview/OverviewPresentation.hpp>
+#include <Support/EnglishLocale.hpp>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>

@@ -3,6 +3,7 @@
 #include "OverviewTestSupport.hpp"
 
 #include <AppFeatures/Overview/WorkloadCardPresentation.hpp>
+#include <Support/EnglishLocale.hpp>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>

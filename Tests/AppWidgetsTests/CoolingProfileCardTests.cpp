@@ -3,6 +3,7 @@
 #include <AppWidgets/Cooling/CoolingProfileCard.hpp>
 #include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>

@@ -6,6 +6,9 @@
 #include <AppWidgets/CustomProfiles/CustomProfilesSection.hpp>
 #include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
+#include <AppWidgets/Kit/ConfirmationDialog.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
 #include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
@@ -14,7 +17,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
@@ -58,16 +60,6 @@ std::unique_ptr<Shown> shownSection(CustomProfilesSectionInputs inputs,
 
 void runDeferredDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QPushButton* messageButton(QMessageBox* box, const QString& text) {
-    for (QAbstractButton* button : box->buttons()) {
-        if (button->text() == text) {
-            return qobject_cast<QPushButton*>(button);
-        }
-    }
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
 }
 
 CustomProfilesSectionInputs listOf(std::vector<CustomCoolingProfile> profiles) {
@@ -117,6 +109,15 @@ TEST(CustomProfilesSection, RowsShowIdentifiersMarksAndMenusFromTheInputs) {
         EXPECT_FALSE(row->actionsButton()->isEnabled()) << i;
         EXPECT_TRUE(row->selectButton()->isEnabled()) << i;
     }
+
+    // "Selected" is written in the purple of its check mark, though it sits inside the select button, whose
+    // labels draw in the button's text colour.
+    const auto* selectedText = section.rows()[1]->selectedMark()->findChild<DataLabel*>();
+    ASSERT_NE(selectedText, nullptr);
+    EXPECT_EQ(selectedText->text(), "Selected");
+    EXPECT_EQ(selectedText->foregroundRole(), QPalette::ButtonText);
+    EXPECT_EQ(selectedText->palette().color(selectedText->foregroundRole()),
+              tintTextColour(PresentationTint::purple, selectedText->palette()));
 
     // The spinner wins over "Selected" for the selected row itself.
     CustomProfilesSectionInputs selectedAndPending = test::threeProfilesOneSelectedOnePending();
@@ -216,12 +217,15 @@ TEST(CustomProfilesSection, DeleteIsCalledOnceOnlyWhenConfirmed) {
     CustomProfilesSection& section = *shown->section;
 
     section.rows()[0]->deleteAction()->trigger();
-    QMessageBox* box = section.deleteConfirmation();
+    ConfirmationDialog* box = section.deleteConfirmation();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
-    EXPECT_EQ(box->text(), "Delete this profile?");
-    EXPECT_EQ(box->informativeText(), "The Quiet curve will be removed from this Mac.");
-    QTest::mouseClick(messageButton(box, "Cancel"), Qt::LeftButton);
+    EXPECT_TRUE(box->isModal());
+    EXPECT_EQ(box->titleLabel()->text(), "Delete this profile?");
+    EXPECT_EQ(box->messageLabel()->text(), "The Quiet curve will be removed from this Mac.");
+    EXPECT_EQ(box->confirmButton()->text(), "Delete Quiet");
+    EXPECT_EQ(box->cancelButton()->text(), "Cancel");
+    QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(section.deleteConfirmation(), nullptr);
 
     section.rows()[0]->deleteAction()->trigger();
@@ -237,7 +241,7 @@ TEST(CustomProfilesSection, DeleteIsCalledOnceOnlyWhenConfirmed) {
     section.rows()[1]->deleteAction()->trigger();
     box = section.deleteConfirmation();
     section.setInputs(listOf({test::threeProfiles()[0]}), std::nullopt, {});
-    QTest::mouseClick(messageButton(box, "Delete Studio"), Qt::LeftButton);
+    QTest::mouseClick(box->confirmButton(), Qt::LeftButton);
     EXPECT_EQ(shown->calls.deleted, std::vector<UUID>{test::profileID(2)});
     EXPECT_EQ(section.deleteConfirmation(), nullptr);
 }

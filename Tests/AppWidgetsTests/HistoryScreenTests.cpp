@@ -8,7 +8,10 @@
 #include <AppWidgets/History/HistoryScreen.hpp>
 #include <AppWidgets/History/HistorySelectionSummary.hpp>
 #include <AppWidgets/History/HistorySharedState.hpp>
+#include <AppWidgets/Kit/BorderedButton.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/SymbolLabel.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QNativeGestureEvent>
 #include <QtTest/QTest>
@@ -79,8 +82,16 @@ TEST(HistoryScreen, ControlsAreEnabledPerWindowAndFoundByName) {
     EXPECT_TRUE(button(root, "Zoom out")->isEnabled());
     EXPECT_FALSE(button(root, "Live")->isEnabled());
     EXPECT_TRUE(button(root, "Show all")->isEnabled());
-    EXPECT_TRUE(button(root, "Show the most recent 1h")->isChecked());
-    EXPECT_FALSE(button(root, "Show the most recent 24h")->isChecked());
+    // The matching preset takes the accent colour; the others stay bordered.
+    const auto* oneHour = qobject_cast<BorderedButton*>(button(root, "Show the most recent 1h"));
+    const auto* day = qobject_cast<BorderedButton*>(button(root, "Show the most recent 24h"));
+    ASSERT_TRUE(oneHour != nullptr && day != nullptr);
+    EXPECT_TRUE(oneHour->isChecked());
+    EXPECT_TRUE(oneHour->isProminent());
+    EXPECT_NEAR(oneHour->faceColour().hslHueF(), oneHour->palette().color(QPalette::Highlight).hslHueF(),
+                0.02);
+    EXPECT_FALSE(day->isChecked());
+    EXPECT_FALSE(day->isProminent());
 
     QTest::mouseClick(button(root, "Earlier"), Qt::LeftButton);
     EXPECT_TRUE(button(root, "Live")->isEnabled());
@@ -192,6 +203,9 @@ TEST(HistoryScreen, EmptyHistoryShowsEmptyStatesAndNoMoves) {
         EXPECT_FALSE(screen->cards()[i]->showsChart());
         EXPECT_TRUE(screen->cards()[i]->emptyState()->isVisible());
         EXPECT_EQ(screen->cards()[i]->emptyState()->title(), titles[i]);
+        // The symbol in the muted colour of its message, not in the text colour.
+        const SymbolLabel* symbol = screen->cards()[i]->emptyState()->symbol();
+        EXPECT_EQ(symbol->colour(), secondaryTextColour(symbol->palette()));
     }
     QTest::mouseClick(button(*screen, "Show the most recent 1h"), Qt::LeftButton);
     EXPECT_EQ(screen->state().viewport(), HistoryViewport(30));

@@ -54,16 +54,18 @@ TEST(StateBadge, EachStateHasItsTitleSymbolAndColour) {
     EXPECT_NE(colours[ProductThermalState::nominal], colours[ProductThermalState::fair]);
     EXPECT_NE(colours[ProductThermalState::fair], colours[ProductThermalState::serious]);
     EXPECT_NE(colours[ProductThermalState::unavailable], colours[ProductThermalState::nominal]);
-    EXPECT_EQ(colours[ProductThermalState::unavailable],
-              QApplication::palette().color(QPalette::PlaceholderText));
+    EXPECT_EQ(colours[ProductThermalState::unavailable], secondaryTextColour(QApplication::palette()));
 
     // A palette-following tint follows a light or dark switch without a change of state.
     StateBadge unavailable;
     unavailable.setState(ProductThermalState::unavailable);
     QPalette dark = unavailable.palette();
+    dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
     dark.setColor(QPalette::PlaceholderText, QColor(0xA0, 0xA0, 0xA8));
     unavailable.setPalette(dark);
-    EXPECT_EQ(unavailable.colour(), QColor(0xA0, 0xA0, 0xA8));
+    EXPECT_EQ(unavailable.colour(), secondaryTextColour(dark));
+    EXPECT_NE(unavailable.colour(), colours[ProductThermalState::unavailable]);
 
     // A change of state repaints the same badge, and its room follows the longer title.
     StateBadge badge;

@@ -3,7 +3,11 @@
 #include <AppFeatures/Dashboard/DashboardViewModel.hpp>
 #include <AppFeatures/Overview/Testing/OverviewFixtures.hpp>
 #include <AppWidgets/Charts/PlotWidget.hpp>
+#include <AppWidgets/History/EmptyChartState.hpp>
+#include <AppWidgets/History/HistoryChartCard.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
+#include <AppWidgets/Kit/SymbolLabel.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Overview/ConfidenceBadge.hpp>
 #include <AppWidgets/Overview/ImpactRow.hpp>
 #include <AppWidgets/Overview/MetricCard.hpp>
@@ -12,6 +16,7 @@
 #include <AppWidgets/Overview/StateBadge.hpp>
 #include <AppWidgets/Overview/TechnicalDetails.hpp>
 #include <AppWidgets/Overview/WorkloadSignatureCard.hpp>
+#include <AppWidgets/Testing/ScreenPalettes.hpp>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -106,7 +111,12 @@ TEST(OverviewScreen, HeaderAndMetricCardsShowTheSnapshot) {
     ASSERT_TRUE(screen->temperatureCard()->showsChart());
     const PlotSpec& chart = screen->temperatureCard()->plot()->description();
     EXPECT_FALSE(chart.rules.size());
-    EXPECT_EQ(screen->temperatureCard()->plot()->height(), OverviewTemperatureCard::chartHeight);
+    // Titled, like the history screen's chart, within the chart's height.
+    const OverviewTemperatureCard& card = *screen->temperatureCard();
+    EXPECT_EQ(text(card.objectName()), "chart.temperature");
+    EXPECT_EQ(text(card.titleLabel()->text()), "Temperature \u00B7 recent");
+    EXPECT_EQ(card.titleLabel()->height() + HistoryChartCard::titleSpacing + card.plot()->height(),
+              OverviewTemperatureCard::chartHeight);
 
     // The next snapshot changes the same widgets.
     const MetricCard* temperature = screen->metricCards()[0];
@@ -125,6 +135,9 @@ TEST(OverviewScreen, HeaderAndMetricCardsShowTheSnapshot) {
     EXPECT_EQ(text(screen->metricCards()[3]->content().value), "\u2014");
     EXPECT_EQ(text(screen->metricCards()[3]->content().detail), "No readable fan signal");
     EXPECT_FALSE(screen->temperatureCard()->showsChart());
+    // The title stays above the empty state.
+    EXPECT_TRUE(screen->temperatureCard()->titleLabel()->isVisible());
+    EXPECT_TRUE(screen->temperatureCard()->emptyState()->isVisible());
 }
 
 TEST(OverviewScreen, HeatingNowShowsAtMostFiveRowsInTheSnapshotsOrder) {
@@ -170,7 +183,7 @@ TEST(OverviewScreen, WorkloadCardComesKeepsItsDetailsAcrossMatchesAndGoes) {
     EXPECT_EQ(text(card->badge()->text()), "30%");
     EXPECT_EQ(card->badge()->colour(), card->palette().color(QPalette::Highlight));
     EXPECT_EQ(card->statusTitleLabel()->palette().color(QPalette::WindowText),
-              card->palette().color(QPalette::Highlight));
+              tintTextColour(PresentationTint::accent, card->palette()));
     EXPECT_EQ(text(card->processesValue()->text()), "a, b, c, d");
     EXPECT_FALSE(card->details()->isExpanded());
 
@@ -191,7 +204,7 @@ TEST(OverviewScreen, WorkloadCardComesKeepsItsDetailsAcrossMatchesAndGoes) {
     EXPECT_EQ(text(card->statusTitleLabel()->text()), "Recently observed workload");
     EXPECT_TRUE(card->statusLineLabel()->isVisible());
     EXPECT_EQ(text(card->statusLineLabel()->text()), "Not currently confirmed \u00B7 last seen 3 min ago");
-    EXPECT_EQ(card->badge()->colour(), card->palette().color(QPalette::PlaceholderText));
+    EXPECT_EQ(card->badge()->colour(), secondaryTextColour(card->palette()));
     EXPECT_EQ(text(card->previousMatchesValue()->text()), "1,284");
     EXPECT_FALSE(card->processesTitle()->isVisible());
     EXPECT_FALSE(card->processesValue()->isVisible());
@@ -250,13 +263,50 @@ TEST(OverviewScreen, TechnicalDetailsFollowTheModelBothWays) {
     EXPECT_TRUE(again->showsAdvanced());
 }
 
+TEST(OverviewScreen, SymbolsTakeThePalettesColoursAgainWhenItChanges) {
+    const QPalette saved = QApplication::palette();
+    QApplication::setPalette(test::lightPalette());
+    const auto screen = shownScreen(test::nominalOverviewSnapshot(end));
+    const auto symbols = [&screen] {
+        std::vector<const SymbolLabel*> all{screen->impactRows()[0]->symbol(),
+                                            screen->workloadCard()->symbolLabel()};
+        for (const MetricCard* card : screen->metricCards()) {
+            all.push_back(card->symbol());
+        }
+        return all;
+    };
+    const auto expected = [](const SymbolLabel& symbol, const QPalette& palette) {
+        return symbol.ink() == SymbolLabel::Ink(TextInk::secondary)
+                   ? secondaryTextColour(palette)
+                   : tintColour(std::get<PresentationTint>(symbol.ink()), palette);
+    };
+    for (const QPalette& palette : {test::lightPalette(), test::darkPalette()}) {
+        QApplication::setPalette(palette);
+        QApplication::processEvents();
+        for (const SymbolLabel* symbol : symbols()) {
+            EXPECT_EQ(symbol->colour(), expected(*symbol, palette)) << text(symbol->symbol());
+            const QImage drawn = symbol->pixmap().toImage();
+            bool inColour = false;
+            for (int y = 0; y < drawn.height() && !inColour; ++y) {
+                for (int x = 0; x < drawn.width() && !inColour; ++x) {
+                    const QColor pixel = drawn.pixelColor(x, y);
+                    inColour = pixel.alpha() > 200 && pixel.rgb() == expected(*symbol, palette).rgb();
+                }
+            }
+            EXPECT_TRUE(inColour) << text(symbol->symbol());
+        }
+    }
+    QApplication::setPalette(saved);
+}
+
 TEST(OverviewScreen, EveryIdentifierIsPresentAndEveryEnabledControlNamed) {
     const auto screen = shownScreen(test::nominalOverviewSnapshot(end));
     screen->setShowsAdvanced(true);
     QTest::mouseClick(screen->workloadCard()->details()->toggle(), Qt::LeftButton);
     std::set<std::string> identifiers;
     for (const QWidget* widget : screen->findChildren<QWidget*>()) {
-        if (!widget->objectName().isEmpty() && widget->objectName().startsWith(QLatin1String("overview."))) {
+        if (widget->objectName().startsWith(QLatin1String("overview.")) ||
+            widget->objectName().startsWith(QLatin1String("chart."))) {
             identifiers.insert(text(widget->objectName()));
         }
         const bool control =
@@ -272,7 +322,7 @@ TEST(OverviewScreen, EveryIdentifierIsPresentAndEveryEnabledControlNamed) {
     EXPECT_EQ(identifiers,
               (std::set<std::string>{"overview.thermal-state", "overview.temperature", "overview.cpu",
                                      "overview.memory", "overview.fans", "overview.heating-now",
-                                     "overview.temperature-chart", "overview.workload-signature",
+                                     "chart.temperature", "overview.workload-signature",
                                      "overview.technical-details"}));
     EXPECT_EQ(text(screen->objectName()), "overview.screen");
     EXPECT_EQ(text(OverviewScreen::title()), "Overview");

@@ -1,7 +1,7 @@
 // One QApplication for every widget test, on the offscreen platform with a fixed locale and font.
-#include <QtCore/QLocale>
 #include <QtGui/QFont>
 #include <QtWidgets/QApplication>
+#include <Support/EnglishLocale.hpp>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@ public:
         static char name[] = "AppWidgetsTests";
         static char* argv[] = {name, nullptr};
         application_ = new QApplication(argc, argv);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     }
 

@@ -1,11 +1,28 @@
-// The widget kit: icons with their symbol names, eliding, the disclosure and the fit switcher.
+// The widget kit: plain-text labels, icons with their symbol names, eliding, the disclosure and the fit
+// switcher.
+#include "ShownText.hpp"
+
 #include <AppWidgets/Kit/BusyIndicator.hpp>
+#include <AppWidgets/Kit/ConfirmationDialog.hpp>
+#include <AppWidgets/Kit/Contrast.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Kit/ElidedLabel.hpp>
 #include <AppWidgets/Kit/FitSwitcher.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/PlainText.hpp>
+#include <AppWidgets/Kit/ScreenPage.hpp>
+#include <AppWidgets/Kit/Separator.hpp>
+#include <AppWidgets/Kit/SymbolLabel.hpp>
+#include <AppWidgets/Kit/SymbolTextLabel.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QToolButton>
@@ -40,6 +57,79 @@ Coverage coverage(const QIcon& icon, const QColor& colour) {
         }
     }
     return result;
+}
+
+// Texts a user, the agent or another process may write, each of which Qt would read as more than its
+// characters somewhere.
+const char* const markupLookingTexts[] = {
+    "<u>Quiet</u>",
+    "Agent said: <b>no</b>",
+    "<img src=\"/etc/passwd\">",
+    "<a href=\"https://x\">x</a>",
+    "R&D",
+    "a &amp; b",
+    "1 &lt; 2",
+    "&&",
+    "plain",
+};
+
+TEST(DataLabel, ShowsEveryTextAsWritten) {
+    DataLabel label;
+    for (const char* text : markupLookingTexts) {
+        label.setText(QString::fromUtf8(text));
+        EXPECT_EQ(test::shownLabelText(label).toStdString(), text);
+    }
+    EXPECT_EQ(DataLabel(QStringLiteral("<i>renderd</i>")).textFormat(), Qt::PlainText);
+}
+
+TEST(PlainText, ToolTipsAndButtonTitlesShowTheirTextAsWritten) {
+    for (const char* text : markupLookingTexts) {
+        const QString written = QString::fromUtf8(text);
+        EXPECT_EQ(test::shownToolTip(PlainText::toolTip(written)).toStdString(), text);
+        EXPECT_EQ(test::shownButtonTitle(PlainText::buttonTitle(written)).toStdString(), text);
+        // Nothing to escape in a title without an ampersand, nor in a tooltip that cannot pass for markup.
+        if (!written.contains(QLatin1Char('&'))) {
+            EXPECT_EQ(PlainText::buttonTitle(written), written);
+        }
+    }
+    EXPECT_EQ(PlainText::toolTip(QStringLiteral("plain")), "plain");
+}
+
+TEST(Contrast, RatiosMatchTheGuidelinesKnownValues) {
+    struct Case {
+        QColor first;
+        QColor second;
+        double ratio;
+    };
+    const Case cases[] = {
+        {Qt::black, Qt::white, 21.0},
+        {Qt::white, Qt::white, 1.0},
+        {QColor(0x77, 0x77, 0x77), Qt::white, 4.48},
+        {QColor(0x76, 0x76, 0x76), Qt::white, 4.54},
+        {QColor(0xFF, 0x95, 0x00), Qt::white, 2.20},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(Contrast::ratio(c.first, c.second), c.ratio, 0.01) << c.first.name().toStdString();
+        EXPECT_NEAR(Contrast::ratio(c.second, c.first), c.ratio, 0.01);
+    }
+    EXPECT_EQ(Contrast::over(QColor(0, 0, 0, 128), Qt::white), QColor(0x7F, 0x7F, 0x7F));
+}
+
+TEST(Contrast, ReadableKeepsTheHueAndMovesAwayFromTheBackgroundsOnlyAsFarAsNeeded) {
+    const QColor orange(0xFF, 0x95, 0x00);
+    const QColor light[] = {QColor(0xEF, 0xEF, 0xEF), Qt::white};
+    const QColor dark[] = {QColor(0x32, 0x32, 0x32)};
+    const QColor onLight = Contrast::readable(orange, light, 4.5);
+    EXPECT_GE(Contrast::ratio(onLight, light[0]), 4.5);
+    EXPECT_LT(Contrast::ratio(onLight, light[0]), 4.7);
+    EXPECT_NEAR(onLight.hslHueF(), orange.hslHueF(), 0.01);
+    EXPECT_LT(onLight.lightnessF(), orange.lightnessF());
+    // Already readable: unchanged.
+    EXPECT_EQ(Contrast::readable(orange, dark, 4.5), orange);
+    const QColor blue(0x00, 0x7A, 0xFF);
+    const QColor onDark = Contrast::readable(blue, dark, 4.5);
+    EXPECT_GE(Contrast::ratio(onDark, dark[0]), 4.5);
+    EXPECT_GT(onDark.lightnessF(), blue.lightnessF());
 }
 
 TEST(IconRegistry, EverySymbolDrawsAndKeepsItsName) {
@@ -102,6 +192,74 @@ TEST(IconRegistry, DrawsEachScreensSymbolsInTheColourAskedForWithClearCutOuts) {
     EXPECT_FALSE(IconRegistry::draws(QStringLiteral("unknown.symbol")));
 }
 
+// The colour (without its alpha) of the symbol where it covers its pixels most, which must be one.
+std::optional<QRgb> drawnColour(const QLabel& label) {
+    const QImage image = label.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    int coverage = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            coverage = std::max(coverage, qAlpha(image.pixel(x, y)));
+        }
+    }
+    std::optional<QRgb> found;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (coverage > 0 && qAlpha(pixel) == coverage) {
+                if (found && *found != qRgb(qRed(pixel), qGreen(pixel), qBlue(pixel))) {
+                    return std::nullopt;
+                }
+                found = qRgb(qRed(pixel), qGreen(pixel), qBlue(pixel));
+            }
+        }
+    }
+    return found;
+}
+
+TEST(SymbolLabel, RedrawsInItsInkWhenThePaletteChanges) {
+    QWidget window;
+    auto* secondary = new SymbolLabel(QStringLiteral("app.fill"), 20, TextInk::secondary, &window);
+    auto* tinted = new SymbolLabel(QStringLiteral("info.circle.fill"), 20, PresentationTint::accent, &window);
+    auto* plain = new SymbolLabel(QStringLiteral("cpu"), 16, TextInk::primary, &window);
+    EXPECT_EQ(secondary->size(), QSize(20, 20));
+    EXPECT_EQ(secondary->property(IconRegistry::symbolProperty).toString(), "app.fill");
+
+    QPalette dark = window.palette();
+    dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2B));
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    for (const QPalette::ColorRole text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        dark.setColor(text, QColor(0xEC, 0xEC, 0xEC));
+    }
+    dark.setColor(QPalette::PlaceholderText, QColor(0x8C, 0x8C, 0x8C));
+    dark.setColor(QPalette::Highlight, QColor(0x0A, 0x84, 0xFF));
+    for (const QPalette& palette : {window.palette(), dark}) {
+        window.setPalette(palette);
+        EXPECT_EQ(secondary->colour(), secondaryTextColour(palette));
+        EXPECT_EQ(drawnColour(*secondary), secondary->colour().rgb());
+        EXPECT_EQ(tinted->colour(), palette.color(QPalette::Highlight));
+        EXPECT_EQ(drawnColour(*plain), palette.color(QPalette::WindowText).rgb());
+    }
+
+    plain->setInk(PresentationTint::orange);
+    EXPECT_EQ(drawnColour(*plain), tintColour(PresentationTint::orange, dark).rgb());
+    plain->setSymbol(QStringLiteral("fan"));
+    EXPECT_EQ(plain->property(IconRegistry::symbolProperty).toString(), "fan");
+}
+
+TEST(SymbolTextLabel, KeepsItsSymbolToTheTextsLineAndColour) {
+    SymbolTextLabel label(QStringLiteral("lock.shield"), QStringLiteral("<b>Any</b> interruption"));
+    EXPECT_EQ(test::shownLabelText(*label.textLabel()), "<b>Any</b> interruption");
+    EXPECT_EQ(label.accessibleName(), "<b>Any</b> interruption");
+    QFont large = label.font();
+    large.setPointSizeF(large.pointSizeF() * 2);
+    label.setFont(large);
+    EXPECT_EQ(label.symbolLabel()->symbolSize(), QFontMetrics(large).height());
+    QPalette orange = label.palette();
+    orange.setColor(QPalette::WindowText, QColor(0x99, 0x59, 0x00));
+    label.setPalette(orange);
+    EXPECT_EQ(drawnColour(*label.symbolLabel()), qRgb(0x99, 0x59, 0x00));
+}
+
 TEST(ElidedLabel, ElidesToItsWidthAndKeepsTheWholeTextForAssistiveTechnology) {
     ElidedLabel label;
     label.setFullText(QStringLiteral("A rather long process name that cannot fit"));
@@ -147,6 +305,13 @@ TEST(Disclosure, StaysFlatWhenExpandedAndShowsItsSymbolAfterTheArrow) {
     EXPECT_EQ(toggle->property(IconRegistry::symbolProperty).toString(), "sparkles");
     EXPECT_EQ(toggle->iconSize().height(), arrowOnly.height());
     EXPECT_GT(toggle->iconSize().width(), 2 * arrowOnly.width()); // the arrow, a gap, then the symbol
+    // Then room before the title: the icon ends in clear columns.
+    const QImage icon = toggle->icon().pixmap(toggle->iconSize()).toImage();
+    for (int x = icon.width() - 3; x < icon.width(); ++x) {
+        for (int y = 0; y < icon.height(); ++y) {
+            EXPECT_EQ(qAlpha(icon.pixel(x, y)), 0) << x << "," << y;
+        }
+    }
     disclosure.setSymbol(QString());
     EXPECT_EQ(toggle->iconSize(), arrowOnly);
 
@@ -164,6 +329,67 @@ TEST(Disclosure, StaysFlatWhenExpandedAndShowsItsSymbolAfterTheArrow) {
         }
     }
     EXPECT_EQ(changedEdgePixels, 0);
+}
+
+TEST(ScreenPage, ShowsAScrollBarOnlyWhenThePageIsTallerThanTheWindow) {
+    QScrollArea screen;
+    QVBoxLayout* column = setUpScreenPage(&screen, {});
+    auto* card = new QWidget;
+    card->setFixedHeight(200);
+    column->addWidget(card);
+    screen.resize(400, 500);
+    screen.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(screen.verticalScrollBar()->isVisible());
+    card->setFixedHeight(900);
+    EXPECT_TRUE(QTest::qWaitFor([&screen] { return screen.verticalScrollBar()->isVisible(); }));
+    EXPECT_FALSE(screen.horizontalScrollBar()->isVisible());
+}
+
+TEST(Separator, IsAFaintHairlineInThePalettesColours) {
+    QWidget card;
+    auto* line = new Separator(&card);
+    EXPECT_EQ(line->maximumHeight(), 1);
+    EXPECT_LT(line->colour().alphaF(), 0.5F);
+    QPalette dark = card.palette();
+    dark.setColor(QPalette::Mid, QColor(0x2A, 0x2A, 0x2A));
+    card.setPalette(dark);
+    EXPECT_EQ(line->colour().rgb(), QColor(0x2A, 0x2A, 0x2A).rgb());
+}
+
+TEST(ConfirmationDialog, TakesTheSizeOfItsTextsWithinTheStylesMargins) {
+    ConfirmationDialog dialog({.title = QStringLiteral("Delete this profile?"),
+                               .message = QStringLiteral("The Quiet curve will be removed from this Mac."),
+                               .confirmTitle = QStringLiteral("Delete Quiet"),
+                               .cancelTitle = QStringLiteral("Cancel")});
+    dialog.show();
+    QApplication::processEvents();
+    // A short message keeps to one line.
+    const QLabel* message = dialog.messageLabel();
+    EXPECT_LT(message->height(), 2 * message->fontMetrics().lineSpacing());
+    // Everything keeps the style's margin from the dialog's edges.
+    const int margin = dialog.style()->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &dialog);
+    ASSERT_GT(margin, 0);
+    const QRect inside = dialog.rect().marginsRemoved(QMargins(margin, margin, margin, margin));
+    for (const QWidget* part :
+         {static_cast<const QWidget*>(dialog.titleLabel()), static_cast<const QWidget*>(message),
+          static_cast<const QWidget*>(dialog.confirmButton()),
+          static_cast<const QWidget*>(dialog.cancelButton())}) {
+        EXPECT_TRUE(inside.contains(QRect(part->mapTo(&dialog, QPoint(0, 0)), part->size())))
+            << part->metaObject()->className();
+    }
+    EXPECT_TRUE(dialog.isModal());
+
+    // Return takes the safe choice; only the confirm button goes ahead.
+    int confirmed = 0;
+    QObject::connect(&dialog, &ConfirmationDialog::confirmed, [&confirmed] { ++confirmed; });
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    dialog.show();
+    dialog.confirmButton()->click();
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST(FitSwitcher, ShowsTheFirstChoiceThatFits) {
@@ -207,6 +433,9 @@ TEST(DenseScreen, LabelSymbolsKeepTheirLogicalSize) {
     IconRegistry::apply(label, QStringLiteral("lock.shield"), 16);
     EXPECT_EQ(label->pixmap().deviceIndependentSize(), QSizeF(16, 16));
     EXPECT_EQ(label->pixmap().devicePixelRatio(), label->devicePixelRatioF());
+    const SymbolLabel symbol(QStringLiteral("lock.shield"), 16, TextInk::secondary, &window);
+    EXPECT_EQ(symbol.pixmap().deviceIndependentSize(), QSizeF(16, 16));
+    EXPECT_EQ(symbol.pixmap().devicePixelRatio(), label->devicePixelRatioF());
 }
 
 } // namespace

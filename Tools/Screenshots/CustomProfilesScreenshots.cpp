@@ -6,9 +6,9 @@
 #include <AppWidgets/CustomProfiles/CustomProfileEditor.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfileRowView.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfilesSection.hpp>
+#include <AppWidgets/Kit/ConfirmationDialog.hpp>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
@@ -80,7 +80,7 @@ bool renderCustomProfiles(const QString& folder) {
         SectionPage three({.profiles = test::threeProfiles()});
         settle(three.page);
         three.section->rows()[0]->deleteAction()->trigger();
-        QMessageBox* confirmation = three.section->deleteConfirmation();
+        ConfirmationDialog* confirmation = three.section->deleteConfirmation();
         ok = confirmation &&
              save(*confirmation, folder, QStringLiteral("custom-profiles-delete-confirmation")) && ok;
     }

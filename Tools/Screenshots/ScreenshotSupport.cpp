@@ -1,17 +1,29 @@
 // Writes rendered widgets into PNG files.
 #include "ScreenshotSupport.hpp"
 
+#include <AppWidgets/Testing/ScreenPalettes.hpp>
 #include <QtCore/QDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 #include <cstdio>
 
 namespace orvella::screenshots {
+namespace {
+
+Appearance appearance = Appearance::light;
+
+} // namespace
+
+void useAppearance(Appearance chosen) {
+    appearance = chosen;
+    QApplication::setPalette(chosen == Appearance::dark ? test::darkPalette() : test::lightPalette());
+}
 
 bool save(QWidget& widget, const QString& folder, const QString& name) {
     widget.show();
     QApplication::processEvents();
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    const QString suffix = appearance == Appearance::dark ? QStringLiteral("-dark") : QString();
+    const QString path = QDir(folder).filePath(name + suffix + QStringLiteral(".png"));
     if (!widget.grab().save(path)) {
         std::fprintf(stderr, "orvella-screenshots: cannot write %s\n", qPrintable(path));
         return false;

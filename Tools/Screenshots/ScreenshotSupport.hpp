@@ -16,7 +16,13 @@ inline constexpr QSize windowSizes[] = {{750, 660}, {650, 500}};
 // 2026-03-02 18:00 UTC: the end of every fixture history.
 inline constexpr double fixtureEnd = 1772474400;
 
-// Shows the widget, lets it lay out, and writes <folder>/<name>.png; false (and a message) on failure.
+// The palette the screens are pictured in, set for the whole application; the picture of a screen in the dark
+// palette lies beside the light one, its name ending in "-dark".
+enum class Appearance { light, dark };
+void useAppearance(Appearance appearance);
+
+// Shows the widget, lets it lay out, and writes <folder>/<name>.png (or <name>-dark.png); false (and a
+// message) on failure.
 bool save(QWidget& widget, const QString& folder, const QString& name);
 
 // Renders a screen in one state at each window size, as the window shows it (<name>-<w>x<h>) and as the whole

@@ -25,7 +25,6 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(QApplication::style()->standardPalette());
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
 
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -34,11 +33,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ok = true;
-    for (bool (*render)(const QString&) :
-         {&orvella::screenshots::renderHistory, &orvella::screenshots::renderCooling,
-          &orvella::screenshots::renderCustomProfiles, &orvella::screenshots::renderOverview,
-          &orvella::screenshots::renderImpact}) {
-        ok = render(folder) && ok;
+    using orvella::screenshots::Appearance;
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        orvella::screenshots::useAppearance(appearance);
+        for (bool (*render)(const QString&) :
+             {&orvella::screenshots::renderHistory, &orvella::screenshots::renderCooling,
+              &orvella::screenshots::renderCustomProfiles, &orvella::screenshots::renderOverview,
+              &orvella::screenshots::renderImpact}) {
+            ok = render(folder) && ok;
+        }
     }
     return ok ? 0 : 1;
 }

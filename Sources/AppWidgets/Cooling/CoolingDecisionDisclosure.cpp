@@ -1,13 +1,14 @@
 // Filling the decision card from the snapshot and the control state.
 #include <AppFeatures/Cooling/CoolingDecisionExplanation.hpp>
 #include <AppWidgets/Cooling/CoolingDecisionDisclosure.hpp>
-#include <AppWidgets/Cooling/SymbolLabel.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
+#include <AppWidgets/Kit/Separator.hpp>
+#include <AppWidgets/Kit/SymbolTextLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/ValueLabel.hpp>
 #include <AppWidgets/Kit/WidgetPool.hpp>
 #include <QtWidgets/QBoxLayout>
-#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
 
@@ -30,10 +31,7 @@ CoolingDecisionDisclosure::CoolingDecisionDisclosure(QWidget* parent)
     forecast_ = addRow(rows, tr("Forecast in 60 seconds"));
     band_ = addRow(rows, tr("Temperature curve"));
     demand_ = addRow(rows, tr("Cooling demand"));
-    divider_ = new QFrame(content);
-    divider_->setFrameShape(QFrame::HLine);
-    divider_->setFrameShadow(QFrame::Plain);
-    TextStyle::setTertiary(divider_);
+    divider_ = new Separator(content);
     rows->addWidget(divider_);
     reasonLayout_ = new QVBoxLayout;
     reasonLayout_->setContentsMargins(0, 0, 0, 0);
@@ -45,10 +43,10 @@ CoolingDecisionDisclosure::CoolingDecisionDisclosure(QWidget* parent)
 QLabel* CoolingDecisionDisclosure::addRow(QVBoxLayout* layout, const QString& title) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
-    auto* titleLabel = new QLabel(title);
+    auto* titleLabel = new DataLabel(title);
     TextStyle::setSize(titleLabel, TextStyle::Size::callout);
     TextStyle::setSecondary(titleLabel);
-    auto* value = new QLabel;
+    auto* value = new DataLabel;
     TextStyle::setSize(value, TextStyle::Size::callout);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(titleLabel, 0, Qt::AlignBaseline);
@@ -74,13 +72,13 @@ void CoolingDecisionDisclosure::setInputs(const DashboardSnapshot& snapshot,
         reasonLines_, static_cast<std::size_t>(reasons.size()),
         [this] {
             auto* line =
-                new SymbolLabel(QStringLiteral("checkmark.circle"), QString(), divider_->parentWidget());
+                new SymbolTextLabel(QStringLiteral("checkmark.circle"), QString(), divider_->parentWidget());
             TextStyle::setSize(line, TextStyle::Size::caption);
             TextStyle::setSecondary(line);
             reasonLayout_->addWidget(line);
             return line;
         },
-        [&](SymbolLabel& line, std::size_t i) { line.setText(reasons[static_cast<qsizetype>(i)]); });
+        [&](SymbolTextLabel& line, std::size_t i) { line.setText(reasons[static_cast<qsizetype>(i)]); });
     divider_->setVisible(!reasons.isEmpty());
 }
 
@@ -90,7 +88,7 @@ QStringList CoolingDecisionDisclosure::values() const {
 
 QStringList CoolingDecisionDisclosure::reasons() const {
     QStringList shown;
-    for (const SymbolLabel* line : reasonLines_) {
+    for (const SymbolTextLabel* line : reasonLines_) {
         if (!line->isHidden()) {
             shown.push_back(line->text());
         }

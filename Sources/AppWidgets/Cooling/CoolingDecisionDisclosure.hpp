@@ -8,14 +8,14 @@
 #include <QtCore/QStringList>
 #include <vector>
 
-class QFrame;
 class QLabel;
 class QVBoxLayout;
 
 namespace orvella {
 
 class Disclosure;
-class SymbolLabel;
+class Separator;
+class SymbolTextLabel;
 
 class CoolingDecisionDisclosure : public CardSurface {
     Q_OBJECT
@@ -41,10 +41,10 @@ private:
     QLabel* forecast_ = nullptr;
     QLabel* band_ = nullptr;
     QLabel* demand_ = nullptr;
-    QFrame* divider_ = nullptr;
+    Separator* divider_ = nullptr;
     QVBoxLayout* reasonLayout_ = nullptr;
     // Reused across updates; those beyond the current count are hidden.
-    std::vector<SymbolLabel*> reasonLines_;
+    std::vector<SymbolTextLabel*> reasonLines_;
 };
 
 } // namespace orvella

@@ -1,7 +1,8 @@
 // Drawing and updating a profile card.
 #include <AppWidgets/Cooling/CoolingProfileCard.hpp>
 #include <AppWidgets/Kit/BusyIndicator.hpp>
-#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
+#include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
 #include <QtCore/QEvent>
@@ -16,8 +17,10 @@ namespace orvella {
 
 CoolingProfileCard::CoolingProfileCard(CoolingProfile profile, std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent), presentation_(profile, false, false, false), action_(std::move(action)),
-      symbol_(new QLabel(this)), progress_(new BusyIndicator(this)), check_(new QLabel(this)),
-      title_(new QLabel(this)), detail_(new QLabel(this)), active_(new QLabel(this)) {
+      symbol_(new SymbolLabel(presentation_.symbol(), 20, presentation_.tint(), this)),
+      progress_(new BusyIndicator(this)),
+      check_(new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 16, presentation_.tint(), this)),
+      title_(new DataLabel(this)), detail_(new DataLabel(this)), active_(new DataLabel(this)) {
     setObjectName(presentation_.identifier());
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -77,14 +80,11 @@ void CoolingProfileCard::setMarks(bool isRequested, bool isEffective, bool isPen
 }
 
 void CoolingProfileCard::refresh() {
-    const QColor tint = tintColour(presentation_.tint(), palette());
-    IconRegistry::applyFitted(symbol_, presentation_.symbol(), 20, tint);
-    IconRegistry::applyFitted(check_, QStringLiteral("checkmark.circle.fill"), 16, tint);
     const auto mark = presentation_.trailingMark();
     progress_->setVisible(mark == CoolingProfileButtonPresentation::TrailingMark::progress);
     check_->setVisible(mark == CoolingProfileButtonPresentation::TrailingMark::checkmark);
     active_->setVisible(presentation_.showsActiveCaption());
-    TextStyle::setInk(active_, tint);
+    TextStyle::setInk(active_, presentation_.tint());
     setAccessibleDescription(presentation_.accessibilityValue());
     update();
 }

@@ -11,6 +11,7 @@ class QLabel;
 namespace orvella {
 
 class BusyIndicator;
+class SymbolLabel;
 
 class CoolingProfileCard : public QAbstractButton {
     Q_OBJECT
@@ -26,9 +27,9 @@ public:
     void setMarks(bool isRequested, bool isEffective, bool isPending);
     const CoolingProfileButtonPresentation& presentation() const { return presentation_; }
 
-    QLabel* symbolLabel() const { return symbol_; }
+    SymbolLabel* symbolLabel() const { return symbol_; }
     BusyIndicator* progressMark() const { return progress_; }
-    QLabel* checkMark() const { return check_; }
+    SymbolLabel* checkMark() const { return check_; }
     QLabel* activeCaption() const { return active_; }
 
     QSize sizeHint() const override;
@@ -46,9 +47,9 @@ private:
 
     CoolingProfileButtonPresentation presentation_;
     std::function<void()> action_;
-    QLabel* symbol_;
+    SymbolLabel* symbol_;
     BusyIndicator* progress_;
-    QLabel* check_;
+    SymbolLabel* check_;
     QLabel* title_;
     QLabel* detail_;
     QLabel* active_;

@@ -5,13 +5,16 @@
 #include <AppWidgets/Cooling/CoolingProfileCard.hpp>
 #include <AppWidgets/Cooling/CoolingScreen.hpp>
 #include <AppWidgets/Cooling/StatusBadge.hpp>
-#include <AppWidgets/Cooling/SymbolLabel.hpp>
 #include <AppWidgets/Kit/AdaptiveGridLayout.hpp>
+#include <AppWidgets/Kit/BorderedButton.hpp>
 #include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/PlainText.hpp>
 #include <AppWidgets/Kit/ScreenPage.hpp>
+#include <AppWidgets/Kit/SymbolTextLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Kit/TintedPanel.hpp>
@@ -33,10 +36,6 @@ QColor orange() {
     return tintColour(PresentationTint::orange, QPalette());
 }
 
-QColor green() {
-    return tintColour(PresentationTint::green, QPalette());
-}
-
 QVBoxLayout* stack(QWidget* owner, int spacing) {
     auto* layout = new QVBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -52,7 +51,7 @@ QHBoxLayout* row(QWidget* owner, int spacing) {
 }
 
 QLabel* wrappedLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new DataLabel(text, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -88,7 +87,7 @@ CoolingScreen::CoolingScreen(CoolingScreenInputs inputs, Actions actions, QWidge
     layout->addWidget(decision_);
     layout->addWidget(buildActionErrorCard());
     layout->addWidget(buildAvailabilityCard());
-    auto* safetyNote = new SymbolLabel(
+    auto* safetyNote = new SymbolTextLabel(
         QStringLiteral("lock.shield"),
         tr("Any interruption, expired lease or safety fault returns ownership to macOS."), column);
     safetyNote->setObjectName(QStringLiteral("cooling.safety-note"));
@@ -113,15 +112,15 @@ QWidget* CoolingScreen::buildHeader() {
 
     auto* texts = new QWidget(header);
     auto* textLayout = stack(texts, 5);
-    effectiveTitle_ = new QLabel(texts);
+    effectiveTitle_ = new DataLabel(texts);
     TextStyle::setSize(effectiveTitle_, TextStyle::Size::title2, QFont::DemiBold);
     statusSummary_ = wrappedLabel(QString(), texts);
     statusSummary_->setMaximumWidth(590);
     TextStyle::setSecondary(statusSummary_);
-    requestedLabel_ = new SymbolLabel(QStringLiteral("clock.arrow.circlepath"), QString(), texts);
+    requestedLabel_ = new SymbolTextLabel(QStringLiteral("clock.arrow.circlepath"), QString(), texts);
     requestedLabel_->setObjectName(QStringLiteral("cooling.requested-profile"));
     TextStyle::setSize(requestedLabel_, TextStyle::Size::caption, QFont::Medium);
-    TextStyle::setInk(requestedLabel_, orange());
+    TextStyle::setInk(requestedLabel_, PresentationTint::orange);
     textLayout->addWidget(effectiveTitle_);
     textLayout->addWidget(statusSummary_);
     textLayout->addWidget(requestedLabel_);
@@ -139,12 +138,11 @@ QWidget* CoolingScreen::buildFanlessCard() {
     fanlessCard_ = card;
     card->setObjectName(QStringLiteral("cooling.fanless"));
     auto* layout = row(card, 14);
-    auto* symbol = new QLabel(card);
-    IconRegistry::applyFitted(symbol, QStringLiteral("checkmark.shield"), 24, green());
+    auto* symbol = new SymbolLabel(QStringLiteral("checkmark.shield"), 24, PresentationTint::green, card);
     layout->addWidget(symbol, 0, Qt::AlignTop);
     auto* texts = new QWidget(card);
     auto* textLayout = stack(texts, 4);
-    auto* headline = new QLabel(tr("No fans to control"), texts);
+    auto* headline = new DataLabel(tr("No fans to control"), texts);
     TextStyle::setSize(headline, TextStyle::Size::headline);
     auto* message = wrappedLabel(tr("This Mac has no fan channels. Temperature, workload impact and thermal "
                                     "history remain available."),
@@ -162,7 +160,7 @@ QWidget* CoolingScreen::buildProfilePicker() {
     auto* layout = stack(profilePicker_, 12);
     auto* heading = new QWidget(profilePicker_);
     auto* headingLayout = stack(heading, 3);
-    auto* title = new QLabel(tr("Smart cooling"), heading);
+    auto* title = new DataLabel(tr("Smart cooling"), heading);
     TextStyle::setSize(title, TextStyle::Size::headline);
     auto* subtitle =
         wrappedLabel(tr("Choose how early and strongly the fans respond to sustained heat."), heading);
@@ -197,16 +195,16 @@ void CoolingScreen::buildQuickActions(QVBoxLayout* column) {
     auto* runningLayout = row(coolNowRunning_, 14);
     auto* texts = new QWidget(coolNowRunning_);
     auto* textLayout = stack(texts, 4);
-    auto* headline = new SymbolLabel(QStringLiteral("snowflake"), tr("Cool Now"), texts);
+    auto* headline = new SymbolTextLabel(QStringLiteral("snowflake"), tr("Cool Now"), texts);
     TextStyle::setSize(headline, TextStyle::Size::headline);
-    coolNowRemaining_ = new QLabel(texts);
+    coolNowRemaining_ = new DataLabel(texts);
     TextStyle::setSize(coolNowRemaining_, TextStyle::Size::callout);
     TextStyle::setSecondary(coolNowRemaining_);
     textLayout->addWidget(headline);
     textLayout->addWidget(coolNowRemaining_);
     runningLayout->addWidget(texts);
     runningLayout->addStretch();
-    stopCoolNow_ = new QPushButton(tr("Stop"), coolNowRunning_);
+    stopCoolNow_ = new BorderedButton(tr("Stop"), coolNowRunning_);
     stopCoolNow_->setObjectName(QStringLiteral("cooling.cool-now.stop"));
     stopCoolNow_->setAccessibleName(tr("Stop"));
     runningLayout->addWidget(stopCoolNow_);
@@ -240,7 +238,7 @@ void CoolingScreen::buildQuickActions(QVBoxLayout* column) {
     coolNowMenu_->setMenu(menu);
     idleLayout->addWidget(coolNowMenu_);
 
-    returnToApple_ = new QPushButton(tr("Return to Apple"), quickActionsRow_);
+    returnToApple_ = new BorderedButton(tr("Return to Apple"), quickActionsRow_);
     returnToApple_->setObjectName(QStringLiteral("cooling.return-to-apple"));
     returnToApple_->setAccessibleName(tr("Return to Apple"));
     IconRegistry::apply(returnToApple_, QStringLiteral("arrow.uturn.backward.circle"));
@@ -252,7 +250,7 @@ void CoolingScreen::buildQuickActions(QVBoxLayout* column) {
     idleLayout->addWidget(returnToApple_);
     idleLayout->addStretch();
     auto* caption =
-        new QLabel(tr("Cool Now is temporary and always returns automatically."), quickActionsRow_);
+        new DataLabel(tr("Cool Now is temporary and always returns automatically."), quickActionsRow_);
     TextStyle::setSize(caption, TextStyle::Size::caption);
     TextStyle::setTertiary(caption);
     idleLayout->addWidget(caption);
@@ -263,8 +261,8 @@ QWidget* CoolingScreen::buildActionErrorCard() {
     actionErrorCard_ = new TintedPanel(orange(), 0.09, 12, 13);
     actionErrorCard_->setObjectName(QStringLiteral("cooling.action-error"));
     auto* layout = row(actionErrorCard_, 12);
-    auto* symbol = new QLabel(actionErrorCard_);
-    IconRegistry::applyFitted(symbol, QStringLiteral("exclamationmark.triangle.fill"), 16, orange());
+    auto* symbol = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 16,
+                                   PresentationTint::orange, actionErrorCard_);
     layout->addWidget(symbol, 0, Qt::AlignTop);
     actionErrorMessage_ = wrappedLabel(QString(), actionErrorCard_);
     TextStyle::setSize(actionErrorMessage_, TextStyle::Size::callout);
@@ -288,7 +286,8 @@ QWidget* CoolingScreen::buildAvailabilityCard() {
     availabilityCard_ = new CardSurface;
     availabilityCard_->setObjectName(QStringLiteral("cooling.control-blocker"));
     auto* layout = row(availabilityCard_, 14);
-    availabilitySymbol_ = new QLabel(availabilityCard_);
+    availabilitySymbol_ =
+        new SymbolLabel(QStringLiteral("exclamationmark.shield"), 20, TextInk::secondary, availabilityCard_);
     layout->addWidget(availabilitySymbol_, 0, Qt::AlignTop);
     auto* texts = new QWidget(availabilityCard_);
     auto* textLayout = stack(texts, 5);
@@ -308,20 +307,17 @@ QWidget* CoolingScreen::buildAvailabilityCard() {
     serviceRow_ = new QWidget(texts);
     auto* serviceLayout = row(serviceRow_, 10);
     serviceLayout->setContentsMargins(0, 5, 0, 0);
-    serviceStatus_ = new QLabel(serviceRow_);
+    serviceStatus_ = new DataLabel(serviceRow_);
     TextStyle::setSize(serviceStatus_, TextStyle::Size::caption);
     TextStyle::setSecondary(serviceStatus_);
-    serviceRegistered_ = new QLabel(serviceRow_);
-    IconRegistry::applyFitted(serviceRegistered_, QStringLiteral("checkmark.circle.fill"), 16, green());
+    serviceRegistered_ =
+        new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 16, PresentationTint::green, serviceRow_);
     serviceRegistered_->setAccessibleName(tr("Control service registered"));
     serviceRegistered_->setToolTip(tr("Control service registered"));
-    enableService_ = new QPushButton(serviceRow_);
+    auto* enableService = new BorderedButton(QString(), serviceRow_);
+    enableService->setProminent(true);
+    enableService_ = enableService;
     enableService_->setObjectName(QStringLiteral("cooling.enable-fan-control"));
-    // The prominent form: the accent colour behind the title.
-    QPalette prominent = enableService_->palette();
-    prominent.setColor(QPalette::Button, prominent.color(QPalette::Highlight));
-    prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
-    enableService_->setPalette(prominent);
     connect(enableService_, &QPushButton::clicked, this, [this] {
         if (actions_.enableFanControlService) {
             actions_.enableFanControlService();
@@ -340,7 +336,7 @@ CoolingScreen::DetailRow CoolingScreen::addDetailRow(QVBoxLayout* layout, const 
     DetailRow detail;
     detail.row = new QWidget;
     auto* rowLayout = row(detail.row, 12);
-    auto* titleLabel = new QLabel(title, detail.row);
+    auto* titleLabel = new DataLabel(title, detail.row);
     detail.value = wrappedLabel(QString(), detail.row);
     detail.value->setAlignment(Qt::AlignRight | Qt::AlignTop);
     detail.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -375,7 +371,7 @@ QWidget* CoolingScreen::buildDetails() {
 
 void CoolingScreen::changeEvent(QEvent* event) {
     QScrollArea::changeEvent(event);
-    // The badge and the availability symbol take their colours from the palette.
+    // The badge takes its colour from the palette.
     if (event->type() == QEvent::PaletteChange) {
         refresh();
     }
@@ -442,12 +438,10 @@ void CoolingScreen::refresh() {
 
     availabilityCard_->setVisible(presentation.shouldShowAvailability());
     const bool waiting = presentation.requestDiffersFromEffective();
-    if (waiting) {
-        IconRegistry::applyFitted(availabilitySymbol_, QStringLiteral("info.circle.fill"), 20, orange());
-    } else {
-        IconRegistry::applyFitted(availabilitySymbol_, QStringLiteral("exclamationmark.shield"), 20,
-                                  secondaryTextColour(palette()));
-    }
+    availabilitySymbol_->setSymbol(waiting ? QStringLiteral("info.circle.fill")
+                                           : QStringLiteral("exclamationmark.shield"));
+    availabilitySymbol_->setInk(waiting ? SymbolLabel::Ink(PresentationTint::orange)
+                                        : SymbolLabel::Ink(TextInk::secondary));
     availabilityTitle_->setText(presentation.availabilityTitle());
     primaryBlocker_->setText(presentation.primaryBlocker());
     waitingForControl_->setVisible(waiting);
@@ -456,7 +450,7 @@ void CoolingScreen::refresh() {
     serviceStatus_->setVisible(!inputs_.helperServiceStatus.isEmpty());
     serviceRegistered_->setVisible(inputs_.helperServiceEnabled);
     enableService_->setVisible(!inputs_.helperServiceEnabled);
-    enableService_->setText(inputs_.helperServiceActionTitle);
+    enableService_->setText(PlainText::buttonTitle(inputs_.helperServiceActionTitle));
     enableService_->setAccessibleName(inputs_.helperServiceActionTitle);
 
     phaseRow_.value->setText(presentation.phaseTitle());
@@ -472,13 +466,13 @@ void CoolingScreen::refresh() {
     showPooled(
         blockerLines_, static_cast<std::size_t>(blockers.size()),
         [this] {
-            auto* line = new SymbolLabel(QStringLiteral("exclamationmark.circle"), QString(),
-                                         reasonCodes_->parentWidget());
+            auto* line = new SymbolTextLabel(QStringLiteral("exclamationmark.circle"), QString(),
+                                             reasonCodes_->parentWidget());
             line->textLabel()->setTextInteractionFlags(Qt::TextSelectableByMouse);
             blockerLayout_->addWidget(line);
             return line;
         },
-        [&](SymbolLabel& line, std::size_t i) { line.setText(blockers[static_cast<qsizetype>(i)]); });
+        [&](SymbolTextLabel& line, std::size_t i) { line.setText(blockers[static_cast<qsizetype>(i)]); });
     const QString codes = presentation.reasonCodesLine();
     reasonCodes_->setText(codes);
     reasonCodes_->setVisible(!codes.isEmpty());

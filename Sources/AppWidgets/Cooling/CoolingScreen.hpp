@@ -30,6 +30,7 @@ class CoolingProfileCard;
 class Disclosure;
 class StatusBadge;
 class SymbolLabel;
+class SymbolTextLabel;
 class TintedPanel;
 
 struct CoolingScreenInputs {
@@ -106,7 +107,7 @@ private:
     StatusBadge* badge_ = nullptr;
     QLabel* effectiveTitle_ = nullptr;
     QLabel* statusSummary_ = nullptr;
-    SymbolLabel* requestedLabel_ = nullptr;
+    SymbolTextLabel* requestedLabel_ = nullptr;
     BusyIndicator* pending_ = nullptr;
 
     QWidget* fanlessCard_ = nullptr;
@@ -128,13 +129,13 @@ private:
     QLabel* actionErrorMessage_ = nullptr;
 
     CardSurface* availabilityCard_ = nullptr;
-    QLabel* availabilitySymbol_ = nullptr;
+    SymbolLabel* availabilitySymbol_ = nullptr;
     QLabel* availabilityTitle_ = nullptr;
     QLabel* primaryBlocker_ = nullptr;
     QLabel* waitingForControl_ = nullptr;
     QWidget* serviceRow_ = nullptr;
     QLabel* serviceStatus_ = nullptr;
-    QLabel* serviceRegistered_ = nullptr;
+    SymbolLabel* serviceRegistered_ = nullptr;
     QPushButton* enableService_ = nullptr;
 
     Disclosure* details_ = nullptr;
@@ -145,7 +146,7 @@ private:
     DetailRow diagnosticRow_;
     QVBoxLayout* blockerLayout_ = nullptr;
     // Reused across updates; those beyond the current count are hidden.
-    std::vector<SymbolLabel*> blockerLines_;
+    std::vector<SymbolTextLabel*> blockerLines_;
     QLabel* reasonCodes_ = nullptr;
 };
 

@@ -3,7 +3,10 @@
 #include <AppWidgets/CustomProfiles/CustomProfileEditor.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfilePointRow.hpp>
 #include <AppWidgets/CustomProfiles/SegmentedPicker.hpp>
+#include <AppWidgets/Kit/BorderedButton.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/PlainText.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintedPanel.hpp>
 #include <AppWidgets/Kit/ValueLabel.hpp>
@@ -26,10 +29,10 @@ namespace {
 QLabel* previewMetric(const QString& title, QBoxLayout* into, QWidget* parent) {
     auto* stack = new QVBoxLayout;
     stack->setSpacing(3);
-    auto* caption = new QLabel(title, parent);
+    auto* caption = new DataLabel(title, parent);
     TextStyle::setSize(caption, TextStyle::Size::caption);
     TextStyle::setSecondary(caption);
-    auto* value = new QLabel(parent);
+    auto* value = new DataLabel(parent);
     TextStyle::setSize(value, TextStyle::Size::callout, QFont::DemiBold);
     value->setAccessibleName(title);
     stack->addWidget(caption);
@@ -106,23 +109,18 @@ QWidget* CustomProfileEditor::makeHeader() {
     auto* header = new QWidget(this);
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(16, 16, 16, 16);
-    cancel_ = new QPushButton(tr("Cancel"), header);
+    cancel_ = new BorderedButton(tr("Cancel"), header);
     // Escape closes the dialog through reject(), which is what Cancel does.
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    title_ = new QLabel(logic_.title(), header);
+    title_ = new DataLabel(logic_.title(), header);
     TextStyle::setSize(title_, TextStyle::Size::body, QFont::Bold);
     // The ampersand is shown, not taken as a shortcut mark.
     const QString saveTitle = tr("Save & Use");
-    save_ = new QPushButton(QString(saveTitle).replace(QLatin1Char('&'), QStringLiteral("&&")), header);
+    auto* save = new BorderedButton(PlainText::buttonTitle(saveTitle), header);
+    save->setProminent(true);
+    save_ = save;
     save_->setAccessibleName(saveTitle);
     save_->setObjectName(QStringLiteral("custom-profile.save"));
-    // The prominent look: filled with the accent colour while it can be used.
-    QPalette prominent = save_->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        prominent.setColor(group, QPalette::Button, prominent.color(group, QPalette::Highlight));
-        prominent.setColor(group, QPalette::ButtonText, prominent.color(group, QPalette::HighlightedText));
-    }
-    save_->setPalette(prominent);
     connect(save_, &QPushButton::clicked, this, &CustomProfileEditor::saveAndUse);
     layout->addWidget(cancel_);
     layout->addStretch();
@@ -137,7 +135,7 @@ QWidget* CustomProfileEditor::makeNameGroup(QWidget* parent) {
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(7);
-    auto* heading = new QLabel(tr("Profile name"), group);
+    auto* heading = new DataLabel(tr("Profile name"), group);
     TextStyle::setSize(heading, TextStyle::Size::body, QFont::Bold);
     name_ = new QLineEdit(group);
     name_->setObjectName(QStringLiteral("custom-profile.name"));
@@ -149,9 +147,9 @@ QWidget* CustomProfileEditor::makeNameGroup(QWidget* parent) {
         logic_.setName(text.toStdString());
         draftChanged(false);
     });
-    auto* hint = new QLabel(tr("Drag the points or use the controls below. The curve can only rise, so "
-                               "cooling never decreases as temperature increases."),
-                            group);
+    auto* hint = new DataLabel(tr("Drag the points or use the controls below. The curve can only rise, so "
+                                  "cooling never decreases as temperature increases."),
+                               group);
     hint->setWordWrap(true);
     TextStyle::setSize(hint, TextStyle::Size::caption);
     TextStyle::setSecondary(hint);
@@ -175,7 +173,7 @@ QWidget* CustomProfileEditor::makeBehaviourGroup(QWidget* parent) {
     layout->addLayout(pickers);
     const auto labelled = [&](const QString& title, SegmentedPicker* picker) {
         const int row = pickers->rowCount();
-        pickers->addWidget(new QLabel(title, group), row, 0);
+        pickers->addWidget(new DataLabel(title, group), row, 0);
         pickers->addWidget(picker, row, 1);
     };
     if (logic_.showsTemplatePicker()) {
@@ -201,7 +199,7 @@ QWidget* CustomProfileEditor::makeBehaviourGroup(QWidget* parent) {
         draftChanged(false);
     });
     labelled(assistancePicker_->accessibleName(), assistancePicker_);
-    explanation_ = new QLabel(group);
+    explanation_ = new DataLabel(group);
     explanation_->setWordWrap(true);
     TextStyle::setSize(explanation_, TextStyle::Size::caption);
     TextStyle::setSecondary(explanation_);
@@ -228,9 +226,9 @@ QWidget* CustomProfileEditor::makePointGroup(QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     auto* header = new QHBoxLayout;
-    auto* heading = new QLabel(tr("Curve points"), group);
+    auto* heading = new DataLabel(tr("Curve points"), group);
     TextStyle::setSize(heading, TextStyle::Size::body, QFont::Bold);
-    addPoint_ = new QPushButton(tr("Add point"), group);
+    addPoint_ = new BorderedButton(tr("Add point"), group);
     IconRegistry::apply(addPoint_, QStringLiteral("plus"));
     connect(addPoint_, &QPushButton::clicked, this, [this] {
         logic_.addPoint();

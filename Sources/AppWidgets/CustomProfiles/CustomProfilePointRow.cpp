@@ -1,5 +1,6 @@
 // A point row of the custom profile editor.
 #include <AppWidgets/CustomProfiles/CustomProfilePointRow.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtCore/QSignalBlocker>
@@ -24,10 +25,10 @@ QToolButton* stepButton(const QString& text, QWidget* parent) {
 
 CustomProfilePointRow::CustomProfilePointRow(CustomProfileEditorLogic& editor, std::size_t index,
                                              QWidget* parent)
-    : QWidget(parent), editor_(editor), index_(index), number_(new QLabel(this)),
-      lower_(stepButton(QStringLiteral("\u2212"), this)), temperature_(new QLabel(this)),
+    : QWidget(parent), editor_(editor), index_(index), number_(new DataLabel(this)),
+      lower_(stepButton(QStringLiteral("\u2212"), this)), temperature_(new DataLabel(this)),
       raise_(stepButton(QStringLiteral("+"), this)), slider_(new QSlider(Qt::Horizontal, this)),
-      demand_(new QLabel(this)), remove_(new QToolButton(this)) {
+      demand_(new DataLabel(this)), remove_(new QToolButton(this)) {
     const qulonglong number = static_cast<qulonglong>(index) + 1;
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 3, 0, 3);

@@ -2,9 +2,10 @@
 #include <AppFeatures/Charts/PlotScene.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfileRowView.hpp>
 #include <AppWidgets/Kit/BusyIndicator.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
-#include <AppWidgets/Kit/TintColour.hpp>
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -49,7 +50,7 @@ protected:
     }
 };
 
-QLabel* passive(QLabel* label) {
+template <typename Label> Label* passive(Label* label) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -58,10 +59,12 @@ QLabel* passive(QLabel* label) {
 
 CustomProfileRowView::CustomProfileRowView(const CustomCoolingProfile& profile, QWidget* parent)
     : QWidget(parent), profile_(profile), select_(new RowSelectButton(this)),
-      symbol_(passive(new QLabel(select_))), name_(passive(new QLabel(select_))),
-      summary_(passive(new QLabel(select_))), pending_(new BusyIndicator(select_)),
-      selectedMark_(new QWidget(select_)), actionsButton_(new QToolButton(this)), menu_(new QMenu(this)),
-      edit_(menu_->addAction(tr("Edit"))), delete_(menu_->addAction(tr("Delete"))) {
+      symbol_(
+          passive(new SymbolLabel(QStringLiteral("slider.horizontal.3"), 16, TextInk::secondary, select_))),
+      name_(passive(new DataLabel(select_))), summary_(passive(new DataLabel(select_))),
+      pending_(new BusyIndicator(select_)), selectedMark_(new QWidget(select_)),
+      actionsButton_(new QToolButton(this)), menu_(new QMenu(this)), edit_(menu_->addAction(tr("Edit"))),
+      delete_(menu_->addAction(tr("Delete"))) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(12);
@@ -87,13 +90,12 @@ CustomProfileRowView::CustomProfileRowView(const CustomCoolingProfile& profile, 
     auto* mark = new QHBoxLayout(selectedMark_);
     mark->setContentsMargins(0, 0, 0, 0);
     mark->setSpacing(4);
-    auto* markSymbol = passive(new QLabel(selectedMark_));
-    IconRegistry::apply(markSymbol, QStringLiteral("checkmark.circle.fill"), 13, purple());
-    auto* markText = passive(new QLabel(tr("Selected"), selectedMark_));
+    auto* markSymbol = passive(new SymbolLabel(QStringLiteral("checkmark.circle.fill"), 13,
+                                               PresentationTint::purple, selectedMark_));
+    auto* markText = passive(new DataLabel(tr("Selected"), selectedMark_));
     TextStyle::setSize(markText, TextStyle::Size::caption, QFont::Medium);
-    QPalette tinted = markText->palette();
-    tinted.setColor(QPalette::WindowText, purple());
-    markText->setPalette(tinted);
+    // Inside the select button a label draws in the button's text role, which the ink sets too.
+    TextStyle::setInk(markText, PresentationTint::purple);
     mark->addWidget(markSymbol);
     mark->addWidget(markText);
     label->addWidget(selectedMark_);
@@ -116,7 +118,6 @@ CustomProfileRowView::CustomProfileRowView(const CustomCoolingProfile& profile, 
 void CustomProfileRowView::setContent(const CustomProfileRow& row, const CustomCoolingProfile& profile,
                                       bool actionsEnabled) {
     profile_ = profile;
-    const bool selectionChanged = selected_ != row.selected || symbol_->pixmap().isNull();
     selected_ = row.selected;
     select_->setObjectName(row.selectIdentifier);
     select_->setAccessibleName(row.name);
@@ -124,9 +125,8 @@ void CustomProfileRowView::setContent(const CustomProfileRow& row, const CustomC
     select_->setEnabled(row.selectEnabled);
     name_->setText(row.name);
     summary_->setText(row.curveSummary);
-    if (selectionChanged) {
-        drawSymbol();
-    }
+    symbol_->setInk(selected_ ? SymbolLabel::Ink(PresentationTint::purple)
+                              : SymbolLabel::Ink(TextInk::secondary));
     pending_->setVisible(row.trailingMark == CustomProfileRow::TrailingMark::pending);
     selectedMark_->setVisible(row.trailingMark == CustomProfileRow::TrailingMark::selected);
     actionsButton_->setEnabled(actionsEnabled);
@@ -134,18 +134,6 @@ void CustomProfileRowView::setContent(const CustomProfileRow& row, const CustomC
     edit_->setEnabled(actionsEnabled);
     delete_->setEnabled(actionsEnabled);
     update();
-}
-
-void CustomProfileRowView::drawSymbol() {
-    IconRegistry::apply(symbol_, QStringLiteral("slider.horizontal.3"), 16,
-                        selected_ ? purple() : secondaryTextColour(palette()));
-}
-
-void CustomProfileRowView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        drawSymbol();
-    }
 }
 
 bool CustomProfileRowView::isMenuOpen() const {

@@ -15,6 +15,7 @@ class QToolButton;
 namespace orvella {
 
 class BusyIndicator;
+class SymbolLabel;
 
 class CustomProfileRowView : public QWidget {
     Q_OBJECT
@@ -53,19 +54,15 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void showMenu();
 
     CustomCoolingProfile profile_;
-    // Drawn again only when the selection or the palette changes.
-    void drawSymbol();
-
     bool selected_ = false;
     bool retired_ = false;
     QAbstractButton* select_;
-    QLabel* symbol_;
+    SymbolLabel* symbol_;
     QLabel* name_;
     QLabel* summary_;
     BusyIndicator* pending_;

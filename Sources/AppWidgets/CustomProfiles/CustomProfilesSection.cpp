@@ -2,13 +2,15 @@
 #include <AppWidgets/CustomProfiles/CustomProfileEditor.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfileRowView.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfilesSection.hpp>
+#include <AppWidgets/Kit/BorderedButton.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
+#include <AppWidgets/Kit/ConfirmationDialog.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtGui/QHideEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -18,7 +20,7 @@
 namespace orvella {
 
 CustomProfilesSection::CustomProfilesSection(Actions actions, QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)), newProfile_(new QPushButton(tr("New profile"), this)),
+    : QWidget(parent), actions_(std::move(actions)), newProfile_(new BorderedButton(tr("New profile"), this)),
       rowsLayout_(new QVBoxLayout), empty_(new CardSurface(this)), emptyButton_(new QToolButton(empty_)) {
     setObjectName(QStringLiteral("cooling.custom-profiles"));
     auto* root = new QVBoxLayout(this);
@@ -28,9 +30,9 @@ CustomProfilesSection::CustomProfilesSection(Actions actions, QWidget* parent)
     auto* header = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
-    auto* title = new QLabel(tr("Custom profiles"), this);
+    auto* title = new DataLabel(tr("Custom profiles"), this);
     TextStyle::setSize(title, TextStyle::Size::body, QFont::Bold);
-    auto* subtitle = new QLabel(tr("Set fan response by temperature."), this);
+    auto* subtitle = new DataLabel(tr("Set fan response by temperature."), this);
     TextStyle::setSize(subtitle, TextStyle::Size::callout);
     TextStyle::setSecondary(subtitle);
     titles->addWidget(title);
@@ -191,22 +193,13 @@ void CustomProfilesSection::confirmDeletion(const CustomCoolingProfile& profile)
     closeConfirmation();
     targets_.requestDeletion(profile);
     const CustomProfileDeletionTexts texts = CustomProfilesSectionLogic::deletionTexts(profile);
-    auto* box = new QMessageBox(this);
+    auto* box = new ConfirmationDialog({.title = texts.title,
+                                        .message = texts.message,
+                                        .confirmTitle = texts.confirmTitle,
+                                        .cancelTitle = texts.cancelTitle},
+                                       this);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(texts.title);
-    box->setText(texts.title);
-    box->setInformativeText(texts.message);
-    QPushButton* confirm = box->addButton(texts.confirmTitle, QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(texts.cancelTitle, QMessageBox::RejectRole);
-    // Return must not delete: the safe choice is the default, and Escape cancels.
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton* clicked) {
-        if (clicked != confirm) {
-            return;
-        }
+    connect(box, &ConfirmationDialog::confirmed, this, [this] {
         if (const std::optional<UUID> id = targets_.confirmDeletion(); id && actions_.deleteProfile) {
             actions_.deleteProfile(*id);
         }

@@ -4,10 +4,10 @@
 
 #include <AppFeatures/CustomProfiles/CustomProfilesSectionLogic.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfileEditor.hpp>
+#include <AppWidgets/Kit/ConfirmationDialog.hpp>
 #include <DomainModels/CustomCoolingProfile.hpp>
 #include <Platform/UUID/UUID.hpp>
 #include <QtCore/QPointer>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QWidget>
 #include <functional>
 #include <optional>
@@ -48,7 +48,7 @@ public:
     const std::vector<CustomProfileRowView*>& rows() const { return rows_; }
     // The open editor or delete confirmation, if any.
     CustomProfileEditor* editor() const { return editor_; }
-    QMessageBox* deleteConfirmation() const { return confirmation_; }
+    ConfirmationDialog* deleteConfirmation() const { return confirmation_; }
 
 protected:
     // Leaving the screen closes the editor and the confirmation without saving or deleting.
@@ -72,7 +72,7 @@ private:
     QToolButton* emptyButton_;
     std::vector<CustomProfileRowView*> rows_;
     QPointer<CustomProfileEditor> editor_;
-    QPointer<QMessageBox> confirmation_;
+    QPointer<ConfirmationDialog> confirmation_;
 };
 
 } // namespace orvella

@@ -1,6 +1,7 @@
 // Icon, headline and message, centred.
 #include <AppWidgets/History/EmptyChartState.hpp>
-#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
+#include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -9,14 +10,12 @@ namespace orvella {
 
 EmptyChartState::EmptyChartState(const QString& symbol, const QString& title, const QString& message,
                                  QWidget* parent)
-    : QWidget(parent), title_(new QLabel(title, this)), message_(new QLabel(message, this)) {
+    : QWidget(parent), title_(new DataLabel(title, this)), message_(new DataLabel(message, this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(8);
     layout->addStretch();
-    auto* icon = new QLabel(this);
-    IconRegistry::apply(icon, symbol, 22);
-    icon->setAlignment(Qt::AlignCenter);
-    layout->addWidget(icon);
+    icon_ = new SymbolLabel(symbol, 22, TextInk::secondary, this);
+    layout->addWidget(icon_, 0, Qt::AlignHCenter);
     TextStyle::setSize(title_, TextStyle::Size::body, QFont::Bold);
     title_->setAlignment(Qt::AlignCenter);
     layout->addWidget(title_);

@@ -7,6 +7,8 @@ class QLabel;
 
 namespace orvella {
 
+class SymbolLabel;
+
 class EmptyChartState : public QWidget {
     Q_OBJECT
 
@@ -19,8 +21,10 @@ public:
 
     QString title() const;
     QString message() const;
+    SymbolLabel* symbol() const { return icon_; }
 
 private:
+    SymbolLabel* icon_;
     QLabel* title_;
     QLabel* message_;
 };

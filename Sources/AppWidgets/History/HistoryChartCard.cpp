@@ -6,6 +6,7 @@
 #include <AppWidgets/History/HistoryChartCard.hpp>
 #include <AppWidgets/History/HistoryInteractionSurface.hpp>
 #include <AppWidgets/History/HistorySharedState.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtCore/QCoreApplication>
@@ -81,6 +82,14 @@ int HistoryChartCard::chartHeight(Kind kind) {
     return 220;
 }
 
+QLabel* HistoryChartCard::makeTitle(const QString& text, QWidget* parent) {
+    auto* title = new DataLabel(text, parent);
+    QFont headline = title->font();
+    headline.setBold(true);
+    title->setFont(headline);
+    return title;
+}
+
 HistoryChartCard::HistoryChartCard(Kind kind, HistorySharedState& state, QWidget* parent)
     : CardSurface(parent), kind_(kind), state_(state), stack_(new QStackedWidget(this)) {
     const CardTexts text = texts(kind);
@@ -89,17 +98,13 @@ HistoryChartCard::HistoryChartCard(Kind kind, HistorySharedState& state, QWidget
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    layout->setSpacing(titleSpacing);
     auto* header = new QHBoxLayout;
-    auto* title = new QLabel(translated(text.title), this);
-    QFont headline = title->font();
-    headline.setBold(true);
-    title->setFont(headline);
-    header->addWidget(title);
+    header->addWidget(makeTitle(translated(text.title), this));
     if (kind == Kind::cooling) {
         header->addStretch();
         // The key to the shaded stretches.
-        auto* key = new QLabel(this);
+        auto* key = new DataLabel(this);
         QPixmap swatch(10, 10);
         swatch.fill(Qt::transparent);
         {
@@ -111,9 +116,9 @@ HistoryChartCard::HistoryChartCard(Kind kind, HistorySharedState& state, QWidget
         }
         key->setPixmap(swatch);
         key->setProperty(IconRegistry::symbolProperty, QStringLiteral("rectangle.fill"));
-        auto* keyText = new QLabel(tr("App control"), this);
+        auto* keyText = new DataLabel(tr("App control"), this);
         TextStyle::setSize(keyText, TextStyle::Size::caption);
-        TextStyle::setInk(keyText, QColor::fromRgb(PlotColour::purple().rgb));
+        TextStyle::setInk(keyText, PresentationTint::purple);
         header->addWidget(key);
         header->addWidget(keyText);
     }

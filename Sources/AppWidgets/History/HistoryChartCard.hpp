@@ -37,6 +37,10 @@ public:
 
     // The plot's height inside the card.
     static int chartHeight(Kind kind);
+    // The title above a chart or its empty state, as every chart card shows it.
+    static QLabel* makeTitle(const QString& text, QWidget* parent);
+    // Between the title and the chart.
+    static constexpr int titleSpacing = 10;
 
 private:
     void refresh();

@@ -1,6 +1,7 @@
 // Building and refreshing the history controls.
 #include <AppWidgets/History/HistoryControls.hpp>
 #include <AppWidgets/History/HistorySharedState.hpp>
+#include <AppWidgets/Kit/BorderedButton.hpp>
 #include <AppWidgets/Kit/FitSwitcher.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <QtWidgets/QFrame>
@@ -85,10 +86,11 @@ QWidget* HistoryControls::makeFull() {
     auto* widget = new QWidget;
     QHBoxLayout* layout = row(widget);
     for (const HistoryRangePreset preset : allHistoryRangePresets) {
-        auto* button = new QToolButton(widget);
-        button->setText(HistoryControlsLogic::presetTitle(preset));
+        auto* button = new BorderedButton(HistoryControlsLogic::presetTitle(preset), widget,
+                                          BorderedButton::Padding::compact);
         button->setAccessibleName(HistoryControlsLogic::presetAccessibleName(preset));
-        // Checked is the prominent look of the preset that matches the window.
+        button->setAutoDefault(false);
+        // Checked, it takes the prominent look: the preset that matches the window.
         button->setCheckable(true);
         connect(button, &QToolButton::clicked, this, [this, preset] { run(preset); });
         presets_.emplace_back(preset, button);
@@ -101,9 +103,9 @@ QWidget* HistoryControls::makeFull() {
     layout->addWidget(iconButton(HistoryControl::zoomOut, widget));
     layout->addWidget(iconButton(HistoryControl::zoomIn, widget));
     for (const HistoryControl control : {HistoryControl::live, HistoryControl::showAll}) {
-        auto* button = new QToolButton(widget);
         const QString text = HistoryControlsLogic::text(control);
-        button->setText(text);
+        auto* button = new BorderedButton(text, widget, BorderedButton::Padding::compact);
+        button->setAutoDefault(false);
         button->setAccessibleName(text);
         connect(button, &QToolButton::clicked, this, [this, control] { run(control); });
         controls_.emplace_back(control, button);

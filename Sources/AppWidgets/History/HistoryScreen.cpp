@@ -5,6 +5,7 @@
 #include <AppWidgets/History/HistoryScreen.hpp>
 #include <AppWidgets/History/HistorySelectionSummary.hpp>
 #include <AppWidgets/History/HistorySharedState.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/ScreenPage.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtWidgets/QBoxLayout>
@@ -25,7 +26,7 @@ HistoryScreen::HistoryScreen(const DashboardSnapshot& snapshot, QWidget* parent)
     auto* header = new QWidget(page);
     header_ = new QBoxLayout(QBoxLayout::LeftToRight, header);
     header_->setContentsMargins(0, 0, 0, 0);
-    headline_ = new QLabel(tr("Recent system history"), header);
+    headline_ = new DataLabel(tr("Recent system history"), header);
     TextStyle::setSize(headline_, TextStyle::Size::title2, QFont::DemiBold);
     controls_ = new HistoryControls(*state_, header);
     header_->addWidget(headline_);

@@ -1,5 +1,6 @@
 // Summary card layout and painting.
 #include <AppWidgets/History/HistorySelectionSummary.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtWidgets/QHBoxLayout>
@@ -22,10 +23,10 @@ HistorySelectionSummary::HistorySelectionSummary(QWidget* parent)
     for (int i = 0; i < readingCount; ++i) {
         auto* column = new QVBoxLayout;
         column->setSpacing(2);
-        auto* title = new QLabel(this);
+        auto* title = new DataLabel(this);
         TextStyle::setSize(title, TextStyle::Size::caption);
         TextStyle::setSecondary(title);
-        auto* value = new QLabel(this);
+        auto* value = new DataLabel(this);
         QFont callout = value->font();
         callout.setWeight(QFont::DemiBold);
         callout.setStyleHint(QFont::Monospace, QFont::PreferDefault);

@@ -64,9 +64,10 @@ bool Disclosure::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Disclosure::showIndicator() {
-    // The arrow, then the symbol, drawn into the button's one icon so both keep the style's icon metrics.
+    // The arrow, then the symbol and the room before the title, drawn into the button's one icon so all keep
+    // the style's icon metrics.
     const int side = toggle_->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, toggle_);
-    const QSize size(symbol_.isEmpty() ? side : 2 * side + symbolGap, side);
+    const QSize size(symbol_.isEmpty() ? side : 2 * side + 2 * symbolGap, side);
     const qreal ratio = toggle_->devicePixelRatioF();
     QPixmap pixmap(size * ratio);
     pixmap.setDevicePixelRatio(ratio);

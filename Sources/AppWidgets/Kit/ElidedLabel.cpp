@@ -1,16 +1,17 @@
 // Eliding to the label's width.
 #include <AppWidgets/Kit/ElidedLabel.hpp>
+#include <AppWidgets/Kit/PlainText.hpp>
 #include <QtGui/QFontMetrics>
 
 namespace orvella {
 
-ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
+ElidedLabel::ElidedLabel(QWidget* parent) : DataLabel(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
 void ElidedLabel::setFullText(const QString& text) {
     fullText_ = text;
-    setToolTip(text);
+    setToolTip(PlainText::toolTip(text));
     setAccessibleName(text);
     elide();
     updateGeometry();

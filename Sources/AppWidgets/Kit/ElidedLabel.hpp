@@ -1,11 +1,11 @@
 // A one-line label that ends in an ellipsis when its text is wider than the room it gets.
 #pragma once
 
-#include <QtWidgets/QLabel>
+#include <AppWidgets/Kit/DataLabel.hpp>
 
 namespace orvella {
 
-class ElidedLabel : public QLabel {
+class ElidedLabel : public DataLabel {
     Q_OBJECT
 
 public:

@@ -502,11 +502,6 @@ void apply(QLabel* label, const QString& symbol, int size, const QColor& colour)
     label->setProperty(symbolProperty, symbol);
 }
 
-void applyFitted(QLabel* label, const QString& symbol, int size, const QColor& colour) {
-    apply(label, symbol, size, colour);
-    label->setFixedSize(size, size);
-}
-
 void apply(QAbstractButton* button, const QString& symbol, const QColor& colour) {
     button->setIcon(icon(symbol, colour));
     button->setProperty(symbolProperty, symbol);

@@ -21,10 +21,9 @@ QIcon icon(const QString& symbol, const QColor& colour = {});
 bool draws(const QString& symbol);
 // The freedesktop theme name a symbol maps to; empty where the theme has nothing fitting.
 QString themeName(const QString& symbol);
-// Sets the image and records the symbol name on the widget. The label shows it size × size at its pixel ratio.
+// Sets the image and records the symbol name on the widget. The label shows it size × size at its pixel ratio;
+// a screen shows its symbols through SymbolLabel, which draws them again when the palette changes.
 void apply(QLabel* label, const QString& symbol, int size, const QColor& colour = {});
-// The same, with the label fixed at size × size so that the symbol takes no more room than its own.
-void applyFitted(QLabel* label, const QString& symbol, int size, const QColor& colour = {});
 void apply(QAbstractButton* button, const QString& symbol, const QColor& colour = {});
 
 } // namespace orvella::IconRegistry

@@ -8,7 +8,8 @@ namespace orvella {
 QVBoxLayout* setUpScreenPage(QScrollArea* screen, const ScreenPageLayout& layout) {
     screen->setWidgetResizable(true);
     screen->setFrameShape(QFrame::NoFrame);
-    screen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A scroll bar shows only when the page is taller than the window.
+    screen->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     screen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* page = new QWidget;

@@ -1,11 +1,79 @@
 // Fonts and text colours.
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
+#include <QtCore/QEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
 namespace orvella::TextStyle {
 namespace {
+
+QColor inkColour(const Ink& ink, const QPalette& palette) {
+    if (const auto* tint = std::get_if<PresentationTint>(&ink)) {
+        return tintTextColour(*tint, palette);
+    }
+    switch (std::get<TextInk>(ink)) {
+    case TextInk::primary:
+        break;
+    case TextInk::secondary:
+        return secondaryTextColour(palette);
+    case TextInk::tertiary:
+        return tertiaryTextColour(palette);
+    }
+    // The text role, which no ink overrides, keeps the palette's own text colour.
+    return palette.color(QPalette::Text);
+}
+
+// Holds a widget's ink and sets it again whenever the widget's palette changes: a light or dark switch, or
+// a surface that takes another colour.
+class InkKeeper : public QObject {
+public:
+    static constexpr const char* name = "orvella.text-ink";
+
+    InkKeeper(QWidget* widget, Ink ink) : QObject(widget), widget_(widget), ink_(ink) {
+        setObjectName(QString::fromLatin1(name));
+        widget_->installEventFilter(this);
+        apply();
+    }
+
+    void setInk(Ink ink) {
+        // The same ink again changes nothing: the palette's changes are followed on their own.
+        if (ink != ink_) {
+            ink_ = ink;
+            apply();
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::PaletteChange) {
+            apply();
+        }
+        return false;
+    }
+
+private:
+    void apply() {
+        QPalette palette = widget_->palette();
+        const QColor colour = inkColour(ink_, palette);
+        bool changed = false;
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            // A label draws in the window text role, or in the button text role inside a button.
+            for (const auto role : {QPalette::WindowText, QPalette::ButtonText}) {
+                if (palette.color(group, role) != colour) {
+                    palette.setColor(group, role, colour);
+                    changed = true;
+                }
+            }
+        }
+        // Setting the palette sends another change, which finds nothing left to do.
+        if (changed) {
+            widget_->setPalette(palette);
+        }
+    }
+
+    QWidget* widget_;
+    Ink ink_;
+};
 
 double scale(Size size) {
     switch (size) {
@@ -42,25 +110,22 @@ void setSize(QWidget* widget, Size size, QFont::Weight weight) {
     widget->setFont(font(size, weight));
 }
 
-void setInk(QWidget* widget, const QColor& colour) {
-    QPalette palette = widget->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::WindowText, colour);
-        palette.setColor(group, QPalette::Text, colour);
-        // A label inside a button draws in the button's text role.
-        palette.setColor(group, QPalette::ButtonText, colour);
+void setInk(QWidget* widget, Ink ink) {
+    auto* keeper =
+        widget->findChild<InkKeeper*>(QString::fromLatin1(InkKeeper::name), Qt::FindDirectChildrenOnly);
+    if (keeper == nullptr) {
+        new InkKeeper(widget, ink);
+    } else {
+        keeper->setInk(ink);
     }
-    widget->setPalette(palette);
 }
 
 void setSecondary(QWidget* widget) {
-    setInk(widget, secondaryTextColour(widget->palette()));
+    setInk(widget, TextInk::secondary);
 }
 
 void setTertiary(QWidget* widget) {
-    QColor colour = secondaryTextColour(widget->palette());
-    colour.setAlphaF(colour.alphaF() * 0.7F);
-    setInk(widget, colour);
+    setInk(widget, TextInk::tertiary);
 }
 
 } // namespace orvella::TextStyle

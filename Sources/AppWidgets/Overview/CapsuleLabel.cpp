@@ -1,5 +1,6 @@
 // Measuring and painting a capsule label.
 #include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Overview/CapsuleLabel.hpp>
 #include <QtCore/QEvent>
@@ -16,6 +17,7 @@ constexpr int symbolSpacing = 5;
 CapsuleLabel::CapsuleLabel(int horizontalPadding, int verticalPadding, QWidget* parent)
     : QWidget(parent), horizontalPadding_(horizontalPadding), verticalPadding_(verticalPadding) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    TextStyle::setInk(this, tint_);
     colour_ = tintColour(tint_, palette());
 }
 
@@ -38,7 +40,12 @@ void CapsuleLabel::setText(const QString& text) {
 }
 
 void CapsuleLabel::setTint(PresentationTint tint) {
+    if (tint == tint_) {
+        return;
+    }
     tint_ = tint;
+    // The title in the tint's text colour, which reads on the capsule; the capsule and symbol at full tint.
+    TextStyle::setInk(this, tint_);
     resolveColour();
 }
 
@@ -101,7 +108,7 @@ void CapsuleLabel::paintEvent(QPaintEvent*) {
         painter.drawPixmap(QRect(x, (height() - size) / 2, size, size), symbol_);
         x += size + symbolSpacing;
     }
-    painter.setPen(colour_);
+    painter.setPen(palette().color(foregroundRole()));
     painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 

@@ -17,8 +17,8 @@ public:
     CapsuleLabel(int horizontalPadding, int verticalPadding, QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
-    // The text's and symbol's colour, the tint's in the current palette; the capsule is the same colour at
-    // fillOpacity.
+    // The symbol's colour, the tint's in the current palette; the capsule is the same colour at fillOpacity,
+    // and the text is the tint's text colour (TextStyle), which reads on it.
     PresentationTint tint() const { return tint_; }
     const QColor& colour() const { return colour_; }
     // Empty for a badge without one.

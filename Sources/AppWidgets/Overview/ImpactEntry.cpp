@@ -1,5 +1,6 @@
 // The impact entry's layout and score pairs.
 #include <AppFeatures/Overview/ImpactScorePairs.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/ValueLabel.hpp>
 #include <AppWidgets/Overview/ImpactEntry.hpp>
@@ -24,8 +25,8 @@ ImpactEntry::ImpactEntry(QWidget* parent) : QWidget(parent), row_(new ImpactRow(
     for (std::size_t i = 0; i < titles_.size(); ++i) {
         auto* pair = new QHBoxLayout;
         pair->setSpacing(3);
-        titles_[i] = new QLabel(scores);
-        values_[i] = new QLabel(scores);
+        titles_[i] = new DataLabel(scores);
+        values_[i] = new DataLabel(scores);
         pair->addWidget(titles_[i]);
         pair->addWidget(values_[i]);
         pairs->addLayout(pair);

@@ -1,7 +1,8 @@
 // The impact row's layout and texts.
 #include <AppFeatures/Overview/ImpactRowPresentation.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/ElidedLabel.hpp>
-#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Overview/ImpactRow.hpp>
@@ -14,17 +15,16 @@
 namespace orvella {
 
 ImpactRow::ImpactRow(QWidget* parent)
-    : QWidget(parent), icon_(new QLabel(this)), name_(new QLabel(this)), evidence_(new ElidedLabel(this)),
-      score_(new QLabel(this)), bar_(new QProgressBar(this)) {
+    : QWidget(parent), icon_(new SymbolLabel(QStringLiteral("app.fill"),
+                                             QFontMetrics(TextStyle::font(TextStyle::Size::title3)).height(),
+                                             TextInk::secondary, this)),
+      name_(new DataLabel(this)), evidence_(new ElidedLabel(this)), score_(new DataLabel(this)),
+      bar_(new QProgressBar(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
-    const QFont iconFont = TextStyle::font(TextStyle::Size::title3);
-    IconRegistry::apply(icon_, QStringLiteral("app.fill"), QFontMetrics(iconFont).height(),
-                        secondaryTextColour(palette()));
     icon_->setFixedWidth(iconWidth);
-    icon_->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon_);
 
     auto* texts = new QVBoxLayout;

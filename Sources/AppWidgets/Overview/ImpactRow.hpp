@@ -11,6 +11,7 @@ class QProgressBar;
 namespace orvella {
 
 class ElidedLabel;
+class SymbolLabel;
 
 class ImpactRow : public QWidget {
     Q_OBJECT
@@ -26,13 +27,14 @@ public:
     // Changes only what differs.
     void setImpact(const ProcessImpact& impact);
 
+    SymbolLabel* symbol() const { return icon_; }
     QLabel* nameLabel() const { return name_; }
     ElidedLabel* evidenceLabel() const { return evidence_; }
     QLabel* scoreLabel() const { return score_; }
     QProgressBar* bar() const { return bar_; }
 
 private:
-    QLabel* icon_;
+    SymbolLabel* icon_;
     QLabel* name_;
     ElidedLabel* evidence_;
     QLabel* score_;

@@ -1,38 +1,23 @@
 // Building the impact page and passing each snapshot on.
 #include <AppWidgets/Kit/CardSurface.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/ScreenPage.hpp>
+#include <AppWidgets/Kit/Separator.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/WidgetPool.hpp>
 #include <AppWidgets/Overview/ImpactEntry.hpp>
 #include <AppWidgets/Overview/ImpactScreen.hpp>
-#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
 namespace orvella {
 
-namespace {
-
-QFrame* faintSeparator(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    QPalette faint = line->palette();
-    QColor edge = faint.color(QPalette::Mid);
-    edge.setAlphaF(0.35F);
-    faint.setColor(QPalette::WindowText, edge);
-    line->setPalette(faint);
-    return line;
-}
-
-} // namespace
-
 ImpactScreen::ImpactScreen(QWidget* parent)
     : QScrollArea(parent),
-      note_(new QLabel(tr("Scores combine recent CPU work, wakeups, I/O, memory, duration and thermal "
-                          "context. They indicate association, not direct causation."))),
-      header_(new QLabel(tr("Applications"))), list_(new CardSurface), listLayout_(new QVBoxLayout(list_)),
-      collecting_(new QLabel(tr("Collecting enough history to rank workloads."))) {
+      note_(new DataLabel(tr("Scores combine recent CPU work, wakeups, I/O, memory, duration and thermal "
+                             "context. They indicate association, not direct causation."))),
+      header_(new DataLabel(tr("Applications"))), list_(new CardSurface), listLayout_(new QVBoxLayout(list_)),
+      collecting_(new DataLabel(tr("Collecting enough history to rank workloads."))) {
     setObjectName(QStringLiteral("impact.screen"));
     setAccessibleName(title());
     QVBoxLayout* layout = setUpScreenPage(this, {.padding = 24, .spacing = 10});
@@ -74,7 +59,7 @@ void ImpactScreen::setSnapshot(const DashboardSnapshot& snapshot) {
         entries_, impacts.size(),
         [this] {
             if (!entries_.empty()) {
-                separators_.push_back(faintSeparator(list_));
+                separators_.push_back(new Separator(list_));
                 listLayout_->addWidget(separators_.back());
             }
             auto* entry = new ImpactEntry(list_);

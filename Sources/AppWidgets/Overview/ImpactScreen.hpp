@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace orvella {
 
 class ImpactEntry;
+class Separator;
 
 class ImpactScreen : public QScrollArea {
     Q_OBJECT
@@ -39,7 +40,7 @@ private:
     QLabel* collecting_;
     std::vector<ImpactEntry*> entries_;
     // The line above each entry after the first.
-    std::vector<QFrame*> separators_;
+    std::vector<Separator*> separators_;
     int shownCount_ = 0;
 };
 

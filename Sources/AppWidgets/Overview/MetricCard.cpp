@@ -1,8 +1,8 @@
 // The metric card's layout and surface.
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/ElidedLabel.hpp>
-#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
-#include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Overview/MetricCard.hpp>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -11,8 +11,8 @@
 namespace orvella {
 
 MetricCard::MetricCard(QWidget* parent)
-    : CardSurface(parent), symbol_(new QLabel(this)), title_(new QLabel(this)), value_(new ElidedLabel(this)),
-      detail_(new ElidedLabel(this)) {
+    : CardSurface(parent), symbol_(new SymbolLabel(QString(), 0, TextInk::secondary, this)),
+      title_(new DataLabel(this)), value_(new ElidedLabel(this)), detail_(new ElidedLabel(this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* layout = new QVBoxLayout(this);
     setContentsMargins(padding, padding, padding, padding);
@@ -25,6 +25,7 @@ MetricCard::MetricCard(QWidget* parent)
     TextStyle::setSecondary(title_);
     title_->setMinimumWidth(0);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    symbol_->setSymbolSize(QFontMetrics(title_->font()).height());
     caption->addWidget(symbol_);
     caption->addWidget(title_, 1);
     layout->addLayout(caption);
@@ -37,10 +38,7 @@ MetricCard::MetricCard(QWidget* parent)
 }
 
 void MetricCard::setContent(const MetricCardContent& content) {
-    if (content.symbol != content_.symbol || symbol_->pixmap().isNull()) {
-        const int size = QFontMetrics(title_->font()).height();
-        IconRegistry::apply(symbol_, content.symbol, size, secondaryTextColour(palette()));
-    }
+    symbol_->setSymbol(content.symbol);
     if (content.title != content_.title) {
         title_->setText(content.title);
     }

@@ -10,6 +10,7 @@ class QLabel;
 namespace orvella {
 
 class ElidedLabel;
+class SymbolLabel;
 
 class MetricCard : public CardSurface {
     Q_OBJECT
@@ -27,10 +28,11 @@ public:
     // What the value and detail lines show, cut to their width.
     QString shownValue() const;
     QString shownDetail() const;
+    SymbolLabel* symbol() const { return symbol_; }
 
 private:
     MetricCardContent content_;
-    QLabel* symbol_;
+    SymbolLabel* symbol_;
     QLabel* title_;
     ElidedLabel* value_;
     ElidedLabel* detail_;

@@ -2,6 +2,7 @@
 #include <AppFeatures/Dashboard/DashboardViewModel.hpp>
 #include <AppFeatures/Overview/OverviewPresentation.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Kit/ScreenPage.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
@@ -31,9 +32,9 @@ OverviewScreen::OverviewScreen(QWidget* parent) : QScrollArea(parent) {
     header->setContentsMargins(0, 0, 0, 0);
     auto* words = new QVBoxLayout;
     words->setSpacing(4);
-    thermalTitle_ = new QLabel(header_);
+    thermalTitle_ = new DataLabel(header_);
     TextStyle::setSize(thermalTitle_, TextStyle::Size::largeTitle, QFont::DemiBold);
-    thermalSummary_ = new QLabel(header_);
+    thermalSummary_ = new DataLabel(header_);
     thermalSummary_->setWordWrap(true);
     TextStyle::setSecondary(thermalSummary_);
     words->addWidget(thermalTitle_);
@@ -63,16 +64,16 @@ OverviewScreen::OverviewScreen(QWidget* parent) : QScrollArea(parent) {
     heatingLayout->setContentsMargins(0, 0, 0, 0);
     heatingLayout->setSpacing(10);
     auto* heatingHeader = new QHBoxLayout;
-    auto* heatingTitle = new QLabel(tr("Heating now"), heating);
+    auto* heatingTitle = new DataLabel(tr("Heating now"), heating);
     TextStyle::setSize(heatingTitle, TextStyle::Size::headline);
-    auto* caveat = new QLabel(tr("Association, not causation"), heating);
+    auto* caveat = new DataLabel(tr("Association, not causation"), heating);
     TextStyle::setSize(caveat, TextStyle::Size::caption);
     TextStyle::setSecondary(caveat);
     heatingHeader->addWidget(heatingTitle);
     heatingHeader->addStretch();
     heatingHeader->addWidget(caveat);
     heatingLayout->addLayout(heatingHeader);
-    collecting_ = new QLabel(tr("Collecting enough history to rank workloads."), heating);
+    collecting_ = new DataLabel(tr("Collecting enough history to rank workloads."), heating);
     collecting_->setWordWrap(true);
     TextStyle::setSecondary(collecting_);
     heatingLayout->addWidget(collecting_);

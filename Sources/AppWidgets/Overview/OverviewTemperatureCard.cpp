@@ -2,8 +2,10 @@
 #include <AppFeatures/History/HistoryChartSpecs.hpp>
 #include <AppWidgets/Charts/PlotWidget.hpp>
 #include <AppWidgets/History/EmptyChartState.hpp>
+#include <AppWidgets/History/HistoryChartCard.hpp>
 #include <AppWidgets/Overview/OverviewTemperatureCard.hpp>
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
@@ -11,12 +13,16 @@ namespace orvella {
 
 OverviewTemperatureCard::OverviewTemperatureCard(QWidget* parent)
     : CardSurface(parent), stack_(new QStackedWidget(this)) {
-    setObjectName(QStringLiteral("overview.temperature-chart"));
+    setObjectName(QStringLiteral("chart.temperature"));
     setFixedHeight(chartHeight + 2 * padding);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(stack_);
-    // The same chart and texts as the history screen's temperature chart.
+    layout->setSpacing(HistoryChartCard::titleSpacing);
+    // The same title, chart and texts as the history screen's temperature chart.
+    title_ = HistoryChartCard::makeTitle(QCoreApplication::translate("HistoryCharts", "Temperature · recent"),
+                                         this);
+    layout->addWidget(title_);
+    layout->addWidget(stack_, 1);
     empty_ = new EmptyChartState(
         QStringLiteral("thermometer"),
         QCoreApplication::translate("HistoryCharts", "Temperature history unavailable"),

@@ -1,11 +1,12 @@
-// The overview's recent temperature chart as a card: the history's temperature line over the range the
-// data covers, without panning, zooming or selection, or its empty state.
+// The overview's recent temperature chart as a card: its title over the history's temperature line, drawn
+// over the range the data covers without panning, zooming or selection, or over its empty state.
 #pragma once
 
 #include <AppFeatures/History/HostHistoryChartData.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
 #include <DomainModels/DashboardSnapshot.hpp>
 
+class QLabel;
 class QStackedWidget;
 
 namespace orvella {
@@ -17,6 +18,7 @@ class OverviewTemperatureCard : public CardSurface {
     Q_OBJECT
 
 public:
+    // The title and the chart or its empty state together.
     static constexpr int chartHeight = 170;
 
     explicit OverviewTemperatureCard(QWidget* parent = nullptr);
@@ -24,10 +26,12 @@ public:
     void setHistory(const std::vector<HostSample>& history);
 
     bool showsChart() const;
+    QLabel* titleLabel() const { return title_; }
     PlotWidget* plot() const { return plot_; }
     EmptyChartState* emptyState() const { return empty_; }
 
 private:
+    QLabel* title_;
     QStackedWidget* stack_;
     EmptyChartState* empty_;
     PlotWidget* plot_;

@@ -1,5 +1,6 @@
 // The technical details grid.
 #include <AppFeatures/Overview/TechnicalDetailsRows.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/ValueLabel.hpp>
 #include <AppWidgets/Overview/TechnicalDetails.hpp>
@@ -16,8 +17,8 @@ TechnicalDetails::TechnicalDetails(QWidget* parent) : QWidget(parent) {
     grid->setHorizontalSpacing(20);
     grid->setVerticalSpacing(6);
     for (int row = 0; row < rowCount; ++row) {
-        auto* label = new QLabel(this);
-        auto* value = new QLabel(this);
+        auto* label = new DataLabel(this);
+        auto* value = new DataLabel(this);
         // Values are there to be copied.
         value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         value->setTextFormat(Qt::PlainText);

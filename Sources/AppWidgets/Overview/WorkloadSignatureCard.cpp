@@ -1,9 +1,9 @@
 // The workload card's layout and texts.
 #include <AppFeatures/Overview/WorkloadCardPresentation.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
-#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
-#include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Overview/ConfidenceBadge.hpp>
 #include <AppWidgets/Overview/WorkloadSignatureCard.hpp>
 #include <QtWidgets/QGridLayout>
@@ -14,9 +14,12 @@
 
 namespace orvella {
 WorkloadSignatureCard::WorkloadSignatureCard(QWidget* parent)
-    : CardSurface(parent), symbol_(new QLabel(this)), statusTitle_(new QLabel(this)), name_(new QLabel(this)),
-      statusLine_(new QLabel(this)), badge_(new ConfidenceBadge(this)),
-      details_(new Disclosure(tr("Recognition details"), this)) {
+    : CardSurface(parent),
+      symbol_(new SymbolLabel(QStringLiteral("waveform.badge.magnifyingglass"),
+                              QFontMetrics(TextStyle::font(TextStyle::Size::headline)).height() + 4,
+                              PresentationTint::secondary, this)),
+      statusTitle_(new DataLabel(this)), name_(new DataLabel(this)), statusLine_(new DataLabel(this)),
+      badge_(new ConfidenceBadge(this)), details_(new Disclosure(tr("Recognition details"), this)) {
     setObjectName(QStringLiteral("overview.workload-signature"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -24,7 +27,6 @@ WorkloadSignatureCard::WorkloadSignatureCard(QWidget* parent)
 
     auto* status = new QHBoxLayout;
     status->setSpacing(10);
-    symbol_->setAlignment(Qt::AlignTop);
     status->addWidget(symbol_, 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -51,8 +53,8 @@ WorkloadSignatureCard::WorkloadSignatureCard(QWidget* parent)
     rows->setVerticalSpacing(5);
     rows->setHorizontalSpacing(12);
     const auto row = [&](int index, const QString& title) {
-        auto* titleLabel = new QLabel(title, content);
-        auto* value = new QLabel(content);
+        auto* titleLabel = new DataLabel(title, content);
+        auto* value = new DataLabel(content);
         value->setAlignment(Qt::AlignRight | Qt::AlignTop);
         value->setWordWrap(true);
         value->setAccessibleName(title);
@@ -70,14 +72,9 @@ WorkloadSignatureCard::WorkloadSignatureCard(QWidget* parent)
 
 void WorkloadSignatureCard::setMatch(const WorkloadSignatureMatch& match, std::uint64_t nowRawValue) {
     const WorkloadCardPresentation card(match, nowRawValue);
-    const QColor tint = tintColour(card.tint(), palette());
-    if (tint != tint_ || symbol_->pixmap().isNull()) {
-        tint_ = tint;
-        IconRegistry::apply(symbol_, QStringLiteral("waveform.badge.magnifyingglass"),
-                            QFontMetrics(TextStyle::font(TextStyle::Size::headline)).height() + 4, tint_);
-        TextStyle::setInk(statusTitle_, tint_);
-        badge_->setTint(card.tint());
-    }
+    symbol_->setInk(card.tint());
+    TextStyle::setInk(statusTitle_, card.tint());
+    badge_->setTint(card.tint());
     statusTitle_->setText(card.statusTitle());
     name_->setText(card.displayName());
     const std::optional<QString> line = card.statusLine();

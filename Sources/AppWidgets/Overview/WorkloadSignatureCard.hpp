@@ -13,6 +13,7 @@ namespace orvella {
 
 class ConfidenceBadge;
 class Disclosure;
+class SymbolLabel;
 
 class WorkloadSignatureCard : public CardSurface {
     Q_OBJECT
@@ -23,7 +24,7 @@ public:
     // `nowRawValue` is the snapshot's own instant on the agent's clock. Changes only what differs.
     void setMatch(const WorkloadSignatureMatch& match, std::uint64_t nowRawValue);
 
-    QLabel* symbolLabel() const { return symbol_; }
+    SymbolLabel* symbolLabel() const { return symbol_; }
     QLabel* statusTitleLabel() const { return statusTitle_; }
     QLabel* nameLabel() const { return name_; }
     // Hidden for an active workload.
@@ -37,7 +38,7 @@ public:
     QLabel* processesValue() const { return processes_; }
 
 private:
-    QLabel* symbol_;
+    SymbolLabel* symbol_;
     QLabel* statusTitle_;
     QLabel* name_;
     QLabel* statusLine_;
@@ -47,7 +48,6 @@ private:
     QLabel* previousMatches_;
     QLabel* processesTitle_;
     QLabel* processes_;
-    QColor tint_;
 };
 
 } // namespace orvella
