@@ -45,7 +45,8 @@ public:
 
     // Runs check on a worker, then deliver with its verdict on that worker, unless the job expired first.
     // Both must be quick to destroy and must not throw.
-    std::shared_ptr<Job> submit(std::function<CheckVerdict()> check, std::function<void(CheckVerdict)> deliver);
+    std::shared_ptr<Job> submit(std::function<CheckVerdict()> check,
+                                std::function<void(CheckVerdict)> deliver);
     // The job's deadline has come. Its deliver is dropped now unless it finished; a job written off keeps
     // keepAlive until its check returns (a caller counts the checks still stuck by it).
     Expiry expire(const std::shared_ptr<Job>& job, std::shared_ptr<void> keepAlive);
