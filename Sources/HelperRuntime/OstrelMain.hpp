@@ -2,7 +2,7 @@
 // only then the listener, the lease timer and the termination signals.
 #pragma once
 
-#include <AgentHelperIPC/Server/AgentHelperPeerPolicy.hpp>
+#include <AgentHelperIPC/AgentHelperPeerPolicy.hpp>
 #include <HelperRuntime/HelperAdapterBinding.hpp>
 #include <HelperSafetyCore/RecoveryJournal.hpp>
 #include <Platform/ConsoleUser/ConsoleUserSource.hpp>

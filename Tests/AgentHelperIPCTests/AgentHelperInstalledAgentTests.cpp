@@ -54,7 +54,8 @@ std::optional<fs::path> installationBase() {
     };
     for (const char* base : {"/run", "/var/lib", "/var/cache", "/opt"}) {
         struct statvfs filesystem {};
-        if (protectedFolder(base) && ::statvfs(base, &filesystem) == 0 && (filesystem.f_flag & ST_NOSUID) == 0) {
+        if (protectedFolder(base) && ::statvfs(base, &filesystem) == 0 &&
+            (filesystem.f_flag & ST_NOSUID) == 0) {
             return fs::path{base};
         }
     }
@@ -217,8 +218,8 @@ protected:
         for (int i = 0; i < 2; ++i) {
             threads_.emplace_back([this] { context_.run(); });
         }
-        const auto frame = AgentHelperWireCodec{}.encodeRequest(AgentHelperWireRequest::health(), UUID::random(),
-                                                                AgentHelperProtocolVersion::current);
+        const auto frame = AgentHelperWireCodec{}.encodeRequest(
+            AgentHelperWireRequest::health(), UUID::random(), AgentHelperProtocolVersion::current);
         const auto header =
             IpcMessageHeader{static_cast<std::uint32_t>(frame.size()), 1, IpcMessageKind::call}.encoded();
         call_.assign(header.begin(), header.end());
@@ -330,7 +331,8 @@ TEST_F(InstalledAgentTest, AProgramThatConnectsAndThenRunsTheAgentIsRefused) {
 TEST_F(InstalledAgentTest, InjectedOrTracedStartsNeverPass) {
     const std::vector<std::string> preload{"LD_PRELOAD=" + library_.string()};
     EXPECT_EQ(runAsConsoleUser(start(agent_, preload)), std::vector<std::string>{"answered"});
-    EXPECT_EQ(runAsConsoleUser(start(plainCopy_, preload)), (std::vector<std::string>{"injected", "refused"}));
+    EXPECT_EQ(runAsConsoleUser(start(plainCopy_, preload)),
+              (std::vector<std::string>{"injected", "refused"}));
 
     const auto traced = [](const Exec& exec) {
         return [&exec] {
@@ -365,8 +367,9 @@ TEST_F(InstalledAgentTest, InjectedOrTracedStartsNeverPass) {
         };
     };
     // Where the kernel lets a process trace only its own children, no copy is attachable by another.
-    const bool anyProcessOfTheUserMayTrace = readFile("/proc/sys/kernel/yama/ptrace_scope").starts_with("0") ||
-                                             !fs::exists("/proc/sys/kernel/yama/ptrace_scope");
+    const bool anyProcessOfTheUserMayTrace =
+        readFile("/proc/sys/kernel/yama/ptrace_scope").starts_with("0") ||
+        !fs::exists("/proc/sys/kernel/yama/ptrace_scope");
     for (const auto& [program, attachable] : {std::pair{agent_, false}, std::pair{plainCopy_, true}}) {
         SCOPED_TRACE(program.filename().string());
         if (attachable && !anyProcessOfTheUserMayTrace) {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <AgentHelperIPC/AgentHelperControlHandling.hpp>
+#include <AgentHelperIPC/AgentHelperPeerPolicy.hpp>
 #include <AgentHelperIPC/Server/AgentHelperPeerAuthorizing.hpp>
-#include <AgentHelperIPC/Server/AgentHelperPeerPolicy.hpp>
 #include <AgentHelperIPC/Server/AgentHelperRequestRouter.hpp>
 #include <Platform/IPC/IpcConnectionFactory.hpp>
 #include <functional>

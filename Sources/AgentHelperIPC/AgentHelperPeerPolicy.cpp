@@ -1,6 +1,6 @@
 // The installed agent as the helper finds it: in the bundle beside itself, set-group-ID to the build's group.
+#include <AgentHelperIPC/AgentHelperPeerPolicy.hpp>
 #include <AgentHelperIPC/AgentHelperSecurityConfiguration.hpp>
-#include <AgentHelperIPC/Server/AgentHelperPeerPolicy.hpp>
 #include <Platform/Paths/Paths.hpp>
 #include <Platform/Posix/Accounts.hpp>
 #include <system_error>
