@@ -8,6 +8,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <future>
 #include <sys/socket.h>
 #include <thread>
@@ -40,7 +41,8 @@ private:
     std::shared_ptr<IpcPerforming> object_;
 };
 
-void roundTrips(benchmark::State& state, std::size_t requestSize, std::size_t replySize) {
+void roundTrips(benchmark::State& state, std::size_t requestSize, std::size_t replySize,
+                std::chrono::milliseconds idleDeadline = {}) {
     const test::TemporaryFolder folder;
     test::ScopedEnvironment environment;
     environment.set("ORVELLA_RUNTIME_DIR", folder.path().string());
@@ -51,7 +53,8 @@ void roundTrips(benchmark::State& state, std::size_t requestSize, std::size_t re
         std::thread client([&] { context.run(); });
         UnixSocketConnectionFactory factory{context};
         const auto service = *IpcServiceName::make("bench", IpcServiceScope::user);
-        const IpcConnectionOptions options{8u << 20};
+        IpcConnectionOptions options{8u << 20};
+        options.idleDeadline = idleDeadline;
         auto listener = factory.makeListener(service, options);
         listener->setDelegate(std::make_shared<Exporting>(std::make_shared<Echo>(replySize)));
         listener->activate();
@@ -82,6 +85,10 @@ void roundTrips(benchmark::State& state, std::size_t requestSize, std::size_t re
 
 void BM_RoundTrip1KiBCall(benchmark::State& state) {
     roundTrips(state, 1024, 0);
+}
+// The same with an idle deadline on both ends, as the helper's listener has one: its bookkeeping per message.
+void BM_RoundTrip1KiBCallIdleDeadline(benchmark::State& state) {
+    roundTrips(state, 1024, 0, std::chrono::minutes{2});
 }
 void BM_RoundTrip4MiBReply(benchmark::State& state) {
     roundTrips(state, 64, 4u << 20);
@@ -131,6 +138,7 @@ void BM_RoundTrip1KiBBareSocketPair(benchmark::State& state) {
 
 BENCHMARK(BM_RoundTrip1KiBBareSocketPair)->UseRealTime();
 BENCHMARK(BM_RoundTrip1KiBCall)->UseRealTime();
+BENCHMARK(BM_RoundTrip1KiBCallIdleDeadline)->UseRealTime();
 BENCHMARK(BM_RoundTrip4MiBReply)->UseRealTime();
 
 } // namespace
