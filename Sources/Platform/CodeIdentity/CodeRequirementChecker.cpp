@@ -126,8 +126,17 @@ bool injectable(const std::string& procFolder) {
     return !environment || codeidentity::environmentInjectsCode(*environment);
 }
 
-// Whether the located file is the one at path: device and inode from the kernel's cached attributes of
-// the descriptor (no sync, so a filesystem that a user serves is never asked), compared with the path's.
+// The kernel's cached attributes of the file an O_PATH descriptor locates: no sync, so a filesystem that a
+// user serves is never asked.
+std::optional<struct statx> cachedAttributes(int located) {
+    struct statx attributes {};
+    if (::statx(located, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &attributes) != 0) {
+        return std::nullopt;
+    }
+    return attributes;
+}
+
+// Whether the located file (by its cached device and inode) is the one at path.
 bool sameFile(const struct statx& located, const std::filesystem::path& path) {
     struct stat named {};
     return ::stat(path.c_str(), &named) == 0 &&
@@ -303,13 +312,11 @@ PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requireme
     const auto settle = [&](PeerCheckOutcome outcome) {
         return stillAlive() ? outcome : PeerCheckOutcome::processGone;
     };
-    struct statx cached {};
-    if (::statx(located.get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &cached) !=
-            0 ||
-        !S_ISREG(cached.stx_mode)) {
+    const auto cached = cachedAttributes(located.get());
+    if (!cached || !S_ISREG(cached->stx_mode)) {
         return settle(PeerCheckOutcome::executableUnreadable);
     }
-    if (hardening_.requiredExecutable && !sameFile(cached, *hardening_.requiredExecutable)) {
+    if (hardening_.requiredExecutable && !sameFile(*cached, *hardening_.requiredExecutable)) {
         return settle(PeerCheckOutcome::notTheInstalledExecutable);
     }
     const auto filesystem = filesystemOfLocated(located.get(), procFolder);

@@ -1,13 +1,15 @@
 // Workers for identity checks, with stuck checks written off and their workers replaced.
 #include <Platform/IPC/IdentityCheckPool.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 namespace orvella::unix_socket {
 
-// Every field of a job and of the state is guarded by the state's mutex.
+// Every field of a job and of the state is guarded by the state's mutex, but the check itself, which
+// nothing changes once the job is made.
 class IdentityCheckPool::Job {
 public:
     enum class Status { queued, running, finished, cancelled, writtenOff };
@@ -53,8 +55,10 @@ struct IdentityCheckPool::State {
 
 IdentityCheckPool::IdentityCheckPool(std::size_t workers) : state_(std::make_shared<State>()) {
     std::lock_guard lock{state_->mutex};
-    for (std::size_t i = 0; i < std::max<std::size_t>(workers, 1); ++i) {
-        state_->startWorker(state_);
+    state_->missingWorkers = std::max<std::size_t>(workers, 1);
+    state_->replaceWorkers(state_);
+    if (state_->workers.empty()) {
+        throw std::system_error(EAGAIN, std::generic_category(), "no thread for identity checks");
     }
 }
 
