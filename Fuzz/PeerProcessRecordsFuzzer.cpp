@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::uint64_t mount : {0ULL, 1ULL, 22ULL, 18446744073709551615ULL}) {
         // A type is one field of one line: never longer than the table, never holding a blank.
         if (const auto type = filesystemTypeOfMount(text, mount);
-            type && (type->empty() || type->size() > size || type->find_first_of(" \n") != std::string::npos)) {
+            type &&
+            (type->empty() || type->size() > size || type->find_first_of(" \n") != std::string::npos)) {
             std::abort();
         }
     }
