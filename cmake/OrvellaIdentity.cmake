@@ -8,6 +8,8 @@ set(ORVELLA_AGENT_ID "tech.larkspan.orvella.agent" CACHE STRING "Identifier of t
 set(ORVELLA_HELPER_ID "tech.larkspan.orvella.helper" CACHE STRING "Identifier of the helper (also its service name)")
 set(ORVELLA_MACH_SERVICE "tech.larkspan.orvella.agent" CACHE STRING "Service name of the app-agent link")
 set(ORVELLA_TEAM_IDENTIFIER "ORVELLADEV" CACHE STRING "Team identifier written into every program's identity note")
+set(ORVELLA_AGENT_GROUP "orvella-agent" CACHE STRING
+  "Group the installed agent is set-group-ID to, which the helper requires of its peers (made by sysusers.d)")
 
 # Values end up inside C string literals and assembler strings: keep them to a plain character set so no
 # quoting is ever needed.
@@ -24,6 +26,14 @@ orvella_identity_check_value(ORVELLA_XPC_TRUST_MODE "${ORVELLA_XPC_TRUST_MODE}" 
 foreach(setting ORVELLA_APP_ID ORVELLA_AGENT_ID ORVELLA_HELPER_ID ORVELLA_MACH_SERVICE ORVELLA_TEAM_IDENTIFIER)
   orvella_identity_check_value(${setting} "${${setting}}" FALSE)
 endforeach()
+# A system group's name as useradd and sysusers.d take it.
+if(NOT ORVELLA_AGENT_GROUP MATCHES "^[a-z_][a-z0-9_-]*$")
+  message(FATAL_ERROR "ORVELLA_AGENT_GROUP '${ORVELLA_AGENT_GROUP}' is not a group name")
+endif()
+string(LENGTH "${ORVELLA_AGENT_GROUP}" agent_group_length)
+if(agent_group_length GREATER 31)
+  message(FATAL_ERROR "ORVELLA_AGENT_GROUP '${ORVELLA_AGENT_GROUP}' is longer than 31 characters")
+endif()
 # The fail-closed placeholders must never be a real team, or a peer could meet a requirement meant to refuse.
 if(ORVELLA_TEAM_IDENTIFIER MATCHES "^(MISSING-TEAM-ID|MISSING-BUILD-CONFIG|INVALID-COMPILED-TRUST-MODE)$")
   message(FATAL_ERROR "ORVELLA_TEAM_IDENTIFIER may not be the placeholder '${ORVELLA_TEAM_IDENTIFIER}'")
@@ -70,3 +80,8 @@ configure_file(${CMAKE_SOURCE_DIR}/Resources/XPCSecurityConfiguration.plist.in
   ${ORVELLA_GENERATED_RESOURCES_DIR}/XPCSecurityConfiguration.plist @ONLY)
 install(FILES ${ORVELLA_GENERATED_RESOURCES_DIR}/XPCSecurityConfiguration.plist
   DESTINATION lib/orvella/Orvella/Resources)
+
+# The sysusers.d entry that makes the agent's group, beside the helper's units.
+file(MAKE_DIRECTORY ${ORVELLA_GENERATED_RESOURCES_DIR}/systemd)
+configure_file(${CMAKE_SOURCE_DIR}/Resources/systemd/tech.larkspan.orvella.sysusers.conf.in
+  ${ORVELLA_GENERATED_RESOURCES_DIR}/systemd/tech.larkspan.orvella.sysusers.conf @ONLY)

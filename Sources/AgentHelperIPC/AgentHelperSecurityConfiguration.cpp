@@ -38,6 +38,11 @@ const std::string& AgentHelperSecurityConfiguration::helperSigningRequirement() 
     return value;
 }
 
+const std::string& AgentHelperSecurityConfiguration::agentGroupName() {
+    static const std::string value(ORVELLA_AGENT_GROUP);
+    return value;
+}
+
 std::string
 AgentHelperSecurityConfiguration::signingRequirement(std::string_view peerIdentifier,
                                                      std::string_view trustMode,

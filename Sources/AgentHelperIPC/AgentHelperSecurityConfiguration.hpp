@@ -20,6 +20,9 @@ public:
     // What the helper requires of the agent, and the agent of the helper.
     static const std::string& agentSigningRequirement();
     static const std::string& helperSigningRequirement();
+    // The group the installed agent is set-group-ID to, as the build names it; it grants nothing but the
+    // helper's recognition.
+    static const std::string& agentGroupName();
 
     // "local_ad_hoc": the identifier alone; "team_pinned" with a non-empty team: anchored to that team;
     // anything else: anchored to "MISSING-TEAM-ID", which no peer meets.

@@ -3,6 +3,7 @@
 #include <AgentHelperIPC/AgentHelperXPCProtocol.hpp>
 #include <Platform/CodeIdentity/CodeRequirementChecker.hpp>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace orvella {
 
@@ -21,16 +22,19 @@ IpcError agentHelperIpcError(const AgentHelperTransportErrorCode& code) {
     return IpcError{std::move(error.domain), error.code, std::move(error.localizedDescription)};
 }
 
-IpcPeerCheck agentHelperPeerCheck(std::string requirementText, bool endpointInRootOnlyFolder) {
-    return [requirementText = std::move(requirementText),
-            endpointInRootOnlyFolder](const IpcPeerCredentials& peer) {
+IpcPeerCheck agentHelperPeerCheck(std::string requirementText, bool endpointInRootOnlyFolder,
+                                  std::optional<std::filesystem::path> requiredExecutable) {
+    return [requirementText = std::move(requirementText), endpointInRootOnlyFolder,
+            checker =
+                ProcessCodeRequirementChecker{
+                    ::geteuid(), PeerCheckHardening{.requiredExecutable = std::move(requiredExecutable)}}](
+               const IpcPeerCredentials& peer) {
         const PeerProcess process{.processIdentifier = peer.processIdentifier,
                                   .effectiveUserIdentifier = peer.userIdentifier,
                                   .pidfd = peer.pidfd,
                                   .endpointInRootOnlyFolder = endpointInRootOnlyFolder};
-        return ProcessCodeRequirementChecker{}.check(requirementText, process) == PeerCheckOutcome::admitted
-                   ? IpcAdmission::admit
-                   : IpcAdmission::refuse;
+        return checker.check(requirementText, process) == PeerCheckOutcome::admitted ? IpcAdmission::admit
+                                                                                     : IpcAdmission::refuse;
     };
 }
 

@@ -1,6 +1,5 @@
 // The helper's start order, its main loop and its termination.
 #include <AgentHelperIPC/AgentHelperSecurityConfiguration.hpp>
-#include <AgentHelperIPC/AgentHelperXPCProtocol.hpp>
 #include <AgentHelperIPC/Server/ActiveConsoleAgentAuthorizer.hpp>
 #include <AgentHelperIPC/Server/AgentHelperXPCServer.hpp>
 #include <HelperRuntime/HelperLifecycleCoordinator.hpp>
@@ -22,8 +21,10 @@
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
 #include <ThermalLogging/Support/ThermalLogBootstrap.hpp>
 #include <asio/executor_work_guard.hpp>
+#include <asio/steady_timer.hpp>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <functional>
 #include <thread>
 #include <typeinfo>
 #include <unistd.h>
@@ -36,6 +37,8 @@ namespace {
 // Requests wait for each other under the router's lock and may block for tens of seconds at the
 // hardware; the other threads keep accepting, answering refusals and noticing lost connections.
 constexpr int connectionThreadCount = 4;
+// How soon the connections of a user who left the console end (a new agent's admission ends them at once).
+constexpr std::chrono::seconds consoleRecheckInterval{1};
 
 std::string typeName(const std::type_info& type) {
     int status = 0;
@@ -168,10 +171,26 @@ void OstrelMain::run(const std::shared_ptr<EventLogging>& logger, const OstrelMa
     });
     auto consoleUsers =
         options.consoleUsers ? options.consoleUsers : std::make_shared<LogindConsoleUserSource>();
-    AgentHelperXPCServer server{
-        factory.makeListener(agentHelperServiceName(), agentHelperConnectionOptions),
-        options.peerRequirement.value_or(AgentHelperSecurityConfiguration::agentSigningRequirement()),
-        handler, std::make_shared<ActiveConsoleAgentAuthorizer>(std::move(consoleUsers)), nullptr};
+    auto peerPolicy = options.peerPolicy ? *options.peerPolicy : AgentHelperPeerPolicy::installed();
+    if (peerPolicy.installedAgent && !peerPolicy.installedAgent->group) {
+        // The helper still restores and reports its health; no agent can be admitted until it exists.
+        logger->record(ThermalLogLevel::error, "helper.agent_group_missing",
+                       EventMetadata{{"group", AgentHelperSecurityConfiguration::agentGroupName()}});
+    }
+    AgentHelperXPCServer server{factory, handler,
+                                std::make_shared<ActiveConsoleAgentAuthorizer>(std::move(consoleUsers)),
+                                std::move(peerPolicy)};
+    // The console may pass to another user at any time: the one who left keeps no connection.
+    asio::steady_timer consoleWatch{mainQueue};
+    std::function<void()> watchConsole = [&] {
+        consoleWatch.expires_after(consoleRecheckInterval);
+        consoleWatch.async_wait([&](const std::error_code& error) {
+            if (!error) {
+                server.closeConnectionsNoLongerPermitted();
+                watchConsole();
+            }
+        });
+    };
 
     HelperDeadlineMonitor deadlineMonitor{machine, logger};
     HelperTerminationMonitor terminationMonitor{
@@ -187,6 +206,7 @@ void OstrelMain::run(const std::shared_ptr<EventLogging>& logger, const OstrelMa
 
     ConnectionThreads connectionThreads{connectionQueue};
     server.activate();
+    watchConsole();
     deadlineMonitor.activate();
     terminationMonitor.activate();
     logger->record(ThermalLogLevel::notice, "helper.server_active");

@@ -2,6 +2,7 @@
 // only then the listener, the lease timer and the termination signals.
 #pragma once
 
+#include <AgentHelperIPC/AgentHelperPeerPolicy.hpp>
 #include <HelperRuntime/HelperAdapterBinding.hpp>
 #include <HelperSafetyCore/RecoveryJournal.hpp>
 #include <Platform/ConsoleUser/ConsoleUserSource.hpp>
@@ -32,8 +33,9 @@ private:
 struct OstrelMainOptions {
     // Who sits at the console: the login manager when absent.
     std::shared_ptr<const ConsoleUserSource> consoleUsers = nullptr;
-    // The code requirement a peer's program must meet: the agent's, from the build manifest, when absent.
-    std::optional<std::string> peerRequirement = std::nullopt;
+    // The peer the helper admits: when absent, the installed agent (its requirement from the build
+    // manifest, its program in the bundle and the build's agent group).
+    std::optional<AgentHelperPeerPolicy> peerPolicy = std::nullopt;
     // Finds the fan hardware: this machine's when empty.
     HelperAdapterBootstrap adapterBootstrap = nullptr;
     // The compiled trust mode when absent.

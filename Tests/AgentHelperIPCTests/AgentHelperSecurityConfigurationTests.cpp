@@ -1,5 +1,9 @@
+#include <AgentHelperIPC/AgentHelperPeerPolicy.hpp>
 #include <AgentHelperIPC/AgentHelperSecurityConfiguration.hpp>
 #include <CXPCBuildConfig/XPCBuildConfig.h>
+#include <Support/ScopedEnvironment.hpp>
+#include <Support/TemporaryFolder.hpp>
+#include <grp.h>
 #include <gtest/gtest.h>
 
 namespace orvella {
@@ -48,6 +52,24 @@ TEST(AgentHelperSecurityConfiguration, ValuesOfTheShippedManifest) {
     EXPECT_EQ(AgentHelperSecurityConfiguration::helperSigningRequirement(),
               "anchor apple generic and identifier \"tech.larkspan.orvella.helper\" and certificate "
               "leaf[subject.OU] = \"" ORVELLA_TEAM_IDENTIFIER "\"");
+}
+
+// The helper admits the agent its installation places: beside itself in the bundle, set-group-ID to the
+// group that the sysusers.d entry shipped with its units makes.
+TEST(AgentHelperPeerPolicy, TheInstalledAgentIsTheBundlesWithTheBuildsGroup) {
+    test::ScopedEnvironment environment;
+    environment.set("ORVELLA_BUNDLE_DIR", "/usr/lib/orvella/Orvella");
+    const auto policy = AgentHelperPeerPolicy::installed();
+    EXPECT_EQ(policy.codeRequirement, AgentHelperSecurityConfiguration::agentSigningRequirement());
+    ASSERT_TRUE(policy.installedAgent);
+    EXPECT_EQ(policy.installedAgent->executable, "/usr/lib/orvella/Orvella/MacOS/Vaskel");
+    const group* entry = ::getgrnam(AgentHelperSecurityConfiguration::agentGroupName().c_str());
+    EXPECT_EQ(policy.installedAgent->group, entry ? std::optional<gid_t>{entry->gr_gid} : std::nullopt);
+
+    const auto sysusers = test::readFile(std::string{ORVELLA_BUILD_DIR} +
+                                         "/Orvella/Resources/systemd/tech.larkspan.orvella.sysusers.conf");
+    EXPECT_NE(sysusers.find("\ng " + AgentHelperSecurityConfiguration::agentGroupName() + " -\n"),
+              std::string::npos);
 }
 
 } // namespace

@@ -179,6 +179,71 @@ TEST_F(ServerTest, ALostConnectionRestoresItsSessionOnceAndIsForgotten) {
     acquiredOver(*next);
 }
 
+// The console rule, and the installed agent's group when there is one, are decided from the credentials
+// before any identity check.
+TEST_F(ServerTest, TheConsoleRuleAndTheAgentsGroupArePreChecks) {
+    const auto preCheckOf = [&](std::optional<AgentHelperInstalledAgent> installed) {
+        if (!installed) {
+            return listener->peerPreCheck();
+        }
+        auto other = std::make_shared<FakeIpcListener>();
+        AgentHelperXPCServer server{
+            other, AgentHelperPeerPolicy{"identifier \"tech.larkspan.orvella.agent\"", installed}, handler,
+            std::make_shared<ActiveConsoleAgentAuthorizer>(console), nullptr};
+        return other->peerPreCheck();
+    };
+    const AgentHelperInstalledAgent agent{"/usr/lib/orvella/Orvella/MacOS/Vaskel", 777};
+    const AgentHelperInstalledAgent withoutItsGroup{"/usr/lib/orvella/Orvella/MacOS/Vaskel", std::nullopt};
+    struct Case {
+        const char* name;
+        std::optional<AgentHelperInstalledAgent> installed;
+        IpcPeerCredentials peer;
+        IpcAdmission expected;
+    };
+    const std::vector<Case> cases{
+        {"the console user", std::nullopt, {4242, 501, 20}, IpcAdmission::admit},
+        {"another user", std::nullopt, {4242, 502, 20}, IpcAdmission::refuse},
+        {"root", std::nullopt, {4242, 0, 0}, IpcAdmission::refuse},
+        {"the console user with the agent's group", agent, {4242, 501, 777}, IpcAdmission::admit},
+        {"the console user with the user's own group", agent, {4242, 501, 20}, IpcAdmission::refuse},
+        {"another user with the agent's group", agent, {4242, 502, 777}, IpcAdmission::refuse},
+        {"root with the agent's group", agent, {4242, 0, 777}, IpcAdmission::refuse},
+        {"an agent group that does not exist", withoutItsGroup, {4242, 501, 777}, IpcAdmission::refuse},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto preCheck = preCheckOf(c.installed);
+        ASSERT_TRUE(preCheck);
+        EXPECT_EQ(preCheck(c.peer), c.expected);
+    }
+}
+
+// When the console passes to another user, the connections of the user who left end, and whatever session
+// they held is handed back: when asked, and as soon as the next user's agent is admitted.
+TEST_F(ServerTest, ConnectionsOfAUserWhoLeftTheConsoleEnd) {
+    auto first = connectAgent();
+    auto second = connectAgent();
+    const auto session = acquiredOver(*first);
+    server.closeConnectionsNoLongerPermitted();
+    EXPECT_EQ(first->invalidationCount() + second->invalidationCount(), 0u);
+
+    console->set(ConsoleUser{"grace", 502});
+    server.closeConnectionsNoLongerPermitted();
+    EXPECT_EQ(first->invalidationCount(), 1u);
+    EXPECT_EQ(second->invalidationCount(), 1u);
+    EXPECT_EQ(handler->calls(), (Calls{"acquire", "restore:" + text(session)}));
+    EXPECT_EQ(lost, 2);
+
+    auto grace = connectAgent(502);
+    ASSERT_TRUE(grace);
+    acquiredOver(*grace);
+    console->set(ConsoleUser{"ada", 501});
+    ASSERT_TRUE(connectAgent(501));
+    EXPECT_EQ(grace->invalidationCount(), 1u);
+    EXPECT_EQ(lost, 3);
+    EXPECT_EQ(handler->calls().back().substr(0, 8), "restore:");
+}
+
 TEST_F(ServerTest, InvalidatingTheServerStopsNewConnectionsAndKeepsAdmittedOnes) {
     auto agent = connectAgent();
     server.invalidate();

@@ -1,16 +1,16 @@
 #include <Platform/CodeIdentity/CodeRequirementChecker.hpp>
 #include <Support/TemporaryFolder.hpp>
+#include <Support/UserServedFolder.hpp>
 #include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <spawn.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -256,39 +256,36 @@ TEST_F(CodeRequirementCheckerTest, UnprivilegedCheckerTrustsARootPeerOnlyBehindA
     EXPECT_EQ(checkAsUser(false), PeerCheckOutcome::executableUnreadable);
 }
 
-// Runs a tool with these arguments, without a shell; true when it exits with 0.
-bool runTool(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// A program run from a filesystem that a user process serves is refused without its file being opened,
-// however its path reads (a newline in it once hid it from a check that matched path texts).
-TEST_F(CodeRequirementCheckerTest, ExecutableOnAFilesystemServedByAUserIsRefused) {
+// A program run from a filesystem that a user process serves is refused without that filesystem being asked
+// anything, however its path reads (a newline in it once hid it from a check that matched path texts) and
+// whatever its daemon does: here the daemon answers nothing at all.
+TEST_F(CodeRequirementCheckerTest, ExecutableOnAFilesystemServedByAUserIsRefusedWithoutAskingIt) {
     const fs::path source = scratch_.path() / "source";
     const fs::path mounted = scratch_.path() / "served\nby a user";
     fs::create_directory(source);
     fs::create_directory(mounted);
     copyOfHelper(source, "helper");
-    if (!runTool({"bindfs", source.string(), mounted.string()})) {
+    const fs::path installed = copyOfHelper(scratch_.path(), "installed");
+    test::UserServedFolder served{source, mounted};
+    if (!served.mounted()) {
         GTEST_SKIP() << "bindfs cannot mount here";
     }
-    {
-        RunningProgram program(mounted / "helper");
-        EXPECT_EQ(
-            ProcessCodeRequirementChecker{}.check(identifierOnly, PeerProcess{program.pid(), ::geteuid()}),
-            PeerCheckOutcome::untrustedFilesystem);
-    }
-    EXPECT_TRUE(runTool({"fusermount", "-u", mounted.string()}));
+    RunningProgram program(mounted / "helper");
+    served.stopAnswering();
+    const PeerProcess peer{program.pid(), ::geteuid()};
+    auto unpinned = std::async(std::launch::async,
+                               [&] { return ProcessCodeRequirementChecker{}.check(identifierOnly, peer); });
+    auto pinned = std::async(std::launch::async, [&] {
+        return ProcessCodeRequirementChecker{::geteuid(), PeerCheckHardening{.requiredExecutable = installed}}
+            .check(identifierOnly, peer);
+    });
+    // A guard against a hang, not a timing: neither check has anything to wait for.
+    const bool returned = unpinned.wait_for(std::chrono::seconds(20)) == std::future_status::ready &&
+                          pinned.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    served.answerAgain();
+    ASSERT_TRUE(returned) << "a check waited for the stopped filesystem";
+    EXPECT_EQ(unpinned.get(), PeerCheckOutcome::untrustedFilesystem);
+    EXPECT_EQ(pinned.get(), PeerCheckOutcome::notTheInstalledExecutable);
 }
 
 // Toward the helper: the agent must be the installed file itself, neither traced nor started with the
@@ -331,29 +328,54 @@ TEST_F(CodeRequirementCheckerTest, HardenedCheckRefusesInjectableProcessesAndOth
 namespace orvella {
 namespace {
 
-TEST(ExecutableFilesystem, OnlyFilesystemsServedByAUserProcessAreUntrusted) {
-    const struct {
-        const char* name;
-        std::uint64_t type;
-        bool userServed;
-    } cases[] = {
-        {"fuse and fuseblk", 0x65735546, true}, {"ext4", 0xEF53, false},
-        {"tmpfs", 0x01021994, false},           {"overlay", 0x794C7630, false},
-        {"squashfs", 0x73717368, false},        {"fuse control", 0x65735543, false},
-    };
-    for (const auto& entry : cases) {
-        EXPECT_EQ(codeidentity::isUserServedFilesystemType(entry.type), entry.userServed) << entry.name;
-    }
-    // A local build folder is never served by a user.
-    struct statfs own {};
-    ASSERT_EQ(::statfs("/proc/self/exe", &own), 0);
-    EXPECT_FALSE(codeidentity::isUserServedFilesystemType(static_cast<std::uint64_t>(own.f_type)));
-}
-
 std::string fixture(const std::string& name) {
     std::ifstream in(std::string{ORVELLA_TEST_FIXTURES} + "/" + name, std::ios::binary);
     EXPECT_TRUE(in.good()) << name;
     return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(ExecutableFilesystem, OnlyFilesystemsServedByAUserProcessAreUntrusted) {
+    const struct {
+        const char* type;
+        bool userServed;
+    } cases[] = {
+        {"fuse", true},     {"fuseblk", true}, {"fuse.sshfs", true}, {"fuseblk.ntfs", true},
+        {"ext4", false},    {"tmpfs", false},  {"overlay", false},   {"squashfs", false},
+        {"fusectl", false}, {"fuse_x", false}, {"", false},          {"xfuse", false},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(codeidentity::isUserServedFilesystem(entry.type), entry.userServed) << entry.type;
+    }
+}
+
+// A mount table in the kernel's format, its FUSE line taken from a real bindfs mount; a mount is found by
+// its id alone, whatever its fields hold.
+TEST(ExecutableFilesystem, TheMountTableNamesEachMountsType) {
+    const auto table = fixture("mountinfo-desktop");
+    const struct {
+        std::uint64_t mountID;
+        std::optional<std::string> type;
+    } cases[] = {
+        {22, "ext4"},     {26, "tmpfs"}, {38, "fusectl"},   {412, "fuse.portal"}, {47, "fuse"},
+        {530, "overlay"}, {531, "ext4"}, {2, std::nullopt}, {4, std::nullopt},    {5300, std::nullopt},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(codeidentity::filesystemTypeOfMount(table, entry.mountID), entry.type) << entry.mountID;
+    }
+    const struct {
+        const char* name;
+        const char* text;
+    } malformed[] = {
+        {"no separator", "7 1 0:5 / /a rw shared:1 ext4 /dev/x rw\n"},
+        {"nothing after the separator", "7 1 0:5 / /a rw -\n"},
+        {"a short line", "7 1\n"},
+        {"an id with a sign", "+7 1 0:5 / /a rw - ext4 /dev/x rw\n"},
+        {"an id with letters", "7a 1 0:5 / /a rw - ext4 /dev/x rw\n"},
+        {"an empty table", ""},
+    };
+    for (const auto& entry : malformed) {
+        EXPECT_EQ(codeidentity::filesystemTypeOfMount(entry.text, 7), std::nullopt) << entry.name;
+    }
 }
 
 // Records captured from real processes: one run under a tracer, and environments set by hand.

@@ -4,9 +4,13 @@
 
 #include <Platform/IPC/IpcFault.hpp>
 #include <Platform/IPC/IpcMessage.hpp>
+#include <Support/UserServedFolder.hpp>
 #include <cerrno>
 #include <condition_variable>
+#include <fcntl.h>
+#include <fstream>
 #include <future>
+#include <grp.h>
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -30,6 +34,40 @@ bool closedByServer(int fd) {
     std::uint8_t byte = 0;
     const auto got = ::read(fd, &byte, 1);
     return got == 0 || (got < 0 && errno == ECONNRESET);
+}
+
+// Whether the server answers a call on the connection (true) or closes it unread (false).
+bool answered(int fd, std::uint64_t callID) {
+    if (!sendAll(fd, callFrame(callID, 2, 2))) {
+        return false;
+    }
+    std::array<std::uint8_t, IpcMessageHeader::size> header{};
+    return readAll(fd, header.data(), header.size());
+}
+
+// As root a child acts as the unprivileged user 65534; otherwise it is this process's own user.
+bool runningAsRoot() {
+    return ::geteuid() == 0;
+}
+bool becomeAttackingUser() {
+    return !runningAsRoot() || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
+// Whether this process holds a pidfd of that process.
+bool holdsPidfdOf(pid_t pid) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error).string() != "anon_inode:[pidfd]") {
+            continue;
+        }
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        for (std::string line; std::getline(info, line);) {
+            if (line == "Pid:\t" + std::to_string(pid)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Until the server has read everything this end sent.
@@ -225,6 +263,225 @@ TEST_F(HostileLocalPeerTest, AStalledCheckHoldsUpNobodyAndThePreCheckRunsFirst) 
     EXPECT_EQ(faults_.count("admission_deadline_exceeded"), 1u);
     released.set_value();
     EXPECT_EQ(identityChecksOfPreRefused.load(), 0);
+}
+
+// A check stuck in the kernel (on a file of a filesystem whose daemon never answers) gives back its thread,
+// its connection slot and its pidfd at its deadline; a user with two such checks is refused at once until
+// they return.
+TEST_F(HostileLocalPeerTest, AStuckCheckGivesBackItsThreadSlotAndPidfdAtItsDeadline) {
+    constexpr std::size_t workers = 4; // the listener's identity-check threads
+    const test::TemporaryFolder scratch{0755};
+    const auto source = scratch.path() / "source";
+    const auto mounted = scratch.path() / "served";
+    std::filesystem::create_directory(source);
+    std::filesystem::create_directory(mounted);
+    test::writeFile(source / "agent", "#!/bin/true\n");
+    test::UserServedFolder served{source, mounted};
+    if (!served.mounted()) {
+        GTEST_SKIP() << "bindfs cannot mount here";
+    }
+    IpcConnectionOptions options;
+    options.admissionDeadline = std::chrono::milliseconds{500};
+    options.maximumConnections = workers;
+    const auto name = service(runningAsRoot() ? IpcServiceScope::privileged : IpcServiceScope::user, "stuck");
+    const auto path = name.socketPath();
+
+    // The attacker makes one connection per signal; each must be closed unread, but for the last, made
+    // once its stuck checks have returned.
+    constexpr int attempts = 4;
+    std::array<SignalPipe, attempts> go;
+    SignalPipe finish;
+    const pid_t attacker = forkChild([&] {
+        if (!becomeAttackingUser()) {
+            return 2;
+        }
+        std::vector<int> refused;
+        for (int attempt = 0; attempt < attempts - 1; ++attempt) {
+            if (!go[attempt].receive()) {
+                return 3;
+            }
+            refused.push_back(connectRaw(path));
+            if (refused.back() < 0) {
+                return 4;
+            }
+            // Refused at once, the call may meet a closed connection already.
+            sendAll(refused.back(), callFrame(1, 2, 2));
+        }
+        if (!go[attempts - 1].receive()) {
+            return 5;
+        }
+        // Its stuck checks count until their worker has let them go, just after they return.
+        bool served = false;
+        for (int tries = 0; tries < 100 && !served; ++tries) {
+            const int fd = connectRaw(path);
+            served = fd >= 0 && answered(fd, 1);
+            ::close(fd);
+        }
+        if (!served) {
+            return 6;
+        }
+        for (const int fd : refused) {
+            if (!closedByServer(fd)) {
+                return 7;
+            }
+        }
+        return finish.receive() ? 0 : 8;
+    });
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int attackerChecks = 0;
+    int attackerChecksReturned = 0;
+    std::size_t genuineInside = 0;
+    int running = 0;
+    const auto wait = [&](const std::function<bool()>& condition) {
+        std::unique_lock lock{mutex};
+        return changed.wait_for(lock, std::chrono::seconds(20), condition);
+    };
+    auto listener = factory_.makeListener(name, options);
+    listener->setPeerRequirement([&](const IpcPeerCredentials& peer) {
+        std::unique_lock lock{mutex};
+        ++running;
+        auto admission = IpcAdmission::admit;
+        if (peer.processIdentifier == attacker) {
+            ++attackerChecks;
+            lock.unlock();
+            const int fd = ::open((mounted / "agent").c_str(), O_RDONLY | O_CLOEXEC); // waits for the daemon
+            ::close(fd);
+            lock.lock();
+            ++attackerChecksReturned;
+        } else {
+            // All of the listener's threads must be free at once for genuine peers to pass.
+            ++genuineInside;
+            changed.notify_all();
+            if (!changed.wait_for(lock, std::chrono::seconds(5), [&] { return genuineInside >= workers; })) {
+                admission = IpcAdmission::refuse;
+            }
+        }
+        --running;
+        changed.notify_all();
+        return admission;
+    });
+    Events& serverEvents = newEvents();
+    listener->setDelegate(std::make_shared<ExportingDelegate>(echo_, &serverEvents));
+    listener->activate();
+    startThreads();
+    served.stopAnswering();
+
+    go[0].send();
+    ASSERT_TRUE(waitForFault("admission_deadline_exceeded"));
+    EXPECT_FALSE(holdsPidfdOf(attacker));
+    // Still stuck, the check holds neither a worker nor a slot: as many genuine peers as there are workers
+    // and slots are checked at once.
+    std::vector<std::shared_ptr<IpcConnection>> genuine;
+    for (std::size_t i = 0; i < workers; ++i) {
+        Events& events = newEvents();
+        genuine.push_back(connect(name, events));
+        call(*genuine.back(), "genuine", events);
+    }
+    for (std::size_t i = 0; i < workers; ++i) {
+        ASSERT_TRUE(events_[events_.size() - workers + i].waitFor(1));
+        EXPECT_EQ(events_[events_.size() - workers + i].all().front(), "reply:genuine");
+    }
+    for (const auto& connection : genuine) {
+        connection->invalidate();
+    }
+    ASSERT_TRUE(serverEvents.waitFor(workers));
+
+    go[1].send();
+    ASSERT_TRUE(faults_.waitFor(2) && waitForFault("admission_deadline_exceeded"));
+    ASSERT_TRUE(wait([&] { return attackerChecks == 2; }));
+    go[2].send();
+    ASSERT_TRUE(waitForFault("abandoned_check_limit_reached"));
+    if (runningAsRoot()) {
+        expectGenuineClientServed(name); // another user's peer
+    }
+
+    served.answerAgain();
+    ASSERT_TRUE(wait([&] { return attackerChecksReturned == 2; }));
+    go[3].send();
+    finish.send();
+    EXPECT_EQ(waitChild(attacker), 0);
+    EXPECT_EQ(faults_.count("admission_deadline_exceeded"), 2u);
+    EXPECT_GE(attackerChecks, 3);
+    EXPECT_TRUE(wait([&] { return running == 0; }));
+}
+
+// One user cannot hold every connection: beyond its share its peers are closed unread, and other users'
+// peers are still admitted.
+TEST_F(HostileLocalPeerTest, EachUserHoldsAtMostItsShareOfConnections) {
+    IpcConnectionOptions options;
+    options.maximumConnections = 8;
+    options.maximumConnectionsPerUser = 2;
+    const auto name =
+        service(runningAsRoot() ? IpcServiceScope::privileged : IpcServiceScope::user, "shared");
+    Events& serverEvents = newEvents();
+    auto listener = factory_.makeListener(name, options);
+    listener->setDelegate(std::make_shared<ExportingDelegate>(echo_, &serverEvents));
+    listener->activate();
+    const auto path = name.socketPath();
+    SignalPipe held;
+    SignalPipe done;
+    const auto pid = forkChild([&] {
+        if (!becomeAttackingUser()) {
+            return 2;
+        }
+        std::vector<int> fds;
+        for (std::uint64_t call = 1; call <= 3; ++call) {
+            fds.push_back(connectRaw(path));
+            if (fds.back() < 0 || answered(fds.back(), call) != (call <= 2)) {
+                return 3;
+            }
+        }
+        held.send();
+        return done.receive() ? 0 : 4;
+    });
+    held.closeWriteEnd();
+    done.closeReadEnd();
+    startThreads();
+    ASSERT_TRUE(held.receive());
+    EXPECT_EQ(faults_.count("user_connection_limit_reached"), 1u);
+    if (runningAsRoot()) {
+        expectGenuineClientServed(name); // another user, while the first holds all it may
+    }
+    done.send();
+    EXPECT_EQ(waitChild(pid), 0);
+    ASSERT_TRUE(serverEvents.waitFor(2));
+    expectGenuineClientServed(name);
+}
+
+// A connection on which nothing happens ends at its idle deadline; one whose call is still being answered is
+// not idle, however long the answer takes.
+TEST_F(HostileLocalPeerTest, IdleConnectionsEndAndOnesWaitingForAnAnswerDoNot) {
+    IpcConnectionOptions options;
+    options.idleDeadline = std::chrono::milliseconds{300};
+    std::promise<IpcReplyHandler> heldReply;
+    auto holding = std::make_shared<FunctionService>([&heldReply](IpcBytes request, IpcReplyHandler reply) {
+        if (text(request) == "hold") {
+            heldReply.set_value(std::move(reply));
+        } else {
+            reply(request, std::nullopt);
+        }
+    });
+    auto listener = listen(service(), std::make_shared<ExportingDelegate>(holding), options);
+    startThreads();
+    Events& waiting = newEvents();
+    auto busy = connect(service(), waiting);
+    call(*busy, "hold", waiting);
+    auto reply = heldReply.get_future().get();
+    // Connected after the busy one's call arrived: once it has been closed for idling, so would the busy one.
+    Events& idling = newEvents();
+    auto idle = connect(service(), idling);
+    ASSERT_TRUE(idling.waitFor(2));
+    EXPECT_EQ(idling.all(), (std::vector<std::string>{"interrupted", "invalidated"}));
+    EXPECT_EQ(faults_.count("idle_deadline_exceeded"), 1u);
+    reply(bytes("held"), std::nullopt);
+    ASSERT_TRUE(waiting.waitFor(1));
+    EXPECT_EQ(waiting.all().front(), "reply:held");
+    // Answered, it is idle from then on.
+    ASSERT_TRUE(waiting.waitFor(3));
+    EXPECT_EQ(waiting.all(), (std::vector<std::string>{"reply:held", "interrupted", "invalidated"}));
+    EXPECT_EQ(faults_.count("idle_deadline_exceeded"), 2u);
 }
 
 TEST_F(HostileLocalPeerTest, ConnectionsBeyondTheCapAreClosedUnread) {

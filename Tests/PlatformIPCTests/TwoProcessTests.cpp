@@ -206,6 +206,9 @@ TEST_F(TwoProcessTest, OversizedReplyFailsItsCallWithoutAllocatingIt) {
 // The child writes a whole call at once; a peer refused unread finds its bytes discarded (ECONNRESET),
 // one admitted gets its answer.
 TEST_F(TwoProcessTest, CredentialsCheckRunsBeforeAnyByteIsRead) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root for a privileged service and a peer of another user";
+    }
     struct Case {
         uid_t uid;
         bool admitted;

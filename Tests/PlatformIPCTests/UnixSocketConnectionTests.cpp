@@ -220,6 +220,9 @@ TEST_F(UnixSocketConnectionTest, ConnectionsThatCannotStartFailTheirCallsAndInva
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.name.starts_with("privileged") && ::geteuid() != 0) {
+            continue; // only root makes a privileged service's folder
+        }
         const auto name = c.arrange();
         Events& events = newEvents();
         auto client = factory_.makeConnection(name, {});

@@ -31,6 +31,55 @@ protected:
     test::ScopedEnvironment environment_;
 };
 
+// Only a process whose sole raised right is the agent's group takes its folders from the environment.
+TEST(EnvironmentRule, OnlyTheAgentsGroupKeepsTheEnvironment) {
+    constexpr gid_t agent = 990;
+    const ProcessPrivileges user{false, 1000, 1000, 1000, 1000, 1000, 1000, false};
+    const ProcessPrivileges agentOfUser{true, 1000, 1000, 1000, 1000, agent, agent, false};
+    const auto changed = [](ProcessPrivileges privileges, auto change) {
+        change(privileges);
+        return privileges;
+    };
+    const struct {
+        const char* name;
+        ProcessPrivileges privileges;
+        std::optional<gid_t> agentGroup;
+        bool moves;
+    } cases[] = {
+        {"an ordinary process", user, agent, true},
+        {"an ordinary process, no agent group", user, std::nullopt, true},
+        {"the agent", agentOfUser, agent, true},
+        {"the agent started by root",
+         changed(agentOfUser, [](auto& p) { p.realUser = p.effectiveUser = p.savedUser = 0; }), agent, true},
+        {"the agent, its group given up and back", changed(agentOfUser, [](auto& p) { p.savedGroup = 1000; }),
+         agent, true},
+        {"set-group-ID to another group", agentOfUser, 991, false},
+        {"set-group-ID where the agent group does not exist", agentOfUser, std::nullopt, false},
+        {"the agent's group, also set-user-ID",
+         changed(agentOfUser, [](auto& p) { p.effectiveUser = p.savedUser = 0; }), agent, false},
+        {"the agent's group, the user saved as another",
+         changed(agentOfUser, [](auto& p) { p.savedUser = 0; }), agent, false},
+        {"the agent's group and file capabilities",
+         changed(agentOfUser, [](auto& p) { p.raisedCapabilities = true; }), agent, false},
+        {"the agent's group, saved as a third group", changed(agentOfUser, [](auto& p) { p.savedGroup = 5; }),
+         agent, false},
+        {"a user whose own group is the agent's", changed(agentOfUser, [](auto& p) { p.realGroup = agent; }),
+         agent, false},
+        {"secure mode from a security module", changed(user, [](auto& p) { p.secureExecution = true; }),
+         agent, false},
+        {"set-user-ID",
+         changed(user,
+                 [](auto& p) {
+                     p.secureExecution = true;
+                     p.effectiveUser = 0;
+                 }),
+         agent, false},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(environmentMovesFolders(entry.privileges, entry.agentGroup), entry.moves) << entry.name;
+    }
+}
+
 TEST_F(PathsTest, UserFoldersFollowHomeThenXdgThenOverride) {
     EXPECT_EQ(userLogsDirectory(), root_ / "home/.local/state/Orvella/Logs");
     EXPECT_EQ(applicationSupportDirectory(), root_ / "home/.local/share/Orvella");

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <pwd.h>
 #include <string>
 #include <sys/wait.h>
@@ -26,9 +28,15 @@ const bool printedAsChild = [] {
     std::_Exit(0);
 }();
 
-// Runs this program again with the overrides set; with `realUser`, as that real user keeping root as
-// the effective one. Returns what it printed.
-std::string dataFolderOfChild(std::optional<uid_t> realUser) {
+// How the child runs: as this process does; as a real user other than its effective root, as a
+// set-user-ID program does; or as a user with another effective group, as a set-group-ID program does.
+struct Started {
+    std::optional<uid_t> realUser;
+    std::optional<gid_t> effectiveGroup;
+};
+
+// Runs this program again with the overrides set, started as given. Returns what it printed.
+std::string dataFolderOfChild(Started started) {
     const auto program = std::filesystem::read_symlink("/proc/self/exe").string();
     std::array<int, 2> output{};
     if (::pipe(output.data()) != 0) {
@@ -38,7 +46,13 @@ std::string dataFolderOfChild(std::optional<uid_t> realUser) {
     if (child == 0) {
         ::dup2(output[1], STDOUT_FILENO);
         ::close(output[0]);
-        if (realUser && ::setresuid(*realUser, 0, 0) != 0) {
+        if (started.effectiveGroup &&
+            (::setgroups(0, nullptr) != 0 ||
+             ::setresgid(65534, *started.effectiveGroup, *started.effectiveGroup) != 0 ||
+             ::setresuid(65534, 65534, 65534) != 0)) {
+            ::_exit(3);
+        }
+        if (started.realUser && ::setresuid(*started.realUser, 0, 0) != 0) {
             ::_exit(3);
         }
         std::vector<std::string> environment{std::string{childMarker} + "=1", "ORVELLA_DATA_HOME=/moved/data",
@@ -67,17 +81,26 @@ std::string dataFolderOfChild(std::optional<uid_t> realUser) {
 
 TEST(PrivilegedEnvironmentTests, OverridesApplyOnlyWithoutRaisedPrivileges) {
     ASSERT_FALSE(printedAsChild);
-    EXPECT_EQ(dataFolderOfChild(std::nullopt), "/moved/data/Orvella");
+    EXPECT_EQ(dataFolderOfChild({}), "/moved/data/Orvella");
     if (::geteuid() != 0) {
-        GTEST_SKIP() << "only root can start a process whose real and effective users differ";
+        GTEST_SKIP() << "only root can start a process whose real and effective ids differ";
     }
     const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr || nobody->pw_dir == nullptr) {
+    if (nobody == nullptr || nobody->pw_dir == nullptr || nobody->pw_uid != 65534) {
         GTEST_SKIP() << "no account to run as";
     }
     // The home folder comes from the real user's account entry, as HOME is ignored too.
-    EXPECT_EQ(dataFolderOfChild(nobody->pw_uid),
-              (std::filesystem::path{nobody->pw_dir} / ".local/share/Orvella").string());
+    const auto fixedPlace = (std::filesystem::path{nobody->pw_dir} / ".local/share/Orvella").string();
+    EXPECT_EQ(dataFolderOfChild({.realUser = nobody->pw_uid, .effectiveGroup = std::nullopt}), fixedPlace);
+    // Set-group-ID to a group that may guard something: the same.
+    EXPECT_EQ(dataFolderOfChild({.realUser = std::nullopt, .effectiveGroup = 0}), fixedPlace);
+    // Set-group-ID to the agent's group, which guards nothing: the user's own environment decides.
+    const group* agentGroup = ::getgrnam(ORVELLA_AGENT_GROUP);
+    if (agentGroup == nullptr) {
+        GTEST_SKIP() << "this machine has no agent group (" << ORVELLA_AGENT_GROUP << ")";
+    }
+    EXPECT_EQ(dataFolderOfChild({.realUser = std::nullopt, .effectiveGroup = agentGroup->gr_gid}),
+              "/moved/data/Orvella");
 }
 
 } // namespace

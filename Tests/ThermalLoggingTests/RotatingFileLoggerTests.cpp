@@ -2,10 +2,14 @@
 #include <Support/TemporaryFolder.hpp>
 #include <ThermalLogging/Model/ThermalLogRecord.hpp>
 #include <ThermalLogging/Rotation/RotatingFileLogger.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -320,6 +324,79 @@ TEST_F(RotatingFileLoggerTests, ABlockingEntryDropsEventsUntilItIsRemoved) {
         // The link was removed, or the rotation went through: the current file holds just this line.
         EXPECT_EQ(decodeThermalLogRecord(readFile(current())).event, "agent.after");
     }
+}
+
+// Takes every descriptor this process has left (below a lowered limit) and gives them back when it goes.
+class AllDescriptorsTaken {
+public:
+    AllDescriptorsTaken() {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, 512);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd = ::dup(STDERR_FILENO); fd >= 0; fd = ::dup(STDERR_FILENO)) {
+            taken_.push_back(fd);
+        }
+        exhausted_ = errno == EMFILE;
+    }
+    ~AllDescriptorsTaken() {
+        for (const int fd : taken_) {
+            ::close(fd);
+        }
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    AllDescriptorsTaken(const AllDescriptorsTaken&) = delete;
+    AllDescriptorsTaken& operator=(const AllDescriptorsTaken&) = delete;
+
+    bool exhausted() const { return exhausted_; }
+
+private:
+    rlimit saved_{};
+    std::vector<int> taken_;
+    bool exhausted_ = false;
+};
+
+std::vector<std::string> eventsIn(const fs::path& file) {
+    std::vector<std::string> events;
+    std::istringstream stream{readFile(file)};
+    for (std::string line; std::getline(stream, line);) {
+        events.push_back(line.starts_with("{") ? decodeThermalLogRecord(line).event : line);
+    }
+    return events;
+}
+
+// The current file stays open between events: an event still reaches it when the process has no
+// descriptor left, also across a rotation; a file moved or removed behind the logger is opened afresh.
+TEST_F(RotatingFileLoggerTests, EventsReachTheFileWithoutAFreeDescriptorAndAfterItWasReplaced) {
+    auto logger = makeLogger();
+    logger->record(ThermalLogLevel::info, "agent.first");
+    {
+        AllDescriptorsTaken taken;
+        ASSERT_TRUE(taken.exhausted());
+        logger->record(ThermalLogLevel::error, "agent.out_of_descriptors");
+    }
+    EXPECT_EQ(eventsIn(current()), (std::vector<std::string>{"agent.first", "agent.out_of_descriptors"}));
+
+    // Filled to just below the limit, so that the next event rotates first.
+    {
+        std::ofstream out{current(), std::ios::binary | std::ios::app};
+        out << std::string(16384 - 16 - fs::file_size(current()), '.') << "\n";
+    }
+    {
+        AllDescriptorsTaken taken;
+        ASSERT_TRUE(taken.exhausted());
+        logger->record(ThermalLogLevel::error, "agent.rotated_out_of_descriptors");
+    }
+    EXPECT_EQ(eventsIn(current()), std::vector<std::string>{"agent.rotated_out_of_descriptors"});
+    EXPECT_EQ(eventsIn(archive(1)).front(), "agent.first");
+
+    fs::rename(current(), temporary.path() / "moved.log");
+    logger->record(ThermalLogLevel::info, "agent.after_moving");
+    fs::remove(current());
+    logger->record(ThermalLogLevel::info, "agent.after_removing");
+    EXPECT_EQ(eventsIn(current()), std::vector<std::string>{"agent.after_removing"});
+    EXPECT_EQ(eventsIn(temporary.path() / "moved.log"),
+              std::vector<std::string>{"agent.rotated_out_of_descriptors"});
 }
 
 TEST_F(RotatingFileLoggerTests, ConcurrentEventsNeverInterleave) {

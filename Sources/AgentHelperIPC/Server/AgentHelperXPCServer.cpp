@@ -1,10 +1,12 @@
 // Admission, the table of admitted connections and the once-only handling of a lost connection.
-#include <AgentHelperIPC/AgentHelperSecurityConfiguration.hpp>
+#include <AgentHelperIPC/AgentHelperXPCProtocol.hpp>
 #include <AgentHelperIPC/Server/AgentHelperXPCServer.hpp>
 #include <AgentHelperIPC/Server/AgentHelperXPCService.hpp>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace orvella {
 
@@ -34,7 +36,7 @@ public:
         auto service = std::make_shared<AgentHelperXPCService>(connectionID, router_);
         {
             std::lock_guard lock{lock_};
-            services_.emplace(connectionID, service);
+            services_.emplace(connectionID, Admitted{service, peer, connection});
         }
         connection->setExportedObject(service);
         const std::weak_ptr<ListenerDelegate> weakDelegate = weak_from_this();
@@ -53,10 +55,38 @@ public:
             }
         });
         connection->activate();
+        // A peer admitted now is the console user's: whoever held the console before keeps nothing open.
+        closeConnectionsNoLongerPermitted();
         return true;
     }
 
+    void closeConnectionsNoLongerPermitted() {
+        std::vector<std::pair<AgentHelperPeerIdentity, std::shared_ptr<IpcConnection>>> admitted;
+        {
+            std::lock_guard lock{lock_};
+            for (const auto& [connectionID, entry] : services_) {
+                if (!lostConnections_.contains(connectionID)) {
+                    admitted.emplace_back(entry.peer, entry.connection);
+                }
+            }
+        }
+        // Outside the lock: the authorizer asks the console, and an invalidation reports the loss, which
+        // takes the lock.
+        for (const auto& [peer, connection] : admitted) {
+            if (!authorizer_->permits(peer)) {
+                connection->invalidate();
+            }
+        }
+    }
+
 private:
+    struct Admitted {
+        std::shared_ptr<AgentHelperXPCService> service;
+        AgentHelperPeerIdentity peer;
+        // Kept until its invalidation, so that it can be ended from here.
+        std::shared_ptr<IpcConnection> connection;
+    };
+
     // Each connection's loss is handled once, also when an interruption is followed by an invalidation.
     void connectionLost(const UUID& connectionID, const std::shared_ptr<AgentHelperXPCService>& service) {
         {
@@ -78,31 +108,78 @@ private:
     std::shared_ptr<AgentHelperRequestRouter> router_;
     std::shared_ptr<AgentHelperPeerAuthorizing> authorizer_;
     std::function<void()> onConnectionLost_;
-    std::unordered_map<UUID, std::shared_ptr<AgentHelperXPCService>> services_;
+    std::unordered_map<UUID, Admitted> services_;
     std::unordered_set<UUID> lostConnections_;
 };
+
+AgentHelperXPCServer::AgentHelperXPCServer(Composition, std::shared_ptr<IpcListener> listener,
+                                           std::optional<AgentHelperPeerPolicy> policy,
+                                           std::shared_ptr<AgentHelperControlHandling> handler,
+                                           std::shared_ptr<AgentHelperPeerAuthorizing> authorizer,
+                                           std::function<void()> onConnectionLost)
+    : listener_(std::move(listener)), listenerDelegate_(std::make_shared<ListenerDelegate>(
+                                          std::make_shared<AgentHelperRequestRouter>(std::move(handler)),
+                                          authorizer, std::move(onConnectionLost))) {
+    std::optional<std::optional<gid_t>> group;
+    if (policy && policy->installedAgent) {
+        group = policy->installedAgent->group;
+    }
+    listener_->setPeerPreCheck([authorizer, group](const IpcPeerCredentials& credentials) {
+        if (group && (!*group || credentials.groupIdentifier != **group)) {
+            return IpcAdmission::refuse;
+        }
+        const AgentHelperPeerIdentity peer{
+            .processIdentifier = credentials.processIdentifier,
+            .effectiveUserIdentifier = credentials.userIdentifier,
+            .effectiveGroupIdentifier = credentials.groupIdentifier,
+        };
+        return authorizer->permits(peer) ? IpcAdmission::admit : IpcAdmission::refuse;
+    });
+    if (policy) {
+        // The agent connects from a user's folder, never through a socket only root could have made.
+        std::optional<std::filesystem::path> executable;
+        if (policy->installedAgent) {
+            executable = policy->installedAgent->executable;
+        }
+        listener_->setPeerRequirement(
+            agentHelperPeerCheck(std::move(policy->codeRequirement), false, std::move(executable)));
+    }
+    listener_->setDelegate(listenerDelegate_);
+}
 
 AgentHelperXPCServer::AgentHelperXPCServer(std::shared_ptr<IpcListener> listener,
                                            std::optional<std::string> signingRequirement,
                                            std::shared_ptr<AgentHelperControlHandling> handler,
                                            std::shared_ptr<AgentHelperPeerAuthorizing> authorizer,
                                            std::function<void()> onConnectionLost)
-    : listener_(std::move(listener)), listenerDelegate_(std::make_shared<ListenerDelegate>(
-                                          std::make_shared<AgentHelperRequestRouter>(std::move(handler)),
-                                          std::move(authorizer), std::move(onConnectionLost))) {
-    if (signingRequirement) {
-        // The agent connects from a user's folder, never through a socket only root could have made.
-        listener_->setPeerRequirement(agentHelperPeerCheck(std::move(*signingRequirement), false));
-    }
-    listener_->setDelegate(listenerDelegate_);
-}
+    : AgentHelperXPCServer(Composition{}, std::move(listener),
+                           signingRequirement
+                               ? std::optional<AgentHelperPeerPolicy>{AgentHelperPeerPolicy{
+                                     .codeRequirement = std::move(*signingRequirement), .installedAgent = {}}}
+                               : std::nullopt,
+                           std::move(handler), std::move(authorizer), std::move(onConnectionLost)) {}
+
+AgentHelperXPCServer::AgentHelperXPCServer(std::shared_ptr<IpcListener> listener,
+                                           AgentHelperPeerPolicy policy,
+                                           std::shared_ptr<AgentHelperControlHandling> handler,
+                                           std::shared_ptr<AgentHelperPeerAuthorizing> authorizer,
+                                           std::function<void()> onConnectionLost)
+    : AgentHelperXPCServer(Composition{}, std::move(listener), std::move(policy), std::move(handler),
+                           std::move(authorizer), std::move(onConnectionLost)) {}
 
 AgentHelperXPCServer::AgentHelperXPCServer(IpcConnectionFactory& factory,
                                            std::shared_ptr<AgentHelperControlHandling> handler,
                                            std::shared_ptr<AgentHelperPeerAuthorizing> authorizer)
-    : AgentHelperXPCServer(factory.makeListener(agentHelperServiceName(), agentHelperConnectionOptions),
-                           AgentHelperSecurityConfiguration::agentSigningRequirement(), std::move(handler),
-                           std::move(authorizer), nullptr) {}
+    : AgentHelperXPCServer(factory, std::move(handler), std::move(authorizer),
+                           AgentHelperPeerPolicy::installed()) {}
+
+AgentHelperXPCServer::AgentHelperXPCServer(IpcConnectionFactory& factory,
+                                           std::shared_ptr<AgentHelperControlHandling> handler,
+                                           std::shared_ptr<AgentHelperPeerAuthorizing> authorizer,
+                                           AgentHelperPeerPolicy policy)
+    : AgentHelperXPCServer(Composition{},
+                           factory.makeListener(agentHelperServiceName(), agentHelperListenerOptions),
+                           std::move(policy), std::move(handler), std::move(authorizer), nullptr) {}
 
 AgentHelperXPCServer::~AgentHelperXPCServer() {
     listener_->invalidate();
@@ -114,6 +191,10 @@ void AgentHelperXPCServer::activate() {
 
 void AgentHelperXPCServer::invalidate() {
     listener_->invalidate();
+}
+
+void AgentHelperXPCServer::closeConnectionsNoLongerPermitted() {
+    listenerDelegate_->closeConnectionsNoLongerPermitted();
 }
 
 } // namespace orvella

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <AgentHelperIPC/AgentHelperControlHandling.hpp>
+#include <AgentHelperIPC/AgentHelperPeerPolicy.hpp>
 #include <AgentHelperIPC/Server/AgentHelperPeerAuthorizing.hpp>
 #include <AgentHelperIPC/Server/AgentHelperRequestRouter.hpp>
 #include <Platform/IPC/IpcConnectionFactory.hpp>
@@ -13,6 +14,9 @@
 
 namespace orvella {
 
+// The authorizer is also the listener's cheap pre-check, so that a peer it refuses (not the console user's)
+// never waits for, holds up or takes a slot from an identity check; with an installed agent the peer's
+// group is part of that pre-check.
 class AgentHelperXPCServer {
 public:
     // The listener checks every peer against the requirement text, when there is one, before the
@@ -21,9 +25,20 @@ public:
                          std::shared_ptr<AgentHelperControlHandling> handler,
                          std::shared_ptr<AgentHelperPeerAuthorizing> authorizer,
                          std::function<void()> onConnectionLost);
-    // The helper's own server: its privileged service, checking peers against the agent's requirement.
+    // The same with a whole policy: with an installed agent, a peer must also run its very program and have
+    // connected with its group.
+    AgentHelperXPCServer(std::shared_ptr<IpcListener> listener, AgentHelperPeerPolicy policy,
+                         std::shared_ptr<AgentHelperControlHandling> handler,
+                         std::shared_ptr<AgentHelperPeerAuthorizing> authorizer,
+                         std::function<void()> onConnectionLost);
+    // The helper's own server: its privileged service with the helper's listener options, admitting the
+    // installed agent (AgentHelperPeerPolicy::installed()).
     AgentHelperXPCServer(IpcConnectionFactory& factory, std::shared_ptr<AgentHelperControlHandling> handler,
                          std::shared_ptr<AgentHelperPeerAuthorizing> authorizer);
+    // The same admitting the peers of another policy (a composition for tests).
+    AgentHelperXPCServer(IpcConnectionFactory& factory, std::shared_ptr<AgentHelperControlHandling> handler,
+                         std::shared_ptr<AgentHelperPeerAuthorizing> authorizer,
+                         AgentHelperPeerPolicy policy);
     AgentHelperXPCServer(const AgentHelperXPCServer&) = delete;
     AgentHelperXPCServer& operator=(const AgentHelperXPCServer&) = delete;
     // Stops listening.
@@ -33,9 +48,19 @@ public:
     void activate();
     // No new connection is accepted; admitted connections stay open.
     void invalidate();
+    // Ends every admitted connection whose peer the authorizer refuses now (its user has left the console,
+    // say); their loss is handled as any other. Also done each time a connection is admitted.
+    void closeConnectionsNoLongerPermitted();
 
 private:
     class ListenerDelegate;
+    struct Composition {};
+
+    AgentHelperXPCServer(Composition, std::shared_ptr<IpcListener> listener,
+                         std::optional<AgentHelperPeerPolicy> policy,
+                         std::shared_ptr<AgentHelperControlHandling> handler,
+                         std::shared_ptr<AgentHelperPeerAuthorizing> authorizer,
+                         std::function<void()> onConnectionLost);
 
     std::shared_ptr<IpcListener> listener_;
     std::shared_ptr<ListenerDelegate> listenerDelegate_;

@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -48,20 +48,27 @@ bool protectedFolders(std::filesystem::path folder) {
     }
 }
 
-// The pid a pidfd refers to, from its fdinfo; -1 once the process has been reaped.
-std::optional<pid_t> pidOfPidfd(int pidfd) {
-    std::ifstream info("/proc/self/fdinfo/" + std::to_string(pidfd));
+// A number from one line of this process's fdinfo of fd (the kernel's own record of the descriptor: it
+// asks no filesystem).
+std::optional<long long> descriptorInfo(int fd, std::string_view key) {
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
     std::string line;
     while (std::getline(info, line)) {
-        if (line.starts_with("Pid:")) {
+        if (line.starts_with(key)) {
             try {
-                return static_cast<pid_t>(std::stol(line.substr(4)));
+                return std::stoll(line.substr(key.size()));
             } catch (const std::exception&) {
                 return std::nullopt;
             }
         }
     }
     return std::nullopt;
+}
+
+// The pid a pidfd refers to; -1 once the process has been reaped.
+std::optional<pid_t> pidOfPidfd(int pidfd) {
+    const auto pid = descriptorInfo(pidfd, "Pid:");
+    return pid ? std::optional<pid_t>{static_cast<pid_t>(*pid)} : std::nullopt;
 }
 
 // The executable the open fd refers to is installed by root: the file itself, the path the kernel reports
@@ -85,7 +92,8 @@ bool installedByAdministrator(int executable, pid_t pid) {
 }
 
 // A /proc record read whole, or no value when it cannot be read or is longer than the bound.
-std::optional<std::string> readProcessRecord(const std::string& path) {
+std::optional<std::string> readProcessRecord(const std::string& path,
+                                             std::size_t bound = codeidentity::maximumProcessRecordBytes) {
     const posix::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) {
         return std::nullopt;
@@ -97,8 +105,7 @@ std::optional<std::string> readProcessRecord(const std::string& path) {
         if (count < 0 && errno == EINTR) {
             continue;
         }
-        if (count < 0 ||
-            text.size() + static_cast<std::size_t>(count) > codeidentity::maximumProcessRecordBytes) {
+        if (count < 0 || text.size() + static_cast<std::size_t>(count) > bound) {
             return std::nullopt;
         }
         if (count == 0) {
@@ -119,18 +126,83 @@ bool injectable(const std::string& procFolder) {
     return !environment || codeidentity::environmentInjectsCode(*environment);
 }
 
-bool sameFile(int fd, const std::filesystem::path& path) {
-    struct stat opened {};
+// The kernel's cached attributes of the file an O_PATH descriptor locates: no sync, so a filesystem that a
+// user serves is never asked.
+std::optional<struct statx> cachedAttributes(int located) {
+    struct statx attributes {};
+    if (::statx(located, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &attributes) != 0) {
+        return std::nullopt;
+    }
+    return attributes;
+}
+
+// Whether the located file (by its cached device and inode) is the one at path.
+bool sameFile(const struct statx& located, const std::filesystem::path& path) {
     struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
+    return ::stat(path.c_str(), &named) == 0 &&
+           named.st_dev == makedev(located.stx_dev_major, located.stx_dev_minor) &&
+           named.st_ino == located.stx_ino;
+}
+
+// The type of the filesystem holding the located file, from the peer's own mount table (the mount ids of
+// another mount namespace, such as the helper's own, differ); none when the table does not name it.
+std::optional<std::string> filesystemOfLocated(int located, const std::string& procFolder) {
+    const auto mountID = descriptorInfo(located, "mnt_id:");
+    if (!mountID || *mountID < 0) {
+        return std::nullopt;
+    }
+    const auto table = readProcessRecord(procFolder + "/mountinfo", codeidentity::maximumMountTableBytes);
+    if (!table) {
+        return std::nullopt;
+    }
+    return codeidentity::filesystemTypeOfMount(*table, static_cast<std::uint64_t>(*mountID));
 }
 
 } // namespace
 
-bool codeidentity::isUserServedFilesystemType(std::uint64_t filesystemType) {
-    constexpr std::uint64_t fuseMagic = 0x65735546; // fuse and fuseblk alike
-    return filesystemType == fuseMagic;
+bool codeidentity::isUserServedFilesystem(std::string_view type) {
+    // "fuse" and "fuseblk", alone or with the subtype a user names ("fuse.sshfs"); not "fusectl".
+    for (const std::string_view fuse : {"fuse", "fuseblk"}) {
+        if (type == fuse || (type.starts_with(fuse) && type.substr(fuse.size()).starts_with('.'))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> codeidentity::filesystemTypeOfMount(std::string_view mountTable,
+                                                               std::uint64_t mountID) {
+    // "<id> <parent> <major:minor> <root> <mount point> <options> [<optional fields>...] - <type> ...", one
+    // mount per line; the kernel escapes blanks inside each field.
+    for (std::string_view rest = mountTable; !rest.empty();) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        const auto nextField = [&line]() {
+            line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+            const std::size_t length = std::min(line.find(' '), line.size());
+            const auto field = line.substr(0, length);
+            line.remove_prefix(length);
+            return field;
+        };
+        const auto id = nextField();
+        std::uint64_t value = 0;
+        const auto [next, error] = std::from_chars(id.data(), id.data() + id.size(), value);
+        if (error != std::errc{} || next != id.data() + id.size() || value != mountID) {
+            continue;
+        }
+        for (int field = 0; field < 5; ++field) {
+            nextField();
+        }
+        for (auto field = nextField(); !field.empty(); field = nextField()) {
+            if (field == "-") {
+                const auto type = nextField();
+                return type.empty() ? std::nullopt : std::optional<std::string>{type};
+            }
+        }
+        return std::nullopt; // the line of that mount is malformed
+    }
+    return std::nullopt;
 }
 
 std::optional<pid_t> codeidentity::tracerOfProcess(std::string_view status) {
@@ -221,9 +293,10 @@ PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requireme
 
     const std::string procFolder = "/proc/" + std::to_string(peer.processIdentifier);
     const std::string exeLink = procFolder + "/exe";
-    // The link is opened without opening the file (O_PATH), and the kernel says which filesystem holds it.
-    // On one a user serves, even opening the file could block this check forever, and the owner it
-    // reports proves nothing. Where the link is unreadable, so is the executable.
+    // The link is opened without opening the file (O_PATH). Nothing below asks the file's filesystem
+    // anything before the file is known to be the installed one or to lie on a filesystem no user serves:
+    // on one a user serves, even opening the file or asking its size could block this check forever, and
+    // the owner it reports proves nothing. Where the link is unreadable, so is the executable.
     const posix::FileDescriptor located(::open(exeLink.c_str(), O_PATH | O_CLOEXEC));
     if (!located.valid()) {
         const int reason = errno;
@@ -236,18 +309,25 @@ PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requireme
         }
         return PeerCheckOutcome::executableUnreadable;
     }
-    struct statfs filesystem {};
-    if (::fstatfs(located.get(), &filesystem) != 0) {
-        return stillAlive() ? PeerCheckOutcome::executableUnreadable : PeerCheckOutcome::processGone;
+    const auto settle = [&](PeerCheckOutcome outcome) {
+        return stillAlive() ? outcome : PeerCheckOutcome::processGone;
+    };
+    const auto cached = cachedAttributes(located.get());
+    if (!cached || !S_ISREG(cached->stx_mode)) {
+        return settle(PeerCheckOutcome::executableUnreadable);
     }
-    if (codeidentity::isUserServedFilesystemType(static_cast<std::uint64_t>(filesystem.f_type))) {
-        return stillAlive() ? PeerCheckOutcome::untrustedFilesystem : PeerCheckOutcome::processGone;
+    if (hardening_.requiredExecutable && !sameFile(*cached, *hardening_.requiredExecutable)) {
+        return settle(PeerCheckOutcome::notTheInstalledExecutable);
+    }
+    const auto filesystem = filesystemOfLocated(located.get(), procFolder);
+    if (!filesystem || codeidentity::isUserServedFilesystem(*filesystem)) {
+        return settle(PeerCheckOutcome::untrustedFilesystem);
     }
     // Opened through the located file, so the note is read from the very file just judged.
     const posix::FileDescriptor executable(::open(("/proc/self/fd/" + std::to_string(located.get())).c_str(),
                                                   O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!executable.valid()) {
-        return stillAlive() ? PeerCheckOutcome::executableUnreadable : PeerCheckOutcome::processGone;
+        return settle(PeerCheckOutcome::executableUnreadable);
     }
 
     const auto note = codeidentity::readIdentityNote(executable.get());
@@ -260,8 +340,6 @@ PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requireme
         outcome = PeerCheckOutcome::teamMismatch;
     } else if (anchored && !installedByAdministrator(executable.get(), peer.processIdentifier)) {
         outcome = PeerCheckOutcome::unprotectedLocation;
-    } else if (hardening_.requiredExecutable && !sameFile(executable.get(), *hardening_.requiredExecutable)) {
-        outcome = PeerCheckOutcome::notTheInstalledExecutable;
     } else if (hardening_.refuseInjectableProcesses && injectable(procFolder)) {
         outcome = PeerCheckOutcome::injectableProcess;
     }

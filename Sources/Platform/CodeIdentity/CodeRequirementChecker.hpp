@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 #include <unistd.h>
@@ -75,10 +76,12 @@ public:
 // toward the agent): the user's processes must not be able to pass as the program they start.
 struct PeerCheckHardening {
     // Refuse a peer that is being traced, or whose initial environment sets LD_PRELOAD, LD_LIBRARY_PATH
-    // or LD_AUDIT (code of the user's choosing loaded into the right program).
+    // or LD_AUDIT. This only catches careless injection: a tracer can detach before the check, and loaded
+    // code can rewrite the environment block it is judged by.
     bool refuseInjectableProcesses = false;
     // The very file the peer must run (same device and inode), when set: not merely any root-owned file
-    // with the right note, such as one on a filesystem image the user built and had mounted.
+    // with the right note, such as one on a filesystem image the user built and had mounted. It is
+    // compared first, before anything asks the peer's file or its filesystem.
     std::optional<std::filesystem::path> requiredExecutable;
 };
 
@@ -89,10 +92,13 @@ public:
     explicit ProcessCodeRequirementChecker(uid_t checkingUser = ::geteuid());
     ProcessCodeRequirementChecker(uid_t checkingUser, PeerCheckHardening hardening);
 
-    // Reads only small, bounded records of the peer (its pidfd's fdinfo, status and initial environment,
-    // the ELF headers and note of its executable) and never opens the executable on a filesystem that a
-    // user process serves. It may block in the kernel (a peer's memory being paged in); callers bound it
-    // in time (the IPC listener refuses a peer whose check outlasts its admission deadline).
+    // Reads only small, bounded records of the peer (its pidfd's fdinfo, its mount table, status and
+    // initial environment, the ELF headers and note of its executable). Before the executable is opened,
+    // its device and inode come from the kernel's cached attributes and its filesystem's type from the
+    // peer's mount table, so that a filesystem a user process serves (FUSE) is never asked anything; with
+    // a required executable, any other file is refused on those alone. It may still block in the kernel
+    // (a peer's memory being paged in, a file below an overlay when nothing is pinned); callers bound it in
+    // time (the IPC listener refuses a peer whose check outlasts its admission deadline).
     PeerCheckOutcome check(std::string_view requirementText, const PeerProcess& peer) const override;
 
 private:
@@ -102,13 +108,19 @@ private:
 
 namespace codeidentity {
 
-// Whether a filesystem of this type (statfs f_type) is served by a user process (FUSE): such a filesystem
-// can make every read of a file block, and can report any owner.
-bool isUserServedFilesystemType(std::uint64_t filesystemType);
+// Whether a filesystem of this type (as a mount table names it) is served by a user process (FUSE): such a
+// filesystem can make every access to a file block, and can report any owner.
+bool isUserServedFilesystem(std::string_view type);
+
+// The filesystem type of the mount with this id in the text of a mount table (/proc/<pid>/mountinfo); no
+// value when no line names the id or that line is malformed.
+std::optional<std::string> filesystemTypeOfMount(std::string_view mountTable, std::uint64_t mountID);
 
 // The most bytes read of one /proc record of a peer; a longer record is taken as unreadable. Environments
 // and status texts of real programs are a few KiB.
 inline constexpr std::size_t maximumProcessRecordBytes = 256 * 1024;
+// The same for a peer's mount table: a line per mount, a few hundred mounts where containers run.
+inline constexpr std::size_t maximumMountTableBytes = 4 * 1024 * 1024;
 
 // The tracer's pid from the text of /proc/<pid>/status (0: not traced); no value when the text has none.
 std::optional<pid_t> tracerOfProcess(std::string_view status);

@@ -27,6 +27,9 @@ inline constexpr std::size_t defaultMaximumConnections = 256;
 // Peers whose identity check has not finished yet; beyond them the listener stops accepting for a while
 // and new peers wait in the kernel's queue, so a flood of connections costs no memory here.
 inline constexpr std::size_t defaultMaximumPendingAdmissions = 16;
+// Identity checks that passed their deadline and have not returned yet, per user: each holds a thread that
+// waits in the kernel. A user with this many gets no further check until one returns.
+inline constexpr std::size_t maximumAbandonedChecksPerUser = 2;
 
 struct IpcConnectionOptions {
     // Inbound messages with a longer body are refused before their body is read or allocated, and the
@@ -41,8 +44,13 @@ struct IpcConnectionOptions {
     std::chrono::milliseconds admissionDeadline = defaultAdmissionDeadline;
     // Listener only: connections open at once; a peer beyond them is closed unread.
     std::size_t maximumConnections = defaultMaximumConnections;
+    // Listener only: connections open at once from processes of one user (by the uid the kernel recorded),
+    // so that no user holds every connection; beyond them the user's peer is closed unread.
+    std::size_t maximumConnectionsPerUser = defaultMaximumConnections;
     // Listener only: peers being checked at once.
     std::size_t maximumPendingAdmissions = defaultMaximumPendingAdmissions;
+    // A connection on which nothing arrives and no call is being answered for this long ends; zero: never.
+    std::chrono::milliseconds idleDeadline{0};
 
     bool operator==(const IpcConnectionOptions&) const = default;
 };

@@ -25,9 +25,12 @@ enum class IpcFaultKind {
     foreignSender,              // bytes came from a process other than the admitted one; the connection ended
     admissionDeadlineExceeded,  // a peer's checks did not finish in time; the peer was refused
     connectionLimitReached,     // the listener had its most connections open; the peer was closed unread
+    userConnectionLimitReached, // the peer's user had its most connections open; the peer was closed unread
+    abandonedCheckLimitReached, // the peer's user has its most checks stuck past their deadline; refused
+    idleDeadlineExceeded,       // nothing happened on a connection for its idle deadline; it ended
 };
 
-inline constexpr EnumCaseTable<IpcFaultKind, std::string_view, 12> ipcFaultKindCases{{
+inline constexpr EnumCaseTable<IpcFaultKind, std::string_view, 15> ipcFaultKindCases{{
     {IpcFaultKind::acceptFailed, "accept_failed"},
     {IpcFaultKind::admissionFailed, "admission_failed"},
     {IpcFaultKind::peerCredentialsUnavailable, "peer_credentials_unavailable"},
@@ -40,6 +43,9 @@ inline constexpr EnumCaseTable<IpcFaultKind, std::string_view, 12> ipcFaultKindC
     {IpcFaultKind::foreignSender, "foreign_sender"},
     {IpcFaultKind::admissionDeadlineExceeded, "admission_deadline_exceeded"},
     {IpcFaultKind::connectionLimitReached, "connection_limit_reached"},
+    {IpcFaultKind::userConnectionLimitReached, "user_connection_limit_reached"},
+    {IpcFaultKind::abandonedCheckLimitReached, "abandoned_check_limit_reached"},
+    {IpcFaultKind::idleDeadlineExceeded, "idle_deadline_exceeded"},
 }};
 static_assert(listsEveryCaseOnce(ipcFaultKindCases));
 

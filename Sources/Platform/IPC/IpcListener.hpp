@@ -20,12 +20,16 @@ public:
     virtual ~IpcListener() = default;
 
     // Runs on every incoming connection that passed the pre-check, with the peer's credentials; a refusal
-    // closes it unread. It may run on a thread of its own, concurrently with the checks of other peers, and
-    // a peer whose check does not finish within the admission deadline is refused.
+    // closes it unread. It runs on a thread of its own, concurrently with the checks of other peers, and a
+    // peer whose check does not finish within the admission deadline is refused at once: its socket, slot
+    // and pidfd are given back then, and a check still running is left to end on its own thread, which no
+    // longer counts as one of the listener's (a user with maximumAbandonedChecksPerUser of them is refused
+    // at once until one returns). Such a check must therefore hold what it uses, and its result is dropped;
+    // the pidfd number it was given may by then name another descriptor.
     virtual void setPeerRequirement(IpcPeerCheck check) = 0;
     // A cheap check that runs first, before the requirement and in the accepting loop itself (for example:
-    // the peer's uid is the console user's): peers it refuses never wait for, nor hold up, an identity check.
-    // It must answer at once, from the credentials alone.
+    // the peer's uid is the console user's): peers it refuses never wait for, nor hold up, an identity check,
+    // nor take a connection slot. It must answer at once, from the credentials and small local records.
     virtual void setPeerPreCheck(IpcPeerCheck check) = 0;
     virtual void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) = 0;
 

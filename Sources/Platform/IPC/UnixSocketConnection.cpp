@@ -152,7 +152,7 @@ ConnectionCore::ConnectionCore(asio::io_context& context, Socket socket,
                                std::optional<IpcServiceName> service, IpcConnectionOptions options,
                                IpcFaultSink faultSink)
     : strand_(asio::make_strand(context)), socket_(std::move(socket)), service_(std::move(service)),
-      options_(options), faultSink_(std::move(faultSink)), messageTimer_(strand_) {}
+      options_(options), faultSink_(std::move(faultSink)), messageTimer_(strand_), idleTimer_(strand_) {}
 
 void ConnectionCore::setPeerRequirement(IpcPeerCheck check) {
     asio::post(strand_, [self = shared_from_this(), check = std::move(check)]() mutable {
@@ -263,6 +263,10 @@ void ConnectionCore::queueReply(std::uint64_t callID, std::optional<IpcBytes> da
     if (state_ != State::open) {
         return; // the caller is gone; its side has failed the call already
     }
+    if (options_.idleDeadline.count() > 0) {
+        --callsBeingAnswered_;
+        lastActivity_ = std::chrono::steady_clock::now();
+    }
     if (!error && data && data->size() > IpcMessageHeader::maximumBodyLength) {
         error = makeIpcError(IpcErrorCode::messageTooLarge);
     }
@@ -338,6 +342,10 @@ void ConnectionCore::open() {
         return;
     }
     asio::co_spawn(strand_, readMessages(), asio::detached);
+    if (options_.idleDeadline.count() > 0) {
+        lastActivity_ = std::chrono::steady_clock::now();
+        asio::co_spawn(strand_, watchIdleDeadline(), asio::detached);
+    }
     if (!outgoing_.empty() && !writing_) {
         writing_ = true;
         asio::co_spawn(strand_, writeMessages(), asio::detached);
@@ -443,6 +451,9 @@ asio::awaitable<void> ConnectionCore::readMessages() {
                 close(IpcErrorCode::connectionInvalid, false);
                 co_return;
             }
+            if (options_.idleDeadline.count() > 0) {
+                lastActivity_ = std::chrono::steady_clock::now();
+            }
             const bool started = !reader.isMidMessage();
             auto step = reader.commit(static_cast<std::size_t>(received));
             if (auto* message = std::get_if<IpcFrameReader::Message>(&step)) {
@@ -493,12 +504,37 @@ asio::awaitable<void> ConnectionCore::watchMessageDeadline() {
     watchingMessage_ = false;
 }
 
+// Wakes once per deadline at most: traffic in between only moves lastActivity_. A peer waiting for the
+// answer to a call is not idle, however long the answer takes.
+asio::awaitable<void> ConnectionCore::watchIdleDeadline() {
+    auto self = shared_from_this();
+    while (state_ == State::open) {
+        const auto now = std::chrono::steady_clock::now();
+        auto deadline = lastActivity_ + options_.idleDeadline;
+        if (now >= deadline) {
+            if (callsBeingAnswered_ == 0) {
+                reportFault(faultSink_, IpcFaultKind::idleDeadlineExceeded,
+                            "nothing happened for " + std::to_string(options_.idleDeadline.count()) + " ms");
+                close(IpcErrorCode::connectionInvalid, false);
+                break;
+            }
+            deadline = now + options_.idleDeadline;
+        }
+        idleTimer_.expires_at(deadline);
+        std::error_code ignored;
+        co_await idleTimer_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    }
+}
+
 void ConnectionCore::deliver(const IpcMessageHeader& header, IpcBytes body) {
     if (header.kind == IpcMessageKind::call) {
         if (!exportedObject_) {
             enqueue(header.callID, IpcMessageKind::error,
                     encodeIpcErrorBody(makeIpcError(IpcErrorCode::unexpectedMessage)));
             return;
+        }
+        if (options_.idleDeadline.count() > 0) {
+            ++callsBeingAnswered_; // its reply, whatever it is, goes through queueReply
         }
         auto state = std::make_shared<ReplyState>(weak_from_this(), header.callID);
         auto object = exportedObject_; // the service may replace it while it runs
@@ -550,6 +586,7 @@ void ConnectionCore::close(IpcErrorCode callError, bool interrupted, std::option
     outgoing_.clear();
     queuedBytes_ = 0;
     messageTimer_.cancel();
+    idleTimer_.cancel();
     listenerSlot_.reset();
     auto calls = std::move(pendingCalls_);
     pendingCalls_.clear();

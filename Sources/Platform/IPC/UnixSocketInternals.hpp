@@ -18,14 +18,16 @@
 //   above the cap, a reply to an unknown call, a malformed error body: connectionInvalid); a reply
 //   handler throws (connectionInvalid, reported as handlerThrew); and, each reported to the fault sink
 //   and ending as connectionInvalid: the bytes queued to the peer pass their cap (peerNotReading), a
-//   message started is not finished within its deadline (messageDeadlineExceeded), or, on an accepted
-//   connection, bytes arrive from a process other than the admitted one (foreignSender).
+//   message started is not finished within its deadline (messageDeadlineExceeded), nothing arrives and
+//   no call is being answered for the idle deadline, when there is one (idleDeadlineExceeded), or, on an
+//   accepted connection, bytes arrive from a process other than the admitted one (foreignSender).
 //
 // Reading: the socket is non-blocking and read with recvmsg, tried first and waited for only when empty;
 // an IpcFrameReader cuts the stream into messages, holding only the bytes that have arrived. An accepted
 // socket has SO_PASSCRED, so each read also names the process that wrote the bytes, and the kernel never
 // joins bytes of two writers in one read. While a message is incomplete a watchdog timer runs; it is idle
-// otherwise.
+// otherwise. With an idle deadline a second watchdog wakes once per deadline and compares it with the last
+// time bytes arrived or a reply was queued, so that traffic costs a clock read and no timer operation.
 //
 // closed is final and reached once: close() fails every waiting call through its error handler, then
 // runs the interruption handler (peer gone only) and last the invalidation handler; discard() clears
@@ -39,13 +41,16 @@
 // may be given from any thread; it is posted back to the strand (ReplyState), and a reply dropped
 // unanswered sends noReply. The coroutines hold the core alive while they run.
 //
-// The listener (ListenerCore, in UnixSocketListener.cpp) accepts on a strand of its own; there it counts
-// the connection against its cap, reads the peer's credentials and runs the cheap pre-check. The peer
-// requirement (the identity check) runs on a small pool of threads of the listener, several at once,
-// under the admission deadline; at most a bounded number of admissions are in progress, and while they
-// are all taken the listener accepts nothing (peers wait in the kernel's queue). The verdict comes back
-// to the strand, which runs the delegate and hands each admitted socket to a new accepted core with its
-// own strand. activate() and invalidate() of the listener may be called from any thread.
+// The listener (ListenerCore, in UnixSocketListener.cpp) accepts on a strand of its own; there it reads
+// the peer's credentials, runs the cheap pre-check and counts the connection against its caps (in all
+// and per user). The peer requirement (the identity check) runs on the listener's IdentityCheckPool,
+// several at once, under the admission deadline; at most a bounded number of admissions are in progress,
+// and while they are all taken the listener accepts nothing (peers wait in the kernel's queue). The
+// verdict comes back to the strand, which runs the delegate and hands each admitted socket to a new
+// accepted core with its own strand. At the deadline the strand refuses the peer and gives back its
+// socket, slot and pidfd at once; a check still running is written off (its worker replaced) and counts
+// against its user until it returns. activate() and invalidate() of the listener may be called from any
+// thread.
 #pragma once
 
 #include <Platform/IPC/IpcConnection.hpp>
@@ -128,6 +133,7 @@ private:
     asio::awaitable<void> readMessages();
     asio::awaitable<void> writeMessages();
     asio::awaitable<void> watchMessageDeadline();
+    asio::awaitable<void> watchIdleDeadline();
     // One non-blocking read into buffer: the byte count, 0 at the end of the stream, or -errno. Checks the
     // writer of the bytes when an admitted pid is known.
     ssize_t receive(std::span<std::uint8_t> buffer, bool& foreignSender);
@@ -158,6 +164,11 @@ private:
     asio::steady_timer messageTimer_;
     std::optional<std::chrono::steady_clock::time_point> messageStartedAt_;
     bool watchingMessage_ = false;
+    // With an idle deadline: when bytes last arrived or a reply was last queued, and the calls of the
+    // peer not answered yet.
+    asio::steady_timer idleTimer_;
+    std::chrono::steady_clock::time_point lastActivity_{};
+    std::size_t callsBeingAnswered_ = 0;
     // Accepted connections: every byte must come from this process (the one the listener admitted).
     std::optional<pid_t> admittedSender_;
     std::shared_ptr<void> listenerSlot_;

@@ -1,4 +1,5 @@
 // The listening end of a service: takes its socket, admits peers by credentials, hands them to the delegate.
+#include <Platform/IPC/IdentityCheckPool.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
 #include <Platform/IPC/UnixSocketInternals.hpp>
 #include <Platform/Posix/PrivateFolder.hpp>
@@ -8,9 +9,7 @@
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
-#include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -20,6 +19,7 @@
 #include <sys/un.h>
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace orvella::unix_socket {
 namespace {
@@ -72,12 +72,6 @@ constexpr std::chrono::milliseconds resourceShortagePause{100};
 // threads keep genuine peers moving while one check waits out its deadline.
 constexpr std::size_t concurrentIdentityChecks = 4;
 
-// What one run of a check decided; a check that threw refuses, and what it said goes to the fault sink.
-struct CheckVerdict {
-    bool admitted = false;
-    std::optional<std::string> failure;
-};
-
 CheckVerdict runCheck(const IpcPeerCheck& check, const IpcPeerCredentials& peer) {
     try {
         return CheckVerdict{check(peer) == IpcAdmission::admit, std::nullopt};
@@ -86,20 +80,41 @@ CheckVerdict runCheck(const IpcPeerCheck& check, const IpcPeerCredentials& peer)
     }
 }
 
+// Open connections and checks stuck past their deadline, in all and per user. The slots of connections and
+// the checks written off hold it, and may outlive the listener.
+struct AdmissionCounts {
+    std::mutex mutex;
+    std::size_t open = 0;
+    std::unordered_map<uid_t, std::size_t> openByUser;
+    std::unordered_map<uid_t, std::size_t> abandonedByUser;
+
+    // Takes one from a count and forgets a user whose count is back at zero; under the mutex.
+    static void release(std::unordered_map<uid_t, std::size_t>& byUser, uid_t user) {
+        if (const auto found = byUser.find(user); found != byUser.end() && --found->second == 0) {
+            byUser.erase(found);
+        }
+    }
+    static std::size_t of(const std::unordered_map<uid_t, std::size_t>& byUser, uid_t user) {
+        const auto found = byUser.find(user);
+        return found == byUser.end() ? 0 : found->second;
+    }
+};
+
 // A peer between accept and its delegate, while its identity check runs; touched only on the listener's
-// strand, except the pidfd, which the check shares until it returns.
+// strand. The check is handed the number of the pidfd, not the descriptor: at the deadline the pidfd is
+// closed with the socket and the slot, also when the check is still stuck. A check written off may then
+// still use that number (to probe the process it pinned), but nothing it finds is used any more.
 struct Admission {
     Admission(const Strand& strand, Socket socket, PeerIdentity peer, std::shared_ptr<void> slot)
-        : socket(std::move(socket)), credentials(peer.credentials),
-          pidfd(std::make_shared<posix::FileDescriptor>(std::move(peer.pidfd))), deadline(strand),
-          slot(std::move(slot)) {}
+        : socket(std::move(socket)), credentials(peer.credentials), pidfd(std::move(peer.pidfd)),
+          deadline(strand), slot(std::move(slot)) {}
 
     Socket socket;
     IpcPeerCredentials credentials;
-    std::shared_ptr<posix::FileDescriptor> pidfd;
+    posix::FileDescriptor pidfd;
     asio::steady_timer deadline;
     std::shared_ptr<void> slot;
-    bool decided = false;
+    std::shared_ptr<IdentityCheckPool::Job> job;
 };
 
 class ListenerCore : public std::enable_shared_from_this<ListenerCore> {
@@ -271,13 +286,11 @@ private:
     }
 
     void admit(Socket socket) {
-        if (*openConnections_ >= options_.maximumConnections) {
+        if (connectionsFull()) {
             reportFault(faultSink_, IpcFaultKind::connectionLimitReached,
                         std::to_string(options_.maximumConnections) + " connections are open");
             return; // closed with the socket, unread
         }
-        // Counted from here: peers being checked hold descriptors too.
-        auto slot = takeConnectionSlot();
         // Credentials first: nothing of the peer is read before it is admitted.
         auto peer = readPeerIdentity(socket.native_handle());
         if (!peer) {
@@ -295,44 +308,42 @@ private:
         if (preCheck && !admitted(runCheck(preCheck, peer->credentials))) {
             return;
         }
-        if (!requirement) {
-            handToDelegate(std::move(socket), std::move(*peer), std::move(slot));
+        // Counted from here: peers being checked hold descriptors too.
+        auto slot = takeConnectionSlot(peer->credentials.userIdentifier);
+        if (!slot) {
             return;
         }
+        if (!requirement) {
+            handToDelegate(std::move(socket), std::move(*peer), std::move(*slot));
+            return;
+        }
+        const auto number = nextAdmission_++;
         auto admission =
-            std::make_shared<Admission>(strand_, std::move(socket), std::move(*peer), std::move(slot));
-        ++pendingAdmissions_;
-        admission->deadline.expires_after(options_.admissionDeadline);
-        admission->deadline.async_wait([self = shared_from_this(), admission](const std::error_code& error) {
-            if (error == asio::error::operation_aborted || admission->decided) {
-                return;
-            }
-            // The check goes on (nothing can stop it), but refuses nobody else meanwhile: its peer is
-            // refused now, and its slot is free again.
-            admission->decided = true;
-            reportFault(self->faultSink_, IpcFaultKind::admissionDeadlineExceeded,
-                        "the checks of pid " + std::to_string(admission->credentials.processIdentifier) +
-                            " did not finish in time");
-            std::error_code ignored;
-            admission->socket.close(ignored);
-            self->admissionEnded();
-        });
+            std::make_shared<Admission>(strand_, std::move(socket), std::move(*peer), std::move(*slot));
         if (!checks_) {
             checks_.emplace(std::min(concurrentIdentityChecks,
                                      std::max<std::size_t>(options_.maximumPendingAdmissions, 1)));
         }
-        asio::post(*checks_,
-                   [weak = weak_from_this(), strand = strand_, requirement = std::move(requirement),
-                    credentials = admission->credentials, pidfd = admission->pidfd, admission]() mutable {
-                       auto verdict = runCheck(requirement, credentials);
-                       pidfd.reset();
-                       asio::post(strand, [weak = std::move(weak), admission = std::move(admission),
-                                           verdict = std::move(verdict)]() mutable {
-                           if (auto self = weak.lock()) {
-                               self->checked(std::move(admission), std::move(verdict));
-                           }
-                       });
-                   });
+        // Its verdict reaches the strand only after this returns, when the admission is registered.
+        admission->job = checks_->submit(
+            [requirement = std::move(requirement), credentials = admission->credentials] {
+                return runCheck(requirement, credentials);
+            },
+            [weak = weak_from_this(), strand = strand_, number](CheckVerdict verdict) {
+                asio::post(strand, [weak, number, verdict = std::move(verdict)]() mutable {
+                    if (auto self = weak.lock()) {
+                        self->checked(number, std::move(verdict));
+                    }
+                });
+            });
+        admissions_.emplace(number, admission);
+        ++pendingAdmissions_;
+        admission->deadline.expires_after(options_.admissionDeadline);
+        admission->deadline.async_wait([self = shared_from_this(), number](const std::error_code& error) {
+            if (error != asio::error::operation_aborted) {
+                self->admissionExpired(number);
+            }
+        });
     }
 
     bool admitted(const CheckVerdict& verdict) {
@@ -342,19 +353,41 @@ private:
         return verdict.admitted;
     }
 
-    void checked(std::shared_ptr<Admission> admission, CheckVerdict verdict) {
-        if (admission->decided) {
+    void checked(std::uint64_t number, CheckVerdict verdict) {
+        const auto found = admissions_.find(number);
+        if (found == admissions_.end()) {
             return; // refused at its deadline already
         }
-        admission->decided = true;
+        const auto admission = found->second;
+        admissions_.erase(found);
         admission->deadline.cancel();
         admissionEnded();
         if (!admitted(verdict) || !acceptorOpen()) {
             return;
         }
         handToDelegate(std::move(admission->socket),
-                       PeerIdentity{admission->credentials, std::move(*admission->pidfd)},
+                       PeerIdentity{admission->credentials, std::move(admission->pidfd)},
                        std::move(admission->slot));
+    }
+
+    // The check did not finish in time: its peer is refused, and its socket, slot and pidfd are given back
+    // now, whatever the check still waits for. A check that runs on is written off and counts against its
+    // user until it returns.
+    void admissionExpired(std::uint64_t number) {
+        const auto found = admissions_.find(number);
+        if (found == admissions_.end()) {
+            return;
+        }
+        const auto user = found->second->credentials.userIdentifier;
+        if (checks_->expire(found->second->job, countAbandonedCheck(user)) ==
+            IdentityCheckPool::Expiry::finished) {
+            return; // the verdict is on its way to the strand
+        }
+        const auto pid = found->second->credentials.processIdentifier;
+        admissions_.erase(found);
+        admissionEnded();
+        reportFault(faultSink_, IpcFaultKind::admissionDeadlineExceeded,
+                    "the checks of pid " + std::to_string(pid) + " did not finish in time");
     }
 
     bool acceptorOpen() {
@@ -367,9 +400,54 @@ private:
         admissionFreed_.cancel();
     }
 
-    std::shared_ptr<void> takeConnectionSlot() {
-        ++*openConnections_;
-        return std::shared_ptr<void>(nullptr, [count = openConnections_](void*) { --*count; });
+    bool connectionsFull() {
+        std::lock_guard lock{counts_->mutex};
+        return counts_->open >= options_.maximumConnections;
+    }
+
+    // A slot for one more connection of this user, held until the connection closes; none (and the fault
+    // reported) when a limit refuses it.
+    std::optional<std::shared_ptr<void>> takeConnectionSlot(uid_t user) {
+        std::optional<IpcFaultKind> refusal;
+        std::string description;
+        {
+            std::lock_guard lock{counts_->mutex};
+            if (counts_->open >= options_.maximumConnections) {
+                refusal = IpcFaultKind::connectionLimitReached;
+                description = std::to_string(options_.maximumConnections) + " connections are open";
+            } else if (AdmissionCounts::of(counts_->openByUser, user) >= options_.maximumConnectionsPerUser) {
+                refusal = IpcFaultKind::userConnectionLimitReached;
+                description = std::to_string(options_.maximumConnectionsPerUser) + " connections of uid " +
+                              std::to_string(user) + " are open";
+            } else if (AdmissionCounts::of(counts_->abandonedByUser, user) >= maximumAbandonedChecksPerUser) {
+                refusal = IpcFaultKind::abandonedCheckLimitReached;
+                description = "uid " + std::to_string(user) + " has checks stuck past their deadline";
+            } else {
+                ++counts_->open;
+                ++counts_->openByUser[user];
+            }
+        }
+        if (refusal) {
+            reportFault(faultSink_, *refusal, description);
+            return std::nullopt;
+        }
+        return std::shared_ptr<void>(nullptr, [counts = counts_, user](void*) {
+            std::lock_guard lock{counts->mutex};
+            --counts->open;
+            AdmissionCounts::release(counts->openByUser, user);
+        });
+    }
+
+    // Counts one stuck check of this user for as long as the result is kept.
+    std::shared_ptr<void> countAbandonedCheck(uid_t user) {
+        {
+            std::lock_guard lock{counts_->mutex};
+            ++counts_->abandonedByUser[user];
+        }
+        return std::shared_ptr<void>(nullptr, [counts = counts_, user](void*) {
+            std::lock_guard lock{counts->mutex};
+            AdmissionCounts::release(counts->abandonedByUser, user);
+        });
     }
 
     void handToDelegate(Socket socket, PeerIdentity peer, std::shared_ptr<void> slot) {
@@ -405,9 +483,10 @@ private:
     // Cancelled whenever an admission ends, to wake an accept loop that waits for a free slot.
     asio::steady_timer admissionFreed_;
     std::size_t pendingAdmissions_ = 0;
-    // Connections from accept until they close; their slots outlive the listener.
-    std::shared_ptr<std::atomic<std::size_t>> openConnections_ =
-        std::make_shared<std::atomic<std::size_t>>(0);
+    // The peers whose identity check runs, by their number.
+    std::unordered_map<std::uint64_t, std::shared_ptr<Admission>> admissions_;
+    std::uint64_t nextAdmission_ = 0;
+    const std::shared_ptr<AdmissionCounts> counts_ = std::make_shared<AdmissionCounts>();
     IpcServiceName service_;
     IpcConnectionOptions options_;
     const IpcFaultSink faultSink_;
@@ -420,8 +499,8 @@ private:
     bool started_ = false;
     bool invalidated_ = false;
 
-    // Last: its destructor waits for checks still running, which may post back to the strand.
-    std::optional<asio::thread_pool> checks_;
+    // Last: its destructor waits for the checks that run and are not written off.
+    std::optional<IdentityCheckPool> checks_;
 };
 
 class UnixSocketListener final : public IpcListener {

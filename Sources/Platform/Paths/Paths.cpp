@@ -2,7 +2,12 @@
 #include <Platform/Paths/Paths.hpp>
 #include <Platform/Posix/Accounts.hpp>
 #include <Platform/Posix/PrivateFolder.hpp>
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <linux/capability.h>
+#include <sys/auxv.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -12,10 +17,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// secure_getenv: a set-user-ID or capability-raised process (the helper) ignores the environment of
-// whoever started it, so no caller can move its folders.
+ProcessPrivileges currentPrivileges() {
+    ProcessPrivileges privileges;
+    privileges.secureExecution = ::getauxval(AT_SECURE) != 0;
+    ::getresuid(&privileges.realUser, &privileges.effectiveUser, &privileges.savedUser);
+    ::getresgid(&privileges.realGroup, &privileges.effectiveGroup, &privileges.savedGroup);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> capabilities{};
+    // Unknown capabilities count as raised.
+    const bool read = ::syscall(SYS_capget, &header, capabilities.data()) == 0;
+    const bool any = !read || std::any_of(capabilities.begin(), capabilities.end(),
+                                          [](const auto& set) { return set.permitted != 0; });
+    privileges.raisedCapabilities = any && privileges.realUser != 0;
+    return privileges;
+}
+
+std::optional<gid_t> agentGroup() {
+    try {
+        if (const auto group = posix::groupNamed(ORVELLA_AGENT_GROUP)) {
+            return group->groupID;
+        }
+    } catch (const std::system_error&) {
+        // an unreadable group database: no agent group
+    }
+    return std::nullopt;
+}
+
+// Decided once: a process's privileges do not change on their own, and the group database is read only
+// for a process in secure mode.
+bool environmentTrusted() {
+    static const bool trusted = [] {
+        const auto privileges = currentPrivileges();
+        return environmentMovesFolders(privileges, privileges.secureExecution ? agentGroup() : std::nullopt);
+    }();
+    return trusted;
+}
+
 std::string environment(const char* name) {
-    const char* value = ::secure_getenv(name);
+    const char* value = environmentTrusted() ? std::getenv(name) : nullptr;
     return value ? std::string{value} : std::string{};
 }
 
@@ -68,6 +107,28 @@ fs::path runtimeDirectory() {
 }
 
 } // namespace
+
+// A process started with raised rights (the helper's kind: set-user-ID, file capabilities, a group that
+// opens files or devices) must not let whoever started it choose where it reads and writes, so it ignores
+// the environment, as secure_getenv does. The installed agent is set-group-ID too, to a group of its own
+// that grants nothing but the helper's recognition: no file, device or other program trusts that group,
+// since the agent keeps what it writes in folders closed to its group; and it keeps its user's ids and
+// capabilities. Whatever HOME, XDG_* and ORVELLA_* choose for it is then that user's own business, as
+// set-group-ID helpers such as crontab and utempter leave their user's variables to their user where their
+// group guards nothing: it reads them. The loader's variables (LD_PRELOAD and its kind) stay ignored, by the
+// loader itself, whatever is decided here.
+bool environmentMovesFolders(const ProcessPrivileges& privileges, std::optional<gid_t> agentGroup) {
+    if (!privileges.secureExecution) {
+        return true;
+    }
+    const bool ownUser = privileges.effectiveUser == privileges.realUser &&
+                         privileges.savedUser == privileges.realUser && !privileges.raisedCapabilities;
+    const bool agentsGroupOnly =
+        agentGroup && privileges.effectiveGroup != privileges.realGroup &&
+        privileges.effectiveGroup == *agentGroup &&
+        (privileges.savedGroup == *agentGroup || privileges.savedGroup == privileges.realGroup);
+    return ownUser && agentsGroupOnly;
+}
 
 fs::path userLogsDirectory() {
     return userRoot("ORVELLA_STATE_HOME", "XDG_STATE_HOME", ".local/state") / "Orvella" / "Logs";

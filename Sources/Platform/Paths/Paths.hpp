@@ -14,14 +14,38 @@
 //                         replace /proc and /sys, where the machine's statistics are read
 //
 // A process that runs with raised privileges (set-user-ID, set-group-ID or file capabilities) ignores
-// every one of these, and HOME and the XDG_* variables too: it uses the fixed places.
+// every one of these, and HOME and the XDG_* variables too: it uses the fixed places. The one exception is
+// the installed agent, set-group-ID to the agent's group only (environmentMovesFolders says why).
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/types.h>
 
 namespace orvella::paths {
+
+// The ids and rights a process runs with, as far as the environment's say over its folders goes.
+struct ProcessPrivileges {
+    // The kernel started it in secure mode (set-user-ID, set-group-ID, file capabilities, or a security
+    // module's transition), in which the loader ignores its environment's loader variables.
+    bool secureExecution = false;
+    uid_t realUser = 0;
+    uid_t effectiveUser = 0;
+    uid_t savedUser = 0;
+    gid_t realGroup = 0;
+    gid_t effectiveGroup = 0;
+    gid_t savedGroup = 0;
+    // Capabilities beyond those of its real user.
+    bool raisedCapabilities = false;
+
+    bool operator==(const ProcessPrivileges&) const = default;
+};
+
+// Whether a process with these privileges takes its folders (HOME, XDG_*, ORVELLA_*) from its environment.
+// agentGroup is the agent's group, none where it does not exist.
+bool environmentMovesFolders(const ProcessPrivileges& privileges, std::optional<gid_t> agentGroup);
 
 // The user's log folder: <state>/Orvella/Logs.
 std::filesystem::path userLogsDirectory();

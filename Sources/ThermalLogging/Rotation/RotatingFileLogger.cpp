@@ -103,14 +103,21 @@ void RotatingFileLogger::rotateIfNeeded(std::size_t incomingBytes) {
     std::uint64_t size = 0;
     if (::fstatat(AT_FDCWD, currentPath_.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISREG(status.st_mode)) {
+            current_.reset();
             throwErrno(EINVAL, currentPath_ + " is not a regular file");
         }
+        if (status.st_dev != currentDevice_ || status.st_ino != currentInode_) {
+            current_.reset(); // replaced since it was opened
+        }
         size = static_cast<std::uint64_t>(status.st_size);
-    } else if (errno != ENOENT) {
+    } else if (errno == ENOENT) {
+        current_.reset();
+    } else {
         throwErrno(errno, "cannot inspect " + currentPath_);
     }
     if (size >= 1 && size > limit - incomingBytes) {
         rotate();
+        current_.reset(); // now the newest archive
     }
 }
 
@@ -138,36 +145,42 @@ void RotatingFileLogger::rotate() {
 
 void RotatingFileLogger::append(const std::string& line) {
     const auto permissions = static_cast<mode_t>(configuration_.filePermissions());
-    // O_NOFOLLOW and O_NONBLOCK: a link or a FIFO swapped in after the check is refused, never waited on.
-    constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    posix::FileDescriptor file{::open(currentPath_.c_str(), flags | O_CREAT | O_EXCL, permissions)};
-    if (!file.valid()) {
-        if (errno != EEXIST) {
-            throwErrno(errno, "cannot create " + currentPath_);
-        }
-        requireRegularFile(currentPath_); // nothing else is ever opened
-        file = posix::FileDescriptor{::open(currentPath_.c_str(), flags)};
-        if (!file.valid() && errno == EACCES) {
-            // Someone took the write permission away: put the permissions back first.
-            posix::applyAttributes(currentPath_, permissions, group_);
-            file = posix::FileDescriptor{::open(currentPath_.c_str(), flags)};
-        }
+    if (!current_.valid()) {
+        // O_NOFOLLOW and O_NONBLOCK: a link or a FIFO swapped in after the check is refused, never waited on.
+        constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        posix::FileDescriptor file{::open(currentPath_.c_str(), flags | O_CREAT | O_EXCL, permissions)};
         if (!file.valid()) {
-            throwErrno(errno, "cannot open " + currentPath_);
+            if (errno != EEXIST) {
+                throwErrno(errno, "cannot create " + currentPath_);
+            }
+            requireRegularFile(currentPath_); // nothing else is ever opened
+            file = posix::FileDescriptor{::open(currentPath_.c_str(), flags)};
+            if (!file.valid() && errno == EACCES) {
+                // Someone took the write permission away: put the permissions back first.
+                posix::applyAttributes(currentPath_, permissions, group_);
+                file = posix::FileDescriptor{::open(currentPath_.c_str(), flags)};
+            }
+            if (!file.valid()) {
+                throwErrno(errno, "cannot open " + currentPath_);
+            }
         }
-    }
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        throwErrno(EINVAL, currentPath_ + " is not a regular file");
+        struct stat status {};
+        if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            throwErrno(EINVAL, currentPath_ + " is not a regular file");
+        }
+        current_ = std::move(file);
+        currentDevice_ = status.st_dev;
+        currentInode_ = status.st_ino;
     }
     // A new file's creation mode was filtered by the umask; an existing one gets its permissions back on
     // every append, in case someone else changed them. Set on the descriptor: no path, no /proc.
     try {
-        posix::applyAttributes(file.get(), permissions, group_);
+        posix::applyAttributes(current_.get(), permissions, group_);
+        posix::writeAll(current_.get(), line.data(), line.size());
     } catch (const std::system_error& error) {
-        throwErrno(error.code().value(), "cannot set attributes of " + currentPath_);
+        current_.reset(); // the next event opens the file afresh
+        throwErrno(error.code().value(), "cannot append to " + currentPath_);
     }
-    posix::writeAll(file.get(), line.data(), line.size());
 }
 
 } // namespace orvella

@@ -1,7 +1,12 @@
 // The production logger: one JSON line per event appended to one program's log file, rotated into a
 // short chain of numbered archives, refusing symbolic links and anything but regular files.
+//
+// The current file stays open between events, so that an event still reaches it when the process has no
+// descriptor left (a fault of that kind is worth its log line most). Every event first looks at the path:
+// a file moved or removed there meanwhile, or a rotation, makes it open the file at the path afresh.
 #pragma once
 
+#include <Platform/Posix/FileDescriptor.hpp>
 #include <RuntimePrimitives/WallClock.hpp>
 #include <ThermalLogging/API/EventLogging.hpp>
 #include <ThermalLogging/Rotation/RotatingFileLogConfiguration.hpp>
@@ -49,6 +54,10 @@ private:
     std::string currentPath_;
     std::vector<std::string> archivePaths_; // index 0 is archive 1
     std::mutex lock_;
+    // The current file as last opened, and which file that was; under lock_.
+    posix::FileDescriptor current_;
+    dev_t currentDevice_ = 0;
+    ino_t currentInode_ = 0;
 };
 
 } // namespace orvella

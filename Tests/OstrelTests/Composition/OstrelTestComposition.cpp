@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
     }
     OstrelMainOptions options;
     options.consoleUsers = std::make_shared<FakeConsoleUserSource>(ConsoleUser{"nobody", 65534});
-    options.peerRequirement = "identifier \"tech.larkspan.orvella.ostrel-tests\"";
+    options.peerPolicy =
+        AgentHelperPeerPolicy{.codeRequirement = "identifier \"tech.larkspan.orvella.ostrel-tests\"",
+                              .installedAgent = std::nullopt};
     if (noFanHardware) {
         options.adapterBootstrap = [] { return HelperAdapterBinding::unavailable(); };
     }

@@ -1,0 +1,1 @@
+orvella_fuzzer(PeerProcessRecordsFuzzer DEPENDS PlatformCodeIdentity)
