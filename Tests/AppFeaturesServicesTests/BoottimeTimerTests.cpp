@@ -14,16 +14,18 @@ TEST(BoottimeTimerTest, FiresEachWaitOnceInTheOrderTheyComeDue) {
     BoottimeTimer timer;
     std::vector<int> fired;
     QEventLoop loop;
-    timer.schedule(Duration::milliseconds(20), [&] {
-        fired.push_back(20);
+    // Waits far apart, so that a busy machine pausing the test between two calls cannot change which
+    // comes due first.
+    timer.schedule(Duration::milliseconds(400), [&] {
+        fired.push_back(400);
         loop.quit();
     });
     timer.schedule(Duration::zero(), [&] { fired.push_back(0); });
-    timer.schedule(Duration::milliseconds(5), [&] { fired.push_back(5); });
+    timer.schedule(Duration::milliseconds(100), [&] { fired.push_back(100); });
     // A guard only: the loop ends when the last wait fires.
     QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
     loop.exec();
-    EXPECT_EQ(fired, (std::vector<int>{0, 5, 20}));
+    EXPECT_EQ(fired, (std::vector<int>{0, 100, 400}));
 }
 
 TEST(BoottimeTimerTest, AWaitPendingWhenTheTimerGoesNeverFires) {
