@@ -28,7 +28,8 @@ AgentWorkloadCoolingContext workloadCoolingContext(std::span<const ProcessImpact
     const WorkloadCoolingSignal signal = WorkloadCoolingSignalBuilder{}.signal(matches);
     return AgentWorkloadCoolingContext{
         .normalizedFloor = std::max(recurrence, signal.normalizedFloor()),
-        .reasonCodes = recurrence < signal.normalizedFloor() ? signal.reasonCodes() : std::vector<std::string>{},
+        .reasonCodes =
+            recurrence < signal.normalizedFloor() ? signal.reasonCodes() : std::vector<std::string>{},
     };
 }
 
@@ -72,7 +73,8 @@ std::vector<CoolingProfilePreview> coolingPreviews(const PolicySimulator& simula
     return previews;
 }
 
-CoolingProfilePreview customCoolingPreview(const CustomCoolingProfile& profile, const CoolingPreviewInputs& inputs) {
+CoolingProfilePreview customCoolingPreview(const CustomCoolingProfile& profile,
+                                           const CoolingPreviewInputs& inputs) {
     const CustomCurve& curve = profile.curve();
     const std::optional<double> curveDemand =
         inputs.temperature ? curve.validatedDemand(*inputs.temperature) : std::nullopt;
@@ -83,10 +85,9 @@ CoolingProfilePreview customCoolingPreview(const CustomCoolingProfile& profile, 
         inputs.forecastUpper ? curve.validatedDemand(*inputs.forecastUpper) : std::nullopt;
     const double forecastDemand = atForecast.value_or(0);
     const double heatTerm = inputs.heat > 0 ? heatShareOfCustomDemand * std::min(inputs.heat, 1.0) : 0;
-    const double assisted =
-        profile.assistance() == CustomCoolingAssistance::predictionAssisted
-            ? std::max({inputs.workload.normalizedFloor, heatTerm, forecastDemand})
-            : 0;
+    const double assisted = profile.assistance() == CustomCoolingAssistance::predictionAssisted
+                                ? std::max({inputs.workload.normalizedFloor, heatTerm, forecastDemand})
+                                : 0;
 
     std::vector<std::string> reasons{"custom_temperature_curve"};
     if (*curveDemand < assisted) {
@@ -97,7 +98,8 @@ CoolingProfilePreview customCoolingPreview(const CustomCoolingProfile& profile, 
             reasons.emplace_back("custom_heat_debt");
         }
         if (inputs.workload.normalizedFloor == assisted) {
-            reasons.insert(reasons.end(), inputs.workload.reasonCodes.begin(), inputs.workload.reasonCodes.end());
+            reasons.insert(reasons.end(), inputs.workload.reasonCodes.begin(),
+                           inputs.workload.reasonCodes.end());
         }
     }
     return CoolingProfilePreview(CoolingProfile::custom, std::max(*curveDemand, assisted), std::move(reasons),

@@ -55,6 +55,7 @@ std::vector<CoolingProfilePreview> coolingPreviews(const PolicySimulator& simula
 // The curve's demand at the temperature, raised (for a prediction-assisted profile) to the largest of the
 // workload floor, 0.4 of the heat and the curve's demand at the forecast, with a code for each that
 // raised it.
-CoolingProfilePreview customCoolingPreview(const CustomCoolingProfile& profile, const CoolingPreviewInputs& inputs);
+CoolingProfilePreview customCoolingPreview(const CustomCoolingProfile& profile,
+                                           const CoolingPreviewInputs& inputs);
 
 } // namespace orvella

@@ -15,7 +15,8 @@ AgentDefaultsStores AgentDefaultsStores::open(const std::shared_ptr<EventLogging
     const UnreadableDefaultsFileHandler onUnreadable = loggingUnreadableDefaultsFiles(logger);
     // A suite name the platform refuses falls back to the agent's own suite, as each store would.
     const auto suite = [&](std::string_view name) {
-        return FileUserDefaults::openingSuite(std::string(name), ov_xpc_agent_bundle_identifier(), onUnreadable);
+        return FileUserDefaults::openingSuite(std::string(name), ov_xpc_agent_bundle_identifier(),
+                                              onUnreadable);
     };
     return AgentDefaultsStores{
         .preferences = std::make_shared<UserDefaultsCoolingPreferenceStore>(

@@ -86,9 +86,9 @@ AgentRegulatedControlPlan regulatedControlPlan(const AgentControlPlanInputs& inp
     }
     const auto& request = *decision.requested();
     const std::vector<std::string> reasons = mergedReasonCodes(requested.reasonCodes(), request.reasonCodes);
-    const AgentCoolingDecision arbitrated = demandArbiter.decideCustom(
-        request.demand, inputs.temperature, reasons,
-        coolNowActive ? std::optional(NormalizedDemand::maximum) : std::nullopt);
+    const AgentCoolingDecision arbitrated =
+        demandArbiter.decideCustom(request.demand, inputs.temperature, reasons,
+                                   coolNowActive ? std::optional(NormalizedDemand::maximum) : std::nullopt);
     const auto* demand = arbitrated.requested();
     if (!demand) {
         return {AgentControlDirective::appleSystem(), std::nullopt};
@@ -102,7 +102,8 @@ AgentRegulatedControlPlan regulatedControlPlan(const AgentControlPlanInputs& inp
             CoolingProfilePreview(requested.requestedProfile(), request.demand, reasons, false)};
 }
 
-std::vector<std::string> mergedReasonCodes(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+std::vector<std::string> mergedReasonCodes(const std::vector<std::string>& a,
+                                           const std::vector<std::string>& b) {
     std::vector<std::string> merged;
     merged.reserve(std::min(a.size() + b.size(), maximumReasonCodes));
     for (const auto* list : {&a, &b}) {

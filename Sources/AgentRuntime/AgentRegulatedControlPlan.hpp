@@ -28,7 +28,8 @@ struct AgentRegulatedControlPlan {
 
     // With an override, every preview of its profile takes its demand, reason codes and simulation flag,
     // and it is appended when no preview has that profile; without one, the previews as given.
-    std::vector<CoolingProfilePreview> replacingSelectedPreview(std::vector<CoolingProfilePreview> previews) const;
+    std::vector<CoolingProfilePreview>
+    replacingSelectedPreview(std::vector<CoolingProfilePreview> previews) const;
 
     friend bool operator==(const AgentRegulatedControlPlan&, const AgentRegulatedControlPlan&) = default;
 };
@@ -62,6 +63,7 @@ AgentRegulatedControlPlan regulatedControlPlan(const AgentControlPlanInputs& inp
                                                const ControlFrameMaking& makeFrame = makeControlFrame);
 
 // a followed by b, each code once (its first occurrence), at most 16.
-std::vector<std::string> mergedReasonCodes(const std::vector<std::string>& a, const std::vector<std::string>& b);
+std::vector<std::string> mergedReasonCodes(const std::vector<std::string>& a,
+                                           const std::vector<std::string>& b);
 
 } // namespace orvella

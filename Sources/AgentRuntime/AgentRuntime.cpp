@@ -86,8 +86,8 @@ DashboardSnapshot::Fields fieldsOf(const DashboardSnapshot& snapshot) {
 
 std::string typeName(const std::type_info& type) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled{abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                     std::free};
+    std::unique_ptr<char, void (*)(void*)> demangled{
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free};
     return status == 0 && demangled ? std::string{demangled.get()} : std::string{type.name()};
 }
 
@@ -137,14 +137,16 @@ AgentRuntime::AgentRuntime(Passkey, asio::any_io_executor executor, AgentRuntime
       sleeper_(dependencies.sleeper ? std::move(dependencies.sleeper)
                                     : std::make_shared<BoottimeSamplingSleeper>(strand_)),
       wallClock_(std::move(dependencies.wallClock)),
-      impactEngine_(ProcessImpactConfiguration(
-          std::max<std::int64_t>(1, dependencies.processorCount),
-          std::max<std::uint64_t>(1, environment_.hardware.physicalMemoryBytes), sustainedTimeConstantSeconds)),
+      impactEngine_(
+          ProcessImpactConfiguration(std::max<std::int64_t>(1, dependencies.processorCount),
+                                     std::max<std::uint64_t>(1, environment_.hardware.physicalMemoryBytes),
+                                     sustainedTimeConstantSeconds)),
       episodeDetector_(recoveryHoldSeconds, std::move(dependencies.episodeIDs)),
       signatureEngine_(signatureStore_->load()),
       forecaster_(ThermalForecaster::Configuration(ambientBaselineCelsius, forecastTimeConstantSeconds,
                                                    fullLoadRiseCelsius)),
-      adaptiveForecaster_(AdaptiveThermalForecaster::Configuration::agentDefaults(), adaptiveModelStore_->load()),
+      adaptiveForecaster_(AdaptiveThermalForecaster::Configuration::agentDefaults(),
+                          adaptiveModelStore_->load()),
       heatDebt_(heatDebtTargetCelsius, heatDebtDecayTimeConstantSeconds, heatDebtMaximum),
       comfortController_(CoolingComfortConfiguration::agentDefaults()),
       customProfiles_(loadedCustomProfiles(*preferenceStore_)),
@@ -166,7 +168,8 @@ asio::awaitable<void> AgentRuntime::startForLifecycle() {
     return asio::co_spawn(strand_, startOnStrand(shared_from_this()), asio::use_awaitable);
 }
 asio::awaitable<void> AgentRuntime::powerEventMonitoringStarted() {
-    return asio::co_spawn(strand_, powerEventMonitoringStartedOnStrand(shared_from_this()), asio::use_awaitable);
+    return asio::co_spawn(strand_, powerEventMonitoringStartedOnStrand(shared_from_this()),
+                          asio::use_awaitable);
 }
 asio::awaitable<void> AgentRuntime::powerEventMonitoringUnavailable() {
     return asio::co_spawn(strand_, powerEventMonitoringUnavailableOnStrand(shared_from_this()),
@@ -379,14 +382,14 @@ CoolingControlInputs AgentRuntime::controlInputs(const CapabilitySnapshot& capab
     };
 }
 
-asio::awaitable<CoolingControlState> AgentRuntime::evaluateControl(CapabilitySnapshot capability,
-                                                                   std::vector<CoolingProfilePreview> previews,
-                                                                   std::optional<double> temperature,
-                                                                   ProductThermalState thermalState) {
+asio::awaitable<CoolingControlState>
+AgentRuntime::evaluateControl(CapabilitySnapshot capability, std::vector<CoolingProfilePreview> previews,
+                              std::optional<double> temperature, ProductThermalState thermalState) {
     const AgentControlProjection projection = co_await controlLifecycle_->currentProjection();
     const CoolingControlState requested =
         coolingCoordinator_.evaluate(revision_, controlInputs(capability, previews, projection));
-    const AgentRegulatedControlPlan plan = regulatedControlPlan(capability, requested, temperature, thermalState);
+    const AgentRegulatedControlPlan plan =
+        regulatedControlPlan(capability, requested, temperature, thermalState);
     const AgentControlProjection reconciled = co_await controlLifecycle_->reconcile(plan.directive);
     // The replaced previews serve this evaluation only; the snapshot keeps the simulated ones.
     co_return coolingCoordinator_.evaluate(
@@ -417,7 +420,8 @@ double AgentRuntime::deterministicDemand(CoolingProfile profile, std::optional<d
         const CustomCoolingProfile* selected = selectedCustomProfile();
         return selected ? selected->curve().validatedDemand(*temperature).value_or(0) : 0;
     }
-    return policySimulator_.recommend(coolingMode(profile), temperature, 0, std::nullopt, 0).normalizedDemand();
+    return policySimulator_.recommend(coolingMode(profile), temperature, 0, std::nullopt, 0)
+        .normalizedDemand();
 }
 
 void AgentRuntime::refreshControlState(const AgentControlProjection& projection) {
@@ -443,14 +447,16 @@ void AgentRuntime::cancelSampling() {
 }
 
 double AgentRuntime::updateHeatDebt(std::optional<double> temperature, MonotonicInstant timestamp) {
-    const double elapsed = history_.empty() ? 0 : timestamp.durationSince(history_.back().timestamp).inSeconds();
+    const double elapsed =
+        history_.empty() ? 0 : timestamp.durationSince(history_.back().timestamp).inSeconds();
     return heatDebt_.update(temperature, elapsed) / heatDebt_.maximum();
 }
 
 void AgentRuntime::trimNotifications() {
     if (notificationEvents_.size() > maximumNotificationEvents) {
         notificationEvents_.erase(notificationEvents_.begin(),
-                                  notificationEvents_.end() - static_cast<std::ptrdiff_t>(maximumNotificationEvents));
+                                  notificationEvents_.end() -
+                                      static_cast<std::ptrdiff_t>(maximumNotificationEvents));
     }
 }
 
@@ -460,7 +466,8 @@ void AgentRuntime::saveAdaptiveModelIfDue(std::int64_t observationsBefore) {
         logger_->record(ThermalLogLevel::warning, "agent.adaptive_model_covariance_reset");
     }
     // Only on the pass that reached the count: a pass that updates nothing leaves the count where it was.
-    if (adaptiveForecaster_.status().observationCount > observationsBefore && adaptiveForecaster_.isModelSaveDue()) {
+    if (adaptiveForecaster_.status().observationCount > observationsBefore &&
+        adaptiveForecaster_.isModelSaveDue()) {
         adaptiveModelStore_->save(adaptiveForecaster_.snapshot());
     }
 }

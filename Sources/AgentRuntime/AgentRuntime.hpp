@@ -101,7 +101,8 @@ public:
 
     // Builds the engines with the agent's settings and loads the stored workload memory, adaptive model
     // and cooling preference. Nothing runs until start().
-    static std::shared_ptr<AgentRuntime> make(asio::any_io_executor executor, AgentRuntimeDependencies dependencies);
+    static std::shared_ptr<AgentRuntime> make(asio::any_io_executor executor,
+                                              AgentRuntimeDependencies dependencies);
     AgentRuntime(Passkey, asio::any_io_executor executor, AgentRuntimeDependencies dependencies);
     // Ends the sampling task.
     ~AgentRuntime();

@@ -18,8 +18,7 @@ namespace orvella {
 //
 // Pass a named lambda, moved: g++ 12 destroys a lambda (or any other temporary object that is not the
 // called function's own parameter) made inside a co_await expression twice.
-template <typename Work>
-auto runBlocking(const asio::any_io_executor& executor, Work work) {
+template <typename Work> auto runBlocking(const asio::any_io_executor& executor, Work work) {
     using Result = std::invoke_result_t<Work&>;
     if constexpr (std::is_void_v<Result>) {
         return asio::co_spawn(

@@ -33,7 +33,8 @@ CoolingCapability decideCoolingCapability(const AgentRuntimeEnvironment& environ
                 const auto& cell = environment.activeControlSupport;
                 const bool countFits = active.count >= std::numeric_limits<int>::min() &&
                                        active.count <= std::numeric_limits<int>::max();
-                if (cell && countFits && cell->matches(environment.hardware, static_cast<int>(active.count))) {
+                if (cell && countFits &&
+                    cell->matches(environment.hardware, static_cast<int>(active.count))) {
                     return CoolingCapability::controllable(cell->cellID());
                 }
                 return CoolingCapability::monitoringOnly(Reason::fanControlNotCertifiedInBuild);
@@ -44,20 +45,21 @@ CoolingCapability decideCoolingCapability(const AgentRuntimeEnvironment& environ
 
 HelperProvisioningStatus helperStatusForEvaluation(const CoolingCapability& capability,
                                                    HelperProvisioningStatus projectedStatus) {
-    return std::visit(Overloaded{
-                          [](const CoolingCapability::MonitoringOnly& monitoringOnly) {
-                              return monitoringOnly.reason ==
-                                             CoolingCapability::MonitoringOnlyReason::fanControlNotCertifiedInBuild
-                                         ? HelperProvisioningStatus::notAvailableInBuild
-                                         : HelperProvisioningStatus::notApplicable;
-                          },
-                          [](const CoolingCapability::FanlessConfirmed&) {
-                              return HelperProvisioningStatus::notApplicable;
-                          },
-                          [](const CoolingCapability::Degraded&) { return HelperProvisioningStatus::notApplicable; },
-                          [&](const CoolingCapability::Controllable&) { return projectedStatus; },
-                      },
-                      capability.value);
+    return std::visit(
+        Overloaded{
+            [](const CoolingCapability::MonitoringOnly& monitoringOnly) {
+                return monitoringOnly.reason ==
+                               CoolingCapability::MonitoringOnlyReason::fanControlNotCertifiedInBuild
+                           ? HelperProvisioningStatus::notAvailableInBuild
+                           : HelperProvisioningStatus::notApplicable;
+            },
+            [](const CoolingCapability::FanlessConfirmed&) {
+                return HelperProvisioningStatus::notApplicable;
+            },
+            [](const CoolingCapability::Degraded&) { return HelperProvisioningStatus::notApplicable; },
+            [&](const CoolingCapability::Controllable&) { return projectedStatus; },
+        },
+        capability.value);
 }
 
 } // namespace orvella

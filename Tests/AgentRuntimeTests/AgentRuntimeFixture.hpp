@@ -57,7 +57,8 @@ inline Measurement<double> measured(std::optional<double> value, MeasurementSour
     return value ? Measurement<double>::good(*value, source) : Measurement<double>::unavailable(source);
 }
 
-inline SystemMetricsSample sampleOf(const ScriptedMachine& machine, MonotonicInstant timestamp, Date wallTime) {
+inline SystemMetricsSample sampleOf(const ScriptedMachine& machine, MonotonicInstant timestamp,
+                                    Date wallTime) {
     HostSample host{
         .timestamp = timestamp,
         .wallTime = wallTime,
@@ -70,10 +71,10 @@ inline SystemMetricsSample sampleOf(const ScriptedMachine& machine, MonotonicIns
         .fans = {},
     };
     for (std::size_t i = 0; i < machine.temperatures.size(); ++i) {
-        host.temperatures.push_back(TemperatureReading{.id = "Tp0" + std::to_string(i),
-                                                       .label = "Performance core " + std::to_string(i + 1),
-                                                       .celsius = measured(machine.temperatures[i],
-                                                                           MeasurementSource::appleSMC)});
+        host.temperatures.push_back(
+            TemperatureReading{.id = "Tp0" + std::to_string(i),
+                               .label = "Performance core " + std::to_string(i + 1),
+                               .celsius = measured(machine.temperatures[i], MeasurementSource::appleSMC)});
     }
     for (std::size_t i = 0; i < machine.fanRPM.size(); ++i) {
         host.fans.push_back(FanReading{.id = static_cast<std::int64_t>(i),
@@ -81,9 +82,8 @@ inline SystemMetricsSample sampleOf(const ScriptedMachine& machine, MonotonicIns
                                        .minimumRPM = measured(1350, MeasurementSource::appleSMC),
                                        .maximumRPM = measured(5777, MeasurementSource::appleSMC)});
     }
-    return SystemMetricsSample{.host = std::move(host),
-                               .processes = machine.processes,
-                               .fanTopology = machine.fanTopology};
+    return SystemMetricsSample{
+        .host = std::move(host), .processes = machine.processes, .fanTopology = machine.fanTopology};
 }
 
 class AgentRuntimeFixture : public ::testing::Test {
@@ -91,9 +91,8 @@ protected:
     AgentRuntimeFixture() {
         environment_.set("ORVELLA_CONFIG_HOME", (folder_.path() / "config").string());
         environment_.set("ORVELLA_DATA_HOME", (folder_.path() / "data").string());
-        metrics_ = std::make_shared<testing::ScriptedSystemMetrics>([this](std::size_t) {
-            return sampleOf(machine_, clock_->now(), Date::from(wallClock_->now()));
-        });
+        metrics_ = std::make_shared<testing::ScriptedSystemMetrics>(
+            [this](std::size_t) { return sampleOf(machine_, clock_->now(), Date::from(wallClock_->now())); });
     }
     ~AgentRuntimeFixture() override {
         // A sampling task ends once its runtime is gone and its sleep is over.
@@ -118,20 +117,20 @@ protected:
                                            std::make_shared<SequentialRequestIDs>(), configuration);
         lifecycle_ = AgentControlLifecycleCoordinator::make(driver_.io.get_executor(), loop, status_);
         AgentRuntimeDependencies dependencies{
-                .metrics = metrics_,
-                .environment = machineEnvironment_,
-                .clock = clock_,
-                .store = store_,
-                .preferenceStore = defaults_.preferences,
-                .controlLifecycle = lifecycle_,
-                .signatureStore = defaults_.workloadSignatures,
-                .adaptiveModelStore = adaptiveModelStore_ ? adaptiveModelStore_ : defaults_.adaptiveModel,
-                .logger = log_,
-                .blockingExecutor = driver_.io.get_executor(),
-                .sleeper = sleeper_,
-                .wallClock = wallClock_,
-                .processorCount = 8,
-                .episodeIDs = &UUID::random,
+            .metrics = metrics_,
+            .environment = machineEnvironment_,
+            .clock = clock_,
+            .store = store_,
+            .preferenceStore = defaults_.preferences,
+            .controlLifecycle = lifecycle_,
+            .signatureStore = defaults_.workloadSignatures,
+            .adaptiveModelStore = adaptiveModelStore_ ? adaptiveModelStore_ : defaults_.adaptiveModel,
+            .logger = log_,
+            .blockingExecutor = driver_.io.get_executor(),
+            .sleeper = sleeper_,
+            .wallClock = wallClock_,
+            .processorCount = 8,
+            .episodeIDs = &UUID::random,
         };
         if (adjust) {
             adjust(dependencies);
@@ -167,13 +166,15 @@ protected:
     TemporaryFolder folder_;
     ScopedEnvironment environment_;
     ActorDriver driver_;
-    std::shared_ptr<ManualMonotonicClock> clock_ = std::make_shared<ManualMonotonicClock>(1000 * nanosecondsPerSecond);
-    std::shared_ptr<ManualWallClock> wallClock_ = std::make_shared<ManualWallClock>(
-        WallClockTime{} + std::chrono::seconds(1'750'000'000));
+    std::shared_ptr<ManualMonotonicClock> clock_ =
+        std::make_shared<ManualMonotonicClock>(1000 * nanosecondsPerSecond);
+    std::shared_ptr<ManualWallClock> wallClock_ =
+        std::make_shared<ManualWallClock>(WallClockTime{} + std::chrono::seconds(1'750'000'000));
     std::shared_ptr<testing::RecordingEventLog> log_ = std::make_shared<testing::RecordingEventLog>();
     ScriptedMachine machine_;
     std::shared_ptr<testing::ScriptedSystemMetrics> metrics_;
-    std::shared_ptr<testing::ManualSamplingSleeper> sleeper_ = std::make_shared<testing::ManualSamplingSleeper>();
+    std::shared_ptr<testing::ManualSamplingSleeper> sleeper_ =
+        std::make_shared<testing::ManualSamplingSleeper>();
     std::shared_ptr<ScriptedHelperControlClient> helper_ = std::make_shared<ScriptedHelperControlClient>();
     std::shared_ptr<ScriptedStatusProvider> status_ =
         std::make_shared<ScriptedStatusProvider>(HelperProvisioningStatus::authenticated);

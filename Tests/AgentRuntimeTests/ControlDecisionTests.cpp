@@ -25,16 +25,19 @@ TEST(CoolingCapabilityDecisionTest, TheFirstRuleThatAppliesDecides) {
         CoolingCapability expected;
     } cases[] = {
         {"a virtual machine, whatever the fans", with([](auto& e) { e.virtualized = true; }), true,
-         FanTopologyObservation::fanlessConfirmed(), CoolingCapability::monitoringOnly(Reason::virtualMachine)},
+         FanTopologyObservation::fanlessConfirmed(),
+         CoolingCapability::monitoringOnly(Reason::virtualMachine)},
         {"a preview system", with([](auto& e) { e.operatingSystem.isPreview = true; }), true, twoFans,
          CoolingCapability::monitoringOnly(Reason::previewOS)},
-        {"no fans, even on the certified model", with(unchanged), true, FanTopologyObservation::fanlessConfirmed(),
+        {"no fans, even on the certified model", with(unchanged), true,
+         FanTopologyObservation::fanlessConfirmed(),
          CoolingCapability::fanlessConfirmed("observed-fnum-zero:Mac16,5")},
         {"a fan count that is not clear", with(unchanged), true, FanTopologyObservation::ambiguous(),
          CoolingCapability::monitoringOnly(Reason::ambiguousFanTopology)},
         {"no sleep and wake notifications", with(unchanged), false, twoFans,
          CoolingCapability::degraded("Sleep/wake monitoring is unavailable; fan control is disabled.")},
-        {"no notifications comes before the fan count", with(unchanged), false, FanTopologyObservation::active(1),
+        {"no notifications comes before the fan count", with(unchanged), false,
+         FanTopologyObservation::active(1),
          CoolingCapability::degraded("Sleep/wake monitoring is unavailable; fan control is disabled.")},
         {"one fan on the certified model", with(unchanged), true, FanTopologyObservation::active(1),
          CoolingCapability::monitoringOnly(Reason::fanControlNotCertifiedInBuild)},
@@ -46,14 +49,16 @@ TEST(CoolingCapabilityDecisionTest, TheFirstRuleThatAppliesDecides) {
          CoolingCapability::controllable("apple-silicon-fan-v1:Mac16,5")},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(decideCoolingCapability(row.environment, row.powerEvents, row.fans), row.expected) << row.name;
+        EXPECT_EQ(decideCoolingCapability(row.environment, row.powerEvents, row.fans), row.expected)
+            << row.name;
     }
 
     // The helper's own status counts only on a controllable machine.
     const auto authenticated = HelperProvisioningStatus::authenticated;
-    EXPECT_EQ(helperStatusForEvaluation(CoolingCapability::controllable("cell"), authenticated), authenticated);
-    EXPECT_EQ(helperStatusForEvaluation(CoolingCapability::monitoringOnly(Reason::fanControlNotCertifiedInBuild),
-                                        authenticated),
+    EXPECT_EQ(helperStatusForEvaluation(CoolingCapability::controllable("cell"), authenticated),
+              authenticated);
+    EXPECT_EQ(helperStatusForEvaluation(
+                  CoolingCapability::monitoringOnly(Reason::fanControlNotCertifiedInBuild), authenticated),
               HelperProvisioningStatus::notAvailableInBuild);
     for (const auto& other : {CoolingCapability::monitoringOnly(Reason::previewOS),
                               CoolingCapability::fanlessConfirmed("x"), CoolingCapability::degraded("y")}) {
@@ -70,7 +75,8 @@ CapabilitySnapshot controllable() {
                               .agentConnected = true};
 }
 
-CoolingControlState requestedState(CoolingProfile profile, std::optional<double> demand, bool coolNow = false) {
+CoolingControlState requestedState(CoolingProfile profile, std::optional<double> demand,
+                                   bool coolNow = false) {
     return CoolingControlState(CoolingControlState::Fields{
         .preferenceRevision = 7,
         .requestedProfile = profile,
@@ -79,7 +85,8 @@ CoolingControlState requestedState(CoolingProfile profile, std::optional<double>
         .helperStatus = HelperProvisioningStatus::authenticated,
         .evaluatedDemand = demand,
         .reasonCodes = {"temperature_profile"},
-        .coolNow = coolNow ? std::optional(CoolNowStatus(CoolNowDuration::fiveMinutes, 300, profile)) : std::nullopt,
+        .coolNow =
+            coolNow ? std::optional(CoolNowStatus(CoolNowDuration::fiveMinutes, 300, profile)) : std::nullopt,
     });
 }
 
@@ -116,24 +123,26 @@ TEST(AgentControlPlanTest, EachRuleGivesItsDirectiveAndOverride) {
              capability.cooling = CoolingCapability::monitoringOnly(Reason::previewOS);
              return capability;
          }(),
-         requestedState(CoolingProfile::balanced, 0.8), 85.0, ProductThermalState::nominal, 0.65, engaged, false,
-         AgentControlDirective::ineligible(), std::nullopt, 0, 0},
+         requestedState(CoolingProfile::balanced, 0.8), 85.0, ProductThermalState::nominal, 0.65, engaged,
+         false, AgentControlDirective::ineligible(), std::nullopt, 0, 0},
         {"macOS control requested", controllable(), requestedState(CoolingProfile::appleSystem, 0), 85.0,
-         ProductThermalState::nominal, 0, engaged, false, AgentControlDirective::appleSystem(), std::nullopt, 0, 0},
-        {"critical pressure hands the fans back first", controllable(),
-         requestedState(CoolingProfile::balanced, 0.8), 85.0, ProductThermalState::critical, 0.65, engaged, false,
-         AgentControlDirective::appleSystem(), handedBack(CoolingProfile::balanced, "os_thermal_pressure_restore"),
+         ProductThermalState::nominal, 0, engaged, false, AgentControlDirective::appleSystem(), std::nullopt,
          0, 0},
-        {"serious pressure wins over Cool Now", controllable(), requestedState(CoolingProfile::calm, 1, true), 85.0,
-         ProductThermalState::serious, 0.4, idle, false, AgentControlDirective::appleSystem(),
+        {"critical pressure hands the fans back first", controllable(),
+         requestedState(CoolingProfile::balanced, 0.8), 85.0, ProductThermalState::critical, 0.65, engaged,
+         false, AgentControlDirective::appleSystem(),
+         handedBack(CoolingProfile::balanced, "os_thermal_pressure_restore"), 0, 0},
+        {"serious pressure wins over Cool Now", controllable(), requestedState(CoolingProfile::calm, 1, true),
+         85.0, ProductThermalState::serious, 0.4, idle, false, AgentControlDirective::appleSystem(),
          handedBack(CoolingProfile::calm, "os_thermal_pressure_restore"), 0, 0},
         {"Cool Now on macOS control still cools, at the floor", controllable(),
-         requestedState(CoolingProfile::appleSystem, 0, true), 60.0, ProductThermalState::fair, 0, idle, false,
-         std::nullopt, std::nullopt, 10000, 1},
-        {"a demand the comfort controller takes up", controllable(), requestedState(CoolingProfile::balanced, 0.45),
-         81.0, ProductThermalState::nominal, 0.45, idle, false, std::nullopt, std::nullopt, 4500, 0.45},
-        {"below the engagement threshold", controllable(), requestedState(CoolingProfile::balanced, 0.05), 70.0,
-         ProductThermalState::nominal, 0, idle, false, AgentControlDirective::appleSystem(),
+         requestedState(CoolingProfile::appleSystem, 0, true), 60.0, ProductThermalState::fair, 0, idle,
+         false, std::nullopt, std::nullopt, 10000, 1},
+        {"a demand the comfort controller takes up", controllable(),
+         requestedState(CoolingProfile::balanced, 0.45), 81.0, ProductThermalState::nominal, 0.45, idle,
+         false, std::nullopt, std::nullopt, 4500, 0.45},
+        {"below the engagement threshold", controllable(), requestedState(CoolingProfile::balanced, 0.05),
+         70.0, ProductThermalState::nominal, 0, idle, false, AgentControlDirective::appleSystem(),
          handedBack(CoolingProfile::balanced, "comfort_below_engagement_threshold"), 0, 0},
         {"released after the dwell", controllable(), requestedState(CoolingProfile::balanced, 0.01), 70.0,
          ProductThermalState::nominal, 0, engaged, false, AgentControlDirective::appleSystem(),
@@ -141,10 +150,12 @@ TEST(AgentControlPlanTest, EachRuleGivesItsDirectiveAndOverride) {
         {"no temperature", controllable(), requestedState(CoolingProfile::balanced, 0.8), std::nullopt,
          ProductThermalState::nominal, 0, engaged, false, AgentControlDirective::appleSystem(),
          handedBack(CoolingProfile::balanced, "required_temperature_unavailable"), 0, 0},
-        {"the arbiter finds nothing to add", controllable(), requestedState(CoolingProfile::balanced, 0), 72.5,
-         ProductThermalState::nominal, 0.025, idle, false, AgentControlDirective::appleSystem(), std::nullopt, 0, 0},
-        {"a frame whose digest is refused", controllable(), requestedState(CoolingProfile::balanced, 0.45), 81.0,
-         ProductThermalState::nominal, 0.45, idle, true, AgentControlDirective::appleSystem(), std::nullopt, 0, 0},
+        {"the arbiter finds nothing to add", controllable(), requestedState(CoolingProfile::balanced, 0),
+         72.5, ProductThermalState::nominal, 0.025, idle, false, AgentControlDirective::appleSystem(),
+         std::nullopt, 0, 0},
+        {"a frame whose digest is refused", controllable(), requestedState(CoolingProfile::balanced, 0.45),
+         81.0, ProductThermalState::nominal, 0.45, idle, true, AgentControlDirective::appleSystem(),
+         std::nullopt, 0, 0},
     };
     for (const auto& row : cases) {
         CoolingComfortController comfort(CoolingComfortConfiguration::agentDefaults());
@@ -153,14 +164,14 @@ TEST(AgentControlPlanTest, EachRuleGivesItsDirectiveAndOverride) {
                                                  const std::vector<std::string>& codes) {
             return row.frameRefused ? refused : makeControlFrame(revision, demand, codes);
         };
-        const AgentRegulatedControlPlan plan = regulatedControlPlan(
-            AgentControlPlanInputs{.capability = row.capability,
-                                   .requestedState = row.requested,
-                                   .temperature = row.temperature,
-                                   .thermalState = row.pressure,
-                                   .deterministicDemand = row.deterministic,
-                                   .now = now},
-            comfort, CoolingDemandArbiter{}, makeFrame);
+        const AgentRegulatedControlPlan plan =
+            regulatedControlPlan(AgentControlPlanInputs{.capability = row.capability,
+                                                        .requestedState = row.requested,
+                                                        .temperature = row.temperature,
+                                                        .thermalState = row.pressure,
+                                                        .deterministicDemand = row.deterministic,
+                                                        .now = now},
+                                 comfort, CoolingDemandArbiter{}, makeFrame);
         if (row.directive) {
             EXPECT_EQ(plan.directive, *row.directive) << row.name;
             EXPECT_EQ(plan.previewOverride, row.override) << row.name;
@@ -184,8 +195,8 @@ TEST(AgentControlPlanTest, ThePlansThatBypassTheComfortControllerResetIt) {
         CoolingComfortController comfort(CoolingComfortConfiguration::agentDefaults());
         comfort.evaluate(0.5, 0, false, true, MonotonicInstant(0));
         ASSERT_TRUE(comfort.isEngaged());
-        regulatedControlPlan({controllable(), requestedState(CoolingProfile::balanced, 0.5), 85.0, pressure, 0.65,
-                              MonotonicInstant(1)},
+        regulatedControlPlan({controllable(), requestedState(CoolingProfile::balanced, 0.5), 85.0, pressure,
+                              0.65, MonotonicInstant(1)},
                              comfort, CoolingDemandArbiter{});
         EXPECT_FALSE(comfort.isEngaged());
         EXPECT_FALSE(comfort.lastEvaluatedAt());
@@ -218,7 +229,8 @@ TEST(AgentControlPlanTest, MergedCodesAndTheOverriddenPreview) {
 }
 
 TEST(AgentControlPlanTest, OnlyACoolNowStartNotYetInControlIsReconciledAgain) {
-    const auto state = [](CoolingControlPhase phase, bool coolNow, std::optional<CoolingControlFailureCode> failure) {
+    const auto state = [](CoolingControlPhase phase, bool coolNow,
+                          std::optional<CoolingControlFailureCode> failure) {
         return CoolingControlState(CoolingControlState::Fields{
             .preferenceRevision = 1,
             .requestedProfile = CoolingProfile::balanced,
@@ -226,7 +238,7 @@ TEST(AgentControlPlanTest, OnlyACoolNowStartNotYetInControlIsReconciledAgain) {
             .phase = phase,
             .helperStatus = HelperProvisioningStatus::authenticated,
             .coolNow = coolNow ? std::optional(CoolNowStatus(CoolNowDuration::tenMinutes, 600,
-                                                              CoolingProfile::balanced))
+                                                             CoolingProfile::balanced))
                                : std::nullopt,
             .lastControlFailure = failure,
         });
@@ -237,13 +249,15 @@ TEST(AgentControlPlanTest, OnlyACoolNowStartNotYetInControlIsReconciledAgain) {
     EXPECT_TRUE(AgentRuntime::shouldRetryAcceptedIntent(
         coolNow, state(CoolingControlPhase::awaitingHelperAuthentication, true, std::nullopt), 1));
     EXPECT_FALSE(AgentRuntime::shouldRetryAcceptedIntent(coolNow, waiting, 2));
-    EXPECT_FALSE(
-        AgentRuntime::shouldRetryAcceptedIntent(coolNow, state(CoolingControlPhase::active, true, std::nullopt), 0));
+    EXPECT_FALSE(AgentRuntime::shouldRetryAcceptedIntent(
+        coolNow, state(CoolingControlPhase::active, true, std::nullopt), 0));
     EXPECT_FALSE(AgentRuntime::shouldRetryAcceptedIntent(
         coolNow, state(CoolingControlPhase::ownershipUnknown, false, std::nullopt), 0));
     EXPECT_FALSE(AgentRuntime::shouldRetryAcceptedIntent(
-        coolNow, state(CoolingControlPhase::ownershipUnknown, true, CoolingControlFailureCode::ioFailure), 0));
-    EXPECT_FALSE(AgentRuntime::shouldRetryAcceptedIntent(CoolingIntent{CoolingIntent::StopCoolNow{}}, waiting, 0));
+        coolNow, state(CoolingControlPhase::ownershipUnknown, true, CoolingControlFailureCode::ioFailure),
+        0));
+    EXPECT_FALSE(
+        AgentRuntime::shouldRetryAcceptedIntent(CoolingIntent{CoolingIntent::StopCoolNow{}}, waiting, 0));
 }
 
 class PublishedControlStateTest : public AgentRuntimeFixture {
@@ -261,13 +275,15 @@ TEST_F(PublishedControlStateTest, PowerEventsDecideBetweenDegradedAndControllabl
     makeCoolingRuntime();
     EXPECT_EQ(log_->count("agent.power_events_available"), 1u);
     pass();
-    EXPECT_EQ(latest()->capability().cooling, CoolingCapability::controllable("apple-silicon-fan-v1:Mac16,5"));
+    EXPECT_EQ(latest()->capability().cooling,
+              CoolingCapability::controllable("apple-silicon-fan-v1:Mac16,5"));
     EXPECT_EQ(latest()->controlState()->phase(), CoolingControlPhase::active);
     EXPECT_EQ(helper_->takeCalls(), (std::vector<std::string>{"acquire", "update s1#1"}));
 
     driver_.run(runtime_->powerEventMonitoringUnavailable());
     EXPECT_EQ(log_->named("agent.power_events_unavailable").at(0).level, ThermalLogLevel::error);
-    EXPECT_EQ(helper_->takeCalls(), (std::vector<std::string>{"restore s1"})) << "given back as before a sleep";
+    EXPECT_EQ(helper_->takeCalls(), (std::vector<std::string>{"restore s1"}))
+        << "given back as before a sleep";
     pass();
     EXPECT_EQ(latest()->capability().cooling,
               CoolingCapability::degraded("Sleep/wake monitoring is unavailable; fan control is disabled."));

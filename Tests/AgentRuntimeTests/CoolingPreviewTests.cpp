@@ -23,22 +23,46 @@ TEST(CoolingPreviewTest, TheCustomCurveAndWhatRaisesIt) {
         double demand;
         std::vector<std::string> codes;
     } cases[] = {
-        {"curve only ignores every other input", CustomCoolingAssistance::curveOnly,
-         {60.0, 0.9, 90.0, AgentWorkloadCoolingContext{0.5, {"confirmed_workload_signature"}}}, 0.3,
+        {"curve only ignores every other input",
+         CustomCoolingAssistance::curveOnly,
+         {60.0, 0.9, 90.0, AgentWorkloadCoolingContext{0.5, {"confirmed_workload_signature"}}},
+         0.3,
          {"custom_temperature_curve"}},
-        {"heat 0.5 asks 0.2", assisted, {50.0, 0.5, std::nullopt, noWorkload}, 0.2,
+        {"heat 0.5 asks 0.2",
+         assisted,
+         {50.0, 0.5, std::nullopt, noWorkload},
+         0.2,
          {"custom_temperature_curve", "custom_heat_debt"}},
-        {"heat counts at most 1", assisted, {50.0, 3.0, std::nullopt, noWorkload}, 0.4,
+        {"heat counts at most 1",
+         assisted,
+         {50.0, 3.0, std::nullopt, noWorkload},
+         0.4,
          {"custom_temperature_curve", "custom_heat_debt"}},
-        {"the curve at the forecast", assisted, {60.0, 0, 90.0, noWorkload}, 0.9,
+        {"the curve at the forecast",
+         assisted,
+         {60.0, 0, 90.0, noWorkload},
+         0.9,
          {"custom_temperature_curve", "custom_forecast_curve"}},
-        {"the workload floor with its codes", assisted, {50.0, 0, std::nullopt, workload}, 0.2,
+        {"the workload floor with its codes",
+         assisted,
+         {50.0, 0, std::nullopt, workload},
+         0.2,
          {"custom_temperature_curve", "confirmed_workload_signature"}},
-        {"equal terms each name themselves", assisted, {50.0, 0.5, std::nullopt, workload}, 0.2,
+        {"equal terms each name themselves",
+         assisted,
+         {50.0, 0.5, std::nullopt, workload},
+         0.2,
          {"custom_temperature_curve", "custom_heat_debt", "confirmed_workload_signature"}},
-        {"a curve above them needs no other code", assisted, {90.0, 0.5, 95.0, workload}, 0.9,
+        {"a curve above them needs no other code",
+         assisted,
+         {90.0, 0.5, 95.0, workload},
+         0.9,
          {"custom_temperature_curve"}},
-        {"no temperature", assisted, {std::nullopt, 0.5, 90.0, workload}, 0, {"required_temperature_unavailable"}},
+        {"no temperature",
+         assisted,
+         {std::nullopt, 0.5, 90.0, workload},
+         0,
+         {"required_temperature_unavailable"}},
     };
     for (const auto& row : cases) {
         const CoolingProfilePreview preview = customCoolingPreview(profile(row.assistance), row.inputs);
@@ -81,8 +105,9 @@ TEST(CoolingPreviewTest, FiveBuiltInPreviewsInOrderCarryTheWorkloadCodes) {
     const CoolingPreviewInputs inputs{82.0, 0.5, 90.0, {0.2, {"confirmed_workload_signature"}}};
     const auto previews = coolingPreviews(PolicySimulator{}, inputs, nullptr);
     ASSERT_EQ(previews.size(), 5u);
-    const CoolingProfile order[] = {CoolingProfile::appleSystem, CoolingProfile::systemMaximum, CoolingProfile::calm,
-                                    CoolingProfile::balanced, CoolingProfile::aggressive};
+    const CoolingProfile order[] = {CoolingProfile::appleSystem, CoolingProfile::systemMaximum,
+                                    CoolingProfile::calm, CoolingProfile::balanced,
+                                    CoolingProfile::aggressive};
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(previews[i].profile(), order[i]);
         EXPECT_TRUE(previews[i].simulationOnly());
@@ -91,12 +116,14 @@ TEST(CoolingPreviewTest, FiveBuiltInPreviewsInOrderCarryTheWorkloadCodes) {
     // The simulator's own figure for balanced at 82 °C, debt 0.5 and a 90 °C forecast.
     EXPECT_EQ(previews[3].normalizedDemand(), 0.5);
     const auto custom = profile(CustomCoolingAssistance::curveOnly);
-    EXPECT_EQ(coolingPreviews(PolicySimulator{}, inputs, &custom).back(), customCoolingPreview(custom, inputs));
+    EXPECT_EQ(coolingPreviews(PolicySimulator{}, inputs, &custom).back(),
+              customCoolingPreview(custom, inputs));
 
     HostSample host{.timestamp = MonotonicInstant(0),
                     .wallTime = Date(),
                     .cpuUsage = Measurement<double>::unavailable(MeasurementSource::hostStatistics),
-                    .memoryUsedBytes = Measurement<std::uint64_t>::unavailable(MeasurementSource::hostStatistics),
+                    .memoryUsedBytes =
+                        Measurement<std::uint64_t>::unavailable(MeasurementSource::hostStatistics),
                     .memoryTotalBytes = 0,
                     .loadAverage1Minute = Measurement<double>::unavailable(MeasurementSource::hostStatistics),
                     .thermalState = ProductThermalState::nominal,
@@ -104,8 +131,9 @@ TEST(CoolingPreviewTest, FiveBuiltInPreviewsInOrderCarryTheWorkloadCodes) {
                     .fans = {}};
     host.temperatures = {
         TemperatureReading{"a", "a", Measurement<double>::good(70, MeasurementSource::appleSMC)},
-        TemperatureReading{"b", "b", Measurement<double>(140, MeasurementQuality::stale, MeasurementSource::appleSMC,
-                                                         std::nullopt)},
+        TemperatureReading{
+            "b", "b",
+            Measurement<double>(140, MeasurementQuality::stale, MeasurementSource::appleSMC, std::nullopt)},
         TemperatureReading{"c", "c", Measurement<double>::unavailable(MeasurementSource::appleSMC)}};
     EXPECT_EQ(maximumTemperature(host), 140.0) << "any finite reading, whatever its quality";
     host.temperatures.clear();

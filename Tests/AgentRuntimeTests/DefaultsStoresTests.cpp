@@ -22,7 +22,8 @@ TEST_F(DefaultsStoresTest, EverySuiteReportsAnUnreadableFileToTheLog) {
     // What cannot be read reads as nothing stored.
     EXPECT_EQ(stores.preferences->loadProfile(), CoolingProfile::appleSystem);
     EXPECT_FALSE(stores.adaptiveModel->load());
-    EXPECT_EQ(log_->count("defaults.unreadable_file_kept_aside"), 0u) << "reported when moved, before a write";
+    EXPECT_EQ(log_->count("defaults.unreadable_file_kept_aside"), 0u)
+        << "reported when moved, before a write";
 
     stores.preferences->saveProfile(CoolingProfile::calm);
     stores.workloadSignatures->save(WorkloadSignatureMemory(1, {{WorkloadRole::localAI, 2}}));
@@ -35,7 +36,8 @@ TEST_F(DefaultsStoresTest, EverySuiteReportsAnUnreadableFileToTheLog) {
         EXPECT_EQ(entry.metadata.at("reason"), "malformed");
         reported.insert(entry.metadata.at("suite"));
     }
-    EXPECT_EQ(reported, (std::set<std::string>{suites[0] + ".plist", suites[1] + ".plist", suites[2] + ".plist"}));
+    EXPECT_EQ(reported,
+              (std::set<std::string>{suites[0] + ".plist", suites[1] + ".plist", suites[2] + ".plist"}));
     EXPECT_EQ(log_->count("defaults.unreadable_file_kept_aside"), 3u);
 
     // The new values are kept and read back by a fresh opening.

@@ -91,9 +91,9 @@ TEST_F(DeviceEndToEndTest, TheSnapshotShowsTheDeviceAndControlWaitsForTheHelper)
     const HardwareIdentityReport identity = HardwareIdentityCollector{}.collect();
     ASSERT_EQ(identity.hardware.modelIdentifier, "Mac16,5");
     const SystemMonotonicClock systemClock;
-    auto coordinator = std::make_shared<SystemMetricsCoordinator>(std::make_shared<HostMetricsCollector>(systemClock),
-                                                                  ProcessMetricsCollector(1024),
-                                                                  SMCReadCollector(identity.hardware));
+    auto coordinator = std::make_shared<SystemMetricsCoordinator>(
+        std::make_shared<HostMetricsCollector>(systemClock), ProcessMetricsCollector(1024),
+        SMCReadCollector(identity.hardware));
     // The fans are wanted: balanced at a pinned 90 °C die, which the sensors show from the model's next
     // step on.
     AgentDefaultsStores::open(log_, "Mac16,5|15").preferences->saveProfile(CoolingProfile::balanced);
@@ -119,7 +119,8 @@ TEST_F(DeviceEndToEndTest, TheSnapshotShowsTheDeviceAndControlWaitsForTheHelper)
     status_->status = HelperProvisioningStatus::enabledAwaitingAuthentication; // nobody answers yet
     // The real collectors and the store on the pool's threads; only the runtime's strand on the loop.
     makeRuntime([&](AgentRuntimeDependencies& dependencies) {
-        dependencies.metrics = std::make_shared<OffloadedSystemMetricsProvider>(coordinator, pool_.get_executor());
+        dependencies.metrics =
+            std::make_shared<OffloadedSystemMetricsProvider>(coordinator, pool_.get_executor());
         dependencies.blockingExecutor = pool_.get_executor();
     });
     await(runtime_->powerEventMonitoringStarted());
@@ -140,7 +141,8 @@ TEST_F(DeviceEndToEndTest, TheSnapshotShowsTheDeviceAndControlWaitsForTheHelper)
         EXPECT_EQ(fan.maximumRPM.value(), 5777.0);
     }
     EXPECT_FALSE(snapshot->processImpacts().empty()) << "this machine's processes";
-    EXPECT_EQ(snapshot->capability().cooling, CoolingCapability::controllable("apple-silicon-fan-v1:Mac16,5"));
+    EXPECT_EQ(snapshot->capability().cooling,
+              CoolingCapability::controllable("apple-silicon-fan-v1:Mac16,5"));
     EXPECT_EQ(snapshot->controlState()->phase(), CoolingControlPhase::awaitingHelperAuthentication);
     EXPECT_TRUE(helper_->calls.empty()) << "no request to a helper that does not answer";
     EXPECT_EQ(store_->recent(10).size(), 2u);

@@ -32,8 +32,8 @@ TEST_F(FiniteValueTest, AMachineReportingNaNAndInfinityStillStoresAndServesItsPa
         host.cpuUsage = Measurement<double>::good(nan, MeasurementSource::hostStatistics);
         host.loadAverage1Minute = Measurement<double>::good(infinity, MeasurementSource::hostStatistics);
         host.temperatures[0].celsius = Measurement<double>::good(nan, MeasurementSource::appleSMC);
-        host.temperatures[1].celsius =
-            Measurement<double>(-infinity, MeasurementQuality::estimated, MeasurementSource::appleSMC, "spike");
+        host.temperatures[1].celsius = Measurement<double>(-infinity, MeasurementQuality::estimated,
+                                                           MeasurementSource::appleSMC, "spike");
         host.temperatures.push_back(
             {"Tp09", "Performance core 3", Measurement<double>::good(64.25, MeasurementSource::appleSMC)});
         host.fans[0].actualRPM = Measurement<double>::good(infinity, MeasurementSource::appleSMC);
@@ -83,8 +83,8 @@ TEST(FiniteValueGuardTest, ScoresForecastsAndPeaksAreRepairedAndFiniteOnesKept) 
         {ForecastPurpose::displayOutcome, 30, nan, infinity, MeasurementQuality::estimated, "rc"},
         {ForecastPurpose::noActionRisk, 60, 71.5, 74.0, MeasurementQuality::estimated, "arx"}};
     const UUID id = UUID::random();
-    std::optional<ThermalEpisode> episode =
-        ThermalEpisode{id, EpisodePhase::warning, MonotonicInstant(1), MonotonicInstant(2), -infinity, "heat"};
+    std::optional<ThermalEpisode> episode = ThermalEpisode{
+        id, EpisodePhase::warning, MonotonicInstant(1), MonotonicInstant(2), -infinity, "heat"};
 
     // Unrepaired, one of these numbers is enough to make the whole snapshot unstorable.
     const auto snapshotOf = [&] {
@@ -134,7 +134,8 @@ TEST(FiniteValueGuardTest, ScoresForecastsAndPeaksAreRepairedAndFiniteOnesKept) 
     EXPECT_EQ(host.wallTime, Date(0));
     EXPECT_EQ(finiteHost, untouched);
 
-    EXPECT_EQ(repairedFields(*log), (std::set<std::string>{"impact_score", "forecast", "episode_peak", "wall_time"}));
+    EXPECT_EQ(repairedFields(*log),
+              (std::set<std::string>{"impact_score", "forecast", "episode_peak", "wall_time"}));
     EXPECT_EQ(log->count("agent.non_finite_value_repaired"), 4u);
     EXPECT_TRUE(guard.hasRepaired(FiniteValueGuard::Field::forecast));
     EXPECT_FALSE(guard.hasRepaired(FiniteValueGuard::Field::cpuUsage));

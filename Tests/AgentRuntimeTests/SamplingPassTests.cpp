@@ -89,7 +89,8 @@ TEST_F(SamplingPassTest, HistoriesKeepTheNewest600SamplesAnd20Events) {
 
 // Stands between the runtime and the real store of the adaptive model, writing down what it saves.
 struct CountingModelStore final : AdaptiveThermalModelPersisting {
-    explicit CountingModelStore(std::shared_ptr<AdaptiveThermalModelPersisting> inner) : inner(std::move(inner)) {}
+    explicit CountingModelStore(std::shared_ptr<AdaptiveThermalModelPersisting> inner)
+        : inner(std::move(inner)) {}
     std::optional<AdaptiveThermalModelSnapshot> load() const override { return inner->load(); }
     void save(const AdaptiveThermalModelSnapshot& snapshot) override {
         savedCounts.push_back(snapshot.observationCount());
@@ -183,9 +184,9 @@ TEST_F(SamplingPassTest, ASelectedCustomProfileAddsItsPreviewAndTheProfilesComeI
     const UUID quiet = UUID::random();
     {
         auto suites = AgentDefaultsStores::open(log_, "Mac16,5|15");
-        suites.preferences->saveCustomProfiles(
-            {CustomCoolingProfile::starter(quiet, "quiet"), CustomCoolingProfile::starter(UUID::random(), "Loud 10"),
-             CustomCoolingProfile::starter(UUID::random(), "Loud 9")});
+        suites.preferences->saveCustomProfiles({CustomCoolingProfile::starter(quiet, "quiet"),
+                                                CustomCoolingProfile::starter(UUID::random(), "Loud 10"),
+                                                CustomCoolingProfile::starter(UUID::random(), "Loud 9")});
         suites.preferences->saveSelectedCustomProfileID(quiet);
     }
     makeRuntime();

@@ -17,7 +17,8 @@ public:
         EventMetadata metadata;
     };
 
-    void record(ThermalLogLevel level, std::string_view event, const EventMetadata& metadata) noexcept override {
+    void record(ThermalLogLevel level, std::string_view event,
+                const EventMetadata& metadata) noexcept override {
         std::lock_guard guard(lock_);
         entries_.push_back({level, std::string(event), metadata});
     }
