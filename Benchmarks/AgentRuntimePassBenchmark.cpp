@@ -20,8 +20,8 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <stdexcept>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvella {
@@ -81,9 +81,11 @@ struct Machine {
     static HostSample sample(std::uint64_t nanoseconds, double hottest) {
         HostSample host{
             .timestamp = MonotonicInstant(nanoseconds),
-            .wallTime = Date(startedAt().timeIntervalSinceReferenceDate() + static_cast<double>(nanoseconds) / 1e9),
+            .wallTime =
+                Date(startedAt().timeIntervalSinceReferenceDate() + static_cast<double>(nanoseconds) / 1e9),
             .cpuUsage = Measurement<double>::good(0.6, MeasurementSource::hostStatistics),
-            .memoryUsedBytes = Measurement<std::uint64_t>::good(8'000'000'000, MeasurementSource::hostStatistics),
+            .memoryUsedBytes =
+                Measurement<std::uint64_t>::good(8'000'000'000, MeasurementSource::hostStatistics),
             .memoryTotalBytes = 16'000'000'000,
             .loadAverage1Minute = Measurement<double>::good(3.5, MeasurementSource::hostStatistics),
             .thermalState = ProductThermalState::fair,
@@ -94,14 +96,16 @@ struct Machine {
             host.temperatures.push_back(TemperatureReading{
                 .id = "Tp" + std::to_string(s),
                 .label = "Sensor " + std::to_string(s),
-                .celsius = Measurement<double>::good(hottest - static_cast<double>(s), MeasurementSource::appleSMC),
+                .celsius =
+                    Measurement<double>::good(hottest - static_cast<double>(s), MeasurementSource::appleSMC),
             });
         }
         for (std::int64_t fan = 0; fan < 2; ++fan) {
-            host.fans.push_back(FanReading{.id = fan,
-                                           .actualRPM = Measurement<double>::good(3200, MeasurementSource::appleSMC),
-                                           .minimumRPM = Measurement<double>::good(1350, MeasurementSource::appleSMC),
-                                           .maximumRPM = Measurement<double>::good(5777, MeasurementSource::appleSMC)});
+            host.fans.push_back(
+                FanReading{.id = fan,
+                           .actualRPM = Measurement<double>::good(3200, MeasurementSource::appleSMC),
+                           .minimumRPM = Measurement<double>::good(1350, MeasurementSource::appleSMC),
+                           .maximumRPM = Measurement<double>::good(5777, MeasurementSource::appleSMC)});
         }
         return host;
     }
@@ -123,12 +127,14 @@ class AnsweringHelper final : public HelperControlClient {
 public:
     asio::awaitable<void> reconnect() override { co_return; }
     asio::awaitable<SessionAcquisitionResult> acquireSession(AcquireSessionRequest request) override {
-        co_return SessionAcquisitionResult::acquired(SessionGrant{SessionID{UUID::random()}, request.requestedLease});
+        co_return SessionAcquisitionResult::acquired(
+            SessionGrant{SessionID{UUID::random()}, request.requestedLease});
     }
     asio::awaitable<UpdateControlResult> updateControl(ControlUpdateRequest request) override {
         ++updates;
-        co_return UpdateControlResult::applied({request.sequence, request.demand, ControlApplicationKind::applied},
-                                               LeaseDuration::validatingNanoseconds(50'400'000'000));
+        co_return UpdateControlResult::applied(
+            {request.sequence, request.demand, ControlApplicationKind::applied},
+            LeaseDuration::validatingNanoseconds(50'400'000'000));
     }
     asio::awaitable<RestoreSystemControlResult> restoreSystemControl(RestoreSystemControlRequest) override {
         co_return RestoreSystemControlResult::restored(RestorationResult::appleOwnershipVerified());
@@ -154,20 +160,18 @@ struct RuntimeUnderTest {
 
     RuntimeUnderTest() {
         // Balanced on the certified cell: around 80 °C every pass sends the helper an update.
-        auto preferences = std::make_shared<UserDefaultsCoolingPreferenceStore>(
-            std::make_shared<InMemoryUserDefaults>());
+        auto preferences =
+            std::make_shared<UserDefaultsCoolingPreferenceStore>(std::make_shared<InMemoryUserDefaults>());
         preferences->saveProfile(CoolingProfile::balanced);
-        auto loop = AgentControlLoop::make(io.get_executor(), helper, clock,
-                                           std::make_shared<UUIDControlRequestIDGenerator>(),
-                                           {ClientInstanceID{UUID::random()},
-                                            LeaseDuration::validatingNanoseconds(50'400'000'000)});
+        auto loop = AgentControlLoop::make(
+            io.get_executor(), helper, clock, std::make_shared<UUIDControlRequestIDGenerator>(),
+            {ClientInstanceID{UUID::random()}, LeaseDuration::validatingNanoseconds(50'400'000'000)});
         auto lifecycle = AgentControlLifecycleCoordinator::make(
             io.get_executor(), loop,
             std::make_shared<FixedHelperProvisioningStatusProvider>(HelperProvisioningStatus::authenticated));
         // Collection replays the sample prepared before the pass.
-        auto metrics = std::make_shared<testing::ScriptedSystemMetrics>([this](std::size_t) {
-            return std::move(*std::exchange(prepared, std::nullopt));
-        });
+        auto metrics = std::make_shared<testing::ScriptedSystemMetrics>(
+            [this](std::size_t) { return std::move(*std::exchange(prepared, std::nullopt)); });
         runtime = AgentRuntime::make(
             io.get_executor(),
             AgentRuntimeDependencies{
@@ -254,9 +258,8 @@ void runtimePass(benchmark::State& state) {
     state.counters["revision"] = static_cast<double>(snapshot->revision());
     state.counters["application_impacts"] = static_cast<double>(snapshot->processImpacts().size());
     // Every pass sends the helper its update: the control path is part of what is measured.
-    state.counters["helper_updates_per_pass"] =
-        benchmark::Counter(static_cast<double>(subject.helper->updates - updatesBefore),
-                           benchmark::Counter::kAvgIterations);
+    state.counters["helper_updates_per_pass"] = benchmark::Counter(
+        static_cast<double>(subject.helper->updates - updatesBefore), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(runtimePass)->Unit(benchmark::kMicrosecond);
 

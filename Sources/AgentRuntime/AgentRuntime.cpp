@@ -123,6 +123,14 @@ std::string AgentRuntime::emptyRegistryDigest() {
 
 std::shared_ptr<AgentRuntime> AgentRuntime::make(asio::any_io_executor executor,
                                                  AgentRuntimeDependencies dependencies) {
+    const auto& d = dependencies;
+    if (!d.metrics || !d.clock || !d.preferenceStore || !d.controlLifecycle || !d.signatureStore ||
+        !d.adaptiveModelStore || !d.logger || !d.wallClock || !d.episodeIDs) {
+        throw std::invalid_argument("an agent runtime needs every collaborator but the store");
+    }
+    if (d.store && !d.blockingExecutor) {
+        throw std::invalid_argument("an agent runtime with a store needs an executor for its calls");
+    }
     return std::make_shared<AgentRuntime>(Passkey{}, std::move(executor), std::move(dependencies));
 }
 

@@ -100,7 +100,8 @@ public:
     static std::string emptyRegistryDigest();
 
     // Builds the engines with the agent's settings and loads the stored workload memory, adaptive model
-    // and cooling preference. Nothing runs until start().
+    // and cooling preference. Nothing runs until start(). Throws std::invalid_argument for a missing
+    // collaborator (only the store may be missing), or a store without a blocking executor.
     static std::shared_ptr<AgentRuntime> make(asio::any_io_executor executor,
                                               AgentRuntimeDependencies dependencies);
     AgentRuntime(Passkey, asio::any_io_executor executor, AgentRuntimeDependencies dependencies);

@@ -87,6 +87,21 @@ TEST_F(SamplingPassTest, HistoriesKeepTheNewest600SamplesAnd20Events) {
     EXPECT_EQ(latest()->notificationEvents(), now.notificationEvents);
 }
 
+TEST_F(SamplingPassTest, WithoutAStoreSnapshotsArePublishedInMemoryOnly) {
+    EXPECT_THROW(makeRuntime([](AgentRuntimeDependencies& d) { d.metrics = nullptr; }),
+                 std::invalid_argument);
+    EXPECT_THROW(makeRuntime([](AgentRuntimeDependencies& d) { d.blockingExecutor = {}; }),
+                 std::invalid_argument);
+    makeRuntime([](AgentRuntimeDependencies& d) {
+        d.store = nullptr;
+        d.blockingExecutor = {};
+    });
+    passes(2);
+    EXPECT_EQ(latest()->revision(), 2u);
+    EXPECT_EQ(state().history.size(), 2u);
+    EXPECT_TRUE(store_->recent(10).empty());
+}
+
 // Stands between the runtime and the real store of the adaptive model, writing down what it saves.
 struct CountingModelStore final : AdaptiveThermalModelPersisting {
     explicit CountingModelStore(std::shared_ptr<AdaptiveThermalModelPersisting> inner)
