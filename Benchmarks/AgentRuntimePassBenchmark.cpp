@@ -303,7 +303,17 @@ void analyticsAndAppend(benchmark::State& state) {
     const ThermalForecaster forecaster(ThermalForecaster::Configuration(35, 180, 55));
     impacts.update(machine.counters, machine.advance());
 
+    // As many rows as the runtime's store holds when its measurement starts.
     std::uint64_t generation = published.generatedAt.rawValue();
+    const auto append = [&] {
+        DashboardSnapshot::Fields row = published;
+        generation += twoSeconds;
+        row.generatedAt = MonotonicInstant(generation);
+        store.append(DashboardSnapshot(std::move(row)));
+    };
+    for (std::size_t i = 0; i < historyLength; ++i) {
+        append();
+    }
     for (auto _ : state) {
         const HostSample current = machine.advance();
         const auto processes = impacts.update(machine.counters, current);
@@ -317,10 +327,7 @@ void analyticsAndAppend(benchmark::State& state) {
         benchmark::DoNotOptimize(events.data());
         benchmark::DoNotOptimize(forecasts.data());
 
-        DashboardSnapshot::Fields row = published;
-        generation += twoSeconds;
-        row.generatedAt = MonotonicInstant(generation);
-        store.append(DashboardSnapshot(std::move(row)));
+        append();
     }
 }
 BENCHMARK(analyticsAndAppend)->Unit(benchmark::kMicrosecond);
