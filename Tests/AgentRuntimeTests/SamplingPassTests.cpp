@@ -12,6 +12,16 @@ class SamplingPassTest : public AgentRuntimeFixture {};
 
 TEST_F(SamplingPassTest, TheFirstPassPublishesAndStoresRevisionOne) {
     machine_.temperatures = {91.0, 70.0};
+    // A custom curve that asks nothing below 95 °C shows any heat debt at all in its preview.
+    {
+        const UUID id = UUID::random();
+        auto suites = AgentDefaultsStores::open(log_, "Mac16,5|15");
+        suites.preferences->saveCustomProfiles(
+            {CustomCoolingProfile::validating(id, 2, "Only heat", CustomCoolingAssistance::predictionAssisted,
+                                              CustomCurve::validating({{95, 0}, {100, 1}}))});
+        suites.preferences->saveSelectedCustomProfileID(id);
+        suites.preferences->saveProfile(CoolingProfile::custom);
+    }
     makeRuntime();
     EXPECT_EQ(state().revision, 0u);
     EXPECT_FALSE(latest());
@@ -26,11 +36,11 @@ TEST_F(SamplingPassTest, TheFirstPassPublishesAndStoresRevisionOne) {
     EXPECT_EQ(snapshot.host().temperatures.size(), 2u);
     EXPECT_EQ(now.history.size(), 1u);
     EXPECT_EQ(now.coolingHistory.size(), 1u);
-    // No time has passed for the heat debt, however hot: no preview names it.
-    for (const auto& preview : snapshot.coolingPreviews()) {
-        EXPECT_EQ(std::count(preview.reasonCodes().begin(), preview.reasonCodes().end(), "heat_debt"), 0)
-            << rawValue(preview.profile());
-    }
+    // No time has passed for the heat debt, however hot.
+    ASSERT_EQ(snapshot.coolingPreviews().size(), 6u);
+    EXPECT_EQ(snapshot.coolingPreviews()[5].normalizedDemand(), 0);
+    EXPECT_EQ(snapshot.coolingPreviews()[5].reasonCodes(),
+              std::vector<std::string>{"custom_temperature_curve"});
     // Three display forecasts from one sample and three adaptive ones before any update: none available.
     ASSERT_EQ(snapshot.forecasts().size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) {
@@ -50,6 +60,13 @@ TEST_F(SamplingPassTest, TheFirstPassPublishesAndStoresRevisionOne) {
     EXPECT_EQ(stored[0], snapshot);
     EXPECT_TRUE(stored[0].history().empty());
     EXPECT_TRUE(stored[0].coolingHistory().empty());
+
+    // The second pass counts the 2 s since the first: 11 °C above the 80 °C target for 2 s.
+    pass();
+    const auto custom = latest()->coolingPreviews()[5];
+    EXPECT_NEAR(custom.normalizedDemand(), 0.4 * (2 * 11.0 / 3600), 1e-12);
+    EXPECT_EQ(custom.reasonCodes(),
+              (std::vector<std::string>{"custom_temperature_curve", "custom_heat_debt"}));
 }
 
 TEST_F(SamplingPassTest, HistoriesKeepTheNewest600SamplesAnd20Events) {
