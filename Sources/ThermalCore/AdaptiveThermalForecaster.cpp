@@ -36,6 +36,30 @@ double dot(const std::array<double, dimension>& a, const std::array<double, dime
     return sum;
 }
 
+double trace(const Snapshot::Covariance& p) {
+    double sum = 0;
+    for (std::size_t i = 0; i < dimension; ++i) {
+        sum += p[i * dimension + i];
+    }
+    return sum;
+}
+
+// With forgetting, the covariance of directions the inputs do not move grows by 1/λ every update: under a
+// steady load it would reach the entry limit in about an hour, where clamping single entries breaks its
+// definiteness, and the first update after a change of input would take a huge gain. It never holds
+// more uncertainty than a fresh model: past the initial trace it is scaled down as a whole, which keeps
+// it positive definite.
+void bound(Snapshot::Covariance& p) {
+    const double limit = Snapshot::initialCovarianceDiagonal * static_cast<double>(dimension);
+    const double total = trace(p);
+    if (std::isfinite(total) && total > limit) {
+        const double scale = limit / total;
+        for (double& entry : p) {
+            entry *= scale;
+        }
+    }
+}
+
 double unitOrZero(double value) {
     return std::isfinite(value) ? clamped(value, 0.0, 1.0) : 0.0;
 }
@@ -116,19 +140,29 @@ void AdaptiveThermalForecaster::observe(const HostSample& host, double workloadI
 void AdaptiveThermalForecaster::update(const Feature& regressor, double target, double elapsedSeconds) {
     const double lambda = configuration_.forgettingFactor;
     const Snapshot::Coefficients& theta = model_.coefficients();
-    const Snapshot::Covariance& p = model_.covariance();
+    Snapshot::Covariance p = model_.covariance();
+    bound(p);
 
     std::array<double, dimension> pPhi{};
-    for (std::size_t r = 0; r < dimension; ++r) {
-        double sum = 0;
-        for (std::size_t c = 0; c < dimension; ++c) {
-            sum += p[r * dimension + c] * regressor[c];
+    double denominator = 0;
+    const auto project = [&] {
+        for (std::size_t r = 0; r < dimension; ++r) {
+            double sum = 0;
+            for (std::size_t c = 0; c < dimension; ++c) {
+                sum += p[r * dimension + c] * regressor[c];
+            }
+            pPhi[r] = sum;
         }
-        pPhi[r] = sum;
-    }
-    const double denominator = lambda + dot(regressor, pPhi);
+        denominator = lambda + dot(regressor, pPhi);
+    };
+    project();
     if (!std::isfinite(denominator) || !(denominator > smallestDenominator)) {
-        return;
+        // A covariance that gives no positive denominator has lost its definiteness (a model stored
+        // before it was bounded): every later update would be skipped. The learner starts its
+        // uncertainty afresh and keeps what it learned.
+        p = Snapshot::initialCovariance();
+        ++covarianceResets_;
+        project();
     }
 
     std::array<double, dimension> gain{};
@@ -159,12 +193,14 @@ void AdaptiveThermalForecaster::update(const Feature& regressor, double target, 
             nextP[r * dimension + c] = (p[r * dimension + c] - gain[r] * phiP[c]) / lambda;
         }
     }
+    bound(nextP);
 
     const std::int64_t before = model_.observationCount();
     const std::int64_t after = std::min(before + 1, Snapshot::maximumObservationCount);
+    // The new error weighs 1/(n + 1) also once the count stops at its cap, so the mean stays a mean.
     const double meanAbsoluteError = (std::fabs(error) * normalizationScaleCelsius +
                                       model_.meanAbsoluteErrorCelsius() * static_cast<double>(before)) /
-                                     static_cast<double>(after);
+                                     (static_cast<double>(before) + 1);
     const double interval = intervalMemory * model_.sampleIntervalSeconds() + intervalUptake * elapsedSeconds;
     model_ = AdaptiveThermalModelSnapshot(Snapshot::currentVersion, nextTheta, nextP, after,
                                           meanAbsoluteError, interval);

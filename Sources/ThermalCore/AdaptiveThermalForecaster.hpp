@@ -87,6 +87,8 @@ public:
     AdaptiveThermalForecasterStatus status() const;
     // True after an observation that brought the update count to a positive multiple of 300.
     bool isModelSaveDue() const;
+    // How often an update found a covariance that had lost its definiteness and started it afresh.
+    std::int64_t covarianceResetCount() const { return covarianceResets_; }
 
     const Configuration& configuration() const { return configuration_; }
     const std::optional<Feature>& previousFeature() const { return previousFeature_; }
@@ -103,6 +105,7 @@ private:
     std::optional<Feature> previousFeature_;
     std::optional<MonotonicInstant> previousTimestamp_;
     std::optional<Feature> latestFeature_;
+    std::int64_t covarianceResets_ = 0;
 };
 
 } // namespace orvella

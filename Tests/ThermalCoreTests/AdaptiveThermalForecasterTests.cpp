@@ -420,17 +420,22 @@ void expectWithinTheModelsBounds(const Snapshot& model, const char* when) {
     EXPECT_LE(model.meanAbsoluteErrorCelsius(), 100) << when;
 }
 
-// With forgetting and nothing that varies, the covariance of the unexcited directions grows by 1/λ each
-// step until it reaches the clamp; the model must stay finite and bounded and keep forecasting.
-TEST(AdaptiveThermalForecasterTests, ALongConstantSeriesWindsTheCovarianceUpToItsClampAndNoFurther) {
+// With forgetting and nothing that varies, the covariance of the unexcited directions grows by 1/λ every
+// update. It stays bounded by a fresh model's uncertainty, so it never reaches the entry limit, never
+// loses its definiteness and never stops the learner.
+TEST(AdaptiveThermalForecasterTests, ALongConstantSeriesKeepsTheCovarianceBoundedAndTheLearnerUpdating) {
     ManualMonotonicClock clock(0);
     auto forecaster = freshForecaster();
-    double largest = 0;
     for (int pass = 0; pass < 20'000; ++pass) {
         forecaster.observe(hostSample(clock, 72.5, 0.35, {2500}), 0.1);
         clock.advance(Duration::seconds(2));
         if (pass % 1000 == 999) {
             expectWithinTheModelsBounds(forecaster.snapshot(), "during the series");
+            double trace = 0;
+            for (std::size_t i = 0; i < Snapshot::coefficientCount; ++i) {
+                trace += forecaster.snapshot().covariance()[i * 6];
+            }
+            EXPECT_LE(trace, 250 * (1 + 1e-12)) << pass;
             const auto forecasts = forecaster.forecast(horizons);
             for (const auto& forecast : forecasts) {
                 ASSERT_TRUE(forecast.medianCelsius && forecast.upperCelsius);
@@ -439,23 +444,100 @@ TEST(AdaptiveThermalForecasterTests, ALongConstantSeriesWindsTheCovarianceUpToIt
             }
         }
     }
-    for (const double entry : forecaster.snapshot().covariance()) {
-        largest = std::max(largest, std::fabs(entry));
-    }
-    EXPECT_EQ(largest, Snapshot::covarianceLimit) << "the wind-up reached the clamp";
+    EXPECT_EQ(forecaster.status().observationCount, 19'999) << "no update was skipped";
+    EXPECT_EQ(forecaster.covarianceResetCount(), 0);
     expectWithinTheModelsBounds(forecaster.snapshot(), "at the end");
     // The constant temperature is what it predicts.
     EXPECT_NEAR(*forecaster.forecast(horizons)[0].medianCelsius, 72.5, 0.01);
+}
 
-    // A step after the wind-up moves the model without breaking it.
-    for (int pass = 0; pass < 50; ++pass) {
-        forecaster.observe(hostSample(clock, 90.0, 1.0, {6000}), 1.0);
+// A first-order plant in °C that settles at 40 + 30 × load with a 60 s time constant, read with ±0.05 °C
+// of noise: 5,000 passes at a steady 60 °C, then a step of the load. The model must follow the step
+// within what the plant can reach, and learn on every pass.
+TEST(AdaptiveThermalForecasterTests, AStepAfterALongSteadyStretchStaysWithinWhatThePlantCanReach) {
+    const struct {
+        const char* name;
+        double loadAfter;
+        double coolest, hottest;
+    } cases[] = {
+        {"a step down to 40 °C", 0.0, 40, 60},
+        {"a step up to 70 °C", 1.0, 60, 70},
+    };
+    for (const auto& row : cases) {
+        ManualMonotonicClock clock(0);
+        auto forecaster = freshForecaster();
+        Inputs noise;
+        double celsius = 60;
+        const double steadyLoad = 2.0 / 3.0;
+        const double settling = 1 - std::exp(-2.0 / 60);
+        const std::int64_t longHorizon[] = {90, 600};
+        for (int pass = 0; pass < 5300; ++pass) {
+            const double load = pass < 5000 ? steadyLoad : row.loadAfter;
+            celsius += (40 + 30 * load - celsius) * settling;
+            const double measured = celsius + (noise.next() - 0.5) * 0.1;
+            const auto before = forecaster.status().observationCount;
+            forecaster.observe(hostSample(clock, measured, load, {3000}), 0.3);
+            clock.advance(Duration::seconds(2));
+            if (pass == 0) {
+                continue;
+            }
+            ASSERT_EQ(forecaster.status().observationCount, before + 1) << row.name << " pass " << pass;
+            if (pass < 5000) {
+                continue;
+            }
+            for (const auto& forecast : forecaster.forecast(longHorizon)) {
+                ASSERT_TRUE(forecast.medianCelsius && forecast.upperCelsius) << row.name;
+                EXPECT_GE(*forecast.medianCelsius, row.coolest - 3) << row.name << " pass " << pass;
+                EXPECT_LE(*forecast.medianCelsius, row.hottest + 3) << row.name << " pass " << pass;
+                EXPECT_LT(*forecast.upperCelsius, row.hottest + 25) << row.name << " pass " << pass;
+            }
+        }
+        EXPECT_EQ(forecaster.covarianceResetCount(), 0) << row.name;
+    }
+}
+
+// A model kept before the covariance was bounded: entries clamped at the limit, no longer definite, so no
+// update could pass the denominator check. The first update starts the covariance afresh and learns.
+TEST(AdaptiveThermalForecasterTests, ACovarianceThatLostItsDefinitenessStartsAfresh) {
+    Snapshot::Covariance broken{};
+    broken.fill(-Snapshot::covarianceLimit);
+    for (std::size_t i = 0; i < Snapshot::coefficientCount; ++i) {
+        broken[i * 6] = Snapshot::smallestCovarianceDiagonal;
+    }
+    AdaptiveThermalForecaster forecaster(AdaptiveThermalForecaster::Configuration::agentDefaults(),
+                                         Snapshot(1, Snapshot::defaultCoefficients, broken, 2000, 0.5, 2));
+    ManualMonotonicClock clock(0);
+    for (int pass = 0; pass < 3; ++pass) {
+        forecaster.observe(hostSample(clock, 60.0 + pass, 0.5, {3000}), 0.2);
         clock.advance(Duration::seconds(2));
     }
-    expectWithinTheModelsBounds(forecaster.snapshot(), "after a step");
-    for (const auto& forecast : forecaster.forecast(horizons)) {
-        EXPECT_TRUE(std::isfinite(*forecast.medianCelsius) && std::isfinite(*forecast.upperCelsius));
+    EXPECT_EQ(forecaster.status().observationCount, 2002);
+    EXPECT_EQ(forecaster.covarianceResetCount(), 1) << "once, then it stays definite";
+    expectWithinTheModelsBounds(forecaster.snapshot(), "after the reset");
+}
+
+// At the count cap each new error still weighs 1/(n + 1): a constant error keeps the mean where it is,
+// where weighing it 1/n would raise the mean by error/n on every update. The model barely moves (its
+// covariance starts at the floor), so every update makes almost the same, slowly shrinking error.
+TEST(AdaptiveThermalForecasterTests, AtTheCountCapTheMeanErrorHoldsOnAConstantError) {
+    Snapshot::Covariance smallest{};
+    for (std::size_t i = 0; i < Snapshot::coefficientCount; ++i) {
+        smallest[i * 6] = Snapshot::smallestCovarianceDiagonal;
     }
+    // At 80 °C and no load the default model predicts 0.98 × 0.5, 0.01 short of the steady 0.5: 0.4 °C.
+    const double error = (0.5 - 0.98 * 0.5) * 40;
+    AdaptiveThermalForecaster forecaster(
+        AdaptiveThermalForecaster::Configuration::agentDefaults(),
+        Snapshot(1, Snapshot::defaultCoefficients, smallest, Snapshot::maximumObservationCount, error, 2));
+    ManualMonotonicClock clock(0);
+    for (int pass = 0; pass < 1001; ++pass) {
+        forecaster.observe(hostSample(clock, 80.0, 0.0), 0);
+        clock.advance(Duration::seconds(2));
+    }
+    EXPECT_EQ(forecaster.status().observationCount, Snapshot::maximumObservationCount);
+    const double mean = forecaster.status().meanAbsoluteErrorCelsius;
+    EXPECT_LE(mean, error + 1e-12) << "1,000 updates at 1/n would have added 4e-5 °C";
+    EXPECT_GT(mean, error - 1e-6);
 }
 
 } // namespace

@@ -1,0 +1,3 @@
+orvella_benchmark(AgentRuntimePassBenchmark
+  DEPENDS AgentRuntime AgentRuntimeTesting AgentServices ThermalCore WorkloadSignatures TelemetryStore
+          PlatformDefaults ThermalLogging)

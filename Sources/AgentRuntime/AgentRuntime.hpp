@@ -1,0 +1,244 @@
+// The agent's central object: it owns the analytics engines, the cooling-intent coordinator, the
+// in-memory histories and the latest dashboard snapshot. Once started it runs one sampling pass, then
+// waits 2 s on the clock that counts suspension, and again: each pass reads the machine, runs the
+// analytics, decides the capability and the control plan, publishes a snapshot and stores it.
+//
+// Its state lives on a strand and its operations are coroutines on that strand. Between two suspensions
+// an operation runs alone; while one waits (for the collectors, the control lifecycle or the store)
+// others run, so a pass reads the revision and the clock again after each wait. Always held by a
+// shared_ptr: an operation keeps the runtime alive until it ends.
+#pragma once
+
+#include <AgentRuntime/AgentCoolingPreviews.hpp>
+#include <AgentRuntime/AgentRegulatedControlPlan.hpp>
+#include <AgentRuntime/AgentRuntimeEnvironment.hpp>
+#include <AgentRuntime/FiniteValueGuard.hpp>
+#include <AgentRuntime/SamplingSleeper.hpp>
+#include <AgentRuntime/SystemMetricsProviding.hpp>
+#include <AgentServices/AgentControlLifecycleCoordinator.hpp>
+#include <AgentServices/AgentControlProjection.hpp>
+#include <AgentServices/CoolingIntentCoordinator.hpp>
+#include <AgentServices/CoolingPreferencePersisting.hpp>
+#include <DomainModels/CoolingHistorySample.hpp>
+#include <DomainModels/DashboardSnapshot.hpp>
+#include <Platform/UUID/UUID.hpp>
+#include <RuntimePrimitives/MonotonicClock.hpp>
+#include <RuntimePrimitives/WallClock.hpp>
+#include <SystemMetrics/FanTopologyObservation.hpp>
+#include <TelemetryStore/TelemetryStore.hpp>
+#include <ThermalCore/AdaptiveThermalForecaster.hpp>
+#include <ThermalCore/AdaptiveThermalModelPersisting.hpp>
+#include <ThermalCore/ApplicationImpactAggregator.hpp>
+#include <ThermalCore/CoolingComfortController.hpp>
+#include <ThermalCore/CoolingDemandArbiter.hpp>
+#include <ThermalCore/EpisodeDetector.hpp>
+#include <ThermalCore/EpisodeNotificationEngine.hpp>
+#include <ThermalCore/HeatDebt.hpp>
+#include <ThermalCore/PolicySimulator.hpp>
+#include <ThermalCore/ProcessImpactEngine.hpp>
+#include <ThermalCore/ThermalForecaster.hpp>
+#include <ThermalLogging/API/EventLogging.hpp>
+#include <WorkloadSignatures/WorkloadSignatureEngine.hpp>
+#include <WorkloadSignatures/WorkloadSignaturePersisting.hpp>
+#include <array>
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/strand.hpp>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace orvella {
+
+// The processors the operating system counts (at least 1).
+std::int64_t systemProcessorCount();
+
+// Everything the runtime works with, handed over once.
+struct AgentRuntimeDependencies {
+    std::shared_ptr<SystemMetricsProviding> metrics;
+    AgentRuntimeEnvironment environment;
+    std::shared_ptr<const MonotonicClock> clock;
+    // None when the history database could not be opened: snapshots are then kept in memory only.
+    std::shared_ptr<TelemetryStore> store;
+    std::shared_ptr<CoolingPreferencePersisting> preferenceStore;
+    std::shared_ptr<AgentControlLifecycleCoordinator> controlLifecycle;
+    std::shared_ptr<WorkloadSignaturePersisting> signatureStore;
+    std::shared_ptr<AdaptiveThermalModelPersisting> adaptiveModelStore;
+    std::shared_ptr<EventLogging> logger;
+    // Where the store's calls run: they block on the disk, and the strand's thread serves everything else.
+    asio::any_io_executor blockingExecutor;
+    // The wait between passes; none: a CLOCK_BOOTTIME timer on the runtime's strand, so that a pass due
+    // while the machine slept runs as soon as it wakes.
+    std::shared_ptr<SamplingSleeper> sleeper = nullptr;
+    // The date a prune keeps rows from.
+    std::shared_ptr<const WallClock> wallClock = SystemWallClock::shared();
+    // The impact engine's share of one processor.
+    std::int64_t processorCount = systemProcessorCount();
+    // Names each thermal episode as it opens.
+    std::function<UUID()> episodeIDs = &UUID::random;
+};
+
+class AgentRuntime : public std::enable_shared_from_this<AgentRuntime> {
+    struct Passkey {
+        explicit Passkey() = default;
+    };
+
+public:
+    static constexpr std::size_t maximumHistory = 600;
+    static constexpr std::size_t maximumNotificationEvents = 20;
+    // A pass whose stored snapshot reaches a multiple of this revision prunes the store.
+    static constexpr std::uint64_t revisionsPerPrune = 300;
+    static constexpr Duration samplingInterval = Duration::seconds(2);
+    static constexpr std::array<std::int64_t, 3> forecastHorizons{30, 60, 90};
+
+    // The SHA-256 of the certified-cell registry's text, as 64 lower-case hexadecimal digits.
+    static std::string emptyRegistryDigest();
+
+    // Builds the engines with the agent's settings and loads the stored workload memory, adaptive model
+    // and cooling preference. Nothing runs until start(). Throws std::invalid_argument for a missing
+    // collaborator (only the store may be missing), or a store without a blocking executor.
+    static std::shared_ptr<AgentRuntime> make(asio::any_io_executor executor,
+                                              AgentRuntimeDependencies dependencies);
+    AgentRuntime(Passkey, asio::any_io_executor executor, AgentRuntimeDependencies dependencies);
+    // Ends the sampling task.
+    ~AgentRuntime();
+    AgentRuntime(const AgentRuntime&) = delete;
+    AgentRuntime& operator=(const AgentRuntime&) = delete;
+
+    // Starts the sampling task unless one exists ("agent.monitoring_start").
+    asio::awaitable<void> start();
+    asio::awaitable<void> startForLifecycle();
+    // Sleep and wake notifications work: the certified cell may be controllable.
+    asio::awaitable<void> powerEventMonitoringStarted();
+    // They cannot be installed: fan control is withheld for the life of the process, and the fans are
+    // given back as before a sleep.
+    asio::awaitable<void> powerEventMonitoringUnavailable();
+    asio::awaitable<void> prepareForSleep();
+    asio::awaitable<void> didWake();
+    // Ends sampling (a pass in progress still finishes), saves the adaptive model and gives the fans back.
+    // The runtime keeps answering afterwards.
+    asio::awaitable<void> shutdown();
+    // One sampling pass.
+    asio::awaitable<void> sample();
+
+    // A copy of the runtime's published state, for its services and their tests.
+    struct State {
+        std::uint64_t revision = 0;
+        std::shared_ptr<const DashboardSnapshot> latest;
+        std::vector<HostSample> history;
+        std::vector<CoolingHistorySample> coolingHistory;
+        std::vector<ThermalNotificationEvent> notificationEvents;
+        bool sampling = false;
+        bool powerEventMonitoringAvailable = false;
+    };
+    asio::awaitable<State> state();
+    // The last published snapshot alone; none before the first pass.
+    asio::awaitable<std::shared_ptr<const DashboardSnapshot>> latestSnapshot();
+
+    // An accepted Cool Now start is reconciled again, at most twice more, while control has not been
+    // taken yet and nothing failed.
+    static bool shouldRetryAcceptedIntent(const CoolingIntent& intent, const CoolingControlState& state,
+                                          int attempt);
+
+private:
+    using KeepAlive = std::shared_ptr<AgentRuntime>;
+    // Cancelled from the strand (shutdown) or from the destructor.
+    struct SamplingTask {
+        std::atomic<bool> cancelled{false};
+    };
+
+    static asio::awaitable<void> samplingLoop(std::weak_ptr<AgentRuntime> runtime,
+                                              std::shared_ptr<SamplingTask> task,
+                                              std::shared_ptr<SamplingSleeper> sleeper);
+
+    asio::awaitable<void> startOnStrand(KeepAlive self);
+    asio::awaitable<void> powerEventMonitoringStartedOnStrand(KeepAlive self);
+    asio::awaitable<void> powerEventMonitoringUnavailableOnStrand(KeepAlive self);
+    asio::awaitable<void> prepareForSleepOnStrand(KeepAlive self);
+    asio::awaitable<void> didWakeOnStrand(KeepAlive self);
+    asio::awaitable<void> shutdownOnStrand(KeepAlive self);
+    asio::awaitable<void> sampleOnStrand(KeepAlive self);
+    asio::awaitable<State> stateOnStrand(KeepAlive self);
+    asio::awaitable<std::shared_ptr<const DashboardSnapshot>> latestSnapshotOnStrand(KeepAlive self);
+
+    // The capability of the machine for this pass.
+    CapabilitySnapshot capability(const HostSample& host, const FanTopologyObservation& fanTopology) const;
+    // The requested state, the plan carried out by the control lifecycle, and the state after it. Reads
+    // the revision and the clock again after the lifecycle's replies.
+    asio::awaitable<CoolingControlState> evaluateControl(CapabilitySnapshot capability,
+                                                         std::vector<CoolingProfilePreview> previews,
+                                                         std::optional<double> temperature,
+                                                         ProductThermalState thermalState);
+    AgentRegulatedControlPlan regulatedControlPlan(const CapabilitySnapshot& capability,
+                                                   const CoolingControlState& requestedState,
+                                                   std::optional<double> temperature,
+                                                   ProductThermalState thermalState);
+    double deterministicDemand(CoolingProfile profile, std::optional<double> temperature) const;
+    // Raises the revision and re-evaluates the published control state without a new sample; nothing
+    // when no snapshot was published yet.
+    void refreshControlState(const AgentControlProjection& projection);
+    CoolingControlInputs controlInputs(const CapabilitySnapshot& capability,
+                                       std::vector<CoolingProfilePreview> previews,
+                                       const AgentControlProjection& projection) const;
+
+    // Ends the sampling task: a pass in progress still finishes, and no other starts.
+    void cancelSampling();
+    // Heat debt over the time since the newest held sample, as a share of its maximum.
+    double updateHeatDebt(std::optional<double> temperature, MonotonicInstant timestamp);
+    void trimNotifications();
+    void saveAdaptiveModelIfDue(std::int64_t observationsBefore);
+    const CustomCoolingProfile* selectedCustomProfile() const;
+    // The custom profiles by name, in the locale's standard order.
+    std::vector<CustomCoolingProfile> sortedCustomProfiles() const;
+    asio::awaitable<void> persist(std::shared_ptr<const DashboardSnapshot> snapshot);
+
+    asio::strand<asio::any_io_executor> strand_;
+
+    // The collaborators, as given.
+    const std::shared_ptr<SystemMetricsProviding> metrics_;
+    const AgentRuntimeEnvironment environment_;
+    const std::shared_ptr<const MonotonicClock> clock_;
+    const std::shared_ptr<TelemetryStore> store_;
+    const std::shared_ptr<CoolingPreferencePersisting> preferenceStore_;
+    const std::shared_ptr<AgentControlLifecycleCoordinator> controlLifecycle_;
+    const std::shared_ptr<EventLogging> logger_;
+    const std::shared_ptr<WorkloadSignaturePersisting> signatureStore_;
+    const std::shared_ptr<AdaptiveThermalModelPersisting> adaptiveModelStore_;
+    const asio::any_io_executor blockingExecutor_;
+    const std::shared_ptr<SamplingSleeper> sleeper_;
+    const std::shared_ptr<const WallClock> wallClock_;
+
+    // Everything below is touched only on strand_.
+    ProcessImpactEngine impactEngine_;
+    ApplicationImpactAggregator impactAggregator_;
+    EpisodeDetector episodeDetector_;
+    WorkloadSignatureEngine signatureEngine_;
+    ThermalForecaster forecaster_;
+    AdaptiveThermalForecaster adaptiveForecaster_;
+    HeatDebt heatDebt_;
+    PolicySimulator policySimulator_;
+    CoolingDemandArbiter demandArbiter_;
+    CoolingComfortController comfortController_;
+    EpisodeNotificationEngine notificationEngine_;
+    // Loaded before the coordinator, which starts from the selection.
+    std::unordered_map<UUID, CustomCoolingProfile> customProfiles_;
+    std::optional<UUID> selectedCustomProfileID_;
+    CoolingIntentCoordinator coolingCoordinator_;
+    std::vector<ThermalNotificationEvent> notificationEvents_;
+    std::vector<HostSample> history_;
+    std::vector<CoolingHistorySample> coolingHistory_;
+    std::shared_ptr<const DashboardSnapshot> latest_;
+    std::uint64_t revision_ = 0;
+    std::shared_ptr<SamplingTask> samplingTask_;
+    bool powerEventMonitoringAvailable_ = false;
+    const std::string registryDigest_;
+    FiniteValueGuard finiteValues_;
+    bool reportedCovarianceReset_ = false;
+};
+
+} // namespace orvella
