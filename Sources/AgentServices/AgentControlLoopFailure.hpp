@@ -54,7 +54,7 @@ struct AgentControlLoopFailure {
         leaseExpired,          // seen by the agent or reported by the helper
         sequenceExhausted,     // no next sequence number is left
         duplicateDidNotRenew,  // an update answered as a duplicate renews nothing
-        connectionInterrupted, // also a reply time-out, or a loss the lifecycle declared
+        connectionInterrupted, // also a time-out, a session gone with its connection, or a declared loss
         connectionInvalidated,
         serviceUnavailable,
         authenticationFailed,

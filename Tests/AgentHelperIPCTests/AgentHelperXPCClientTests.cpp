@@ -301,6 +301,120 @@ TEST_F(ClientTest, EveryFailureIsMappedToItsClientError) {
     }
 }
 
+// A session goes with the connection that acquired it: the helper's refusal of a session acquired over an
+// earlier connection is that connection's loss, and only the same refusal over the acquiring connection
+// itself is a broken protocol.
+TEST_F(ClientTest, ARefusedSessionOfAnEarlierConnectionIsALostConnectionNotAProtocolFault) {
+    const SessionID granted = std::get<SessionAcquisitionResult::Acquired>(grant().value).grant.sessionID;
+    const SessionID neverGranted{UUID::random()};
+    enum class Between { nothing, interruption, reconnect, invalidate, interruptionAndNewGrant };
+    struct Case {
+        const char* name;
+        bool duplicateGrant;
+        Between between;
+        std::function<AgentHelperWireRequest(const SessionID& latest)> request;
+        std::int64_t transportCode;
+        Error expected;
+    };
+    const auto update = [](const SessionID& session) {
+        return AgentHelperWireRequest::update(updateRequest(session));
+    };
+    const auto restore = [](const SessionID& session) { return AgentHelperWireRequest::restore({session}); };
+    const auto release = [](const SessionID& session) { return AgentHelperWireRequest::release({session}); };
+    const std::vector<Case> cases{
+        {"update over the acquiring connection", false, Between::nothing, update, 7,
+         Error::sessionOwnershipMismatch},
+        {"update after the connection was interrupted", false, Between::interruption, update, 7,
+         Error::connectionInterrupted},
+        {"named restore after the connection was interrupted", false, Between::interruption, restore, 7,
+         Error::connectionInterrupted},
+        {"release after the connection was interrupted", false, Between::interruption, release, 7,
+         Error::connectionInterrupted},
+        {"update after a reconnect", false, Between::reconnect, update, 7, Error::connectionInterrupted},
+        {"update after the client dropped its connection", false, Between::invalidate, update, 7,
+         Error::connectionInterrupted},
+        {"update of a duplicate grant after an interruption", true, Between::interruption, update, 7,
+         Error::connectionInterrupted},
+        {"update of the grant made over the new connection", false, Between::interruptionAndNewGrant, update,
+         7, Error::sessionOwnershipMismatch},
+        {"restore naming no session", false, Between::interruption,
+         [](const SessionID&) { return AgentHelperWireRequest::restore({std::nullopt}); }, 7,
+         Error::sessionOwnershipMismatch},
+        {"update of a session never granted", false, Between::interruption,
+         [&](const SessionID&) { return update(neverGranted); }, 7, Error::sessionOwnershipMismatch},
+        {"another refusal after an interruption", false, Between::interruption, update, 4,
+         Error::protocolMismatch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshClient();
+        auto acquired = startAcquire();
+        connection(0)->reply(0,
+                             answer(*connection(0), 0,
+                                    AgentHelperWireResponse::acquisition(
+                                        c.duplicateGrant ? SessionAcquisitionResult::duplicate(
+                                                               SessionGrant{granted, sampleLease})
+                                                         : grant())),
+                             std::nullopt);
+        settle();
+        ASSERT_TRUE(acquired->value);
+        SessionID latest = granted;
+        switch (c.between) {
+        case Between::nothing:
+            break;
+        case Between::interruption:
+            connection(0)->interrupt();
+            settle();
+            break;
+        case Between::reconnect:
+            reconnect();
+            break;
+        case Between::invalidate:
+            client->invalidate();
+            settle();
+            break;
+        case Between::interruptionAndNewGrant: {
+            connection(0)->interrupt();
+            settle();
+            latest = SessionID{UUID::random()};
+            startAcquire();
+            auto& link = *connection(1);
+            link.reply(0,
+                       answer(link, 0,
+                              AgentHelperWireResponse::acquisition(
+                                  SessionAcquisitionResult::acquired(SessionGrant{latest, sampleLease}))),
+                       std::nullopt);
+            settle();
+            break;
+        }
+        }
+        auto outcome = std::make_shared<Outcome<bool>>();
+        const auto request = c.request(latest);
+        const auto send = [](std::shared_ptr<AgentHelperXPCClient> client,
+                             AgentHelperWireRequest request) -> asio::awaitable<bool> {
+            if (const auto* u = std::get_if<AgentHelperWireRequest::Update>(&request.value)) {
+                co_await client->updateControl(u->request);
+            } else if (const auto* r = std::get_if<AgentHelperWireRequest::Restore>(&request.value)) {
+                co_await client->restoreSystemControl(r->request);
+            } else {
+                co_await client->releaseSession(
+                    std::get<AgentHelperWireRequest::Release>(request.value).request);
+            }
+            co_return true;
+        };
+        asio::co_spawn(context, capture(send(client, request), outcome), asio::detached);
+        settle();
+        auto& link = *connection(connectionCount() - 1);
+        ASSERT_EQ(codec.decodeRequest(link.request(link.callCount() - 1)).payload, request);
+        link.reply(link.callCount() - 1, std::nullopt,
+                   IpcError{std::string(AgentHelperTransportErrorCode::errorDomain), c.transportCode,
+                            "from the helper"});
+        settle();
+        EXPECT_EQ(outcome->completions, 1);
+        EXPECT_EQ(outcome->error, c.expected);
+    }
+}
+
 TEST_F(ClientTest, AConnectionWithoutAProxyFailsAsUnavailableAndIsKept) {
     factory->setConnectionSetup([](FakeIpcConnection& link) { link.setProxyAvailable(false); });
     auto outcome = startAcquire();

@@ -171,7 +171,18 @@ asio::awaitable<AgentHelperWireResponse> AgentHelperXPCClient::perform(AgentHelp
     } catch (const AgentHelperTransportErrorCode& code) {
         throw mapLocalError(code);
     }
-    auto reply = co_await send(std::move(frame), activeConnection());
+    auto box = activeConnection();
+    const UUID connectionID = box->id;
+    IpcBytes reply;
+    try {
+        reply = co_await send(std::move(frame), std::move(box));
+    } catch (const HelperControlClientError& error) {
+        if (error.errorCase() == HelperControlClientError::sessionOwnershipMismatch &&
+            acquiredOverAnotherConnection(request, connectionID)) {
+            throw HelperControlClientError{HelperControlClientError::connectionInterrupted};
+        }
+        throw;
+    }
     DecodedAgentHelperResponse decoded;
     try {
         decoded = codec_.decodeResponse(reply);
@@ -183,7 +194,35 @@ asio::awaitable<AgentHelperWireResponse> AgentHelperXPCClient::perform(AgentHelp
     if (decoded.requestID != requestID) {
         throw HelperControlClientError{HelperControlClientError::mismatchedResponse};
     }
+    noteGrant(decoded.payload, connectionID);
     co_return std::move(decoded.payload);
+}
+
+void AgentHelperXPCClient::noteGrant(const AgentHelperWireResponse& response, const UUID& connectionID) {
+    const auto* acquisition = std::get_if<AgentHelperWireResponse::Acquisition>(&response.value);
+    if (!acquisition) {
+        return;
+    }
+    if (const auto* acquired = std::get_if<SessionAcquisitionResult::Acquired>(&acquisition->result.value)) {
+        grantedSession_ = GrantedSession{acquired->grant.sessionID, connectionID};
+    } else if (const auto* duplicate =
+                   std::get_if<SessionAcquisitionResult::Duplicate>(&acquisition->result.value)) {
+        grantedSession_ = GrantedSession{duplicate->grant.sessionID, connectionID};
+    }
+}
+
+bool AgentHelperXPCClient::acquiredOverAnotherConnection(const AgentHelperWireRequest& request,
+                                                         const UUID& connectionID) const {
+    std::optional<SessionID> named;
+    if (const auto* update = std::get_if<AgentHelperWireRequest::Update>(&request.value)) {
+        named = update->request.sessionID;
+    } else if (const auto* restore = std::get_if<AgentHelperWireRequest::Restore>(&request.value)) {
+        named = restore->request.sessionID;
+    } else if (const auto* release = std::get_if<AgentHelperWireRequest::Release>(&request.value)) {
+        named = release->request.sessionID;
+    }
+    return named && grantedSession_ && grantedSession_->sessionID == *named &&
+           grantedSession_->connectionID != connectionID;
 }
 
 asio::awaitable<IpcBytes> AgentHelperXPCClient::send(IpcBytes frame, std::shared_ptr<ConnectionBox> box) {

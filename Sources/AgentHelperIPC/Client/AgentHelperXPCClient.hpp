@@ -43,6 +43,12 @@ struct AgentHelperXPCClientOptions {
 // free, so several requests may be outstanding on one connection. Always held by a shared_ptr: the
 // connection's handlers and the time-outs hold it weakly. Business outcomes come back as result values;
 // only transport problems are thrown. There is no retry: the next request uses or makes a connection.
+//
+// A helper session lives no longer than the connection that acquired it: the helper gives the fans back
+// when that connection is lost, and a helper that restarted knows none of its earlier sessions. A request
+// naming a session acquired over an earlier connection, which the helper refuses as not this connection's,
+// therefore fails as connectionInterrupted: the session went with its connection. The same refusal over the
+// connection that acquired the session stays sessionOwnershipMismatch.
 class AgentHelperXPCClient final : public HelperControlClient,
                                    public std::enable_shared_from_this<AgentHelperXPCClient> {
 public:
@@ -66,6 +72,11 @@ public:
 
 private:
     struct ConnectionBox;
+    // The latest session the helper granted, and the connection that acquired it.
+    struct GrantedSession {
+        SessionID sessionID;
+        UUID connectionID;
+    };
 
     // How an error from the other side, or from the layer below, reaches the caller.
     static HelperControlClientError mapRemoteError(const IpcError& error);
@@ -80,6 +91,8 @@ private:
     std::shared_ptr<ConnectionBox> activeConnection();
     void discardConnection(const UUID& id);
     void discardConnectionLater(const UUID& id);
+    void noteGrant(const AgentHelperWireResponse& response, const UUID& connectionID);
+    bool acquiredOverAnotherConnection(const AgentHelperWireRequest& request, const UUID& connectionID) const;
 
     asio::strand<asio::any_io_executor> strand_;
     std::shared_ptr<IpcConnectionFactory> factory_;
@@ -89,6 +102,9 @@ private:
     AgentHelperWireCodec codec_;
     // Touched only on strand_.
     std::shared_ptr<ConnectionBox> connectionBox_;
+    // Only the latest grant is kept: the control loop names no session older than the last one it was
+    // granted.
+    std::optional<GrantedSession> grantedSession_;
 };
 
 } // namespace orvella
