@@ -68,8 +68,9 @@ TEST_F(AppShellActionsTest, TheUserLogFolderIsMadeWithItsParentsAndOpened) {
     EXPECT_EQ(test::permissionsOf(userLogs().parent_path()), 0700u);
     EXPECT_EQ(desktop_->requests, (std::vector<Request>{{"openFolder", userLogs()}}));
     ASSERT_EQ(logger_->entries().size(), 1u);
-    EXPECT_EQ(logger_->entries()[0], (test::CapturingLogger::Entry{ThermalLogLevel::info, "app.log_folder_opened",
-                                                                   {{"component", "app"}}}));
+    EXPECT_EQ(logger_->entries()[0],
+              (test::CapturingLogger::Entry{
+                  ThermalLogLevel::info, "app.log_folder_opened", {{"component", "app"}}}));
     // An existing folder is used as it is.
     ::chmod(userLogs().c_str(), 0750);
     actions->openLogFolder(ThermalLogComponent::agent);
@@ -101,7 +102,8 @@ TEST_F(AppShellActionsTest, ALogFolderTheDesktopRefusesOrThatCannotBeMadeShowsTh
     fs::remove_all(root_.path() / "state" / "Orvella");
     test::writeFile(root_.path() / "state" / "Orvella", "not a folder");
     actions->openLogFolder(ThermalLogComponent::app);
-    EXPECT_EQ(alertTitles(), (std::vector<std::string>{"Could not open the log folder", "Could not open the log folder"}));
+    EXPECT_EQ(alertTitles(),
+              (std::vector<std::string>{"Could not open the log folder", "Could not open the log folder"}));
     EXPECT_EQ(desktop_->requests.size(), 1u);
     EXPECT_TRUE(logger_->entries().empty());
 }
@@ -150,8 +152,10 @@ TEST_F(AppShellActionsTest, AFailedExportIsLoggedByItsClassAndRunsUntilItsAlertS
     EXPECT_EQ(alerts_->alerts[0].message, "No logs were shared. Please try again.");
     ASSERT_EQ(logger_->entries().size(), 2u);
     EXPECT_EQ(logger_->entries()[1],
-              (test::CapturingLogger::Entry{ThermalLogLevel::error, "app.diagnostics_export_failed",
-                                            {{"error_type", "ThermalLoggingDiagnostics.DiagnosticsArchiveBuilderError"}}}));
+              (test::CapturingLogger::Entry{
+                  ThermalLogLevel::error,
+                  "app.diagnostics_export_failed",
+                  {{"error_type", "ThermalLoggingDiagnostics.DiagnosticsArchiveBuilderError"}}}));
     // Dropped while the alert waits.
     actions->shareDiagnostics();
     EXPECT_TRUE(actions->diagnosticsExportRunning());
@@ -220,9 +224,10 @@ TEST(AppLifecycleDelegate, EveryLaunchAndReopenOpensTheDashboardAndTerminationCl
     EXPECT_FALSE(AppLifecycleDelegate::applicationShouldTerminateAfterLastWindowClosed());
     delegate.applicationWillTerminate();
     EXPECT_EQ(calls, (std::vector<std::string>{"open", "open", "open", "open", "prepare:5"}));
-    EXPECT_EQ(logger->events(), (std::vector<std::string>{"app.did_finish_launching", "app.did_finish_launching",
-                                                          "app.reopen_requested", "app.reopen_requested",
-                                                          "app.open_untitled_requested", "app.will_terminate"}));
+    EXPECT_EQ(logger->events(),
+              (std::vector<std::string>{"app.did_finish_launching", "app.did_finish_launching",
+                                        "app.reopen_requested", "app.reopen_requested",
+                                        "app.open_untitled_requested", "app.will_terminate"}));
     EXPECT_EQ(logger->entries()[0].level, ThermalLogLevel::notice);
     EXPECT_EQ(logger->entries()[2].level, ThermalLogLevel::info);
     EXPECT_EQ(logger->entries()[5].level, ThermalLogLevel::notice);

@@ -30,19 +30,22 @@ TEST(DashboardDetail, PlaceholdersOnlyWhileNoSnapshotIsHeld) {
         DashboardDetail detail;
     } cases[] = {
         {"connecting", State::connecting(), false, connecting},
-        {"unavailable", State::unavailable(message), false, DashboardPlaceholder{"Monitoring is not active", message}},
+        {"unavailable", State::unavailable(message), false,
+         DashboardPlaceholder{"Monitoring is not active", message}},
         {"ready without snapshot", State::ready(), false, EmptyDashboardDetail{}},
         {"ready", State::ready(), true, DashboardSection::cooling},
         {"unavailable with snapshot", State::unavailable(message), true, DashboardSection::cooling},
         {"connecting with snapshot", State::connecting(), true, DashboardSection::cooling},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(dashboardDetail(row.state, row.holdsSnapshot, DashboardSection::cooling), row.detail) << row.name;
+        EXPECT_EQ(dashboardDetail(row.state, row.holdsSnapshot, DashboardSection::cooling), row.detail)
+            << row.name;
     }
     for (const DashboardSection section : allDashboardSections) {
         EXPECT_EQ(dashboardDetail(State::ready(), true, section), DashboardDetail(section));
     }
-    EXPECT_EQ(placeholderPrivacyLine(), "Local only \u00B7 24-hour bounded history \u00B7 no network telemetry");
+    EXPECT_EQ(placeholderPrivacyLine(),
+              "Local only \u00B7 24-hour bounded history \u00B7 no network telemetry");
 }
 
 TEST(FanControlGuard, AllowsTheHelperOnlyOnAControllableMac) {
@@ -58,19 +61,21 @@ TEST(FanControlGuard, AllowsTheHelperOnlyOnAControllableMac) {
 
 TEST(SettingsContent, FanControlIsAGroupOfControllableMacsOnly) {
     using enum SettingsGroup;
-    EXPECT_EQ(settingsGroups(controllable),
-              (std::vector{monitoring, fanControl, menuBar, diagnostics, privacy, aboutThisMac, aboutOrvella, legal}));
+    EXPECT_EQ(settingsGroups(controllable), (std::vector{monitoring, fanControl, menuBar, diagnostics,
+                                                         privacy, aboutThisMac, aboutOrvella, legal}));
     for (const auto& capability : uncontrollable) {
-        EXPECT_EQ(settingsGroups(capability),
-                  (std::vector{monitoring, menuBar, diagnostics, privacy, aboutThisMac, aboutOrvella, legal}));
+        EXPECT_EQ(settingsGroups(capability), (std::vector{monitoring, menuBar, diagnostics, privacy,
+                                                           aboutThisMac, aboutOrvella, legal}));
     }
     EXPECT_EQ(title(fanControl), "Fan control");
     EXPECT_EQ(title(legal), "Legal & Open Source");
 }
 
 TEST(SettingsContent, TheMonitoringButtonSwapsTitleIdentifierAndActionTogether) {
-    EXPECT_EQ(monitoringButton(true), (MonitoringButton{"Disable Monitoring", "settings.disable-monitoring", true}));
-    EXPECT_EQ(monitoringButton(false), (MonitoringButton{"Enable Monitoring", "settings.enable-monitoring", false}));
+    EXPECT_EQ(monitoringButton(true),
+              (MonitoringButton{"Disable Monitoring", "settings.disable-monitoring", true}));
+    EXPECT_EQ(monitoringButton(false),
+              (MonitoringButton{"Enable Monitoring", "settings.enable-monitoring", false}));
 }
 
 TEST(SettingsContent, VersionLinesAndTitles) {

@@ -49,7 +49,8 @@ public:
     };
 
     using EventLogging::record;
-    void record(ThermalLogLevel level, std::string_view event, const EventMetadata& metadata) noexcept override {
+    void record(ThermalLogLevel level, std::string_view event,
+                const EventMetadata& metadata) noexcept override {
         const std::lock_guard lock(mutex_);
         entries_.push_back(Entry{level, std::string(event), metadata});
     }

@@ -71,7 +71,8 @@ TEST(StatusPopoverContent, ControlTitleFollowsTheProfileInForceAndCoolNow) {
         const char* title;
     } cases[] = {
         {std::nullopt, "Control status unavailable"},
-        {makeState({.requested = CoolingProfile::calm, .effective = CoolingProfile::appleSystem}), "Apple System"},
+        {makeState({.requested = CoolingProfile::calm, .effective = CoolingProfile::appleSystem}),
+         "Apple System"},
         {makeState({.effective = CoolingProfile::aggressive, .coolNow = cooling_testing::coolNowRunning()}),
          "Cool Now"},
     };
@@ -88,9 +89,9 @@ TEST(StatusPopoverContent, ControlTitleFollowsTheProfileInForceAndCoolNow) {
 
 TEST(StatusPopoverContent, MissingNumbersAndNoProcessesShowPlaceholders) {
     test::application();
-    const DashboardSnapshot snapshot =
-        test::snapshot({.temperatures = {test::reading("CPU", test::notANumber), test::reading("GPU", std::nullopt)},
-                        .cpuUsage = std::nullopt});
+    const DashboardSnapshot snapshot = test::snapshot(
+        {.temperatures = {test::reading("CPU", test::notANumber), test::reading("GPU", std::nullopt)},
+         .cpuUsage = std::nullopt});
     const auto content = StatusPopoverContent::of(&snapshot);
     ASSERT_TRUE(content.has_value());
     EXPECT_EQ(content->temperature, QStringLiteral("\u2014"));

@@ -13,7 +13,8 @@ public:
     // Shown on the dashboard window while it is visible (the window alone is blocked, and `presented`
     // runs as soon as it shows), otherwise over the whole app until the user dismisses it (and
     // `presented` runs then). Returns at once; `presented` runs on the caller's thread.
-    virtual void presentError(const QString& title, const QString& message, std::function<void()> presented) = 0;
+    virtual void presentError(const QString& title, const QString& message,
+                              std::function<void()> presented) = 0;
 };
 
 } // namespace orvella

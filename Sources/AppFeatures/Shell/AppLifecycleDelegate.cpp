@@ -4,7 +4,8 @@
 
 namespace orvella {
 
-AppLifecycleDelegate::AppLifecycleDelegate(std::shared_ptr<EventLogging> logger) : logger_(std::move(logger)) {}
+AppLifecycleDelegate::AppLifecycleDelegate(std::shared_ptr<EventLogging> logger)
+    : logger_(std::move(logger)) {}
 
 void AppLifecycleDelegate::applicationDidFinishLaunching() {
     logger_->record(ThermalLogLevel::notice, "app.did_finish_launching");

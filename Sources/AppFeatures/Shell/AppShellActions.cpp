@@ -54,7 +54,8 @@ bool isRegularFile(const fs::path& path) {
 
 AppShellActions::AppShellActions(Dependencies dependencies)
     : logger_(std::move(dependencies.logger)), desktop_(std::move(dependencies.desktop)),
-      alerts_(std::move(dependencies.alerts)), productInformation_(std::move(dependencies.productInformation)),
+      alerts_(std::move(dependencies.alerts)),
+      productInformation_(std::move(dependencies.productInformation)),
       logConfiguration_(std::move(dependencies.logConfiguration)),
       buildArchive_(std::move(dependencies.buildArchive)),
       resourcesDirectory_(dependencies.resourcesDirectory.value_or(paths::bundleResourcesDirectory())),
@@ -112,7 +113,8 @@ void AppShellActions::openLogFolder(ThermalLogComponent component) {
 void AppShellActions::presentLogFolderFailure() {
     alerts_->presentError(
         QCoreApplication::translate("AppShellActions", "Could not open the log folder"),
-        QCoreApplication::translate("AppShellActions", "The folder is unavailable or requires administrator access."),
+        QCoreApplication::translate("AppShellActions",
+                                    "The folder is unavailable or requires administrator access."),
         {});
 }
 
@@ -144,21 +146,23 @@ void AppShellActions::finishExport(std::optional<DiagnosticsArchiveResult> resul
     if (result) {
         archives_.push_back(result->archiveURL);
         desktop_->revealFile(result->archiveURL, [](bool) {});
-        logger_->record(ThermalLogLevel::notice, "app.diagnostics_export_ready",
-                        EventMetadata{{"component_count", std::to_string(result->manifest.components.size())}});
+        logger_->record(
+            ThermalLogLevel::notice, "app.diagnostics_export_ready",
+            EventMetadata{{"component_count", std::to_string(result->manifest.components.size())}});
         exportRunning_ = false;
         return;
     }
     logger_->record(ThermalLogLevel::error, "app.diagnostics_export_failed",
                     EventMetadata{{"error_type", errorTypeName(error)}});
     // The export counts as running until the alert has been presented.
-    alerts_->presentError(QCoreApplication::translate("AppShellActions", "Could not create diagnostics"),
-                          QCoreApplication::translate("AppShellActions", "No logs were shared. Please try again."),
-                          [self = std::weak_ptr(self_)] {
-                              if (const auto alive = self.lock()) {
-                                  (**alive).exportRunning_ = false;
-                              }
-                          });
+    alerts_->presentError(
+        QCoreApplication::translate("AppShellActions", "Could not create diagnostics"),
+        QCoreApplication::translate("AppShellActions", "No logs were shared. Please try again."),
+        [self = std::weak_ptr(self_)] {
+            if (const auto alive = self.lock()) {
+                (**alive).exportRunning_ = false;
+            }
+        });
 }
 
 void AppShellActions::openLegalDocument(LegalDocument document) {
@@ -180,10 +184,10 @@ void AppShellActions::openLegalDocument(LegalDocument document) {
 }
 
 void AppShellActions::presentMissingLegalResource() {
-    alerts_->presentError(
-        QCoreApplication::translate("AppShellActions", "Document unavailable"),
-        QCoreApplication::translate("AppShellActions", "This app bundle does not contain the requested document."),
-        {});
+    alerts_->presentError(QCoreApplication::translate("AppShellActions", "Document unavailable"),
+                          QCoreApplication::translate(
+                              "AppShellActions", "This app bundle does not contain the requested document."),
+                          {});
 }
 
 void AppShellActions::removeTemporaryDiagnosticArchives() {

@@ -17,8 +17,8 @@ DashboardDetail dashboardDetail(const DashboardViewModel::State& state, bool hol
                     QCoreApplication::translate("DashboardView", "Connecting to monitoring\u2026"),
                     QCoreApplication::translate("DashboardView", "The local agent is starting.")};
             } else if constexpr (std::is_same_v<Case, DashboardViewModel::State::Unavailable>) {
-                return DashboardPlaceholder{QCoreApplication::translate("DashboardView", "Monitoring is not active"),
-                                            value.message};
+                return DashboardPlaceholder{
+                    QCoreApplication::translate("DashboardView", "Monitoring is not active"), value.message};
             } else {
                 return EmptyDashboardDetail{};
             }
@@ -27,8 +27,8 @@ DashboardDetail dashboardDetail(const DashboardViewModel::State& state, bool hol
 }
 
 QString placeholderPrivacyLine() {
-    return QCoreApplication::translate("DashboardView",
-                                       "Local only \u00B7 24-hour bounded history \u00B7 no network telemetry");
+    return QCoreApplication::translate(
+        "DashboardView", "Local only \u00B7 24-hour bounded history \u00B7 no network telemetry");
 }
 
 QString enableMonitoringTitle() {

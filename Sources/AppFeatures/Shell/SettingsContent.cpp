@@ -20,7 +20,8 @@ constexpr std::array<std::pair<SettingsGroup, const char*>, 8> groupTitles{{
 
 constexpr bool titlesFollowGroups() {
     for (std::size_t i = 0; i < groupTitles.size(); ++i) {
-        if (groupTitles[i].first != allSettingsGroups[i] || static_cast<std::size_t>(allSettingsGroups[i]) != i) {
+        if (groupTitles[i].first != allSettingsGroups[i] ||
+            static_cast<std::size_t>(allSettingsGroups[i]) != i) {
             return false;
         }
     }
@@ -46,7 +47,8 @@ std::vector<SettingsGroup> settingsGroups(const CoolingCapability& capability) {
 }
 
 QString title(SettingsGroup group) {
-    return QCoreApplication::translate("SettingsView", groupTitles.at(static_cast<std::size_t>(group)).second);
+    return QCoreApplication::translate("SettingsView",
+                                       groupTitles.at(static_cast<std::size_t>(group)).second);
 }
 
 MonitoringButton monitoringButton(bool monitoringEnabled) {
@@ -54,8 +56,8 @@ MonitoringButton monitoringButton(bool monitoringEnabled) {
         return {QCoreApplication::translate("SettingsView", "Disable Monitoring"),
                 SettingsIdentifier::disableMonitoring, true};
     }
-    return {QCoreApplication::translate("SettingsView", "Enable Monitoring"), SettingsIdentifier::enableMonitoring,
-            false};
+    return {QCoreApplication::translate("SettingsView", "Enable Monitoring"),
+            SettingsIdentifier::enableMonitoring, false};
 }
 
 QString operatingSystemText(const OperatingSystemIdentity& system) {

@@ -24,8 +24,8 @@ enum class SettingsGroup : std::uint8_t {
 };
 
 inline constexpr std::array<SettingsGroup, 8> allSettingsGroups{
-    SettingsGroup::monitoring, SettingsGroup::fanControl,   SettingsGroup::menuBar,
-    SettingsGroup::diagnostics, SettingsGroup::privacy,     SettingsGroup::aboutThisMac,
+    SettingsGroup::monitoring,   SettingsGroup::fanControl, SettingsGroup::menuBar,
+    SettingsGroup::diagnostics,  SettingsGroup::privacy,    SettingsGroup::aboutThisMac,
     SettingsGroup::aboutOrvella, SettingsGroup::legal,
 };
 

@@ -18,9 +18,8 @@ std::optional<StatusPopoverContent> StatusPopoverContent::of(const DashboardSnap
         .temperature = PresentationFormatters::temperature(maximumTemperature(host)),
         .cpu = PresentationFormatters::percentage(host.cpuUsage.value()),
         // Shown as the agent sends it.
-        .topApplication = impacts.empty()
-                              ? QCoreApplication::translate("StatusPopoverView", "No heavy app")
-                              : QString::fromStdString(impacts.front().identity.executableName()),
+        .topApplication = impacts.empty() ? QCoreApplication::translate("StatusPopoverView", "No heavy app")
+                                          : QString::fromStdString(impacts.front().identity.executableName()),
     };
 }
 
