@@ -18,8 +18,8 @@ struct AgentConnection::Running {
 };
 
 AgentConnection::AgentConnection(AgentXPCClientSettings settings) : running_(std::make_unique<Running>()) {
-    running_->client =
-        AgentXPCClient::make(running_->context.get_executor(), running_->factory, WireCodec{}, std::move(settings));
+    running_->client = AgentXPCClient::make(running_->context.get_executor(), running_->factory, WireCodec{},
+                                            std::move(settings));
     running_->work.emplace(running_->context.get_executor());
     running_->thread = std::thread([context = &running_->context] { context->run(); });
 }
@@ -36,7 +36,8 @@ const std::shared_ptr<AgentXPCClient>& AgentConnection::client() const {
     return running_->client;
 }
 
-std::unique_ptr<DashboardProviding> AgentConnection::makeProvider(std::shared_ptr<EventLogging> logger) const {
+std::unique_ptr<DashboardProviding>
+AgentConnection::makeProvider(std::shared_ptr<EventLogging> logger) const {
     return std::make_unique<XPCDashboardProvider>(running_->client, running_->context.get_executor(),
                                                   std::move(logger));
 }

@@ -1,10 +1,10 @@
 // Building and wiring the app, and the shell's actions on the window, the tray and the popover.
+#include <AppAgentIPC/AppAgentServiceConfiguration.hpp>
 #include <AppFeatures/Dashboard/BootTimeSleeper.hpp>
 #include <AppFeatures/Notifications/FreedesktopNotificationCenter.hpp>
 #include <AppFeatures/Services/BoottimeTimer.hpp>
 #include <AppFeatures/Shell/AboutPanelContent.hpp>
 #include <AppFeatures/Shell/StatusItemTitle.hpp>
-#include <AppAgentIPC/AppAgentServiceConfiguration.hpp>
 #include <AppRuntime/AgentConnection.hpp>
 #include <AppRuntime/AppCompositionRoot.hpp>
 #include <AppRuntime/AppRootView.hpp>
@@ -43,7 +43,8 @@ EventMetadata AppCompositionRoot::versionMetadata() {
 }
 
 AppCompositionRoot::AppCompositionRoot(QApplication& application, AppCompositionOptions options) {
-    logger_ = options.logger ? std::move(options.logger) : ThermalLogBootstrap::make(ThermalLogComponent::app);
+    logger_ =
+        options.logger ? std::move(options.logger) : ThermalLogBootstrap::make(ThermalLogComponent::app);
     const EventMetadata version = versionMetadata();
     logger_->record(ThermalLogLevel::notice, "app.process_start", version);
 
@@ -52,8 +53,9 @@ AppCompositionRoot::AppCompositionRoot(QApplication& application, AppComposition
         connection_ = std::make_unique<AgentConnection>(options.agent.value_or(AgentXPCClientSettings{}));
         provider = connection_->makeProvider(logger_);
     }
-    model_ = std::make_unique<DashboardViewModel>(
-        std::move(provider), options.sleeper ? std::move(options.sleeper) : std::make_unique<BootTimeSleeper>());
+    model_ = std::make_unique<DashboardViewModel>(std::move(provider),
+                                                  options.sleeper ? std::move(options.sleeper)
+                                                                  : std::make_unique<BootTimeSleeper>());
 
     std::shared_ptr<UserDefaults> defaults = std::move(options.defaults);
     if (!defaults) {
@@ -80,7 +82,8 @@ AppCompositionRoot::AppCompositionRoot(QApplication& application, AppComposition
         ProductInformation::orvella(fromMetadata(version, "version"), fromMetadata(version, "build"));
 
     window_ = std::make_unique<DashboardWindow>(defaults);
-    statusItem_ = options.statusItem ? std::move(options.statusItem) : std::make_unique<SystemTrayStatusItem>();
+    statusItem_ =
+        options.statusItem ? std::move(options.statusItem) : std::make_unique<SystemTrayStatusItem>();
     statusItem_->setVisible(true);
 
     // The callbacks reach this object through a guard: they do nothing once it is gone.
@@ -92,7 +95,8 @@ AppCompositionRoot::AppCompositionRoot(QApplication& application, AppComposition
             }
         };
     };
-    alerts_ = options.alerts ? std::move(options.alerts) : std::make_shared<WidgetAlertPresenter>(window_.get());
+    alerts_ =
+        options.alerts ? std::move(options.alerts) : std::make_shared<WidgetAlertPresenter>(window_.get());
     actions_ = std::make_unique<AppShellActions>(AppShellActions::Dependencies{
         .logger = logger_,
         .desktop = options.desktop ? std::move(options.desktop) : std::make_shared<DesktopServicesOpener>(),
@@ -100,34 +104,38 @@ AppCompositionRoot::AppCompositionRoot(QApplication& application, AppComposition
         .productInformation = productInformation,
         .buildArchive = std::move(options.buildArchive),
     });
-    rootView_ = new AppRootView(
-        *model_, *serviceController_, productInformation,
-        AppRootView::Callbacks{
-            .openUserLogFolder = [self] {
-                if (self) {
-                    self->openLogFolder(ThermalLogComponent::app);
-                }
-            },
-            .openHelperLogFolder = [self] {
-                if (self) {
-                    self->openLogFolder(ThermalLogComponent::helper);
-                }
-            },
-            .shareDiagnostics = weakly(&AppCompositionRoot::shareDiagnostics),
-            .showMenuBarItem = weakly(&AppCompositionRoot::showMenuBarItem),
-            .openLegalDocument = [self](LegalDocument document) {
-                if (self) {
-                    self->openLegalDocument(document);
-                }
-            },
-        });
+    rootView_ = new AppRootView(*model_, *serviceController_, productInformation,
+                                AppRootView::Callbacks{
+                                    .openUserLogFolder =
+                                        [self] {
+                                            if (self) {
+                                                self->openLogFolder(ThermalLogComponent::app);
+                                            }
+                                        },
+                                    .openHelperLogFolder =
+                                        [self] {
+                                            if (self) {
+                                                self->openLogFolder(ThermalLogComponent::helper);
+                                            }
+                                        },
+                                    .shareDiagnostics = weakly(&AppCompositionRoot::shareDiagnostics),
+                                    .showMenuBarItem = weakly(&AppCompositionRoot::showMenuBarItem),
+                                    .openLegalDocument =
+                                        [self](LegalDocument document) {
+                                            if (self) {
+                                                self->openLegalDocument(document);
+                                            }
+                                        },
+                                });
     window_->setCentralWidget(rootView_);
     // The detail column keeps its minimum under the menu bar and the toolbar.
     window_->setMinimumSize(DashboardWindow::minimumContentSize.expandedTo(window_->minimumSizeHint()));
 
     lifecycleDelegate_->openDashboard = weakly(&AppCompositionRoot::openDashboardFromMenu);
-    lifecycleDelegate_->prepareForTermination = weakly(&AppCompositionRoot::removeTemporaryDiagnosticArchives);
-    application.setQuitOnLastWindowClosed(AppLifecycleDelegate::applicationShouldTerminateAfterLastWindowClosed());
+    lifecycleDelegate_->prepareForTermination =
+        weakly(&AppCompositionRoot::removeTemporaryDiagnosticArchives);
+    application.setQuitOnLastWindowClosed(
+        AppLifecycleDelegate::applicationShouldTerminateAfterLastWindowClosed());
     connect(&application, &QCoreApplication::aboutToQuit, this,
             [this] { lifecycleDelegate_->applicationWillTerminate(); });
 
@@ -141,13 +149,14 @@ AppCompositionRoot::AppCompositionRoot(QApplication& application, AppComposition
             Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         this, [this] { snapshotPublished(model_->snapshot()); }, Qt::QueuedConnection);
-    connect(&application, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive) {
-                    serviceController_->refresh();
-                }
-            },
-            Qt::QueuedConnection);
+    connect(
+        &application, &QGuiApplication::applicationStateChanged, this,
+        [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) {
+                serviceController_->refresh();
+            }
+        },
+        Qt::QueuedConnection);
 
     installMenu();
 }
@@ -178,7 +187,8 @@ void AppCompositionRoot::installMenu() {
     quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QMenu* windowMenu = bar->addMenu(tr("Window"));
     windowMenu->setObjectName(QStringLiteral("menu.window"));
-    openDashboard_ = windowMenu->addAction(tr("Open Dashboard"), this, &AppCompositionRoot::openDashboardFromMenu);
+    openDashboard_ =
+        windowMenu->addAction(tr("Open Dashboard"), this, &AppCompositionRoot::openDashboardFromMenu);
     openDashboard_->setObjectName(QStringLiteral("menu.open-dashboard"));
     openDashboard_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     // The keys work from every window of the app: the popover too, while the dashboard is closed.

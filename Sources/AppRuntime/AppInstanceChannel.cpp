@@ -22,7 +22,8 @@ QString socketName(const std::filesystem::path& path) {
 } // namespace
 
 std::filesystem::path AppInstanceChannel::defaultSocketPath() {
-    return paths::userServiceSocketDirectory() / (AppAgentServiceConfiguration::appBundleIdentifier() + ".sock");
+    return paths::userServiceSocketDirectory() /
+           (AppAgentServiceConfiguration::appBundleIdentifier() + ".sock");
 }
 
 AppInstanceChannel::AppInstanceChannel(std::filesystem::path socketPath, QObject* parent)

@@ -8,25 +8,19 @@ namespace orvella {
 
 AppRootView::AppRootView(DashboardViewModel& model, AgentServiceController& service,
                          ProductInformation productInformation, Callbacks callbacks, QWidget* parent)
-    : QWidget(parent),
-      dashboard_(new DashboardView(
-          model, serviceValues(service),
-          DashboardShellActions{
-              .enableMonitoring = [&service] { service.enableMonitoring(); },
-              .disableMonitoring = [&service] { service.disableMonitoring(); },
-              .enableFanControlService =
-                  [&model, &service] {
-                      if (allowsFanControlService(model.snapshot().get())) {
-                          service.enableFanControlService();
-                      }
-                  },
-              .openUserLogFolder = std::move(callbacks.openUserLogFolder),
-              .openHelperLogFolder = std::move(callbacks.openHelperLogFolder),
-              .shareDiagnostics = std::move(callbacks.shareDiagnostics),
-              .showMenuBarItem = std::move(callbacks.showMenuBarItem),
-              .openLegalDocument = std::move(callbacks.openLegalDocument),
-          },
-          std::move(productInformation), this)) {
+    : QWidget(parent), model_(model), service_(service),
+      dashboard_(new DashboardView(model, serviceValues(service),
+                                   DashboardShellActions{
+                                       .enableMonitoring = [&service] { service.enableMonitoring(); },
+                                       .disableMonitoring = [&service] { service.disableMonitoring(); },
+                                       .enableFanControlService = [this] { enableFanControlService(); },
+                                       .openUserLogFolder = std::move(callbacks.openUserLogFolder),
+                                       .openHelperLogFolder = std::move(callbacks.openHelperLogFolder),
+                                       .shareDiagnostics = std::move(callbacks.shareDiagnostics),
+                                       .showMenuBarItem = std::move(callbacks.showMenuBarItem),
+                                       .openLegalDocument = std::move(callbacks.openLegalDocument),
+                                   },
+                                   std::move(productInformation), this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(dashboard_);
@@ -35,6 +29,13 @@ AppRootView::AppRootView(DashboardViewModel& model, AgentServiceController& serv
     connect(&service, &AgentServiceController::statusChanged, this, refreshValues);
     connect(&service, &AgentServiceController::helperStatusDescriptionChanged, this, refreshValues);
     connect(&service, &AgentServiceController::helperStatusChanged, this, refreshValues);
+}
+
+void AppRootView::enableFanControlService() {
+    // Read at the press, not when the view was built.
+    if (allowsFanControlService(model_.snapshot().get())) {
+        service_.enableFanControlService();
+    }
 }
 
 DashboardServiceValues AppRootView::serviceValues(const AgentServiceController& service) {

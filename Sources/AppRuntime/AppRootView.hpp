@@ -24,14 +24,19 @@ public:
     };
 
     // The model and the controller must outlive the view.
-    AppRootView(DashboardViewModel& model, AgentServiceController& service, ProductInformation productInformation,
-                Callbacks callbacks, QWidget* parent = nullptr);
+    AppRootView(DashboardViewModel& model, AgentServiceController& service,
+                ProductInformation productInformation, Callbacks callbacks, QWidget* parent = nullptr);
 
     DashboardView* dashboard() const { return dashboard_; }
+    // The window's fan-control action: registers the helper only when the snapshot at hand says the Mac's
+    // fans can be controlled.
+    void enableFanControlService();
 
     static DashboardServiceValues serviceValues(const AgentServiceController& service);
 
 private:
+    DashboardViewModel& model_;
+    AgentServiceController& service_;
     DashboardView* dashboard_;
 };
 

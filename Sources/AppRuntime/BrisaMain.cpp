@@ -14,7 +14,8 @@ int BrisaMain::run(int argc, char** argv, BrisaMainOptions options) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvella"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvella"));
-    QGuiApplication::setDesktopFileName(QString::fromStdString(AppAgentServiceConfiguration::appBundleIdentifier()));
+    QGuiApplication::setDesktopFileName(
+        QString::fromStdString(AppAgentServiceConfiguration::appBundleIdentifier()));
 
     AppInstanceChannel channel(options.instanceSocket.value_or(AppInstanceChannel::defaultSocketPath()));
     if (channel.claim() == AppInstanceChannel::Claim::anotherInstanceAsked) {
@@ -28,7 +29,8 @@ int BrisaMain::run(int argc, char** argv, BrisaMainOptions options) {
         root.lifecycleDelegate().applicationShouldHandleReopen(root.window().isVisible());
     });
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &application, &QCoreApplication::quit);
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &application,
+                     &QCoreApplication::quit);
     // Once the event loop runs, as launching finishes.
     QTimer::singleShot(0, &root, [&root] { root.lifecycleDelegate().applicationDidFinishLaunching(); });
     // Returns after the user quit; the delegate has cleaned up by then.

@@ -4,7 +4,8 @@
 
 namespace orvella {
 
-StatusRootView::StatusRootView(DashboardViewModel& model, std::function<void()> openDashboard, QWidget* parent)
+StatusRootView::StatusRootView(DashboardViewModel& model, std::function<void()> openDashboard,
+                               QWidget* parent)
     : QWidget(parent), popover_(new StatusPopoverView(std::move(openDashboard), this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -12,7 +13,9 @@ StatusRootView::StatusRootView(DashboardViewModel& model, std::function<void()> 
     layout->addWidget(popover_);
     popover_->setSnapshot(model.snapshot().get());
     connect(&model, &DashboardViewModel::snapshotChanged, this,
-            [this](const std::shared_ptr<const DashboardSnapshot>& snapshot) { popover_->setSnapshot(snapshot.get()); });
+            [this](const std::shared_ptr<const DashboardSnapshot>& snapshot) {
+                popover_->setSnapshot(snapshot.get());
+            });
 }
 
 } // namespace orvella

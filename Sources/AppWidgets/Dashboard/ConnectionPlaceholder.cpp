@@ -24,8 +24,9 @@ QLabel* centredText(QWidget* parent) {
 } // namespace
 
 ConnectionPlaceholder::ConnectionPlaceholder(std::function<void()> action, QWidget* parent)
-    : QWidget(parent), title_(centredText(this)), message_(centredText(this)), serviceStatus_(centredText(this)),
-      privacy_(new QLabel(placeholderPrivacyLine(), this)), enable_(new QPushButton(enableMonitoringTitle(), this)) {
+    : QWidget(parent), title_(centredText(this)), message_(centredText(this)),
+      serviceStatus_(centredText(this)), privacy_(new QLabel(placeholderPrivacyLine(), this)),
+      enable_(new QPushButton(enableMonitoringTitle(), this)) {
     setObjectName(QStringLiteral("monitoring.placeholder"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 40);
@@ -67,7 +68,8 @@ ConnectionPlaceholder::ConnectionPlaceholder(std::function<void()> action, QWidg
     applyInks();
 }
 
-void ConnectionPlaceholder::setTexts(const QString& title, const QString& message, const QString& serviceStatus) {
+void ConnectionPlaceholder::setTexts(const QString& title, const QString& message,
+                                     const QString& serviceStatus) {
     title_->setText(title);
     message_->setText(message);
     serviceStatus_->setText(serviceStatus);

@@ -51,7 +51,8 @@ protected:
         }
         const int side = iconSize().width();
         const QRect iconArea(10, (height() - side) / 2, side, side);
-        ShellSymbols::icon(QString::fromLatin1(symbol(section_)), selected ? ink : palette().color(QPalette::Highlight))
+        ShellSymbols::icon(QString::fromLatin1(symbol(section_)),
+                           selected ? ink : palette().color(QPalette::Highlight))
             .paint(&painter, iconArea);
         painter.setPen(ink);
         painter.setFont(font());

@@ -20,15 +20,19 @@
 namespace orvella {
 
 DashboardView::DashboardView(DashboardViewModel& model, DashboardServiceValues services,
-                             DashboardShellActions actions, ProductInformation productInformation, QWidget* parent)
+                             DashboardShellActions actions, ProductInformation productInformation,
+                             QWidget* parent)
     : QWidget(parent), model_(model), services_(std::move(services)), actions_(std::move(actions)),
       productInformation_(std::move(productInformation)), sidebar_(new DashboardSidebar(this)),
       detail_(new QWidget(this)), refresh_(new QAction(tr("Refresh"), this)), refreshButton_(nullptr),
-      content_(new QWidget(detail_)), placeholder_(new ConnectionPlaceholder(actions_.enableMonitoring, content_)) {
+      content_(new QWidget(detail_)),
+      placeholder_(new ConnectionPlaceholder(actions_.enableMonitoring, content_)) {
     setObjectName(QStringLiteral("dashboard"));
     auto* split = new QHBoxLayout(this);
     split->setContentsMargins(0, 0, 0, 0);
     split->setSpacing(0);
+    // The sidebar folds away below the room for both; the view's minimum is the detail's alone.
+    split->setSizeConstraint(QLayout::SetNoConstraint);
     split->addWidget(sidebar_);
     auto* divider = new QFrame(this);
     divider->setObjectName(QStringLiteral("dashboard.divider"));
@@ -70,7 +74,8 @@ DashboardView::DashboardView(DashboardViewModel& model, DashboardServiceValues s
 
     sidebar_->setSelectedSection(model_.selectedSection());
     connect(sidebar_, &DashboardSidebar::sectionChosen, &model_, &DashboardViewModel::setSelectedSection);
-    connect(&model_, &DashboardViewModel::selectedSectionChanged, sidebar_, &DashboardSidebar::setSelectedSection);
+    connect(&model_, &DashboardViewModel::selectedSectionChanged, sidebar_,
+            &DashboardSidebar::setSelectedSection);
     const auto rerender = [this] { scheduleRender(); };
     connect(&model_, &DashboardViewModel::stateChanged, this, rerender);
     connect(&model_, &DashboardViewModel::snapshotChanged, this, rerender);
@@ -100,7 +105,8 @@ void DashboardView::scheduleRender() {
 void DashboardView::render() {
     renderScheduled_ = false;
     const auto snapshot = model_.snapshot();
-    const DashboardDetail shown = dashboardDetail(model_.state(), snapshot != nullptr, model_.selectedSection());
+    const DashboardDetail shown =
+        dashboardDetail(model_.state(), snapshot != nullptr, model_.selectedSection());
     if (const auto* section = std::get_if<DashboardSection>(&shown)) {
         placeholder_->hide();
         showSection(*section, snapshot);
@@ -115,7 +121,8 @@ void DashboardView::render() {
     placeholder_->hide();
 }
 
-void DashboardView::showSection(DashboardSection section, const std::shared_ptr<const DashboardSnapshot>& snapshot) {
+void DashboardView::showSection(DashboardSection section,
+                                const std::shared_ptr<const DashboardSnapshot>& snapshot) {
     if (screenSection_ == section) {
         updateScreen(snapshot);
         return;
@@ -157,9 +164,10 @@ QWidget* DashboardView::makeScreen(DashboardSection section, const DashboardSnap
                                 .helperServiceActionTitle = services_.helperServiceActionTitle},
             CoolingScreen::Actions{
                 .selectProfile = [&model](CoolingProfile profile) { model.selectCoolingProfile(profile); },
-                .saveCustomProfile = [&model](const CustomCoolingProfile& profile) {
-                    model.saveCustomCoolingProfile(profile);
-                },
+                .saveCustomProfile =
+                    [&model](const CustomCoolingProfile& profile) {
+                        model.saveCustomCoolingProfile(profile);
+                    },
                 .selectCustomProfile = [&model](const UUID& id) { model.selectCustomCoolingProfile(id); },
                 .deleteCustomProfile = [&model](const UUID& id) { model.deleteCustomCoolingProfile(id); },
                 .beginCoolNow = [&model](CoolNowDuration duration) { model.beginCoolNow(duration); },

@@ -22,11 +22,11 @@ class DashboardSidebar;
 
 // The agent's and the helper's registration as the window shows them.
 struct DashboardServiceValues {
-    QString serviceStatus;
+    QString serviceStatus = {};
     bool monitoringEnabled = false;
-    QString helperServiceStatus;
+    QString helperServiceStatus = {};
     bool helperServiceEnabled = false;
-    QString helperServiceActionTitle;
+    QString helperServiceActionTitle = {};
 
     friend bool operator==(const DashboardServiceValues&, const DashboardServiceValues&) = default;
 };

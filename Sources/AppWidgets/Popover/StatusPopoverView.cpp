@@ -42,10 +42,11 @@ StatusPopoverView::StatusPopoverView(std::function<void()> openDashboard, QWidge
     : QWidget(parent), summary_(new QWidget(this)), thermalTitle_(dataLabel(summary_)),
       controlTitle_(dataLabel(summary_)), temperature_(dataLabel(summary_)), divider_(new QFrame(this)),
       impact_(new QWidget(this)), cpu_(dataLabel(impact_)), topApplication_(new ElidedLabel(impact_)),
-      unavailable_(nullptr), unavailableText_(new QLabel(StatusPopoverContent::monitoringUnavailable(), this)),
+      unavailable_(nullptr),
+      unavailableText_(new QLabel(StatusPopoverContent::monitoringUnavailable(), this)),
       openDashboard_(new QPushButton(StatusPopoverContent::openDashboard(), this)) {
     setObjectName(QStringLiteral("status.popover"));
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
@@ -75,6 +76,8 @@ StatusPopoverView::StatusPopoverView(std::function<void()> openDashboard, QWidge
     impactLayout->addWidget(symbolLine(QStringLiteral("cpu"), cpu_, impact_, symbolSize));
     impactLayout->addStretch(1);
     topApplication_->setTextFormat(Qt::PlainText);
+    // Its whole width while there is room, down to an ellipsis when there is not.
+    topApplication_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     impactLayout->addWidget(symbolLine(QStringLiteral("app"), topApplication_, impact_, symbolSize), 0);
     layout->addWidget(impact_);
 
@@ -118,7 +121,8 @@ void StatusPopoverView::setSnapshot(const DashboardSnapshot* snapshot) {
     topApplication_->setFullText(content->topApplication);
     // Each row reads as one element.
     summary_->setAccessibleName(
-        QStringList{content->thermalTitle, content->controlTitle, content->temperature}.join(QStringLiteral(", ")));
+        QStringList{content->thermalTitle, content->controlTitle, content->temperature}.join(
+            QStringLiteral(", ")));
     impact_->setAccessibleName(QStringList{content->cpu, content->topApplication}.join(QStringLiteral(", ")));
 }
 

@@ -19,7 +19,7 @@ class StatusPopoverView : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int width = 320;
+    static constexpr int fixedWidth = 320;
 
     explicit StatusPopoverView(std::function<void()> openDashboard, QWidget* parent = nullptr);
 

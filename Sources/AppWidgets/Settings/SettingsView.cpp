@@ -52,7 +52,8 @@ void onPress(QPushButton* pressed, const std::function<void()>& action) {
     });
 }
 
-QWidget* symbolAndText(const QString& symbol, const QString& text, QWidget* parent, SymbolImage** image = nullptr) {
+QWidget* symbolAndText(const QString& symbol, const QString& text, QWidget* parent,
+                       SymbolImage** image = nullptr) {
     auto* line = new QWidget(parent);
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -165,9 +166,9 @@ void SettingsView::buildMonitoring(QVBoxLayout* column) {
     addValueRow(rows, tr("Network telemetry"))->setText(tr("Off"));
     monitoringButton_ = button({}, nullptr, rows->parentWidget());
     connect(monitoringButton_, &QPushButton::clicked, this, [this] {
-        const auto& action =
-            orvella::monitoringButton(inputs_.monitoringEnabled).disablesMonitoring ? actions_.disableMonitoring
-                                                                           : actions_.enableMonitoring;
+        const auto& action = orvella::monitoringButton(inputs_.monitoringEnabled).disablesMonitoring
+                                 ? actions_.disableMonitoring
+                                 : actions_.enableMonitoring;
         if (action) {
             action();
         }
@@ -180,9 +181,8 @@ void SettingsView::buildFanControl(QVBoxLayout* column) {
     fanControlGroup_ = addGroup(column, orvella::title(SettingsGroup::fanControl), rows);
     helperStatus_ = addValueRow(rows, tr("Control service"));
     SymbolImage* check = nullptr;
-    helperRegistered_ =
-        symbolAndText(QStringLiteral("checkmark.circle.fill"), tr("Control service registered"), rows->parentWidget(),
-                      &check);
+    helperRegistered_ = symbolAndText(QStringLiteral("checkmark.circle.fill"),
+                                      tr("Control service registered"), rows->parentWidget(), &check);
     check->setColour(tintColour(PresentationTint::green, palette()));
     rows->addWidget(helperRegistered_);
     enableFanControl_ = button({}, SettingsIdentifier::enableFanControl, rows->parentWidget());
@@ -195,8 +195,8 @@ void SettingsView::buildFanControl(QVBoxLayout* column) {
 void SettingsView::buildMenuBar(QVBoxLayout* column) {
     QVBoxLayout* rows = nullptr;
     addGroup(column, orvella::title(SettingsGroup::menuBar), rows);
-    rows->addWidget(
-        symbolAndText(QStringLiteral("menubar.rectangle"), tr("Menu bar item is enabled"), rows->parentWidget()));
+    rows->addWidget(symbolAndText(QStringLiteral("menubar.rectangle"), tr("Menu bar item is enabled"),
+                                  rows->parentWidget()));
     auto* show = button(tr("Show Menu Bar Item"), SettingsIdentifier::showMenuBarItem, rows->parentWidget());
     onPress(show, actions_.showMenuBarItem);
     rows->addWidget(show);
@@ -207,10 +207,11 @@ void SettingsView::buildMenuBar(QVBoxLayout* column) {
 void SettingsView::buildDiagnostics(QVBoxLayout* column) {
     QVBoxLayout* rows = nullptr;
     addGroup(column, orvella::title(SettingsGroup::diagnostics), rows);
-    addText(rows,
-            tr("App, Agent and Helper keep separate privacy-filtered logs. Each file rotates at 5 MB with five "
-               "archives."),
-            static_cast<int>(Size::callout), false);
+    addText(
+        rows,
+        tr("App, Agent and Helper keep separate privacy-filtered logs. Each file rotates at 5 MB with five "
+           "archives."),
+        static_cast<int>(Size::callout), false);
     auto* folders = new QHBoxLayout();
     folders->setSpacing(12);
     auto* appLogs = button(tr("Open App Logs"), nullptr, rows->parentWidget());
@@ -221,25 +222,28 @@ void SettingsView::buildDiagnostics(QVBoxLayout* column) {
     folders->addWidget(helperLogs);
     folders->addStretch(1);
     rows->addLayout(folders);
-    shareDiagnostics_ =
-        button(tr("Share Diagnostics Archive\u2026"), SettingsIdentifier::shareDiagnostics, rows->parentWidget());
+    shareDiagnostics_ = button(tr("Share Diagnostics Archive\u2026"), SettingsIdentifier::shareDiagnostics,
+                               rows->parentWidget());
     ShellSymbols::apply(shareDiagnostics_, QStringLiteral("square.and.arrow.up"));
     onPress(shareDiagnostics_, actions_.shareDiagnostics);
     rows->addWidget(shareDiagnostics_);
-    addText(rows,
-            tr("The archive is created only when you ask. Unreadable or unavailable log components are listed in "
-               "its manifest."),
-            static_cast<int>(Size::caption), true);
+    addText(
+        rows,
+        tr("The archive is created only when you ask. Unreadable or unavailable log components are listed in "
+           "its manifest."),
+        static_cast<int>(Size::caption), true);
 }
 
 void SettingsView::buildPrivacy(QVBoxLayout* column) {
     QVBoxLayout* rows = nullptr;
     addGroup(column, orvella::title(SettingsGroup::privacy), rows);
-    addText(rows,
-            tr("Process names and performance history stay on this Mac. Command lines, document paths, serial "
-               "numbers and account identifiers are not stored."),
-            static_cast<int>(Size::body), false);
-    deleteHistory_ = button(tr("Delete Local History"), SettingsIdentifier::deleteHistory, rows->parentWidget());
+    addText(
+        rows,
+        tr("Process names and performance history stay on this Mac. Command lines, document paths, serial "
+           "numbers and account identifiers are not stored."),
+        static_cast<int>(Size::body), false);
+    deleteHistory_ =
+        button(tr("Delete Local History"), SettingsIdentifier::deleteHistory, rows->parentWidget());
     connect(deleteHistory_, &QPushButton::clicked, this, &SettingsView::confirmDeletion);
     rows->addWidget(deleteHistory_);
 }

@@ -37,10 +37,9 @@ void DesktopServicesOpener::revealFile(const std::filesystem::path& file, Comple
         openFolderInstead();
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(fileManagerService),
-                                                       QString::fromLatin1(fileManagerPath),
-                                                       QString::fromLatin1(fileManagerInterface),
-                                                       QStringLiteral("ShowItems"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(fileManagerService), QString::fromLatin1(fileManagerPath),
+        QString::fromLatin1(fileManagerInterface), QStringLiteral("ShowItems"));
     call << QStringList{fileURL(file).toString(QUrl::FullyEncoded)} << QString();
     auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call), calls_.get());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, calls_.get(),

@@ -42,15 +42,16 @@ void dot(QPainter& painter, const QColor& ink, QPointF at, double radius) {
 
 const QHash<QString, Drawing>& drawings() {
     static const QHash<QString, Drawing> table{
-        {QStringLiteral("app"), [](QPainter& painter, const QColor&) {
-             painter.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 3, 3);
-         }},
-        {QStringLiteral("arrow.clockwise"), [](QPainter& painter, const QColor&) {
+        {QStringLiteral("app"),
+         [](QPainter& painter, const QColor&) { painter.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 3, 3); }},
+        {QStringLiteral("arrow.clockwise"),
+         [](QPainter& painter, const QColor&) {
              // Open at the top right; the head at the top points the way round.
              arc(painter, {8, 8.5}, 5.5, 40, -310);
              painter.drawPolyline(QPolygonF{{6.2, 1.2}, {8.3, 3.0}, {6.2, 4.8}});
          }},
-        {QStringLiteral("gauge.with.dots.needle.50percent"), [](QPainter& painter, const QColor& ink) {
+        {QStringLiteral("gauge.with.dots.needle.50percent"),
+         [](QPainter& painter, const QColor& ink) {
              const QPointF centre(8, 9.5);
              arc(painter, centre, 6.5, 210, -240);
              for (const double degrees : {180.0, 135.0, 45.0, 0.0}) {
@@ -59,7 +60,8 @@ const QHash<QString, Drawing>& drawings() {
              painter.drawLine(centre, QPointF(8, 4.8));
              dot(painter, ink, centre, 1.4);
          }},
-        {QStringLiteral("chart.bar.xaxis"), [](QPainter& painter, const QColor& ink) {
+        {QStringLiteral("chart.bar.xaxis"),
+         [](QPainter& painter, const QColor& ink) {
              painter.drawLine(QPointF(1.5, 14), QPointF(14.5, 14));
              painter.save();
              painter.setPen(Qt::NoPen);
@@ -69,7 +71,8 @@ const QHash<QString, Drawing>& drawings() {
              painter.drawRoundedRect(QRectF(10.4, 5.5, 2.6, 7), 0.6, 0.6);
              painter.restore();
          }},
-        {QStringLiteral("gearshape"), [](QPainter& painter, const QColor&) {
+        {QStringLiteral("gearshape"),
+         [](QPainter& painter, const QColor&) {
              const QPointF centre(8, 8);
              painter.drawEllipse(centre, 4.6, 4.6);
              painter.drawEllipse(centre, 1.8, 1.8);
@@ -82,7 +85,8 @@ const QHash<QString, Drawing>& drawings() {
                  painter.drawLine(onCircle(centre, 4.6, degrees), onCircle(centre, 6.9, degrees));
              }
          }},
-        {QStringLiteral("wave.3.right.circle"), [](QPainter& painter, const QColor& ink) {
+        {QStringLiteral("wave.3.right.circle"),
+         [](QPainter& painter, const QColor& ink) {
              painter.drawEllipse(QPointF(8, 8), 6.6, 6.6);
              const QPointF source(5, 8);
              dot(painter, ink, source, 1.0);
@@ -90,7 +94,8 @@ const QHash<QString, Drawing>& drawings() {
                  arc(painter, source, radius, -42, 84);
              }
          }},
-        {QStringLiteral("menubar.rectangle"), [](QPainter& painter, const QColor& ink) {
+        {QStringLiteral("menubar.rectangle"),
+         [](QPainter& painter, const QColor& ink) {
              painter.drawRoundedRect(QRectF(1.5, 3, 13, 10), 1.6, 1.6);
              painter.save();
              painter.setPen(Qt::NoPen);
@@ -98,8 +103,10 @@ const QHash<QString, Drawing>& drawings() {
              painter.drawRect(QRectF(1.5, 3, 13, 3));
              painter.restore();
          }},
-        {QStringLiteral("square.and.arrow.up"), [](QPainter& painter, const QColor&) {
-             painter.drawPolyline(QPolygonF{{5.5, 6.5}, {3, 6.5}, {3, 14.5}, {13, 14.5}, {13, 6.5}, {10.5, 6.5}});
+        {QStringLiteral("square.and.arrow.up"),
+         [](QPainter& painter, const QColor&) {
+             painter.drawPolyline(
+                 QPolygonF{{5.5, 6.5}, {3, 6.5}, {3, 14.5}, {13, 14.5}, {13, 6.5}, {10.5, 6.5}});
              painter.drawLine(QPointF(8, 1.5), QPointF(8, 10));
              painter.drawPolyline(QPolygonF{{5.4, 4.1}, {8, 1.5}, {10.6, 4.1}});
          }},
@@ -138,8 +145,8 @@ public:
 private:
     QColor inkFor(QIcon::Mode mode) const {
         if (!colour_.isValid()) {
-            return QApplication::palette().color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active,
-                                                 QPalette::ButtonText);
+            return QApplication::palette().color(
+                mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText);
         }
         QColor ink = colour_;
         if (mode == QIcon::Disabled) {

@@ -27,7 +27,8 @@ QImage statusItemImage(const QString& title, const QColor& ink, int side) {
     font.setBold(true);
     font.setPixelSize(side);
     const QFontMetricsF natural(font);
-    const double fit = std::min(room.width() / natural.horizontalAdvance(title), room.height() / natural.height());
+    const double fit =
+        std::min(room.width() / natural.horizontalAdvance(title), room.height() / natural.height());
     font.setPixelSize(std::max(1, static_cast<int>(side * fit)));
     painter.setFont(font);
     painter.setPen(ink);

@@ -18,9 +18,9 @@ void WidgetAlertPresenter::presentError(const QString& title, const QString& mes
     alert->setInformativeText(message);
     alert->setStandardButtons(QMessageBox::NoButton);
     alert->addButton(QMessageBox::tr("OK"), QMessageBox::AcceptRole);
-    alert->setWindowModality(onWindow ? Qt::WindowModal : Qt::ApplicationModal);
     current_ = alert;
     if (onWindow) {
+        // A sheet: only the window waits for it.
         alert->open();
         if (presented) {
             presented();
@@ -28,9 +28,11 @@ void WidgetAlertPresenter::presentError(const QString& title, const QString& mes
         return;
     }
     if (presented) {
-        QObject::connect(alert, &QMessageBox::finished, alert, [presented = std::move(presented)] { presented(); });
+        QObject::connect(alert, &QMessageBox::finished, alert,
+                         [presented = std::move(presented)] { presented(); });
     }
-    alert->open();
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->show();
 }
 
 } // namespace orvella

@@ -7,7 +7,6 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QWidget>
 
-
 namespace orvella {
 
 class WidgetAlertPresenter final : public AlertPresenting {
