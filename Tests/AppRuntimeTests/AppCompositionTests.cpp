@@ -81,14 +81,16 @@ protected:
                 .statusItem = std::move(tray),
                 .desktop = desktop_,
                 .alerts = alerts_,
-                .buildArchive = [folder = root_.path() / "run"](const DiagnosticsProductMetadata&) {
-                    static int made = 0;
-                    const fs::path archive = folder / ("Orvella-Diagnostics-" + std::to_string(++made) + ".zip");
-                    test::writeFile(archive, "PK");
-                    DiagnosticsArchiveResult result{archive, {}};
-                    result.manifest.components.resize(3);
-                    return result;
-                },
+                .buildArchive =
+                    [folder = root_.path() / "run"](const DiagnosticsProductMetadata&) {
+                        static int made = 0;
+                        const fs::path archive =
+                            folder / ("Orvella-Diagnostics-" + std::to_string(++made) + ".zip");
+                        test::writeFile(archive, "PK");
+                        DiagnosticsArchiveResult result{archive, {}};
+                        result.manifest.components.resize(3);
+                        return result;
+                    },
             });
         test::settle();
         return *app_;
@@ -98,7 +100,8 @@ protected:
     // Each under a revision of its own, so that the model publishes it.
     void deliver(const DashboardSnapshot& snapshot) {
         app_->model().refresh();
-        provider_->answerFetch(provider_->fetches.size() - 1, test::changed(snapshot, {.revision = ++revision_}));
+        provider_->answerFetch(provider_->fetches.size() - 1,
+                               test::changed(snapshot, {.revision = ++revision_}));
         test::settle();
     }
 
@@ -129,12 +132,14 @@ TEST_F(ComposedAppTest, StartsWithAnEmptyTitleAndFollowsEachSnapshotIntoTheTrayA
     EXPECT_EQ(tray_->toolTip, "Open Orvella");
     EXPECT_FALSE(app.window().isVisible());
 
-    const ThermalNotificationEvent warning(ThermalNotificationEvent::Fields{.id = "episode-1-warning",
-                                                                            .episodeID = UUID(),
-                                                                            .kind = ThermalNotificationKind::warning,
-                                                                            .reasonCode = "sustained_pressure",
-                                                                            .createdAt = MonotonicInstant{1}});
-    const DashboardSnapshot hot = test::changed(test::typicalShellSnapshot(), {.notificationEvents = {{warning}}});
+    const ThermalNotificationEvent warning(
+        ThermalNotificationEvent::Fields{.id = "episode-1-warning",
+                                         .episodeID = UUID(),
+                                         .kind = ThermalNotificationKind::warning,
+                                         .reasonCode = "sustained_pressure",
+                                         .createdAt = MonotonicInstant{1}});
+    const DashboardSnapshot hot =
+        test::changed(test::typicalShellSnapshot(), {.notificationEvents = {{warning}}});
     deliver(hot);
     EXPECT_EQ(tray_->currentTitle, QStringLiteral("73\u00B0"));
     ASSERT_EQ(notifications_->posted.size(), 1u);
@@ -238,7 +243,8 @@ TEST_F(ComposedAppTest, TheWindowFollowsTheAgentServiceAndGuardsTheFanControlSer
     EXPECT_EQ(helper_->registerCalls, 0);
     for (const auto& capability :
          {CoolingCapability::monitoringOnly(CoolingCapability::MonitoringOnlyReason::virtualMachine),
-          CoolingCapability::fanlessConfirmed("mac14-2.fanless"), CoolingCapability::degraded("Fans disagree.")}) {
+          CoolingCapability::fanlessConfirmed("mac14-2.fanless"),
+          CoolingCapability::degraded("Fans disagree.")}) {
         deliver(test::changed(test::typicalShellSnapshot(), {.capability = capability}));
         app.rootView().enableFanControlService();
     }
@@ -274,8 +280,8 @@ TEST_F(ComposedAppTest, LogFoldersAreOpenedOrMadeAsTheirOwnersAllow) {
 
     app.openLegalDocument(LegalDocument::privacy);
     EXPECT_EQ(desktop_->requests.back(),
-              (test::FakeDesktop::Request{"openFile",
-                                          fs::path(ORVELLA_BUILD_DIR) / "Orvella" / "Resources" / "Legal" / "PRIVACY.md"}));
+              (test::FakeDesktop::Request{"openFile", fs::path(ORVELLA_BUILD_DIR) / "Orvella" / "Resources" /
+                                                          "Legal" / "PRIVACY.md"}));
 }
 
 TEST_F(ComposedAppTest, TwoShareRequestsMakeOneArchiveAndQuittingDeletesItBeforeWillTerminate) {
@@ -298,7 +304,8 @@ TEST_F(ComposedAppTest, TwoShareRequestsMakeOneArchiveAndQuittingDeletesItBefore
     // Quit Orvella, as Ctrl+Q in the window does, ends the event loop; the delegate then cleans up.
     app.lifecycleDelegate().applicationDidFinishLaunching();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
-    QTimer::singleShot(0, &app.window(), [&] { QTest::keyClick(&app.window(), Qt::Key_Q, Qt::ControlModifier); });
+    QTimer::singleShot(0, &app.window(),
+                       [&] { QTest::keyClick(&app.window(), Qt::Key_Q, Qt::ControlModifier); });
     // Only against a hang: the key ends the loop at once.
     bool guardQuit = false;
     QTimer guard;
@@ -334,9 +341,9 @@ TEST_F(ComposedAppTest, ShowMenuBarItemAndTheAboutPanel) {
     AboutPanel* panel = app.aboutPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->nameLabel()->text(), "Orvella");
-    EXPECT_EQ(panel->versionLabel()->text().toStdString(), "Version " + AppCompositionRoot::versionMetadata().at("version") +
-                                                              " (Build " + AppCompositionRoot::versionMetadata().at("build") +
-                                                              ")");
+    EXPECT_EQ(panel->versionLabel()->text().toStdString(),
+              "Version " + AppCompositionRoot::versionMetadata().at("version") + " (Build " +
+                  AppCompositionRoot::versionMetadata().at("build") + ")");
     EXPECT_EQ(panel->creditsLabel()->text().count(QLatin1Char('\n')), 3);
     app.aboutAction()->trigger();
     EXPECT_EQ(app.aboutPanel(), panel);

@@ -47,7 +47,8 @@ public:
     std::function<void(const std::string&)> observer;
 
     using EventLogging::record;
-    void record(ThermalLogLevel level, std::string_view event, const EventMetadata& metadata) noexcept override {
+    void record(ThermalLogLevel level, std::string_view event,
+                const EventMetadata& metadata) noexcept override {
         if (observer) {
             observer(std::string(event));
         }

@@ -39,7 +39,8 @@ protected:
     DashboardViewTest() {
         auto provider = std::make_unique<FakeDashboardProvider>();
         provider_ = provider.get();
-        model_ = std::make_unique<DashboardViewModel>(std::move(provider), std::make_unique<ManualSleeper>(clock_));
+        model_ = std::make_unique<DashboardViewModel>(std::move(provider),
+                                                      std::make_unique<ManualSleeper>(clock_));
     }
 
     DashboardView& show(int width = 940, int height = 620) {
@@ -220,9 +221,10 @@ TEST_F(DashboardViewTest, TheCoolingScreenGetsTheLatestResultsStateAndItsActions
     EXPECT_EQ(provider_->intents[0].expectedRevision, 7u);
     EXPECT_TRUE(cooling->inputs().pendingIntent.has_value());
     const CoolingControlState result = cooling_testing::makeState({.requested = CoolingProfile::calm});
-    provider_->answerIntent(0, CoolingIntentResult{provider_->intents[0].intentID,
-                                                   CoolingIntentOutcome::rejected(CoolingIntentRejection::staleRevision),
-                                                   1, result});
+    provider_->answerIntent(
+        0, CoolingIntentResult{provider_->intents[0].intentID,
+                               CoolingIntentOutcome::rejected(CoolingIntentRejection::staleRevision), 1,
+                               result});
     test::settle();
     EXPECT_EQ(view.screen(), cooling);
     EXPECT_EQ(cooling->inputs().controlState, result);
@@ -248,8 +250,9 @@ TEST_F(DashboardViewTest, DeleteHistoryFromTheSettingsReachesTheAgentOnce) {
     ASSERT_NE(settings, nullptr);
     QTest::mouseClick(settings->findChild<QAbstractButton*>("settings.delete-history"), Qt::LeftButton);
     EXPECT_TRUE(provider_->deletions.empty());
-    QTest::mouseClick(settings->deletionConfirmation()->findChild<QPushButton*>("settings.delete-history.confirm"),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        settings->deletionConfirmation()->findChild<QPushButton*>("settings.delete-history.confirm"),
+        Qt::LeftButton);
     EXPECT_EQ(provider_->deletions.size(), 1u);
     // The shell's actions pass through unchanged.
     QTest::mouseClick(settings->findChild<QAbstractButton*>("settings.share-diagnostics"), Qt::LeftButton);
@@ -297,7 +300,8 @@ TEST_F(DashboardViewTest, AWalkFindsEveryIdentifierAndANameOnEveryEnabledControl
                 QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
                 ASSERT_NE(accessible, nullptr);
                 EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty())
-                    << widget->metaObject()->className() << " " << widget->objectName().toStdString() << " in "
+                    << widget->metaObject()->className() << " " << widget->objectName().toStdString()
+                    << " in "
                     << (view.screenSection() ? std::string(rawValue(*view.screenSection())) : "placeholder");
             }
         }
@@ -309,11 +313,11 @@ TEST_F(DashboardViewTest, AWalkFindsEveryIdentifierAndANameOnEveryEnabledControl
         walk();
     }
     for (const char* identifier :
-         {"monitoring.placeholder", "monitoring.enable", "toolbar.refresh", "sidebar.overview", "sidebar.impact",
-          "sidebar.history", "sidebar.cooling", "sidebar.settings", "overview.technical-details",
-          "settings.screen", "settings.enable-monitoring", "settings.enable-fan-control",
-          "settings.show-menu-bar-item", "settings.share-diagnostics", "settings.delete-history",
-          "cooling.profile-picker"}) {
+         {"monitoring.placeholder", "monitoring.enable", "toolbar.refresh", "sidebar.overview",
+          "sidebar.impact", "sidebar.history", "sidebar.cooling", "sidebar.settings",
+          "overview.technical-details", "settings.screen", "settings.enable-monitoring",
+          "settings.enable-fan-control", "settings.show-menu-bar-item", "settings.share-diagnostics",
+          "settings.delete-history", "cooling.profile-picker"}) {
         EXPECT_TRUE(identifiers.count(identifier)) << identifier;
     }
 }

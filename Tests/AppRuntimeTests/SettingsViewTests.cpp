@@ -30,14 +30,17 @@ struct RecordedSettings {
                 .openHelperLogFolder = named("openHelperLogFolder"),
                 .shareDiagnostics = named("shareDiagnostics"),
                 .showMenuBarItem = named("showMenuBarItem"),
-                .openLegalDocument =
-                    [this](LegalDocument document) { calls.push_back("open:" + std::string(rawValue(document))); }};
+                .openLegalDocument = [this](LegalDocument document) {
+                    calls.push_back("open:" + std::string(rawValue(document)));
+                }};
     }
 };
 
-SettingsInputs inputs(CoolingCapability capability, bool monitoringEnabled = true, bool helperEnabled = false) {
+SettingsInputs inputs(CoolingCapability capability, bool monitoringEnabled = true,
+                      bool helperEnabled = false) {
     return SettingsInputs{
-        .capability = test::changed(test::typicalShellSnapshot(), {.capability = std::move(capability)}).capability(),
+        .capability =
+            test::changed(test::typicalShellSnapshot(), {.capability = std::move(capability)}).capability(),
         .serviceStatus = QStringLiteral("Running <b>"),
         .monitoringEnabled = monitoringEnabled,
         .helperServiceStatus = QStringLiteral("Not enabled"),
@@ -49,7 +52,8 @@ SettingsInputs inputs(CoolingCapability capability, bool monitoringEnabled = tru
 const CoolingCapability controllable = CoolingCapability::controllable("mac16-5.fan-pair");
 
 std::unique_ptr<SettingsView> shownSettings(SettingsInputs given, RecordedSettings& recorded,
-                                            ProductInformation product = ProductInformation::orvella("1.2", "45")) {
+                                            ProductInformation product = ProductInformation::orvella("1.2",
+                                                                                                     "45")) {
     auto view = std::make_unique<SettingsView>(std::move(given), recorded.actions(), std::move(product));
     view->resize(750, 660);
     view->show();
@@ -93,11 +97,14 @@ TEST(SettingsView, FanControlIsShownBetweenMonitoringAndTheMenuBarOnAControllabl
     EXPECT_EQ(view->objectName(), "settings.screen");
     ASSERT_NE(shown(*view, "settings.enable-fan-control"), nullptr);
     const int fanControlTop = view->fanControlGroup()->y();
-    EXPECT_LT(shown(*view, "settings.disable-monitoring")->mapTo(view->widget(), QPoint()).y(), fanControlTop);
-    EXPECT_GT(shown(*view, "settings.show-menu-bar-item")->mapTo(view->widget(), QPoint()).y(), fanControlTop);
+    EXPECT_LT(shown(*view, "settings.disable-monitoring")->mapTo(view->widget(), QPoint()).y(),
+              fanControlTop);
+    EXPECT_GT(shown(*view, "settings.show-menu-bar-item")->mapTo(view->widget(), QPoint()).y(),
+              fanControlTop);
     for (const auto& capability :
          {CoolingCapability::monitoringOnly(CoolingCapability::MonitoringOnlyReason::previewOS),
-          CoolingCapability::fanlessConfirmed("mac14-2.fanless"), CoolingCapability::degraded("Fans disagree.")}) {
+          CoolingCapability::fanlessConfirmed("mac14-2.fanless"),
+          CoolingCapability::degraded("Fans disagree.")}) {
         view->setInputs(inputs(capability));
         EXPECT_EQ(shown(*view, "settings.enable-fan-control"), nullptr);
         EXPECT_FALSE(view->fanControlGroup()->isVisibleTo(view.get()));
@@ -157,8 +164,9 @@ TEST(SettingsView, OnlyTheConfirmationsDeleteHistoryDeletesAndOnlyOnce) {
     EXPECT_FALSE(view->confirmsDeletion());
 
     press(*view, "settings.delete-history");
-    QTest::mouseClick(view->deletionConfirmation()->findChild<QPushButton*>("settings.delete-history.confirm"),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        view->deletionConfirmation()->findChild<QPushButton*>("settings.delete-history.confirm"),
+        Qt::LeftButton);
     EXPECT_FALSE(view->confirmsDeletion());
     EXPECT_EQ(recorded.calls, std::vector<std::string>{"deleteHistory"});
 }
@@ -183,12 +191,14 @@ TEST(SettingsView, TheLegalDocumentsInTheirOrderAndTheOtherActions) {
     const auto view = shownSettings(inputs(controllable), recorded);
     std::vector<std::string> titles;
     for (const LegalDocument document : allLegalDocuments) {
-        const QString identifier = QStringLiteral("settings.legal.") + QString::fromLatin1(rawValue(document));
+        const QString identifier =
+            QStringLiteral("settings.legal.") + QString::fromLatin1(rawValue(document));
         titles.push_back(qobject_cast<QPushButton*>(shown(*view, identifier))->text().toStdString());
         press(*view, identifier);
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"Open-source license", "Privacy policy", "Security policy",
-                                                "Terms of use", "Contribution rules", "Third-party notices"}));
+    EXPECT_EQ(titles,
+              (std::vector<std::string>{"Open-source license", "Privacy policy", "Security policy",
+                                        "Terms of use", "Contribution rules", "Third-party notices"}));
     press(*view, "settings.show-menu-bar-item");
     press(*view, "settings.share-diagnostics");
     for (const char* title : {"Open App Logs", "Open Helper Logs"}) {

@@ -49,9 +49,9 @@ TEST(StatusPopoverView, ASnapshotFillsBothRowsAndTheSameWidgetsFollowTheNext) {
     EXPECT_EQ(popover.view.summaryRow()->accessibleName(), "Warm, Balanced, 72\u00B0");
     EXPECT_EQ(popover.view.impactRow()->accessibleName(), "42%, clang");
     // Agent texts are never read as markup.
-    for (QLabel* label : {popover.view.thermalTitleLabel(), popover.view.controlTitleLabel(),
-                          popover.view.temperatureLabel(), popover.view.cpuLabel(),
-                          static_cast<QLabel*>(popover.view.topApplicationLabel())}) {
+    for (QLabel* label :
+         {popover.view.thermalTitleLabel(), popover.view.controlTitleLabel(), popover.view.temperatureLabel(),
+          popover.view.cpuLabel(), static_cast<QLabel*>(popover.view.topApplicationLabel())}) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
     }
 

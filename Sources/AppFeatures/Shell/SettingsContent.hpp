@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace orvella {
@@ -37,7 +38,7 @@ QString title(SettingsGroup group);
 // The one monitoring button: it turns monitoring off while it is on, and on while it is off.
 struct MonitoringButton {
     QString title;
-    const char* identifier;
+    std::string_view identifier;
     bool disablesMonitoring;
 
     friend bool operator==(const MonitoringButton&, const MonitoringButton&) = default;

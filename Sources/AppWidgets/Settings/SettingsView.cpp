@@ -371,7 +371,8 @@ void SettingsView::refresh() {
     agentStatus_->setText(inputs_.serviceStatus);
     const MonitoringButton monitoring = orvella::monitoringButton(inputs_.monitoringEnabled);
     monitoringButton_->setText(monitoring.title);
-    monitoringButton_->setObjectName(QString::fromLatin1(monitoring.identifier));
+    monitoringButton_->setObjectName(
+        QString::fromLatin1(monitoring.identifier.data(), monitoring.identifier.size()));
 
     fanControlGroup_->setVisible(
         std::holds_alternative<CoolingCapability::Controllable>(inputs_.capability.cooling.value));
