@@ -37,8 +37,13 @@ ConnectionPlaceholder::ConnectionPlaceholder(std::function<void()> action, QWidg
     layout->addWidget(symbol, 0, Qt::AlignHCenter);
     TextStyle::setSize(title_, TextStyle::Size::title2, QFont::DemiBold);
     layout->addWidget(title_);
+    // At most 420 wide, centred, on as many lines as it needs.
     message_->setMaximumWidth(420);
-    layout->addWidget(message_, 0, Qt::AlignHCenter);
+    auto* messageRow = new QHBoxLayout();
+    messageRow->addStretch(1);
+    messageRow->addWidget(message_, 100);
+    messageRow->addStretch(1);
+    layout->addLayout(messageRow);
     TextStyle::setSize(serviceStatus_, TextStyle::Size::caption);
     layout->addWidget(serviceStatus_);
 

@@ -24,6 +24,18 @@ QLabel* dataLabel(QWidget* parent) {
     return label;
 }
 
+// The kit's eliding label asks for the whole text's width rounded to whole pixels, which can fall short of
+// the text's exact width by a fraction and so elide a name that fits: a pixel more keeps it whole.
+class ApplicationNameLabel final : public ElidedLabel {
+public:
+    using ElidedLabel::ElidedLabel;
+
+    QSize sizeHint() const override {
+        const QSize whole = ElidedLabel::sizeHint();
+        return {whole.width() + 1, whole.height()};
+    }
+};
+
 // A symbol beside a text, for the impact row and the unavailable line.
 QWidget* symbolLine(const QString& symbol, QLabel* text, QWidget* parent, int size) {
     auto* line = new QWidget(parent);
@@ -41,8 +53,8 @@ QWidget* symbolLine(const QString& symbol, QLabel* text, QWidget* parent, int si
 StatusPopoverView::StatusPopoverView(std::function<void()> openDashboard, QWidget* parent)
     : QWidget(parent), summary_(new QWidget(this)), thermalTitle_(dataLabel(summary_)),
       controlTitle_(dataLabel(summary_)), temperature_(dataLabel(summary_)), divider_(new QFrame(this)),
-      impact_(new QWidget(this)), cpu_(dataLabel(impact_)), topApplication_(new ElidedLabel(impact_)),
-      unavailable_(nullptr),
+      impact_(new QWidget(this)), cpu_(dataLabel(impact_)),
+      topApplication_(new ApplicationNameLabel(impact_)), unavailable_(nullptr),
       unavailableText_(new QLabel(StatusPopoverContent::monitoringUnavailable(), this)),
       openDashboard_(new QPushButton(StatusPopoverContent::openDashboard(), this)) {
     setObjectName(QStringLiteral("status.popover"));

@@ -119,7 +119,7 @@ QWidget* SettingsView::addGroup(QVBoxLayout* column, const QString& header, QVBo
     layout->addWidget(headerLabel);
     auto* card = new CardSurface(group);
     rows = new QVBoxLayout(card);
-    rows->setContentsMargins(CardSurface::padding, 12, CardSurface::padding, 12);
+    rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(10);
     layout->addWidget(card);
     column->addWidget(group);

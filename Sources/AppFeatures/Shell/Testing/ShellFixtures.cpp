@@ -1,5 +1,6 @@
 // The shell's snapshots.
 #include <AppFeatures/Cooling/Testing/CoolingFixtures.hpp>
+#include <AppFeatures/History/Testing/HistoryFixtures.hpp>
 #include <AppFeatures/Overview/Testing/OverviewFixtures.hpp>
 #include <AppFeatures/Shell/Testing/ShellFixtures.hpp>
 #include <utility>
@@ -23,18 +24,20 @@ DashboardSnapshot changed(const DashboardSnapshot& snapshot, SnapshotChanges cha
         .forecasts = snapshot.forecasts(),
         .signatureMatches = snapshot.signatureMatches(),
         .coolingPreviews = snapshot.coolingPreviews(),
-        .customCoolingProfiles = snapshot.customCoolingProfiles(),
+        .customCoolingProfiles = changes.customCoolingProfiles.value_or(snapshot.customCoolingProfiles()),
         .selectedCustomProfileID = snapshot.selectedCustomProfileID(),
         .notificationEvents = changes.notificationEvents.value_or(snapshot.notificationEvents()),
         .controlState = changes.controlState.value_or(snapshot.controlState()),
-        .history = snapshot.history(),
-        .coolingHistory = snapshot.coolingHistory(),
+        .history = changes.history.value_or(snapshot.history()),
+        .coolingHistory = changes.coolingHistory.value_or(snapshot.coolingHistory()),
         .generatedAt = snapshot.generatedAt(),
     }};
 }
 
 DashboardSnapshot typicalShellSnapshot(double end) {
-    const DashboardSnapshot base = nominalOverviewSnapshot(end, 60);
+    const DashboardSnapshot base = nominalOverviewSnapshot(end, 0);
+    const DashboardSnapshot busy = busyHistorySnapshot(600, 60, end);
+    const auto machine = cooling_testing::makeSnapshot(cooling_testing::typicalMachine());
     return changed(
         snapshot({.thermalState = ProductThermalState::fair,
                   .temperatures = {reading("CPU die", 72.5), reading("GPU", 61.0), reading("SSD", 44.2)},
@@ -43,9 +46,12 @@ DashboardSnapshot typicalShellSnapshot(double end) {
                   .forecasts = base.forecasts(),
                   .impacts = rankedImpacts(7),
                   .matches = base.signatureMatches(),
-                  .history = base.history()}),
+                  .generatedAt = base.generatedAt().rawValue(),
+                  .history = busy.history()}),
         {.operatingSystem = OperatingSystemIdentity{.version = "15.5", .build = "24F74"},
-         .controlState = cooling_testing::makeState({})});
+         .controlState = cooling_testing::makeState({}),
+         .coolingHistory = busy.coolingHistory(),
+         .customCoolingProfiles = machine.customCoolingProfiles()});
 }
 
 } // namespace orvella::test
