@@ -96,7 +96,7 @@ TEST(SettingsView, FanControlIsShownBetweenMonitoringAndTheMenuBarOnAControllabl
     const auto view = shownSettings(inputs(controllable), recorded);
     EXPECT_EQ(view->objectName(), "settings.screen");
     ASSERT_NE(shown(*view, "settings.enable-fan-control"), nullptr);
-    const int fanControlTop = view->fanControlGroup()->y();
+    const int fanControlTop = view->fanControlGroup()->mapTo(view->widget(), QPoint()).y();
     EXPECT_LT(shown(*view, "settings.disable-monitoring")->mapTo(view->widget(), QPoint()).y(),
               fanControlTop);
     EXPECT_GT(shown(*view, "settings.show-menu-bar-item")->mapTo(view->widget(), QPoint()).y(),
