@@ -11,6 +11,7 @@
 #include <AppRuntime/AppCompositionRoot.hpp>
 #include <AppRuntime/AppRootView.hpp>
 #include <AppRuntime/StatusRootView.hpp>
+#include <AppWidgets/Dashboard/ConnectionPlaceholder.hpp>
 #include <AppWidgets/Dashboard/DashboardSidebar.hpp>
 #include <AppWidgets/Dashboard/DashboardView.hpp>
 #include <AppWidgets/Popover/StatusPopoverView.hpp>
@@ -384,6 +385,38 @@ TEST_F(ComposedAppTest, ErrorAlertsAreSheetsOnAVisibleWindowAndModalOtherwise) {
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->parentWidget(), &app.window());
     sheet->close();
+}
+
+TEST_F(ComposedAppTest, TheRealClientToAnAgentThatIsNotThereReportsTheFailureByItsClass) {
+    auto agent = std::make_unique<FakeServiceRegistry>();
+    auto helper = std::make_unique<FakeServiceRegistry>();
+    AppCompositionRoot app(static_cast<QApplication&>(*QCoreApplication::instance()),
+                           AppCompositionOptions{
+                               .agent = AgentXPCClientSettings{.service = *IpcServiceName::make(
+                                                                   "test.absent-agent", IpcServiceScope::user)},
+                               .sleeper = std::make_unique<ManualSleeper>(clock_),
+                               .agentService = std::move(agent),
+                               .helperService = std::move(helper),
+                               .notificationCenter = notifications_,
+                               .defaults = defaults_,
+                               .logger = logger_,
+                               .statusItem = std::make_unique<test::FakeStatusItem>(),
+                               .desktop = desktop_,
+                               .alerts = alerts_,
+                           });
+    app.model().start();
+    ASSERT_TRUE(test::processEventsUntil([&] {
+        return std::holds_alternative<DashboardViewModel::State::Unavailable>(app.model().state().value);
+    }));
+    ASSERT_EQ(logger_->count("app.xpc_dashboard_failed"), 1u);
+    for (const auto& entry : logger_->entries()) {
+        if (entry.event == "app.xpc_dashboard_failed") {
+            EXPECT_EQ(entry.metadata, (EventMetadata{{"error_type", "AppAgentIPC.AgentXPCError"}}));
+        }
+    }
+    app.lifecycleDelegate().applicationDidFinishLaunching();
+    test::settle();
+    EXPECT_EQ(app.rootView().dashboard()->placeholder()->titleLabel()->text(), "Monitoring is not active");
 }
 
 TEST_F(ComposedAppTest, AFrameTheUserLeftIsWhereTheNextWindowOpens) {
