@@ -128,8 +128,6 @@ AppCompositionRoot::AppCompositionRoot(QApplication& application, AppComposition
                                         },
                                 });
     window_->setCentralWidget(rootView_);
-    // The detail column keeps its minimum under the menu bar and the toolbar.
-    window_->setMinimumSize(DashboardWindow::minimumContentSize.expandedTo(window_->minimumSizeHint()));
 
     lifecycleDelegate_->openDashboard = weakly(&AppCompositionRoot::openDashboardFromMenu);
     lifecycleDelegate_->prepareForTermination =
@@ -159,6 +157,8 @@ AppCompositionRoot::AppCompositionRoot(QApplication& application, AppComposition
         Qt::QueuedConnection);
 
     installMenu();
+    // The detail column keeps its minimum under the menu bar and the toolbar.
+    window_->setMinimumSize(DashboardWindow::minimumContentSize.expandedTo(window_->minimumSizeHint()));
 }
 
 AppCompositionRoot::~AppCompositionRoot() {
@@ -224,6 +224,12 @@ void AppCompositionRoot::togglePopover() {
     }
     if (popover_->isVisible()) {
         popover_->close();
+        popover_->forgetClosing();
+        return;
+    }
+    // A click on the item while the popover is open first closes it as a click outside it: that click
+    // must not open it again.
+    if (popover_->closedJustNow()) {
         return;
     }
     popover_->showNextTo(statusItem_->geometry());

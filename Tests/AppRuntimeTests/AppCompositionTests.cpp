@@ -214,7 +214,17 @@ TEST_F(ComposedAppTest, TheTrayTogglesThePopoverWhichOpensTheDashboard) {
     tray_->click();
     test::settle();
     EXPECT_FALSE(app.popover().isVisible());
+    tray_->click();
+    test::settle();
+    ASSERT_TRUE(app.popover().isVisible());
+    // A click on the item while the popover is open closes it as a click outside it first: no reopening.
+    app.popover().close();
+    tray_->click();
+    test::settle();
+    EXPECT_FALSE(app.popover().isVisible());
 
+    // Later, a click opens it again.
+    app.popover().forgetClosing();
     tray_->click();
     test::settle();
     QTest::mouseClick(app.popoverRootView().popover()->openDashboardButton(), Qt::LeftButton);
@@ -390,20 +400,21 @@ TEST_F(ComposedAppTest, ErrorAlertsAreSheetsOnAVisibleWindowAndModalOtherwise) {
 TEST_F(ComposedAppTest, TheRealClientToAnAgentThatIsNotThereReportsTheFailureByItsClass) {
     auto agent = std::make_unique<FakeServiceRegistry>();
     auto helper = std::make_unique<FakeServiceRegistry>();
-    AppCompositionRoot app(static_cast<QApplication&>(*QCoreApplication::instance()),
-                           AppCompositionOptions{
-                               .agent = AgentXPCClientSettings{.service = *IpcServiceName::make(
-                                                                   "test.absent-agent", IpcServiceScope::user)},
-                               .sleeper = std::make_unique<ManualSleeper>(clock_),
-                               .agentService = std::move(agent),
-                               .helperService = std::move(helper),
-                               .notificationCenter = notifications_,
-                               .defaults = defaults_,
-                               .logger = logger_,
-                               .statusItem = std::make_unique<test::FakeStatusItem>(),
-                               .desktop = desktop_,
-                               .alerts = alerts_,
-                           });
+    AppCompositionRoot app(
+        static_cast<QApplication&>(*QCoreApplication::instance()),
+        AppCompositionOptions{
+            .agent = AgentXPCClientSettings{.service = *IpcServiceName::make("test.absent-agent",
+                                                                             IpcServiceScope::user)},
+            .sleeper = std::make_unique<ManualSleeper>(clock_),
+            .agentService = std::move(agent),
+            .helperService = std::move(helper),
+            .notificationCenter = notifications_,
+            .defaults = defaults_,
+            .logger = logger_,
+            .statusItem = std::make_unique<test::FakeStatusItem>(),
+            .desktop = desktop_,
+            .alerts = alerts_,
+        });
     app.model().start();
     ASSERT_TRUE(test::processEventsUntil([&] {
         return std::holds_alternative<DashboardViewModel::State::Unavailable>(app.model().state().value);

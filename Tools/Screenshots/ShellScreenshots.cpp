@@ -46,7 +46,9 @@ private:
 // The polling interval never ends: each picture shows one fetch.
 class NeverWakes final : public ContinuousSleeping {
 public:
-    std::unique_ptr<Sleep> sleep(Duration, std::function<void()>) override { return std::make_unique<Sleep>(); }
+    std::unique_ptr<Sleep> sleep(Duration, std::function<void()>) override {
+        return std::make_unique<Sleep>();
+    }
 };
 
 struct Theme {
@@ -69,7 +71,8 @@ QPalette darkPalette() {
         dark.setColor(group, QPalette::Button, QColor(0x3A, 0x3A, 0x3D));
         dark.setColor(group, QPalette::ButtonText, disabled ? muted : text);
         dark.setColor(group, QPalette::BrightText, Qt::white);
-        dark.setColor(group, QPalette::Highlight, disabled ? QColor(0x3A, 0x3A, 0x3D) : QColor(0x0A, 0x84, 0xFF));
+        dark.setColor(group, QPalette::Highlight,
+                      disabled ? QColor(0x3A, 0x3A, 0x3D) : QColor(0x0A, 0x84, 0xFF));
         dark.setColor(group, QPalette::HighlightedText, Qt::white);
         dark.setColor(group, QPalette::PlaceholderText, muted);
         dark.setColor(group, QPalette::Link, QColor(0x4A, 0xA3, 0xFF));
@@ -98,13 +101,15 @@ bool renderWindow(const QString& folder, const QString& name, std::optional<Dash
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
-    DashboardView view(model,
-                       DashboardServiceValues{.serviceStatus = QStringLiteral("Running"),
-                                              .monitoringEnabled = true,
-                                              .helperServiceStatus = QStringLiteral("Not enabled"),
-                                              .helperServiceEnabled = false,
-                                              .helperServiceActionTitle = QStringLiteral("Enable Fan Control")},
-                       DashboardShellActions{}, ProductInformation::orvella(QStringLiteral("1.0.0"), QStringLiteral("1.0.0")));
+    DashboardView view(
+        model,
+        DashboardServiceValues{.serviceStatus = QStringLiteral("Running"),
+                               .monitoringEnabled = true,
+                               .helperServiceStatus = QStringLiteral("Not enabled"),
+                               .helperServiceEnabled = false,
+                               .helperServiceActionTitle = QStringLiteral("Enable Fan Control")},
+        DashboardShellActions{},
+        ProductInformation::orvella(QStringLiteral("1.0.0"), QStringLiteral("1.0.0")));
     view.resize(940, 620);
     view.show();
     QApplication::processEvents();
@@ -113,14 +118,16 @@ bool renderWindow(const QString& folder, const QString& name, std::optional<Dash
 }
 
 bool renderSettings(const QString& folder, const QString& name, const CoolingCapability& capability) {
-    const DashboardSnapshot snapshot = test::changed(test::typicalShellSnapshot(fixtureEnd), {.capability = capability});
+    const DashboardSnapshot snapshot =
+        test::changed(test::typicalShellSnapshot(fixtureEnd), {.capability = capability});
     SettingsView view(SettingsInputs{.capability = snapshot.capability(),
                                      .serviceStatus = QStringLiteral("Running"),
                                      .monitoringEnabled = true,
                                      .helperServiceStatus = QStringLiteral("Not enabled"),
                                      .helperServiceEnabled = false,
                                      .helperServiceActionTitle = QStringLiteral("Enable Fan Control")},
-                      SettingsView::Actions{}, ProductInformation::orvella(QStringLiteral("1.0.0"), QStringLiteral("1.0.0")));
+                      SettingsView::Actions{},
+                      ProductInformation::orvella(QStringLiteral("1.0.0"), QStringLiteral("1.0.0")));
     view.resize(750, 660);
     view.show();
     QApplication::processEvents();
@@ -146,13 +153,16 @@ bool renderShell(const QString& folder) {
     for (const Theme& theme : themes) {
         QApplication::setPalette(theme.palette);
         const QString suffix = QLatin1Char('-') + QLatin1String(theme.name);
-        ok = renderWindow(folder, QStringLiteral("window-connecting") + suffix, std::nullopt, DashboardSection::overview) &&
+        ok = renderWindow(folder, QStringLiteral("window-connecting") + suffix, std::nullopt,
+                          DashboardSection::overview) &&
              ok;
-        ok = renderWindow(folder, QStringLiteral("window-unavailable") + suffix, std::nullopt,
-                          DashboardSection::overview, "Could not connect to the agent: connection refused.") &&
-             ok;
+        ok =
+            renderWindow(folder, QStringLiteral("window-unavailable") + suffix, std::nullopt,
+                         DashboardSection::overview, "Could not connect to the agent: connection refused.") &&
+            ok;
         for (const DashboardSection section : allDashboardSections) {
-            ok = renderWindow(folder, QStringLiteral("window-") + QLatin1String(rawValue(section).data()) + suffix,
+            ok = renderWindow(folder,
+                              QStringLiteral("window-") + QLatin1String(rawValue(section).data()) + suffix,
                               typical, section) &&
                  ok;
         }
@@ -160,7 +170,8 @@ bool renderShell(const QString& folder) {
                             CoolingCapability::controllable("mac16-5.fan-pair")) &&
              ok;
         ok = renderSettings(folder, QStringLiteral("settings-monitoring-only") + suffix,
-                            CoolingCapability::monitoringOnly(CoolingCapability::MonitoringOnlyReason::virtualMachine)) &&
+                            CoolingCapability::monitoringOnly(
+                                CoolingCapability::MonitoringOnlyReason::virtualMachine)) &&
              ok;
         ok = renderPopover(folder, QStringLiteral("popover") + suffix, &typical) && ok;
         ok = renderPopover(folder, QStringLiteral("popover-unavailable") + suffix, nullptr) && ok;

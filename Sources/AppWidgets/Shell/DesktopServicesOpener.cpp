@@ -1,6 +1,5 @@
 // Opening and revealing through the desktop.
 #include <AppWidgets/Shell/DesktopServicesOpener.hpp>
-#include <QtCore/QUrl>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <QtDBus/QDBusPendingReply>
@@ -16,17 +15,21 @@ QUrl fileURL(const std::filesystem::path& path) {
 
 } // namespace
 
-DesktopServicesOpener::DesktopServicesOpener(QDBusConnection connection)
-    : connection_(std::move(connection)), calls_(std::make_unique<QObject>()) {}
+DesktopServicesOpener::DesktopServicesOpener(QDBusConnection connection, URLOpening openURL)
+    : connection_(std::move(connection)), openURL_(std::move(openURL)), calls_(std::make_unique<QObject>()) {
+    if (!openURL_) {
+        openURL_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    }
+}
 
 DesktopServicesOpener::~DesktopServicesOpener() = default;
 
 void DesktopServicesOpener::openFolder(const std::filesystem::path& folder, Completion completion) {
-    completion(QDesktopServices::openUrl(fileURL(folder)));
+    completion(openURL_(fileURL(folder)));
 }
 
 void DesktopServicesOpener::openFile(const std::filesystem::path& file, Completion completion) {
-    completion(QDesktopServices::openUrl(fileURL(file)));
+    completion(openURL_(fileURL(file)));
 }
 
 void DesktopServicesOpener::revealFile(const std::filesystem::path& file, Completion completion) {

@@ -6,7 +6,9 @@
 
 #include <AppFeatures/Shell/DesktopOpening.hpp>
 #include <QtCore/QObject>
+#include <QtCore/QUrl>
 #include <QtDBus/QDBusConnection>
+#include <functional>
 #include <memory>
 
 namespace orvella {
@@ -17,8 +19,13 @@ public:
     static constexpr const char* fileManagerPath = "/org/freedesktop/FileManager1";
     static constexpr const char* fileManagerInterface = "org.freedesktop.FileManager1";
 
-    // Completions run on the calling thread's event loop, never after the opener was destroyed.
-    explicit DesktopServicesOpener(QDBusConnection connection = QDBusConnection::sessionBus());
+    // Hands a URL to the desktop's handler for it; true when one took it.
+    using URLOpening = std::function<bool(const QUrl&)>;
+
+    // Completions run on the calling thread's event loop, never after the opener was destroyed. URLs go
+    // to QDesktopServices unless another handler is given.
+    explicit DesktopServicesOpener(QDBusConnection connection = QDBusConnection::sessionBus(),
+                                   URLOpening openURL = nullptr);
     ~DesktopServicesOpener() override;
 
     void openFolder(const std::filesystem::path& folder, Completion completion) override;
@@ -27,6 +34,7 @@ public:
 
 private:
     QDBusConnection connection_;
+    URLOpening openURL_;
     // Parent of the calls in flight: destroying it drops their completions.
     std::unique_ptr<QObject> calls_;
 };

@@ -12,6 +12,8 @@ namespace {
 
 // Between the item and the popover.
 constexpr int gap = 4;
+// Longer than a click takes from press (which closes the popover) to release (which the tray reports).
+constexpr qint64 closingClickMilliseconds = 400;
 
 } // namespace
 
@@ -33,6 +35,19 @@ QPoint PopoverWindow::placement(const QSize& size, const QRect& anchor, const QR
     x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
     y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
     return {x, y};
+}
+
+void PopoverWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    closed_.start();
+}
+
+bool PopoverWindow::closedJustNow() const {
+    return closed_.isValid() && closed_.elapsed() < closingClickMilliseconds;
+}
+
+void PopoverWindow::forgetClosing() {
+    closed_.invalidate();
 }
 
 void PopoverWindow::showNextTo(const QRect& anchor) {

@@ -2,6 +2,7 @@
 // near the bottom of the screen) and closes when the user clicks or types elsewhere.
 #pragma once
 
+#include <QtCore/QElapsedTimer>
 #include <QtWidgets/QWidget>
 
 namespace orvella {
@@ -17,12 +18,21 @@ public:
     void showNextTo(const QRect& anchor);
     QWidget* content() const { return content_; }
 
+    // Whether it closed a moment ago, as a click outside it closes it; forgetClosing() clears that after a
+    // close of the app's own.
+    bool closedJustNow() const;
+    void forgetClosing();
+
     // Where a popover of `size` opens for `anchor` on a screen whose free area is `screen`: under the
     // anchor, centred on it, or above it when there is no room below; always inside the screen.
     static QPoint placement(const QSize& size, const QRect& anchor, const QRect& screen);
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     QWidget* content_;
+    QElapsedTimer closed_;
 };
 
 } // namespace orvella
