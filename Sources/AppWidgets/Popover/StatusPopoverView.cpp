@@ -77,8 +77,8 @@ StatusPopoverView::StatusPopoverView(std::function<void()> openDashboard, QWidge
     summaryLayout->addWidget(temperature_, 0, Qt::AlignVCenter);
     layout->addWidget(summary_);
 
-    static_cast<QFrame*>(divider_)->setFrameShape(QFrame::HLine);
-    static_cast<QFrame*>(divider_)->setFrameShadow(QFrame::Sunken);
+    divider_->setFrameShape(QFrame::HLine);
+    divider_->setFrameShadow(QFrame::Sunken);
     layout->addWidget(divider_);
 
     auto* impactLayout = new QHBoxLayout(impact_);
@@ -119,7 +119,7 @@ StatusPopoverView::StatusPopoverView(std::function<void()> openDashboard, QWidge
 
 void StatusPopoverView::setSnapshot(const DashboardSnapshot* snapshot) {
     const auto content = StatusPopoverContent::of(snapshot);
-    for (QWidget* row : {summary_, divider_, impact_}) {
+    for (QWidget* row : {summary_, static_cast<QWidget*>(divider_), impact_}) {
         row->setVisible(content.has_value());
     }
     unavailable_->setVisible(!content);

@@ -8,6 +8,7 @@
 #include <QtWidgets/QWidget>
 #include <functional>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -46,7 +47,7 @@ private:
     QLabel* thermalTitle_;
     QLabel* controlTitle_;
     QLabel* temperature_;
-    QWidget* divider_;
+    QFrame* divider_;
     QWidget* impact_;
     QLabel* cpu_;
     ElidedLabel* topApplication_;

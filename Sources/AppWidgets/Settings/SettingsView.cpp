@@ -52,6 +52,16 @@ void onPress(QPushButton* pressed, const std::function<void()>& action) {
     });
 }
 
+// A wrapped text shown as given.
+QLabel* addText(QVBoxLayout* rows, const QString& text, Size size) {
+    auto* label = new QLabel(text, rows->parentWidget());
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    TextStyle::setSize(label, size);
+    rows->addWidget(label);
+    return label;
+}
+
 QWidget* symbolAndText(const QString& symbol, const QString& text, QWidget* parent,
                        SymbolImage** image = nullptr) {
     auto* line = new QWidget(parent);
@@ -146,18 +156,6 @@ QLabel* SettingsView::addValueRow(QVBoxLayout* rows, const QString& title) {
     return value;
 }
 
-QLabel* SettingsView::addText(QVBoxLayout* rows, const QString& text, int size, bool secondary) {
-    auto* label = new QLabel(text, rows->parentWidget());
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    TextStyle::setSize(label, static_cast<Size>(size));
-    if (secondary) {
-        secondaryLabels_.push_back(label);
-    }
-    rows->addWidget(label);
-    return label;
-}
-
 void SettingsView::buildMonitoring(QVBoxLayout* column) {
     QVBoxLayout* rows = nullptr;
     addGroup(column, orvella::title(SettingsGroup::monitoring), rows);
@@ -188,8 +186,9 @@ void SettingsView::buildFanControl(QVBoxLayout* column) {
     enableFanControl_ = button({}, SettingsIdentifier::enableFanControl, rows->parentWidget());
     onPress(enableFanControl_, actions_.enableFanControlService);
     rows->addWidget(enableFanControl_);
-    addText(rows, tr("macOS may require administrator approval in Login Items before the service can run."),
-            static_cast<int>(Size::caption), true);
+    secondaryLabels_.push_back(addText(
+        rows, tr("macOS may require administrator approval in Login Items before the service can run."),
+        Size::caption));
 }
 
 void SettingsView::buildMenuBar(QVBoxLayout* column) {
@@ -200,8 +199,9 @@ void SettingsView::buildMenuBar(QVBoxLayout* column) {
     auto* show = button(tr("Show Menu Bar Item"), SettingsIdentifier::showMenuBarItem, rows->parentWidget());
     onPress(show, actions_.showMenuBarItem);
     rows->addWidget(show);
-    addText(rows, tr("If macOS hides third-party items, allow Orvella in System Settings \u2192 Menu Bar."),
-            static_cast<int>(Size::caption), true);
+    secondaryLabels_.push_back(addText(
+        rows, tr("If macOS hides third-party items, allow Orvella in System Settings \u2192 Menu Bar."),
+        Size::caption));
 }
 
 void SettingsView::buildDiagnostics(QVBoxLayout* column) {
@@ -211,7 +211,7 @@ void SettingsView::buildDiagnostics(QVBoxLayout* column) {
         rows,
         tr("App, Agent and Helper keep separate privacy-filtered logs. Each file rotates at 5 MB with five "
            "archives."),
-        static_cast<int>(Size::callout), false);
+        Size::callout);
     auto* folders = new QHBoxLayout();
     folders->setSpacing(12);
     auto* appLogs = button(tr("Open App Logs"), nullptr, rows->parentWidget());
@@ -227,11 +227,11 @@ void SettingsView::buildDiagnostics(QVBoxLayout* column) {
     ShellSymbols::apply(shareDiagnostics_, QStringLiteral("square.and.arrow.up"));
     onPress(shareDiagnostics_, actions_.shareDiagnostics);
     rows->addWidget(shareDiagnostics_);
-    addText(
+    secondaryLabels_.push_back(addText(
         rows,
         tr("The archive is created only when you ask. Unreadable or unavailable log components are listed in "
            "its manifest."),
-        static_cast<int>(Size::caption), true);
+        Size::caption));
 }
 
 void SettingsView::buildPrivacy(QVBoxLayout* column) {
@@ -241,7 +241,7 @@ void SettingsView::buildPrivacy(QVBoxLayout* column) {
         rows,
         tr("Process names and performance history stay on this Mac. Command lines, document paths, serial "
            "numbers and account identifiers are not stored."),
-        static_cast<int>(Size::body), false);
+        Size::body);
     deleteHistory_ =
         button(tr("Delete Local History"), SettingsIdentifier::deleteHistory, rows->parentWidget());
     connect(deleteHistory_, &QPushButton::clicked, this, &SettingsView::confirmDeletion);
@@ -303,7 +303,7 @@ void SettingsView::buildAboutOrvella(QVBoxLayout* column) {
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     rows->addWidget(link);
 
-    auto* origin = addText(rows, productInformation_.origin(), static_cast<int>(Size::callout), false);
+    auto* origin = addText(rows, productInformation_.origin(), Size::callout);
     TextStyle::setSize(origin, Size::callout, QFont::Medium);
 
     const auto& notes = productInformation_.releaseNotes();

@@ -72,7 +72,6 @@ protected:
 private:
     QWidget* addGroup(QVBoxLayout* column, const QString& header, QVBoxLayout*& rows);
     QLabel* addValueRow(QVBoxLayout* rows, const QString& title);
-    QLabel* addText(QVBoxLayout* rows, const QString& text, int size, bool secondary);
     void buildMonitoring(QVBoxLayout* column);
     void buildFanControl(QVBoxLayout* column);
     void buildMenuBar(QVBoxLayout* column);
