@@ -6,10 +6,12 @@
 #include <AppAgentContracts/AgentFailure.hpp>
 #include <AppAgentIPC/AgentXPCError.hpp>
 #include <AppAgentIPC/WireCodec.hpp>
-#include <AppFeatures/AgentLink/ErrorTypeName.hpp>
 #include <AppFeatures/AgentLink/XPCDashboardProvider.hpp>
+#include <AppFeatures/Failures/ErrorTypeName.hpp>
 #include <Platform/IPC/Testing/FakeIpcConnectionFactory.hpp>
+#include <Platform/ServiceRegistry/SystemdServiceRegistry.hpp>
 #include <QtCore/QThread>
+#include <ThermalLogging/Diagnostics/DiagnosticsArchiveBuilder.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
@@ -248,12 +250,20 @@ TEST_F(XPCDashboardProviderTest, AResultDueAfterTheProviderIsGoneIsDropped) {
 }
 
 TEST(ErrorTypeNameTest, NamesEveryClassStably) {
+    EXPECT_EQ(errorTypeName(std::make_exception_ptr(AgentFailure(AgentFailure::Code::unavailable, "gone"))),
+              "AppAgentContracts.AgentFailure");
+    EXPECT_EQ(errorTypeName(std::make_exception_ptr(SystemdServiceError("no manager"))),
+              "PlatformServiceRegistry.SystemdServiceError");
+    EXPECT_EQ(errorTypeName(std::make_exception_ptr(DiagnosticsArchiveBuilderError::archiveWasNotCreated())),
+              "ThermalLoggingDiagnostics.DiagnosticsArchiveBuilderError");
     EXPECT_EQ(errorTypeName(std::make_exception_ptr(WireCodecError::malformedPayload())),
               "AppAgentIPC.WireCodecError");
     EXPECT_EQ(
         errorTypeName(std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::io_error)))),
         "std.system_error");
-    EXPECT_EQ(errorTypeName(std::make_exception_ptr(7)), "unknown");
+    EXPECT_EQ(errorTypeName(std::make_exception_ptr(AgentXPCError::emptyResponse())),
+              "AppAgentIPC.AgentXPCError");
+    EXPECT_EQ(errorTypeName(std::make_exception_ptr(7)), "int");
     EXPECT_EQ(errorTypeName(nullptr), "unknown");
 }
 
