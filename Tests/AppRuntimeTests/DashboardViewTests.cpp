@@ -13,6 +13,7 @@
 #include <AppWidgets/Dashboard/DashboardView.hpp>
 #include <AppWidgets/History/HistoryScreen.hpp>
 #include <AppWidgets/History/HistorySharedState.hpp>
+#include <AppWidgets/Kit/ConfirmationDialog.hpp>
 #include <AppWidgets/Overview/ImpactScreen.hpp>
 #include <AppWidgets/Overview/OverviewScreen.hpp>
 #include <AppWidgets/Settings/SettingsView.hpp>
@@ -21,7 +22,6 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>

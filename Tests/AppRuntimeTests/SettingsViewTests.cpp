@@ -3,16 +3,33 @@
 #include "AppTestSupport.hpp"
 
 #include <AppFeatures/Shell/Testing/ShellFixtures.hpp>
+#include <AppWidgets/Kit/ConfirmationDialog.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Settings/SettingsView.hpp>
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
+
+namespace orvella::test {
+
+// Stands in for the desktop's web browser: keeps every web address it is asked to open.
+class StandInBrowser final : public QObject {
+    Q_OBJECT
+
+public:
+    std::vector<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+};
+
+} // namespace orvella::test
 
 namespace orvella {
 namespace {
@@ -148,9 +165,9 @@ TEST(SettingsView, OnlyTheConfirmationsDeleteHistoryDeletesAndOnlyOnce) {
     EXPECT_FALSE(view->confirmsDeletion());
     press(*view, "settings.delete-history");
     ASSERT_TRUE(view->confirmsDeletion());
-    QMessageBox* dialog = view->deletionConfirmation();
+    ConfirmationDialog* dialog = view->deletionConfirmation();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->text(), "Delete all local performance history?");
+    EXPECT_EQ(dialog->titleLabel()->text(), "Delete all local performance history?");
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(recorded.calls.empty());
     QTest::mouseClick(dialog->findChild<QPushButton*>("settings.delete-history.cancel"), Qt::LeftButton);
@@ -214,5 +231,23 @@ TEST(SettingsView, TheLegalDocumentsInTheirOrderAndTheOtherActions) {
                                         "shareDiagnostics", "openUserLogFolder", "openHelperLogFolder"}));
 }
 
+TEST(SettingsView, TheWebSiteLinkIsTitledWithItsHostAndOpensTheSite) {
+    RecordedSettings recorded;
+    const ProductInformation product = ProductInformation::orvella("1.2", "45");
+    const auto view = shownSettings(inputs(controllable), recorded, product);
+    auto* link = qobject_cast<QPushButton*>(shown(*view, "settings.website"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), product.websiteURL().host());
+    test::StandInBrowser browser;
+    const QString scheme = product.websiteURL().scheme();
+    QDesktopServices::setUrlHandler(scheme, &browser, "open");
+    click(link);
+    QDesktopServices::unsetUrlHandler(scheme);
+    EXPECT_EQ(browser.opened, std::vector<QUrl>{product.websiteURL()});
+    EXPECT_TRUE(recorded.calls.empty());
+}
+
 } // namespace
 } // namespace orvella
+
+#include "SettingsViewTests.moc"

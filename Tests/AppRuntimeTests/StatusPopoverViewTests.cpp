@@ -46,6 +46,9 @@ TEST(StatusPopoverView, ASnapshotFillsBothRowsAndTheSameWidgetsFollowTheNext) {
     EXPECT_EQ(popover.view.temperatureLabel()->text(), "72\u00B0");
     EXPECT_EQ(popover.view.cpuLabel()->text(), "42%");
     EXPECT_EQ(popover.view.topApplicationLabel()->fullText(), "clang");
+    // A name with room to spare is shown whole.
+    QApplication::processEvents();
+    EXPECT_EQ(popover.view.topApplicationLabel()->text(), "clang");
     EXPECT_EQ(popover.view.summaryRow()->accessibleName(), "Warm, Balanced, 72\u00B0");
     EXPECT_EQ(popover.view.impactRow()->accessibleName(), "42%, clang");
     // Agent texts are never read as markup.

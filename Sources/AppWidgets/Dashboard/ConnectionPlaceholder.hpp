@@ -24,18 +24,11 @@ public:
     QLabel* serviceStatusLabel() const { return serviceStatus_; }
     QPushButton* enableButton() const { return enable_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void applyInks();
-
     QLabel* title_;
     QLabel* message_;
     QLabel* serviceStatus_;
-    QLabel* privacy_;
     QPushButton* enable_;
-    bool applyingInks_ = false;
 };
 
 } // namespace orvella

@@ -1,71 +1,66 @@
 // The sidebar's rows.
 #include <AppWidgets/Dashboard/DashboardSidebar.hpp>
-#include <AppWidgets/Shell/ShellSymbols.hpp>
+#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/TintColour.hpp>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QButtonGroup>
-#include <QtWidgets/QStyleOptionButton>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace orvella {
 
-namespace {
+DashboardSidebarRow::DashboardSidebarRow(DashboardSection section, QWidget* parent)
+    : QToolButton(parent), section_(section) {
+    setObjectName(QStringLiteral("sidebar.") + QString::fromLatin1(rawValue(section)));
+    setText(title(section));
+    setCheckable(true);
+    setAutoRaise(true);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::NoFocus);
+    setIconSize(QSize(16, 16));
+    IconRegistry::apply(this, QString::fromLatin1(symbol(section)));
+    setMinimumHeight(28);
+}
 
-// A full-width row: the symbol and the title on a rounded highlight while it is the selected one.
-class SidebarRow : public QToolButton {
-public:
-    SidebarRow(DashboardSection section, QWidget* parent) : QToolButton(parent), section_(section) {
-        setObjectName(QStringLiteral("sidebar.") + QString::fromLatin1(rawValue(section)));
-        setText(title(section));
-        setCheckable(true);
-        setAutoRaise(true);
-        setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFocusPolicy(Qt::NoFocus);
-        setIconSize(QSize(16, 16));
-        ShellSymbols::apply(this, QString::fromLatin1(symbol(section)));
-        setMinimumHeight(28);
+QColor DashboardSidebarRow::titleColour() const {
+    return isChecked() ? prominentTitleColour(palette()) : palette().color(QPalette::WindowText);
+}
+
+QColor DashboardSidebarRow::faceColour() const {
+    return prominentFaceColour(palette());
+}
+
+void DashboardSidebarRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool selected = isChecked();
+    if (selected) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(faceColour());
+        painter.drawRoundedRect(area, 6, 6);
+    } else if (underMouse()) {
+        QColor hover = palette().color(QPalette::WindowText);
+        hover.setAlphaF(0.08F);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(hover);
+        painter.drawRoundedRect(area, 6, 6);
     }
-
-    DashboardSection section() const { return section_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const bool selected = isChecked();
-        QColor ink = palette().color(QPalette::WindowText);
-        if (selected) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(palette().color(QPalette::Highlight));
-            painter.drawRoundedRect(area, 6, 6);
-            ink = palette().color(QPalette::HighlightedText);
-        } else if (underMouse()) {
-            QColor hover = palette().color(QPalette::WindowText);
-            hover.setAlphaF(0.08F);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(hover);
-            painter.drawRoundedRect(area, 6, 6);
-        }
-        const int side = iconSize().width();
-        const QRect iconArea(10, (height() - side) / 2, side, side);
-        ShellSymbols::icon(QString::fromLatin1(symbol(section_)),
-                           selected ? ink : palette().color(QPalette::Highlight))
-            .paint(&painter, iconArea);
-        painter.setPen(ink);
-        painter.setFont(font());
-        painter.drawText(QRect(iconArea.right() + 9, 0, width() - iconArea.right() - 15, height()),
-                         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, width() - iconArea.right() - 15));
-    }
-
-private:
-    DashboardSection section_;
-};
-
-} // namespace
+    // Drawn from the palette at each paint, so a light or dark switch reaches the symbol too.
+    const QColor ink = titleColour();
+    const int side = iconSize().width();
+    const QRect iconArea(10, (height() - side) / 2, side, side);
+    IconRegistry::icon(QString::fromLatin1(symbol(section_)),
+                       selected ? ink : tintColour(PresentationTint::accent, palette()))
+        .paint(&painter, iconArea);
+    painter.setPen(ink);
+    painter.setFont(font());
+    const int textWidth = width() - iconArea.right() - 15;
+    painter.drawText(QRect(iconArea.right() + 9, 0, textWidth, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, textWidth));
+}
 
 DashboardSidebar::DashboardSidebar(QWidget* parent) : QWidget(parent), group_(new QButtonGroup(this)) {
     setObjectName(QStringLiteral("sidebar"));
@@ -80,7 +75,7 @@ DashboardSidebar::DashboardSidebar(QWidget* parent) : QWidget(parent), group_(ne
     layout->setSpacing(2);
     group_->setExclusive(true);
     for (const DashboardSection section : allDashboardSections) {
-        auto* row = new SidebarRow(section, this);
+        auto* row = new DashboardSidebarRow(section, this);
         rows_[static_cast<std::size_t>(section)] = row;
         group_->addButton(row);
         layout->addWidget(row);

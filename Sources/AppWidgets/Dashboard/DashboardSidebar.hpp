@@ -4,13 +4,34 @@
 #pragma once
 
 #include <AppFeatures/Dashboard/DashboardSection.hpp>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QWidget>
 #include <array>
 
-class QAbstractButton;
 class QButtonGroup;
 
 namespace orvella {
+
+// A full-width row: the section's symbol and title, on the accent while it is the selected one.
+class DashboardSidebarRow : public QToolButton {
+    Q_OBJECT
+    // Read by whatever checks the contrast of the screens' texts.
+    Q_PROPERTY(QColor titleColour READ titleColour)
+
+public:
+    DashboardSidebarRow(DashboardSection section, QWidget* parent = nullptr);
+
+    DashboardSection section() const { return section_; }
+    // The colours the title and, while selected, the row's face are painted in now.
+    QColor titleColour() const;
+    QColor faceColour() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    DashboardSection section_;
+};
 
 class DashboardSidebar : public QWidget {
     Q_OBJECT

@@ -5,10 +5,10 @@
 #include <AppWidgets/Dashboard/DashboardSidebar.hpp>
 #include <AppWidgets/Dashboard/DashboardView.hpp>
 #include <AppWidgets/History/HistoryScreen.hpp>
+#include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Overview/ImpactScreen.hpp>
 #include <AppWidgets/Overview/OverviewScreen.hpp>
 #include <AppWidgets/Settings/SettingsView.hpp>
-#include <AppWidgets/Shell/ShellSymbols.hpp>
 #include <QtCore/QMetaObject>
 #include <QtGui/QAction>
 #include <QtWidgets/QFrame>
@@ -57,7 +57,7 @@ DashboardView::DashboardView(DashboardViewModel& model, DashboardServiceValues s
     leading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(leading);
     refresh_->setObjectName(QStringLiteral("toolbar.refresh"));
-    refresh_->setIcon(ShellSymbols::icon(QStringLiteral("arrow.clockwise")));
+    refresh_->setIcon(IconRegistry::icon(QStringLiteral("arrow.clockwise")));
     refresh_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     refresh_->setToolTip(tr("Refresh (%1)").arg(refresh_->shortcut().toString(QKeySequence::NativeText)));
     // Never disabled: each press starts one more refresh, also while one is under way.

@@ -1,62 +1,27 @@
 // The popover's rows.
 #include <AppFeatures/Shell/StatusPopoverContent.hpp>
+#include <AppWidgets/Kit/BorderedButton.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/ElidedLabel.hpp>
+#include <AppWidgets/Kit/Separator.hpp>
+#include <AppWidgets/Kit/SymbolLabel.hpp>
+#include <AppWidgets/Kit/SymbolTextLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Popover/StatusPopoverView.hpp>
-#include <AppWidgets/Shell/ShellSymbols.hpp>
-#include <QtCore/QEvent>
 #include <QtGui/QKeySequence>
 #include <QtGui/QShortcut>
-#include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace orvella {
 
-namespace {
-
-// Agent texts and numbers are shown as they are, never as markup.
-QLabel* dataLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-// The kit's eliding label asks for the whole text's width rounded to whole pixels, which can fall short of
-// the text's exact width by a fraction and so elide a name that fits: a pixel more keeps it whole.
-class ApplicationNameLabel final : public ElidedLabel {
-public:
-    using ElidedLabel::ElidedLabel;
-
-    QSize sizeHint() const override {
-        const QSize whole = ElidedLabel::sizeHint();
-        return {whole.width() + 1, whole.height()};
-    }
-};
-
-// A symbol beside a text, for the impact row and the unavailable line.
-QWidget* symbolLine(const QString& symbol, QLabel* text, QWidget* parent, int size) {
-    auto* line = new QWidget(parent);
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(5);
-    layout->addWidget(new SymbolImage(symbol, size, line));
-    text->setParent(line);
-    layout->addWidget(text, 1);
-    return line;
-}
-
-} // namespace
-
 StatusPopoverView::StatusPopoverView(std::function<void()> openDashboard, QWidget* parent)
-    : QWidget(parent), summary_(new QWidget(this)), thermalTitle_(dataLabel(summary_)),
-      controlTitle_(dataLabel(summary_)), temperature_(dataLabel(summary_)), divider_(new QFrame(this)),
-      impact_(new QWidget(this)), cpu_(dataLabel(impact_)),
-      topApplication_(new ApplicationNameLabel(impact_)), unavailable_(nullptr),
-      unavailableText_(new QLabel(StatusPopoverContent::monitoringUnavailable(), this)),
-      openDashboard_(new QPushButton(StatusPopoverContent::openDashboard(), this)) {
+    : QWidget(parent), summary_(new QWidget(this)), thermalTitle_(new DataLabel(summary_)),
+      controlTitle_(new DataLabel(summary_)), temperature_(new DataLabel(summary_)),
+      divider_(new Separator(this)), impact_(new QWidget(this)), cpu_(nullptr), topApplication_(nullptr),
+      unavailable_(new SymbolTextLabel(QStringLiteral("exclamationmark.circle"),
+                                       StatusPopoverContent::monitoringUnavailable(), this)),
+      openDashboard_(new BorderedButton(StatusPopoverContent::openDashboard(), this)) {
     setObjectName(QStringLiteral("status.popover"));
     setFixedWidth(fixedWidth);
     auto* layout = new QVBoxLayout(this);
@@ -69,6 +34,7 @@ StatusPopoverView::StatusPopoverView(std::function<void()> openDashboard, QWidge
     titles->setSpacing(2);
     TextStyle::setSize(thermalTitle_, TextStyle::Size::headline);
     TextStyle::setSize(controlTitle_, TextStyle::Size::caption);
+    TextStyle::setSecondary(controlTitle_);
     titles->addWidget(thermalTitle_);
     titles->addWidget(controlTitle_);
     summaryLayout->addLayout(titles);
@@ -77,27 +43,35 @@ StatusPopoverView::StatusPopoverView(std::function<void()> openDashboard, QWidge
     summaryLayout->addWidget(temperature_, 0, Qt::AlignVCenter);
     layout->addWidget(summary_);
 
-    divider_->setFrameShape(QFrame::HLine);
-    divider_->setFrameShadow(QFrame::Sunken);
     layout->addWidget(divider_);
 
     auto* impactLayout = new QHBoxLayout(impact_);
     impactLayout->setContentsMargins(0, 0, 0, 0);
     impact_->setFont(TextStyle::font(TextStyle::Size::caption));
-    const int symbolSize = QFontMetrics(impact_->font()).height();
-    impactLayout->addWidget(symbolLine(QStringLiteral("cpu"), cpu_, impact_, symbolSize));
+    auto* cpu = new SymbolTextLabel(QStringLiteral("cpu"), QString(), impact_);
+    cpu_ = cpu->textLabel();
+    cpu_->setWordWrap(false);
+    impactLayout->addWidget(cpu);
     impactLayout->addStretch(1);
-    topApplication_->setTextFormat(Qt::PlainText);
-    // Its whole width while there is room, down to an ellipsis when there is not.
+    // The application's name at its whole width while there is room, down to an ellipsis when there is not.
+    auto* application = new QWidget(impact_);
+    auto* applicationLayout = new QHBoxLayout(application);
+    applicationLayout->setContentsMargins(0, 0, 0, 0);
+    applicationLayout->setSpacing(6);
+    applicationLayout->addWidget(new SymbolLabel(
+        QStringLiteral("app"), QFontMetrics(impact_->font()).height(), TextInk::primary, application));
+    topApplication_ = new ElidedLabel(application);
     topApplication_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    impactLayout->addWidget(symbolLine(QStringLiteral("app"), topApplication_, impact_, symbolSize), 0);
+    applicationLayout->addWidget(topApplication_, 1);
+    impactLayout->addWidget(application);
     layout->addWidget(impact_);
 
-    unavailable_ = symbolLine(QStringLiteral("exclamationmark.circle"), unavailableText_, this,
-                              QFontMetrics(font()).height());
+    unavailable_->textLabel()->setWordWrap(false);
+    TextStyle::setSecondary(unavailable_);
     layout->addWidget(unavailable_);
 
     openDashboard_->setObjectName(QStringLiteral("popover.open-dashboard"));
+    openDashboard_->setProminent(true);
     openDashboard_->setDefault(true);
     openDashboard_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(openDashboard_, &QPushButton::clicked, this, [openDashboard = std::move(openDashboard)] {
@@ -113,8 +87,15 @@ StatusPopoverView::StatusPopoverView(std::function<void()> openDashboard, QWidge
         connect(shortcut, &QShortcut::activated, openDashboard_, &QPushButton::click);
     }
 
-    applyInks();
     setSnapshot(nullptr);
+}
+
+QWidget* StatusPopoverView::unavailableRow() const {
+    return unavailable_;
+}
+
+QPushButton* StatusPopoverView::openDashboardButton() const {
+    return openDashboard_;
 }
 
 void StatusPopoverView::setSnapshot(const DashboardSnapshot* snapshot) {
@@ -136,27 +117,6 @@ void StatusPopoverView::setSnapshot(const DashboardSnapshot* snapshot) {
         QStringList{content->thermalTitle, content->controlTitle, content->temperature}.join(
             QStringLiteral(", ")));
     impact_->setAccessibleName(QStringList{content->cpu, content->topApplication}.join(QStringLiteral(", ")));
-}
-
-void StatusPopoverView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && !applyingInks_) {
-        applyInks();
-    }
-}
-
-void StatusPopoverView::applyInks() {
-    applyingInks_ = true;
-    TextStyle::setSecondary(controlTitle_);
-    TextStyle::setSecondary(unavailableText_);
-    // The prominent look: the accent colour behind the title.
-    QPalette prominent = palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        prominent.setColor(group, QPalette::Button, prominent.color(group, QPalette::Highlight));
-        prominent.setColor(group, QPalette::ButtonText, prominent.color(group, QPalette::HighlightedText));
-    }
-    openDashboard_->setPalette(prominent);
-    applyingInks_ = false;
 }
 
 } // namespace orvella

@@ -8,13 +8,15 @@
 #include <QtWidgets/QWidget>
 #include <functional>
 
-class QFrame;
 class QLabel;
 class QPushButton;
 
 namespace orvella {
 
+class BorderedButton;
 class ElidedLabel;
+class Separator;
+class SymbolTextLabel;
 
 class StatusPopoverView : public QWidget {
     Q_OBJECT
@@ -34,27 +36,20 @@ public:
     QWidget* impactRow() const { return impact_; }
     QLabel* cpuLabel() const { return cpu_; }
     ElidedLabel* topApplicationLabel() const { return topApplication_; }
-    QWidget* unavailableRow() const { return unavailable_; }
-    QPushButton* openDashboardButton() const { return openDashboard_; }
-
-protected:
-    void changeEvent(QEvent* event) override;
+    QWidget* unavailableRow() const;
+    QPushButton* openDashboardButton() const;
 
 private:
-    void applyInks();
-
     QWidget* summary_;
     QLabel* thermalTitle_;
     QLabel* controlTitle_;
     QLabel* temperature_;
-    QFrame* divider_;
+    Separator* divider_;
     QWidget* impact_;
     QLabel* cpu_;
     ElidedLabel* topApplication_;
-    QWidget* unavailable_;
-    QLabel* unavailableText_;
-    QPushButton* openDashboard_;
-    bool applyingInks_ = false;
+    SymbolTextLabel* unavailable_;
+    BorderedButton* openDashboard_;
 };
 
 } // namespace orvella

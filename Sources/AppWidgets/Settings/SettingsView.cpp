@@ -1,17 +1,18 @@
 // The settings form's groups and rows.
 #include <AppFeatures/Shell/SettingsContent.hpp>
+#include <AppWidgets/Kit/BorderedButton.hpp>
 #include <AppWidgets/Kit/CardSurface.hpp>
+#include <AppWidgets/Kit/ConfirmationDialog.hpp>
+#include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
+#include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/PlainText.hpp>
 #include <AppWidgets/Kit/ScreenPage.hpp>
+#include <AppWidgets/Kit/SymbolTextLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
-#include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Settings/SettingsView.hpp>
-#include <AppWidgets/Shell/ShellSymbols.hpp>
-#include <QtCore/QEvent>
+#include <QtGui/QDesktopServices>
 #include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QMessageBox>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace orvella {
@@ -20,13 +21,8 @@ namespace {
 
 using TextStyle::Size;
 
-// A text that arrives as data becomes a button's title as it is: "&" stays a character.
-QString buttonTitle(QString text) {
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-QPushButton* button(const QString& title, const char* identifier, QWidget* parent) {
-    auto* made = new QPushButton(title, parent);
+BorderedButton* button(const QString& title, const char* identifier, QWidget* parent) {
+    auto* made = new BorderedButton(title, parent);
     if (identifier != nullptr) {
         made->setObjectName(QString::fromLatin1(identifier));
     }
@@ -34,14 +30,18 @@ QPushButton* button(const QString& title, const char* identifier, QWidget* paren
     return made;
 }
 
-// The prominent look: the accent colour behind the title.
-void makeProminent(QPushButton* made) {
-    QPalette prominent = made->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        prominent.setColor(group, QPalette::Button, prominent.color(group, QPalette::Highlight));
-        prominent.setColor(group, QPalette::ButtonText, prominent.color(group, QPalette::HighlightedText));
-    }
-    made->setPalette(prominent);
+// A title in a tint with no button face, as a form's row reads: in the accent colour a link, in red a
+// destructive action.
+QPushButton* textButton(const QString& title, const QString& identifier, PresentationTint tint,
+                        QWidget* parent) {
+    auto* made = new QPushButton(PlainText::buttonTitle(title), parent);
+    made->setObjectName(identifier);
+    made->setAccessibleName(title);
+    made->setFlat(true);
+    made->setCursor(Qt::PointingHandCursor);
+    made->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    TextStyle::setInk(made, tint);
+    return made;
 }
 
 void onPress(QPushButton* pressed, const std::function<void()>& action) {
@@ -53,31 +53,12 @@ void onPress(QPushButton* pressed, const std::function<void()>& action) {
 }
 
 // A wrapped text shown as given.
-QLabel* addText(QVBoxLayout* rows, const QString& text, Size size) {
-    auto* label = new QLabel(text, rows->parentWidget());
-    label->setTextFormat(Qt::PlainText);
+QLabel* addText(QVBoxLayout* rows, const QString& text, Size size, QFont::Weight weight = QFont::Normal) {
+    auto* label = new DataLabel(text, rows->parentWidget());
     label->setWordWrap(true);
-    TextStyle::setSize(label, size);
+    TextStyle::setSize(label, size, weight);
     rows->addWidget(label);
     return label;
-}
-
-QWidget* symbolAndText(const QString& symbol, const QString& text, QWidget* parent,
-                       SymbolImage** image = nullptr) {
-    auto* line = new QWidget(parent);
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    auto* label = new QLabel(text, line);
-    label->setTextFormat(Qt::PlainText);
-    auto* made = new SymbolImage(symbol, QFontMetrics(label->font()).height(), line);
-    layout->addWidget(made);
-    layout->addWidget(label, 1);
-    line->setAccessibleName(text);
-    if (image != nullptr) {
-        *image = made;
-    }
-    return line;
 }
 
 } // namespace
@@ -89,7 +70,7 @@ SettingsView::SettingsView(SettingsInputs inputs, Actions actions, ProductInform
     setObjectName(QString::fromLatin1(SettingsIdentifier::screen));
     setAccessibleName(title());
     QVBoxLayout* column = setUpScreenPage(this, ScreenPageLayout{.maximumColumnWidth = 720});
-    auto* heading = new QLabel(title(), column->parentWidget());
+    auto* heading = new DataLabel(title(), column->parentWidget());
     TextStyle::setSize(heading, Size::title2, QFont::Bold);
     column->addWidget(heading);
     buildMonitoring(column);
@@ -101,12 +82,15 @@ SettingsView::SettingsView(SettingsInputs inputs, Actions actions, ProductInform
     buildAboutOrvella(column);
     buildLegal(column);
     column->addStretch(1);
-    applyInks();
     refresh();
 }
 
 QString SettingsView::title() {
     return tr("Settings");
+}
+
+ConfirmationDialog* SettingsView::deletionConfirmation() const {
+    return confirmation_.data();
 }
 
 bool SettingsView::showsVersionHistory() const {
@@ -123,9 +107,9 @@ QWidget* SettingsView::addGroup(QVBoxLayout* column, const QString& header, QVBo
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* headerLabel = new QLabel(header, group);
+    auto* headerLabel = new DataLabel(header, group);
     TextStyle::setSize(headerLabel, Size::caption, QFont::DemiBold);
-    headers_.push_back(headerLabel);
+    TextStyle::setSecondary(headerLabel);
     layout->addWidget(headerLabel);
     auto* card = new CardSurface(group);
     rows = new QVBoxLayout(card);
@@ -141,17 +125,16 @@ QLabel* SettingsView::addValueRow(QVBoxLayout* rows, const QString& title) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto* titleLabel = new QLabel(title, row);
+    auto* titleLabel = new DataLabel(title, row);
     layout->addWidget(titleLabel);
     layout->addStretch(1);
-    auto* value = new QLabel(row);
-    value->setTextFormat(Qt::PlainText);
+    auto* value = new DataLabel(row);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setWordWrap(true);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    TextStyle::setSecondary(value);
     titleLabel->setBuddy(value);
     layout->addWidget(value, 1);
-    secondaryLabels_.push_back(value);
     rows->addWidget(row);
     return value;
 }
@@ -178,15 +161,16 @@ void SettingsView::buildFanControl(QVBoxLayout* column) {
     QVBoxLayout* rows = nullptr;
     fanControlGroup_ = addGroup(column, orvella::title(SettingsGroup::fanControl), rows);
     helperStatus_ = addValueRow(rows, tr("Control service"));
-    SymbolImage* check = nullptr;
-    helperRegistered_ = symbolAndText(QStringLiteral("checkmark.circle.fill"),
-                                      tr("Control service registered"), rows->parentWidget(), &check);
-    check->setColour(tintColour(PresentationTint::green, palette()));
+    auto* registered = new SymbolTextLabel(QStringLiteral("checkmark.circle.fill"),
+                                           tr("Control service registered"), rows->parentWidget());
+    registered->setSymbolInk(PresentationTint::green);
+    TextStyle::setInk(registered, PresentationTint::green);
+    helperRegistered_ = registered;
     rows->addWidget(helperRegistered_);
     enableFanControl_ = button({}, SettingsIdentifier::enableFanControl, rows->parentWidget());
     onPress(enableFanControl_, actions_.enableFanControlService);
     rows->addWidget(enableFanControl_);
-    secondaryLabels_.push_back(addText(
+    TextStyle::setSecondary(addText(
         rows, tr("macOS may require administrator approval in Login Items before the service can run."),
         Size::caption));
 }
@@ -194,12 +178,12 @@ void SettingsView::buildFanControl(QVBoxLayout* column) {
 void SettingsView::buildMenuBar(QVBoxLayout* column) {
     QVBoxLayout* rows = nullptr;
     addGroup(column, orvella::title(SettingsGroup::menuBar), rows);
-    rows->addWidget(symbolAndText(QStringLiteral("menubar.rectangle"), tr("Menu bar item is enabled"),
-                                  rows->parentWidget()));
+    rows->addWidget(new SymbolTextLabel(QStringLiteral("menubar.rectangle"), tr("Menu bar item is enabled"),
+                                        rows->parentWidget()));
     auto* show = button(tr("Show Menu Bar Item"), SettingsIdentifier::showMenuBarItem, rows->parentWidget());
     onPress(show, actions_.showMenuBarItem);
     rows->addWidget(show);
-    secondaryLabels_.push_back(addText(
+    TextStyle::setSecondary(addText(
         rows, tr("If macOS hides third-party items, allow Orvella in System Settings \u2192 Menu Bar."),
         Size::caption));
 }
@@ -222,12 +206,13 @@ void SettingsView::buildDiagnostics(QVBoxLayout* column) {
     folders->addWidget(helperLogs);
     folders->addStretch(1);
     rows->addLayout(folders);
-    shareDiagnostics_ = button(tr("Share Diagnostics Archive\u2026"), SettingsIdentifier::shareDiagnostics,
-                               rows->parentWidget());
-    ShellSymbols::apply(shareDiagnostics_, QStringLiteral("square.and.arrow.up"));
-    onPress(shareDiagnostics_, actions_.shareDiagnostics);
-    rows->addWidget(shareDiagnostics_);
-    secondaryLabels_.push_back(addText(
+    auto* share = button(tr("Share Diagnostics Archive\u2026"), SettingsIdentifier::shareDiagnostics,
+                         rows->parentWidget());
+    share->setProminent(true);
+    IconRegistry::apply(share, QStringLiteral("square.and.arrow.up"));
+    onPress(share, actions_.shareDiagnostics);
+    rows->addWidget(share);
+    TextStyle::setSecondary(addText(
         rows,
         tr("The archive is created only when you ask. Unreadable or unavailable log components are listed in "
            "its manifest."),
@@ -242,10 +227,11 @@ void SettingsView::buildPrivacy(QVBoxLayout* column) {
         tr("Process names and performance history stay on this Mac. Command lines, document paths, serial "
            "numbers and account identifiers are not stored."),
         Size::body);
-    deleteHistory_ =
-        button(tr("Delete Local History"), SettingsIdentifier::deleteHistory, rows->parentWidget());
-    connect(deleteHistory_, &QPushButton::clicked, this, &SettingsView::confirmDeletion);
-    rows->addWidget(deleteHistory_);
+    auto* deleteHistory =
+        textButton(tr("Delete Local History"), QString::fromLatin1(SettingsIdentifier::deleteHistory),
+                   PresentationTint::red, rows->parentWidget());
+    connect(deleteHistory, &QPushButton::clicked, this, &SettingsView::confirmDeletion);
+    rows->addWidget(deleteHistory);
 }
 
 void SettingsView::confirmDeletion() {
@@ -253,27 +239,22 @@ void SettingsView::confirmDeletion() {
         return;
     }
     confirmsDeletion_ = true;
-    auto* dialog = new QMessageBox(this);
+    auto* dialog = new ConfirmationDialog({.title = tr("Delete all local performance history?"),
+                                           .message = QString(),
+                                           .confirmTitle = tr("Delete History"),
+                                           .cancelTitle = tr("Cancel")},
+                                          this);
     dialog->setObjectName(QStringLiteral("settings.delete-history.confirmation"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setIcon(QMessageBox::Warning);
-    dialog->setWindowTitle(tr("Delete History"));
-    dialog->setTextFormat(Qt::PlainText);
-    dialog->setText(tr("Delete all local performance history?"));
-    QPushButton* confirm = dialog->addButton(tr("Delete History"), QMessageBox::DestructiveRole);
-    confirm->setObjectName(QStringLiteral("settings.delete-history.confirm"));
-    QPushButton* cancel = dialog->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("settings.delete-history.cancel"));
-    dialog->setDefaultButton(cancel);
-    dialog->setEscapeButton(cancel);
-    dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &QMessageBox::finished, this, [this, dialog, confirm] {
-        const bool confirmed = dialog->clickedButton() == confirm;
-        confirmsDeletion_ = false;
-        if (confirmed && actions_.deleteHistory) {
+    dialog->confirmButton()->setObjectName(QStringLiteral("settings.delete-history.confirm"));
+    dialog->cancelButton()->setObjectName(QStringLiteral("settings.delete-history.cancel"));
+    connect(dialog, &ConfirmationDialog::confirmed, this, [this] {
+        if (actions_.deleteHistory) {
             actions_.deleteHistory();
         }
     });
+    // Either choice, Escape or closing the dialog ends the confirmation.
+    connect(dialog, &QDialog::finished, this, [this] { confirmsDeletion_ = false; });
     confirmation_ = dialog;
     dialog->open();
 }
@@ -292,33 +273,25 @@ void SettingsView::buildAboutOrvella(QVBoxLayout* column) {
     addValueRow(rows, tr("Developer"))->setText(productInformation_.developerName());
     addValueRow(rows, tr("Studio"))->setText(productInformation_.studioName());
 
-    auto* link = new QLabel(rows->parentWidget());
-    link->setObjectName(QStringLiteral("settings.website"));
-    link->setTextFormat(Qt::RichText);
-    link->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                      .arg(productInformation_.websiteURL().toString(QUrl::FullyEncoded).toHtmlEscaped(),
-                           websiteTitle(productInformation_).toHtmlEscaped()));
-    link->setAccessibleName(websiteTitle(productInformation_));
-    link->setOpenExternalLinks(true);
-    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    rows->addWidget(link);
+    auto* website = textButton(websiteTitle(productInformation_), QStringLiteral("settings.website"),
+                               PresentationTint::accent, rows->parentWidget());
+    connect(website, &QPushButton::clicked, this,
+            [url = productInformation_.websiteURL()] { QDesktopServices::openUrl(url); });
+    rows->addWidget(website);
 
-    auto* origin = addText(rows, productInformation_.origin(), Size::callout);
-    TextStyle::setSize(origin, Size::callout, QFont::Medium);
+    addText(rows, productInformation_.origin(), Size::callout, QFont::Medium);
 
     const auto& notes = productInformation_.releaseNotes();
     if (!notes.empty()) {
         auto* whatsNew = new QVBoxLayout();
         whatsNew->setSpacing(3);
-        auto* heading = new QLabel(whatsNewTitle(notes.front().version), rows->parentWidget());
-        heading->setTextFormat(Qt::PlainText);
+        auto* heading = new DataLabel(whatsNewTitle(notes.front().version), rows->parentWidget());
         TextStyle::setSize(heading, Size::body, QFont::DemiBold);
         whatsNew->addWidget(heading);
-        auto* summary = new QLabel(notes.front().summary, rows->parentWidget());
-        summary->setTextFormat(Qt::PlainText);
+        auto* summary = new DataLabel(notes.front().summary, rows->parentWidget());
         summary->setWordWrap(true);
         TextStyle::setSize(summary, Size::callout);
-        secondaryLabels_.push_back(summary);
+        TextStyle::setSecondary(summary);
         whatsNew->addWidget(summary);
         rows->addLayout(whatsNew);
     }
@@ -332,14 +305,12 @@ void SettingsView::buildAboutOrvella(QVBoxLayout* column) {
     for (const auto& note : notes) {
         auto* entry = new QVBoxLayout();
         entry->setSpacing(2);
-        auto* version = new QLabel(note.version, entries);
-        version->setTextFormat(Qt::PlainText);
+        auto* version = new DataLabel(note.version, entries);
         TextStyle::setSize(version, Size::caption, QFont::DemiBold);
-        auto* summary = new QLabel(note.summary, entries);
-        summary->setTextFormat(Qt::PlainText);
+        auto* summary = new DataLabel(note.summary, entries);
         summary->setWordWrap(true);
         TextStyle::setSize(summary, Size::caption);
-        secondaryLabels_.push_back(summary);
+        TextStyle::setSecondary(summary);
         entry->addWidget(version);
         entry->addWidget(summary);
         entriesLayout->addLayout(entry);
@@ -352,17 +323,14 @@ void SettingsView::buildLegal(QVBoxLayout* column) {
     QVBoxLayout* rows = nullptr;
     addGroup(column, orvella::title(SettingsGroup::legal), rows);
     for (const LegalDocument document : allLegalDocuments) {
-        auto* made = new QPushButton(buttonTitle(orvella::title(document)), rows->parentWidget());
-        made->setObjectName(QStringLiteral("settings.legal.") + QString::fromLatin1(rawValue(document)));
-        made->setFlat(true);
-        made->setCursor(Qt::PointingHandCursor);
-        made->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        auto* made = textButton(orvella::title(document),
+                                QStringLiteral("settings.legal.") + QString::fromLatin1(rawValue(document)),
+                                PresentationTint::accent, rows->parentWidget());
         connect(made, &QPushButton::clicked, this, [this, document] {
             if (actions_.openLegalDocument) {
                 actions_.openLegalDocument(document);
             }
         });
-        legalButtons_.push_back(made);
         rows->addWidget(made);
     }
 }
@@ -379,33 +347,10 @@ void SettingsView::refresh() {
     helperStatus_->setText(inputs_.helperServiceStatus);
     helperRegistered_->setVisible(inputs_.helperServiceEnabled);
     enableFanControl_->setVisible(!inputs_.helperServiceEnabled);
-    enableFanControl_->setText(buttonTitle(inputs_.helperServiceActionTitle));
+    enableFanControl_->setText(PlainText::buttonTitle(inputs_.helperServiceActionTitle));
 
     model_->setText(QString::fromStdString(inputs_.capability.hardware.modelIdentifier));
     system_->setText(operatingSystemText(inputs_.capability.operatingSystem));
-}
-
-void SettingsView::changeEvent(QEvent* event) {
-    QScrollArea::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && !applyingInks_) {
-        applyInks();
-    }
-}
-
-void SettingsView::applyInks() {
-    applyingInks_ = true;
-    for (QLabel* label : secondaryLabels_) {
-        TextStyle::setSecondary(label);
-    }
-    for (QLabel* header : headers_) {
-        TextStyle::setSecondary(header);
-    }
-    makeProminent(shareDiagnostics_);
-    TextStyle::setInk(deleteHistory_, tintColour(PresentationTint::red, palette()));
-    for (QAbstractButton* legal : legalButtons_) {
-        TextStyle::setInk(legal, palette().color(QPalette::Link));
-    }
-    applyingInks_ = false;
 }
 
 } // namespace orvella

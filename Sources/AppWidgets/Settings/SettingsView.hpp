@@ -7,18 +7,16 @@
 #include <AppFeatures/Product/ProductInformation.hpp>
 #include <DomainModels/CapabilitySnapshot.hpp>
 #include <QtCore/QPointer>
-#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QScrollArea>
-#include <array>
 #include <functional>
 
-class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
 namespace orvella {
 
+class ConfirmationDialog;
 class Disclosure;
 
 struct SettingsInputs {
@@ -59,15 +57,12 @@ public:
 
     // Whether the delete confirmation is open, and the confirmation itself while it is.
     bool confirmsDeletion() const { return confirmsDeletion_; }
-    QMessageBox* deletionConfirmation() const { return confirmation_; }
+    ConfirmationDialog* deletionConfirmation() const;
     bool showsVersionHistory() const;
     Disclosure* versionHistory() const { return versionHistory_; }
     // The group's header and card; the fan-control group is hidden on a Mac it does not apply to.
     QWidget* fanControlGroup() const { return fanControlGroup_; }
     QPushButton* monitoringButton() const { return monitoringButton_; }
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* addGroup(QVBoxLayout* column, const QString& header, QVBoxLayout*& rows);
@@ -82,29 +77,22 @@ private:
     void buildLegal(QVBoxLayout* column);
     void confirmDeletion();
     void refresh();
-    void applyInks();
 
     SettingsInputs inputs_;
     Actions actions_;
     ProductInformation productInformation_;
 
-    std::vector<QLabel*> secondaryLabels_;
-    std::vector<QLabel*> headers_;
     QLabel* agentStatus_ = nullptr;
     QPushButton* monitoringButton_ = nullptr;
     QWidget* fanControlGroup_ = nullptr;
     QLabel* helperStatus_ = nullptr;
     QWidget* helperRegistered_ = nullptr;
     QPushButton* enableFanControl_ = nullptr;
-    QPushButton* shareDiagnostics_ = nullptr;
-    QPushButton* deleteHistory_ = nullptr;
     QLabel* model_ = nullptr;
     QLabel* system_ = nullptr;
     Disclosure* versionHistory_ = nullptr;
-    std::vector<QAbstractButton*> legalButtons_;
-    QPointer<QMessageBox> confirmation_;
+    QPointer<ConfirmationDialog> confirmation_;
     bool confirmsDeletion_ = false;
-    bool applyingInks_ = false;
 };
 
 } // namespace orvella

@@ -1,7 +1,8 @@
 // The About panel's layout.
+#include <AppWidgets/Kit/DataLabel.hpp>
+#include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Shell/AboutPanel.hpp>
-#include <AppWidgets/Shell/ShellSymbols.hpp>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -11,8 +12,7 @@ namespace orvella {
 namespace {
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new DataLabel(text, parent);
     label->setAlignment(Qt::AlignHCenter);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
@@ -29,7 +29,7 @@ AboutPanel::AboutPanel(const AboutPanelContent& content, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 24, 32, 20);
     layout->setSpacing(10);
-    auto* symbol = new SymbolImage(QStringLiteral("thermometer.medium"), 56, this);
+    auto* symbol = new SymbolLabel(QStringLiteral("thermometer.medium"), 56, TextInk::primary, this);
     layout->addWidget(symbol, 0, Qt::AlignHCenter);
     TextStyle::setSize(name_, TextStyle::Size::title2, QFont::Bold);
     layout->addWidget(name_);
