@@ -22,7 +22,7 @@ constexpr std::int64_t notFound = ServiceRegistry::notFoundCode;
 
 class AgentServiceControllerTest : public ::testing::Test {
 protected:
-    AgentServiceControllerTest() { test::ensureApplication(); }
+    AgentServiceControllerTest() { test::application(); }
     ~AgentServiceControllerTest() override {
         controller.reset();
         test::settle();
@@ -412,7 +412,7 @@ TEST_F(AgentServiceControllerTest, WithoutABuildVersionNothingIsRecordedAndEvery
 }
 
 TEST(AgentServiceControllerForThisAppTest, WithoutServiceManagersBothServicesAreNotFound) {
-    test::ensureApplication();
+    test::application();
     const test::TemporaryFolder folder;
     test::ScopedEnvironment environment;
     const std::string nowhere = "unix:path=" + (folder.path() / "no-bus").string();

@@ -1,13 +1,15 @@
 // The shell's actions on real folders in a temporary root, with a scripted desktop and alerts: which
 // folders are made, what the desktop is asked, which alert shows, what is logged, and that the archives
 // exported are built once per request and deleted at exit.
-#include "ShellTestSupport.hpp"
 
 #include <AppFeatures/Shell/AppLifecycleDelegate.hpp>
 #include <AppFeatures/Shell/AppShellActions.hpp>
 #include <AppFeatures/Shell/Testing/FakeDesktop.hpp>
+#include <Support/EnglishLocale.hpp>
+#include <Support/QtApplication.hpp>
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
+#include <ThermalLogging/Testing/CapturingLogger.hpp>
 #include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The dashboard's content rule, the fan-control guard, the settings groups and texts, and the About
 // panel's texts.
-#include "ShellTestSupport.hpp"
 
 #include <AppFeatures/Shell/AboutPanelContent.hpp>
 #include <AppFeatures/Shell/DashboardDetail.hpp>
 #include <AppFeatures/Shell/SettingsContent.hpp>
 #include <AppFeatures/Shell/Testing/ShellFixtures.hpp>
+#include <Support/EnglishLocale.hpp>
 #include <gtest/gtest.h>
 
 namespace orvella {

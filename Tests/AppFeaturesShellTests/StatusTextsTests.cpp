@@ -1,11 +1,12 @@
 // The tray's title and the popover's texts, computed from snapshots without a display.
-#include "ShellTestSupport.hpp"
 
 #include <AppFeatures/Cooling/Testing/CoolingFixtures.hpp>
 #include <AppFeatures/Overview/Testing/OverviewFixtures.hpp>
 #include <AppFeatures/Shell/StatusItemTitle.hpp>
 #include <AppFeatures/Shell/StatusPopoverContent.hpp>
 #include <AppFeatures/Shell/Testing/ShellFixtures.hpp>
+#include <Support/EnglishLocale.hpp>
+#include <Support/QtApplication.hpp>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

@@ -1,43 +1,16 @@
-// What the shell's tests share: one application object with a fixed English locale, a bounded wait on
-// its event loop, and a logger that keeps every event.
+// A logger for tests that keeps every event it is given, from any thread, in order, and lets a test watch
+// each event as it comes.
 #pragma once
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDeadlineTimer>
-#include <QtCore/QEventLoop>
-#include <QtCore/QLocale>
 #include <ThermalLogging/API/EventLogging.hpp>
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace orvella::test {
-
-inline QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "AppFeaturesShellTests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* instance = [] {
-        auto* made = new QCoreApplication(argc, argv);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        return made;
-    }();
-    return *instance;
-}
-
-// Runs the event loop until `done` holds; false when it still does not after a guard against a hang.
-inline bool processEventsUntil(const std::function<bool()>& done) {
-    application();
-    QDeadlineTimer guard(20'000);
-    while (!done()) {
-        if (guard.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 class CapturingLogger final : public EventLogging {
 public:
@@ -48,22 +21,34 @@ public:
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
+    // Runs on each event, on the thread that records it, before the event is kept.
+    std::function<void(const std::string&)> observer;
+
     using EventLogging::record;
     void record(ThermalLogLevel level, std::string_view event,
                 const EventMetadata& metadata) noexcept override {
+        if (observer) {
+            observer(std::string(event));
+        }
         const std::lock_guard lock(mutex_);
         entries_.push_back(Entry{level, std::string(event), metadata});
     }
+
     std::vector<Entry> entries() const {
         const std::lock_guard lock(mutex_);
         return entries_;
     }
+    // The events' names, in order.
     std::vector<std::string> events() const {
         std::vector<std::string> names;
         for (const auto& entry : entries()) {
             names.push_back(entry.event);
         }
         return names;
+    }
+    std::size_t count(const std::string& event) const {
+        const auto names = events();
+        return static_cast<std::size_t>(std::count(names.begin(), names.end(), event));
     }
 
 private:
