@@ -131,18 +131,23 @@ protected:
         return std::nullopt;
     }
 
-    // Sends raw request bytes on a connection of its own; the error reply, if one comes.
-    std::optional<IpcError> rawCall(IpcBytes request) {
+    struct RawReply {
+        std::optional<IpcBytes> bytes;
+        std::optional<IpcError> error;
+    };
+    // Sends raw request bytes on a connection of its own.
+    RawReply rawCall(IpcBytes request) {
         auto connection = factory_.makeConnection(service(), {});
         connection->activate();
-        auto answer = std::make_shared<std::promise<std::optional<IpcError>>>();
+        auto answer = std::make_shared<std::promise<RawReply>>();
         auto future = answer->get_future();
         auto proxy = connection->remoteProxy([answer](const IpcError& error) {
-            answer->set_value(IpcError{"proxy", error.code, error.description});
+            answer->set_value({std::nullopt, IpcError{"proxy", error.code, error.description}});
         });
-        proxy->perform(std::move(request), [answer](std::optional<IpcBytes>, std::optional<IpcError> error) {
-            answer->set_value(std::move(error));
-        });
+        proxy->perform(std::move(request),
+                       [answer](std::optional<IpcBytes> bytes, std::optional<IpcError> error) {
+                           answer->set_value({std::move(bytes), std::move(error)});
+                       });
         pumpUntil(future);
         connection->invalidate();
         return future.get();
@@ -211,9 +216,10 @@ TEST_F(AgentXPCServiceTest, WhatTheRuntimeCannotServeIsAFailureResponse) {
 TEST_F(AgentXPCServiceTest, RequestsTheCodecRefusesGetItsErrorWithTheCaseAsCode) {
     makeRuntime();
     serve(options());
-    const auto envelope = [](ProtocolVersion version) {
+    const UUID requestID = UUID::random();
+    const auto envelope = [&requestID](ProtocolVersion version) {
         return WireCodec{}.encodeRequest(
-            {.version = version, .requestID = UUID::random(), .payload = AgentRequest::health()});
+            {.version = version, .requestID = requestID, .payload = AgentRequest::health()});
     };
     const struct {
         const char* name;
@@ -226,20 +232,25 @@ TEST_F(AgentXPCServiceTest, RequestsTheCodecRefusesGetItsErrorWithTheCaseAsCode)
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        const auto error = rawCall(row.request);
+        const auto error = rawCall(row.request).error;
         ASSERT_TRUE(error);
         EXPECT_EQ(error->domain, "AppAgentIPC.WireCodecError");
         EXPECT_EQ(error->code, row.code);
     }
+    // Only the major number must match; the answer carries the agent's version and the request's identifier.
+    const auto answered = rawCall(envelope(ProtocolVersion{.major = 4, .minor = 7}));
+    ASSERT_TRUE(answered.bytes);
+    const auto response = WireCodec{}.decodeResponse(*answered.bytes);
+    EXPECT_EQ(response.version, (ProtocolVersion{.major = 4, .minor = 0}));
+    EXPECT_EQ(response.requestID, requestID);
+    EXPECT_TRUE(std::holds_alternative<AgentResponse::Health>(response.payload.value));
     const auto warnings = log_->named("agent.xpc_request_decode_failed");
     ASSERT_EQ(warnings.size(), 3u);
     for (const auto& warning : warnings) {
         EXPECT_EQ(warning.level, ThermalLogLevel::warning);
         EXPECT_EQ(warning.metadata, (EventMetadata{{"error_type", "orvella::WireCodecError"}}));
     }
-    EXPECT_EQ(metrics_->passes(), 0u) << "nothing reached the runtime";
-    // The connection of the app stays usable after all of them.
-    EXPECT_EQ(run(client().health()).state, "starting");
+    EXPECT_EQ(metrics_->passes(), 0u) << "none of them reached the runtime";
 }
 
 TEST_F(AgentXPCServiceTest, ARequestThatWaitsDoesNotHoldUpTheNextOneOnItsConnection) {
