@@ -13,7 +13,7 @@
 namespace orvella {
 namespace {
 
-constexpr std::chrono::milliseconds longestRetry = std::chrono::minutes(1);
+constexpr std::chrono::milliseconds longestRetry = std::chrono::seconds(10);
 
 // The bridge's observer has no thread of its own: it offers a descriptor, and whoever waits for it lets
 // it process. Here the main loop waits; processing, re-registering and closing take one lock, so that

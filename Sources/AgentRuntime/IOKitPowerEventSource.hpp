@@ -57,7 +57,7 @@ public:
     using DestroyObserver = std::function<void(const ObserverHandle&)>;
 
     // The system bridge's observer, watched on `loop`. When its channel is lost (the device went away),
-    // it registers again, first after `firstRetry`, then after twice as long each time up to a minute.
+    // it registers again, first after `firstRetry`, then after twice as long each time up to 10 s.
     explicit IOKitPowerEventSource(asio::any_io_executor loop,
                                    std::chrono::milliseconds firstRetry = std::chrono::seconds(1));
     IOKitPowerEventSource(MakeObserver makeObserver, DestroyObserver destroyObserver);
