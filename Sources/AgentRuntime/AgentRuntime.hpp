@@ -188,6 +188,7 @@ private:
 
         const CustomCoolingProfile* selectedProfile() const;
     };
+
     // Cancelled from the strand (shutdown) or from the destructor.
     struct SamplingTask {
         std::atomic<bool> cancelled{false};
