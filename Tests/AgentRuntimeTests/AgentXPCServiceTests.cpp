@@ -299,8 +299,15 @@ TEST_F(AgentXPCServiceTest, APeerOfAnotherUserIsRefusedBeforeAnyIdentityCheck) {
         if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             ::_exit(3);
         }
-        if (::send(fd, header.data(), header.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(header.size()) ||
-            ::send(fd, "hello", 5, MSG_NOSIGNAL) != 5) {
+        // The service may close the connection before the call is even written: that too is a refusal.
+        const auto sent = [fd](const void* bytes, std::size_t size) {
+            const auto written = ::send(fd, bytes, size, MSG_NOSIGNAL);
+            if (written < 0 && (errno == EPIPE || errno == ECONNRESET)) {
+                ::_exit(0);
+            }
+            return written == static_cast<ssize_t>(size);
+        };
+        if (!sent(header.data(), header.size()) || !sent("hello", 5)) {
             ::_exit(4);
         }
         // Closed unread: no reply, only the end of the connection.
