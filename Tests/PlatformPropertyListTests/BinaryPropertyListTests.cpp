@@ -93,6 +93,77 @@ TEST(BinaryPropertyList, WritesEqualLeavesOnceAndIntegersInTheirSmallestForm) {
     EXPECT_EQ(writeBinaryPropertyList(Value(std::int64_t{200}))[8], 0x10);
 }
 
+// FNV-1a over the bytes: a change of any byte a writer puts out shows.
+std::uint64_t digest(const Bytes& bytes) {
+    std::uint64_t hash = 0xCBF29CE484222325;
+    for (const std::uint8_t byte : bytes) {
+        hash = (hash ^ byte) * 0x100000001B3;
+    }
+    return hash;
+}
+
+// A document that takes every path of the writer: more than 65535 objects (four-byte references) and
+// offsets beyond 64 KiB, integers of every width and sign, reals and dates by bit pattern, ASCII and UTF-16
+// strings short and long (extended counts), malformed UTF-8, data equal to a string's bytes, empty
+// containers, and keys shared with string values.
+Value everyPathDocument() {
+    Value::Array integers;
+    for (std::int64_t i = 0; i < 70000; ++i) {
+        integers.emplace_back(i * 977 - 35000);
+    }
+    for (const std::int64_t edge :
+         {std::int64_t{0}, std::int64_t{255}, std::int64_t{256}, std::int64_t{65535}, std::int64_t{65536},
+          std::int64_t{4294967295}, std::int64_t{4294967296}, std::numeric_limits<std::int64_t>::min(),
+          std::numeric_limits<std::int64_t>::max()}) {
+        integers.emplace_back(edge);
+    }
+    integers.emplace_back(std::numeric_limits<std::uint64_t>::max());
+    integers.emplace_back(std::uint64_t{1} << 63);
+    Value::Array reals;
+    for (const double real : {0.0, -0.0, 3.25, 3.25, 1e-300, std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), std::nan(""), 70000.0}) {
+        reals.emplace_back(real);
+    }
+    Value::Array dates;
+    for (const double seconds : {818791200.5, -3187250985.0, 818791200.5, 0.0}) {
+        dates.emplace_back(PropertyListDate{seconds});
+    }
+    Value::Array strings;
+    for (const char* text :
+         {"", "k", "fourteen chars", "fifteen chars!!", "shared", "shared", "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5",
+          "\xF0\x9F\x98\x80", "fifteen \xC3\xA9 units long!", "a\xFF", "index"}) {
+        strings.emplace_back(text);
+    }
+    strings.emplace_back(std::string(300, 'x'));
+    Value::Array data;
+    for (const auto& bytes : {Value::Data{}, Value::Data{1, 2, 3}, Value::Data(300, 0xAB),
+                              Value::Data{'s', 'h', 'a', 'r', 'e', 'd'}, Value::Data{1, 2, 3}}) {
+        data.emplace_back(bytes);
+    }
+    Value::Array rows;
+    for (std::int64_t i = 0; i < 40; ++i) {
+        rows.emplace_back(
+            Value::Dictionary{{"index", Value(i % 7)},
+                              {"shared", Value(i % 2 == 0)},
+                              {"empty", i % 3 == 0 ? Value(Value::Array{}) : Value(Value::Dictionary{})}});
+    }
+    return Value(Value::Dictionary{{"integers", Value(std::move(integers))},
+                                   {"reals", Value(std::move(reals))},
+                                   {"dates", Value(std::move(dates))},
+                                   {"strings", Value(std::move(strings))},
+                                   {"data", Value(std::move(data))},
+                                   {"booleans", array({Value(true), Value(false), Value(true)})},
+                                   {"rows", Value(std::move(rows))}});
+}
+
+TEST(BinaryPropertyList, WritesTheKnownBytesForADocumentOfEveryPath) {
+    const Bytes bytes = writeBinaryPropertyList(everyPathDocument());
+    EXPECT_EQ(bytes.size(), 913043u);
+    EXPECT_EQ(digest(bytes), 9479977509269072948u);
+    EXPECT_EQ(bytes[bytes.size() - 26], 4); // offsets
+    EXPECT_EQ(bytes[bytes.size() - 25], 4); // references
+}
+
 TEST(BinaryPropertyList, RefusesNull) {
     EXPECT_THROW(writeBinaryPropertyList(array({Value()})), PropertyListError);
 }

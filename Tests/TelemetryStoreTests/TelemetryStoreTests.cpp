@@ -136,6 +136,19 @@ TEST_F(TelemetryStoreTest, AppendedRowsHoldTheSnapshotAndItsKeys) {
     EXPECT_EQ(store->recent(10), std::vector<DashboardSnapshot>{snapshot});
 }
 
+// What a row holds is pinned by its size and an FNV-1a digest: readers of older rows rely on it.
+TEST_F(TelemetryStoreTest, AppendedPayloadIsTheKnownJSONText) {
+    open()->append(storedSnapshot(7));
+    const std::string payload =
+        RawDatabase(databasePath()).column("SELECT CAST(payload AS TEXT) FROM dashboard_snapshots;").at(0);
+    std::uint64_t digest = 0xCBF29CE484222325;
+    for (const char byte : payload) {
+        digest = (digest ^ static_cast<std::uint8_t>(byte)) * 0x100000001B3;
+    }
+    EXPECT_EQ(payload.size(), 18768u);
+    EXPECT_EQ(digest, 132522682839464877u);
+}
+
 TEST_F(TelemetryStoreTest, SameBootAndInstantReplacesOtherBootsKeepTheirRows) {
     {
         const auto store = open();
