@@ -2,13 +2,12 @@
 #include <Platform/PropertyList/BinaryPropertyList.hpp>
 #include <Platform/PropertyList/UnicodeTranscoding.hpp>
 #include <RuntimePrimitives/ByteReader.hpp>
-#include <RuntimePrimitives/ByteWriter.hpp>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 namespace orvella {
 namespace {
@@ -23,123 +22,383 @@ constexpr std::uint64_t sharedExpansionAllowance = 64 * 1024 * 1024;
 
 // ---- writing ----
 
+std::size_t bytesFor(std::uint64_t value) {
+    if (value <= 0xFF) {
+        return 1;
+    }
+    if (value <= 0xFFFF) {
+        return 2;
+    }
+    if (value <= 0xFFFFFFFF) {
+        return 4;
+    }
+    return 8;
+}
+
+std::uint64_t load64(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+std::uint32_t load32(const char* bytes) {
+    std::uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+std::uint8_t* putBigEndian(std::uint8_t* out, std::uint64_t value, std::size_t size) {
+    for (std::size_t i = size; i-- > 0;) {
+        *out++ = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+    return out;
+}
+
+// The marker of a string, data or container object and, from 15 on, its count as an integer object.
+std::size_t markerSize(std::uint64_t count) {
+    return count < 15 ? 1 : 2 + bytesFor(count);
+}
+
+std::uint8_t* putInteger(std::uint8_t* out, std::uint64_t value) {
+    const std::size_t size = bytesFor(value);
+    *out++ = static_cast<std::uint8_t>(0x10 | std::countr_zero(size));
+    return putBigEndian(out, value, size);
+}
+
+std::uint8_t* putMarker(std::uint8_t* out, std::uint8_t type, std::uint64_t count) {
+    if (count < 15) {
+        *out++ = static_cast<std::uint8_t>(type | count);
+        return out;
+    }
+    *out++ = static_cast<std::uint8_t>(type | 0x0F);
+    return putInteger(out, count);
+}
+
+enum class ObjectType : std::uint8_t {
+    falseValue,
+    trueValue,
+    integer,  // up to 2^63 - 1: the fewest bytes
+    negative, // eight bytes
+    large,    // above 2^63 - 1: sixteen bytes
+    real,
+    date,
+    ascii,
+    utf16,
+    data,
+    array,
+    dictionary
+};
+
+// Equal leaves are written once. They are told apart by kind and by their bits (reals and dates by bit
+// pattern, so 0.0 and -0.0 stay apart), or by their bytes: a text of up to 16 bytes is its own key (with
+// its length, its first and last eight bytes, or four, or for up to three bytes each byte, pick out exactly
+// one text); a longer one is checked byte for byte. Strings and dictionary keys share one kind.
+enum class LeafKind : std::uint8_t { integer, large, real, date, string, data };
+
+struct Leaf {
+    std::uint64_t first = 0;  // a number's bits; a text's first bytes
+    std::uint64_t second = 0; // a text's last eight bytes, or the hash of a text longer than 16 bytes
+    std::uint64_t length = 0; // a text's bytes
+    const char* bytes = nullptr;
+    std::uint32_t id = 0;
+    std::uint32_t units = 0; // UTF-16: the index of its units
+    LeafKind kind = LeafKind::integer;
+};
+
+struct Object {
+    ObjectType type = ObjectType::falseValue;
+    std::uint32_t count = 0;   // references, bytes or UTF-16 units
+    std::uint64_t payload = 0; // a container's first reference, a leaf's index
+};
+
+// Working memory of the writer, kept by each thread from one document to the next: a large document
+// otherwise spends more time faulting in fresh pages for these tables than filling them.
+struct WriterScratch {
+    std::vector<Object> objects;
+    std::vector<std::uint32_t> refs;
+    std::vector<Leaf> leaves;
+    std::vector<std::uint64_t> slots; // leaf index + 1 in the low half (0: empty), hash bits in the high
+    std::vector<std::u16string> utf16;
+
+    // Tables grown beyond this by one document are given back after it.
+    static constexpr std::size_t retainedBytes = 16 * 1024 * 1024;
+
+    void clear() {
+        objects.clear();
+        refs.clear();
+        leaves.clear();
+        slots.assign(std::max<std::size_t>(slots.size(), 256), 0);
+        utf16.clear();
+    }
+
+    void releaseIfLarge() {
+        const std::size_t bytes = objects.capacity() * sizeof(Object) +
+                                  refs.capacity() * sizeof(std::uint32_t) + leaves.capacity() * sizeof(Leaf) +
+                                  slots.capacity() * sizeof(std::uint64_t);
+        if (bytes > retainedBytes) {
+            *this = WriterScratch();
+        }
+        utf16 = {};
+    }
+};
+
+std::uint64_t hashLeaf(const Leaf& leaf) {
+    std::uint64_t hash = leaf.first * 0x9E3779B97F4A7C15 + std::rotl(leaf.second, 32) +
+                         (leaf.length << 8 | static_cast<std::uint64_t>(leaf.kind));
+    // Every input bit reaches every bit of the result: the table takes the low bits, the check the high.
+    hash = (hash ^ (hash >> 33)) * 0xFF51AFD7ED558CCD;
+    hash = (hash ^ (hash >> 33)) * 0xC4CEB9FE1A85EC53;
+    return hash ^ (hash >> 33);
+}
+
+std::uint64_t hashBytes(const char* bytes, std::size_t size) {
+    std::uint64_t hash = size * 0xFF51AFD7ED558CCD;
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        hash = std::rotl((hash ^ load64(bytes + at)) * 0x9E3779B97F4A7C15, 27);
+    }
+    if (at < size) {
+        hash = (hash ^ load64(bytes + size - 8)) * 0xC2B2AE3D27D4EB4F;
+    }
+    return hash;
+}
+
+// Objects are numbered as the tree is walked (a container before its children; a dictionary's keys and
+// values in pairs), equal leaves once, at their first use. Every object's size is known once the walk has
+// numbered them all, so the output is allocated once and filled in place. The document outlives the
+// writer: leaves point into it.
 class Writer {
 public:
+    explicit Writer(WriterScratch& scratch)
+        : objects_(scratch.objects), refs_(scratch.refs), leaves_(scratch.leaves), slots_(scratch.slots),
+          utf16_(scratch.utf16) {
+        scratch.clear();
+    }
+
     std::vector<std::uint8_t> write(const PropertyListValue& document) {
         assign(document);
-        refSize_ = bytesFor(objects_.size() - 1);
-        out_.writeBytes(header);
-        std::vector<std::uint64_t> offsets;
-        offsets.reserve(objects_.size());
-        for (const Object& object : objects_) {
-            offsets.push_back(out_.size());
-            writeObject(object);
+        if (objects_.size() > std::numeric_limits<std::uint32_t>::max()) {
+            throw PropertyListError("a property list of more than 2^32 objects");
         }
-        const std::uint64_t tableOffset = out_.size();
+        const std::size_t refSize = bytesFor(objects_.size() - 1);
+        const std::uint64_t tableOffset = sizeof header + objectBytes_ + refs_.size() * refSize;
         const std::size_t offsetSize = bytesFor(tableOffset);
-        for (const std::uint64_t offset : offsets) {
-            putBigEndian(offset, offsetSize);
+        std::vector<std::uint8_t> out(
+            static_cast<std::size_t>(tableOffset + objects_.size() * offsetSize + trailerSize));
+        std::uint8_t* const begin = out.data();
+        std::uint8_t* const table = begin + tableOffset;
+        std::memcpy(begin, header, sizeof header);
+        std::uint8_t* at = begin + sizeof header;
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            putBigEndian(table + i * offsetSize, static_cast<std::uint64_t>(at - begin), offsetSize);
+            at = writeObject(at, objects_[i], refSize);
         }
-        out_.writeZeros(6); // five unused bytes and the sort version
-        out_.writeByte(static_cast<std::uint8_t>(offsetSize));
-        out_.writeByte(static_cast<std::uint8_t>(refSize_));
-        putBigEndian(objects_.size(), 8);
-        putBigEndian(0, 8); // the top object is written first
-        putBigEndian(tableOffset, 8);
-        return std::move(out_).finish();
+        // Five unused bytes and the sort version stay zero.
+        std::uint8_t* trailer = table + objects_.size() * offsetSize + 6;
+        *trailer++ = static_cast<std::uint8_t>(offsetSize);
+        *trailer++ = static_cast<std::uint8_t>(refSize);
+        trailer = putBigEndian(trailer, objects_.size(), 8);
+        trailer = putBigEndian(trailer, 0, 8); // the top object is written first
+        putBigEndian(trailer, tableOffset, 8);
+        return out;
     }
 
 private:
-    struct Object {
-        const PropertyListValue* value; // nullptr for a dictionary key
-        const std::string* key;
-        std::size_t refsBegin = 0;
-        std::size_t refsCount = 0;
-    };
+    std::uint32_t nextID() const { return static_cast<std::uint32_t>(objects_.size()); }
 
-    static std::size_t bytesFor(std::uint64_t value) {
-        if (value <= 0xFF) {
-            return 1;
+    // The id of the equal leaf numbered before, or of this one, numbered now as `object` (its payload
+    // set here); `size` is the bytes it will take, 0 when its caller adds them.
+    std::uint32_t share(Leaf leaf, Object object, std::size_t size) {
+        if (2 * (leaves_.size() + 1) > slots_.size()) {
+            grow();
         }
-        if (value <= 0xFFFF) {
-            return 2;
+        const std::uint64_t hash = hashLeaf(leaf);
+        const std::uint64_t tag = hash & 0xFFFFFFFF00000000;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0) {
+                leaf.id = nextID();
+                slots_[i] = tag | (leaves_.size() + 1);
+                object.payload = leaves_.size();
+                leaves_.push_back(leaf);
+                objects_.push_back(object);
+                objectBytes_ += size;
+                return leaf.id;
+            }
+            if ((slot & 0xFFFFFFFF00000000) == tag) {
+                const Leaf& known = leaves_[(slot & 0xFFFFFFFF) - 1];
+                if (known.kind == leaf.kind && known.first == leaf.first && known.second == leaf.second &&
+                    known.length == leaf.length &&
+                    (leaf.length <= 16 || std::memcmp(known.bytes, leaf.bytes, leaf.length) == 0)) {
+                    return known.id;
+                }
+            }
         }
-        if (value <= 0xFFFFFFFF) {
-            return 4;
-        }
-        return 8;
     }
 
-    // Equal leaves are written once. Views point into the document, which outlives the writer.
-    template <class Key, class Map>
-    std::uint64_t share(Map& map, const Key& key, const PropertyListValue* value, const std::string* text) {
-        const auto [it, inserted] = map.try_emplace(key, objects_.size());
-        if (inserted) {
-            objects_.push_back(Object{value, text});
+    void grow() {
+        std::vector<std::uint64_t> slots(slots_.size() * 2, 0);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t index = 0; index < leaves_.size(); ++index) {
+            const std::uint64_t hash = hashLeaf(leaves_[index]);
+            std::size_t i = hash & mask;
+            while (slots[i] != 0) {
+                i = (i + 1) & mask;
+            }
+            slots[i] = (hash & 0xFFFFFFFF00000000) | (index + 1);
         }
-        return it->second;
+        slots_.swap(slots);
     }
 
-    std::uint64_t assignKey(const std::string& key) {
-        return share(strings_, std::string_view(key), nullptr, &key);
+    std::uint32_t shareNumber(LeafKind kind, ObjectType type, std::uint64_t bits, std::size_t size) {
+        return share(Leaf{.first = bits, .kind = kind}, Object{type}, size);
     }
 
-    std::uint64_t assignLeaf(const PropertyListValue& value) {
+    std::uint32_t shareText(LeafKind kind, std::string_view bytes) {
+        if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+            throw PropertyListError("a string or data object of more than 2^32 bytes");
+        }
+        Leaf leaf{.length = bytes.size(), .bytes = bytes.data(), .kind = kind};
+        const char* text = bytes.data();
+        const std::size_t size = bytes.size();
+        if (size >= 8) {
+            leaf.first = load64(text);
+            leaf.second = size <= 16 ? load64(text + size - 8) : hashBytes(text, size);
+        } else if (size >= 4) {
+            leaf.first = load32(text) | std::uint64_t{load32(text + size - 4)} << 32;
+        } else if (size > 0) {
+            leaf.first = static_cast<unsigned char>(text[0]) |
+                         static_cast<unsigned char>(text[size / 2]) << 8 |
+                         static_cast<unsigned char>(text[size - 1]) << 16;
+        }
+        const auto count = static_cast<std::uint32_t>(bytes.size());
+        // Most texts are a handful of keys and values met over and over: a small cache that stays in the
+        // nearest memory answers them before the table does.
+        RecentText* recent = nullptr;
+        if (bytes.size() <= 16) {
+            recent = &recent_[((leaf.first ^ std::rotl(leaf.second, 17)) * 0x9E3779B97F4A7C15 + bytes.size() +
+                               static_cast<std::uint64_t>(kind)) >>
+                              (64 - recentBits)];
+            if (recent->length == bytes.size() + 1 && recent->kind == kind && recent->first == leaf.first &&
+                recent->second == leaf.second) {
+                return recent->id;
+            }
+        }
+        const std::uint32_t id = shareTextInTable(leaf, count, bytes);
+        if (recent != nullptr) {
+            *recent =
+                RecentText{leaf.first, leaf.second, static_cast<std::uint32_t>(bytes.size() + 1), id, kind};
+        }
+        return id;
+    }
+
+    std::uint32_t shareTextInTable(const Leaf& leaf, std::uint32_t count, std::string_view bytes) {
+        if (leaf.kind == LeafKind::data) {
+            return share(leaf, Object{ObjectType::data, count}, markerSize(bytes.size()) + bytes.size());
+        }
+        // Only a new string is looked at for its characters; its size depends on them.
+        const std::size_t before = objects_.size();
+        const std::uint32_t id = share(leaf, Object{ObjectType::ascii, count}, 0);
+        if (objects_.size() != before) {
+            sizeNewString(objects_.back(), bytes);
+        }
+        return id;
+    }
+
+    void sizeNewString(Object& object, std::string_view text) {
+        std::uint64_t high = 0;
+        std::size_t at = 0;
+        for (; at + 8 <= text.size(); at += 8) {
+            high |= load64(text.data() + at);
+        }
+        for (; at < text.size(); ++at) {
+            high |= static_cast<unsigned char>(text[at]);
+        }
+        if ((high & 0x8080808080808080) == 0) {
+            objectBytes_ += markerSize(text.size()) + text.size();
+            return;
+        }
+        std::u16string units = unicode::utf8ToUtf16(text);
+        object.type = ObjectType::utf16;
+        object.count = static_cast<std::uint32_t>(units.size());
+        leaves_[object.payload].units = static_cast<std::uint32_t>(utf16_.size());
+        objectBytes_ += markerSize(units.size()) + 2 * units.size();
+        utf16_.push_back(std::move(units));
+    }
+
+    std::uint32_t assignLeaf(const PropertyListValue& value) {
         switch (value.kind()) {
         case PropertyListValue::Kind::boolean: {
-            auto& id = value.boolean() ? trueId_ : falseId_;
+            auto& id = value.boolean() ? trueID_ : falseID_;
             if (!id) {
-                id = objects_.size();
-                objects_.push_back(Object{&value, nullptr});
+                id = nextID();
+                objects_.push_back(Object{value.boolean() ? ObjectType::trueValue : ObjectType::falseValue});
+                objectBytes_ += 1;
             }
             return *id;
         }
-        case PropertyListValue::Kind::signedInteger:
-            return share(integers_, value.signedInteger(), &value, nullptr);
+        case PropertyListValue::Kind::signedInteger: {
+            const std::int64_t number = value.signedInteger();
+            const auto bits = static_cast<std::uint64_t>(number);
+            return number >= 0 ? shareNumber(LeafKind::integer, ObjectType::integer, bits, 1 + bytesFor(bits))
+                               : shareNumber(LeafKind::integer, ObjectType::negative, bits, 9);
+        }
         case PropertyListValue::Kind::unsignedInteger:
-            return share(unsignedIntegers_, value.unsignedInteger(), &value, nullptr);
+            return shareNumber(LeafKind::large, ObjectType::large, value.unsignedInteger(), 17);
         case PropertyListValue::Kind::real:
-            // By bit pattern: 0.0 and -0.0 stay apart.
-            return share(reals_, std::bit_cast<std::uint64_t>(value.real()), &value, nullptr);
+            return shareNumber(LeafKind::real, ObjectType::real, std::bit_cast<std::uint64_t>(value.real()),
+                               9);
         case PropertyListValue::Kind::date:
-            return share(dates_, std::bit_cast<std::uint64_t>(value.date().secondsSinceReferenceDate), &value,
-                         nullptr);
+            return shareNumber(LeafKind::date, ObjectType::date,
+                               std::bit_cast<std::uint64_t>(value.date().secondsSinceReferenceDate), 9);
         case PropertyListValue::Kind::string:
-            return share(strings_, std::string_view(value.string()), &value, nullptr);
+            return shareText(LeafKind::string, value.string());
         default: {
             const auto& bytes = value.data();
-            return share(data_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                         &value, nullptr);
+            return shareText(LeafKind::data,
+                             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         }
         }
     }
 
-    std::uint64_t assign(const PropertyListValue& value) {
+    // A container takes its place in the reference list before its children, which fill it as they are
+    // numbered (their own references follow).
+    std::uint32_t openContainer(ObjectType type, std::size_t references, std::size_t entries) {
+        if (references > std::numeric_limits<std::uint32_t>::max()) {
+            throw PropertyListError("a container of more than 2^32 references");
+        }
+        const std::uint32_t id = nextID();
+        objects_.push_back(Object{type, static_cast<std::uint32_t>(references), refs_.size()});
+        objectBytes_ += markerSize(entries);
+        refs_.resize(refs_.size() + references);
+        return id;
+    }
+
+    std::uint32_t assign(const PropertyListValue& value) {
         switch (value.kind()) {
         case PropertyListValue::Kind::null:
             throw PropertyListError("a property list cannot hold a null value");
         case PropertyListValue::Kind::array: {
-            const std::uint64_t id = objects_.size();
-            objects_.push_back(Object{&value, nullptr});
             const auto& array = value.array();
-            std::vector<std::uint64_t> children;
-            children.reserve(array.size());
-            for (const auto& element : array) {
-                children.push_back(assign(element));
+            const std::uint32_t id = openContainer(ObjectType::array, array.size(), array.size());
+            const std::size_t first = objects_[id].payload;
+            for (std::size_t i = 0; i < array.size(); ++i) {
+                const std::uint32_t child = assign(array[i]);
+                refs_[first + i] = child;
             }
-            setRefs(id, children);
             return id;
         }
         case PropertyListValue::Kind::dictionary: {
-            const std::uint64_t id = objects_.size();
-            objects_.push_back(Object{&value, nullptr});
             const auto& entries = value.dictionary();
-            std::vector<std::uint64_t> children(entries.size() * 2);
+            const std::uint32_t id =
+                openContainer(ObjectType::dictionary, 2 * entries.size(), entries.size());
+            const std::size_t first = objects_[id].payload;
             for (std::size_t i = 0; i < entries.size(); ++i) {
-                children[i] = assignKey(entries[i].first);
-                children[entries.size() + i] = assign(entries[i].second);
+                refs_[first + i] = shareText(LeafKind::string, entries[i].first);
+                const std::uint32_t child = assign(entries[i].second);
+                refs_[first + entries.size() + i] = child;
             }
-            setRefs(id, children);
             return id;
         }
         default:
@@ -147,116 +406,86 @@ private:
         }
     }
 
-    void setRefs(std::uint64_t id, const std::vector<std::uint64_t>& children) {
-        objects_[id].refsBegin = refs_.size();
-        objects_[id].refsCount = children.size();
-        refs_.insert(refs_.end(), children.begin(), children.end());
+    template <std::size_t RefSize>
+    std::uint8_t* putReferences(std::uint8_t* out, const Object& object) const {
+        const std::uint32_t* ref = refs_.data() + object.payload;
+        for (std::uint32_t i = 0; i < object.count; ++i) {
+            out = putBigEndian(out, ref[i], RefSize);
+        }
+        return out;
     }
 
-    void putBigEndian(std::uint64_t value, std::size_t size) { out_.writeBigEndian(value, size); }
-
-    void putMarker(std::uint8_t type, std::uint64_t count) {
-        if (count < 15) {
-            out_.writeByte(static_cast<std::uint8_t>(type | count));
-            return;
-        }
-        out_.writeByte(static_cast<std::uint8_t>(type | 0x0F));
-        putInteger(count);
-    }
-
-    void putInteger(std::uint64_t value) {
-        const std::size_t size = bytesFor(value);
-        out_.writeByte(static_cast<std::uint8_t>(0x10 | std::countr_zero(size)));
-        putBigEndian(value, size);
-    }
-
-    void putString(const std::string& text) {
-        bool ascii = true;
-        for (const char c : text) {
-            if (static_cast<unsigned char>(c) >= 0x80) {
-                ascii = false;
-                break;
-            }
-        }
-        if (ascii) {
-            putMarker(0x50, text.size());
-            out_.writeBytes(text);
-            return;
-        }
-        const std::u16string units = unicode::utf8ToUtf16(text);
-        putMarker(0x60, units.size());
-        for (const char16_t unit : units) {
-            putBigEndian(unit, 2);
-        }
-    }
-
-    void writeObject(const Object& object) {
-        if (object.value == nullptr) {
-            putString(*object.key);
-            return;
-        }
-        const PropertyListValue& value = *object.value;
-        switch (value.kind()) {
-        case PropertyListValue::Kind::null:
-            break;
-        case PropertyListValue::Kind::boolean:
-            out_.writeByte(value.boolean() ? 0x09 : 0x08);
-            break;
-        case PropertyListValue::Kind::signedInteger: {
-            const std::int64_t number = value.signedInteger();
-            if (number >= 0) {
-                putInteger(static_cast<std::uint64_t>(number));
-            } else {
-                out_.writeByte(0x13);
-                putBigEndian(static_cast<std::uint64_t>(number), 8);
-            }
-            break;
-        }
-        case PropertyListValue::Kind::unsignedInteger:
+    std::uint8_t* writeObject(std::uint8_t* out, const Object& object, std::size_t refSize) const {
+        switch (object.type) {
+        case ObjectType::falseValue:
+            *out++ = 0x08;
+            return out;
+        case ObjectType::trueValue:
+            *out++ = 0x09;
+            return out;
+        case ObjectType::integer:
+            return putInteger(out, leaves_[object.payload].first);
+        case ObjectType::negative:
+            *out++ = 0x13;
+            return putBigEndian(out, leaves_[object.payload].first, 8);
+        case ObjectType::large:
             // Above 2^63 - 1 only 16 bytes keep the value positive.
-            out_.writeByte(0x14);
-            putBigEndian(0, 8);
-            putBigEndian(value.unsignedInteger(), 8);
-            break;
-        case PropertyListValue::Kind::real:
-            out_.writeByte(0x23);
-            putBigEndian(std::bit_cast<std::uint64_t>(value.real()), 8);
-            break;
-        case PropertyListValue::Kind::date:
-            out_.writeByte(0x33);
-            putBigEndian(std::bit_cast<std::uint64_t>(value.date().secondsSinceReferenceDate), 8);
-            break;
-        case PropertyListValue::Kind::string:
-            putString(value.string());
-            break;
-        case PropertyListValue::Kind::data:
-            putMarker(0x40, value.data().size());
-            out_.writeBytes(value.data());
-            break;
-        case PropertyListValue::Kind::array:
-        case PropertyListValue::Kind::dictionary: {
-            const bool isArray = value.kind() == PropertyListValue::Kind::array;
-            putMarker(isArray ? 0xA0 : 0xD0, isArray ? object.refsCount : object.refsCount / 2);
-            for (std::size_t i = 0; i < object.refsCount; ++i) {
-                putBigEndian(refs_[object.refsBegin + i], refSize_);
+            *out++ = 0x14;
+            out = putBigEndian(out, 0, 8);
+            return putBigEndian(out, leaves_[object.payload].first, 8);
+        case ObjectType::real:
+            *out++ = 0x23;
+            return putBigEndian(out, leaves_[object.payload].first, 8);
+        case ObjectType::date:
+            *out++ = 0x33;
+            return putBigEndian(out, leaves_[object.payload].first, 8);
+        case ObjectType::ascii:
+        case ObjectType::data:
+            out = putMarker(out, object.type == ObjectType::ascii ? 0x50 : 0x40, object.count);
+            if (object.count > 0) {
+                std::memcpy(out, leaves_[object.payload].bytes, object.count);
             }
+            return out + object.count;
+        case ObjectType::utf16:
+            out = putMarker(out, 0x60, object.count);
+            for (const char16_t unit : utf16_[leaves_[object.payload].units]) {
+                out = putBigEndian(out, unit, 2);
+            }
+            return out;
+        case ObjectType::array:
+            out = putMarker(out, 0xA0, object.count);
+            break;
+        case ObjectType::dictionary:
+            out = putMarker(out, 0xD0, object.count / 2);
             break;
         }
+        switch (refSize) {
+        case 1:
+            return putReferences<1>(out, object);
+        case 2:
+            return putReferences<2>(out, object);
+        default:
+            return putReferences<4>(out, object);
         }
     }
 
-    std::vector<Object> objects_;
-    std::vector<std::uint64_t> refs_;
-    std::optional<std::uint64_t> trueId_;
-    std::optional<std::uint64_t> falseId_;
-    std::unordered_map<std::int64_t, std::uint64_t> integers_;
-    std::unordered_map<std::uint64_t, std::uint64_t> unsignedIntegers_;
-    std::unordered_map<std::uint64_t, std::uint64_t> reals_;
-    std::unordered_map<std::uint64_t, std::uint64_t> dates_;
-    std::unordered_map<std::string_view, std::uint64_t> strings_;
-    std::unordered_map<std::string_view, std::uint64_t> data_;
-    std::size_t refSize_ = 1;
-    ByteWriter out_;
+    std::vector<Object>& objects_;
+    std::vector<std::uint32_t>& refs_;
+    std::vector<Leaf>& leaves_;
+    std::vector<std::uint64_t>& slots_;
+    std::vector<std::u16string>& utf16_;
+    struct RecentText {
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+        std::uint32_t length = 0; // plus one: zero is an empty entry
+        std::uint32_t id = 0;
+        LeafKind kind = LeafKind::string;
+    };
+    static constexpr int recentBits = 9;
+    std::array<RecentText, std::size_t{1} << recentBits> recent_{};
+    std::optional<std::uint32_t> trueID_;
+    std::optional<std::uint32_t> falseID_;
+    std::uint64_t objectBytes_ = 0; // every byte of the objects but their references
 };
 
 // ---- reading ----
@@ -504,7 +733,13 @@ private:
 } // namespace
 
 std::vector<std::uint8_t> writeBinaryPropertyList(const PropertyListValue& document) {
-    return Writer().write(document);
+    thread_local WriterScratch scratch;
+    // Given back when a document of unusual size grew it, also when writing fails.
+    struct Release {
+        WriterScratch& scratch;
+        ~Release() { scratch.releaseIfLarge(); }
+    } release{scratch};
+    return Writer(scratch).write(document);
 }
 
 PropertyListValue readBinaryPropertyList(std::span<const std::uint8_t> bytes) {
