@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <string>
@@ -494,9 +495,34 @@ private:
     throw PropertyListError("malformed binary property list: " + what);
 }
 
+// A string object as read the first time: later references to it copy it without reading it again.
+struct ReadText {
+    const char* bytes = nullptr;
+    std::size_t size = 0;
+    std::uint64_t cost = 0; // what reading it spends of the expansion budget
+};
+
+// Working memory of the reader, kept by each thread from one document to the next (see WriterScratch).
+struct ReaderScratch {
+    // Per object: kOnPath while a container is being read, else the index + 1 of its ReadText.
+    std::vector<std::uint32_t> state;
+    std::vector<ReadText> texts;
+    std::deque<std::string> decoded; // UTF-16 strings as UTF-8, where ReadText points
+
+    static constexpr std::size_t retainedBytes = 16 * 1024 * 1024;
+
+    void releaseIfLarge() {
+        if (state.capacity() * sizeof(std::uint32_t) + texts.capacity() * sizeof(ReadText) > retainedBytes) {
+            *this = ReaderScratch();
+        }
+        decoded = {};
+    }
+};
+
 class Reader {
 public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    Reader(std::span<const std::uint8_t> bytes, ReaderScratch& scratch)
+        : bytes_(bytes), state_(scratch.state), texts_(scratch.texts), decoded_(scratch.decoded) {}
 
     PropertyListValue read() {
         if (bytes_.size() < sizeof header + 1 + trailerSize ||
@@ -527,17 +553,25 @@ public:
         // and data read again through shared references are bounded in total.
         nodeBudget_ = 2 * static_cast<std::uint64_t>(bytes_.size()) + 4096;
         byteBudget_ = 4 * static_cast<std::uint64_t>(bytes_.size()) + sharedExpansionAllowance;
-        onPath_.assign(static_cast<std::size_t>(objectCount_), false);
-        return readObject(top, 0);
+        state_.assign(static_cast<std::size_t>(objectCount_), 0);
+        texts_.clear();
+        decoded_.clear();
+        PropertyListValue document;
+        readObject(top, 0, document);
+        return document;
     }
 
 private:
+    static constexpr std::uint32_t onPath = std::uint32_t{1} << 31;
+
+    // Callers have checked that the field lies inside the document.
     std::uint64_t bigEndian(std::uint64_t offset, std::size_t size) const {
-        try {
-            return bigEndianAt(bytes_, offset, size);
-        } catch (const ByteRangeError&) {
-            malformed("field extends past the end");
+        const std::uint8_t* at = bytes_.data() + offset;
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            value = value << 8 | at[i];
         }
+        return value;
     }
 
     // Bytes [offset, offset + size) must lie before the offset table.
@@ -590,11 +624,8 @@ private:
             malformed("integer wider than 16 bytes");
         }
         require(position, size);
-        if (size < 8) {
+        if (size <= 8) {
             return PropertyListValue(static_cast<std::int64_t>(bigEndian(position, size)));
-        }
-        if (size == 8) {
-            return PropertyListValue(static_cast<std::int64_t>(bigEndian(position, 8)));
         }
         // 16 bytes, two's complement: the value must fit in a signed or unsigned 64-bit integer.
         const std::uint64_t high = bigEndian(position, 8);
@@ -608,31 +639,90 @@ private:
         malformed("integer beyond 64 bits");
     }
 
-    PropertyListValue readObject(std::uint64_t ref, std::size_t depth) {
+    // A string object: read and checked the first time, then taken from what that read kept.
+    const ReadText& readText(std::uint64_t ref, std::uint8_t marker, std::uint64_t position) {
+        std::uint32_t& state = state_[static_cast<std::size_t>(ref)];
+        if (state != 0) {
+            const ReadText& text = texts_[state - 1];
+            spend(0, text.cost);
+            return text;
+        }
+        ReadText text;
+        if ((marker & 0xF0) == 0x50) {
+            const std::uint64_t size = count(marker, position);
+            require(position, size);
+            spend(0, size);
+            text = ReadText{reinterpret_cast<const char*>(bytes_.data() + position),
+                            static_cast<std::size_t>(size), size};
+            if (!isASCII(text.bytes, text.size)) {
+                malformed("non-ASCII byte in an ASCII string");
+            }
+        } else {
+            const std::uint64_t units = count(marker, position);
+            if (units > (tableOffset_ - position) / 2) {
+                malformed("object extends past its data");
+            }
+            spend(0, units * 3);
+            std::u16string utf16(static_cast<std::size_t>(units), u'\0');
+            for (std::size_t i = 0; i < utf16.size(); ++i) {
+                utf16[i] = static_cast<char16_t>(bigEndian(position + 2 * i, 2));
+            }
+            const std::string& utf8 = decoded_.emplace_back(unicode::utf16ToUtf8(utf16));
+            text = ReadText{utf8.data(), utf8.size(), units * 3};
+        }
+        texts_.push_back(text);
+        state = static_cast<std::uint32_t>(texts_.size());
+        return texts_.back();
+    }
+
+    static bool isASCII(const char* text, std::size_t size) {
+        std::uint64_t high = 0;
+        std::size_t at = 0;
+        for (; at + 8 <= size; at += 8) {
+            high |= load64(text + at);
+        }
+        for (; at < size; ++at) {
+            high |= static_cast<unsigned char>(text[at]);
+        }
+        return (high & 0x8080808080808080) == 0;
+    }
+
+    // The marker of a referenced object, with `position` just after it.
+    std::uint8_t enter(std::uint64_t ref, std::size_t depth, std::uint64_t& position) {
         if (depth > maximumDepth) {
             malformed("nesting too deep");
         }
-        std::uint64_t position = objectOffset(ref);
+        position = objectOffset(ref);
         const std::uint8_t marker = bytes_[static_cast<std::size_t>(position)];
         ++position;
         spend(1, 0);
+        return marker;
+    }
+
+    void readObject(std::uint64_t ref, std::size_t depth, PropertyListValue& out) {
+        std::uint64_t position = 0;
+        const std::uint8_t marker = enter(ref, depth, position);
         switch (marker & 0xF0) {
         case 0x00:
             if (marker == 0x08 || marker == 0x09) {
-                return PropertyListValue(marker == 0x09);
+                out = PropertyListValue(marker == 0x09);
+                return;
             }
             malformed("unsupported object type");
         case 0x10:
-            return readInteger(marker, position);
+            out = readInteger(marker, position);
+            return;
         case 0x20: {
             if (marker == 0x22) {
                 require(position, 4);
-                return PropertyListValue(static_cast<double>(
+                out = PropertyListValue(static_cast<double>(
                     std::bit_cast<float>(static_cast<std::uint32_t>(bigEndian(position, 4)))));
+                return;
             }
             if (marker == 0x23) {
                 require(position, 8);
-                return PropertyListValue(std::bit_cast<double>(bigEndian(position, 8)));
+                out = PropertyListValue(std::bit_cast<double>(bigEndian(position, 8)));
+                return;
             }
             malformed("unsupported real size");
         }
@@ -641,83 +731,69 @@ private:
                 malformed("unsupported date size");
             }
             require(position, 8);
-            return PropertyListValue(PropertyListDate{std::bit_cast<double>(bigEndian(position, 8))});
+            out = PropertyListValue(PropertyListDate{std::bit_cast<double>(bigEndian(position, 8))});
+            return;
         case 0x40: {
             const std::uint64_t size = count(marker, position);
             require(position, size);
             spend(0, size);
             const auto* begin = bytes_.data() + position;
-            return PropertyListValue(PropertyListValue::Data(begin, begin + size));
+            out = PropertyListValue(PropertyListValue::Data(begin, begin + size));
+            return;
         }
-        case 0x50: {
-            const std::uint64_t size = count(marker, position);
-            require(position, size);
-            spend(0, size);
-            std::string text(reinterpret_cast<const char*>(bytes_.data() + position),
-                             static_cast<std::size_t>(size));
-            for (const char c : text) {
-                if (static_cast<unsigned char>(c) >= 0x80) {
-                    malformed("non-ASCII byte in an ASCII string");
-                }
-            }
-            return PropertyListValue(std::move(text));
-        }
+        case 0x50:
         case 0x60: {
-            const std::uint64_t units = count(marker, position);
-            if (units > (tableOffset_ - position) / 2) {
-                malformed("object extends past its data");
-            }
-            spend(0, units * 3);
-            std::u16string text(static_cast<std::size_t>(units), u'\0');
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                text[i] = static_cast<char16_t>(bigEndian(position + 2 * i, 2));
-            }
-            return PropertyListValue(unicode::utf16ToUtf8(text));
+            const ReadText& text = readText(ref, marker, position);
+            out = PropertyListValue(std::string(text.bytes, text.size));
+            return;
         }
         case 0xA0:
         case 0xD0:
-            return readContainer(ref, marker, position, depth);
+            readContainer(ref, marker, position, depth, out);
+            return;
         default:
             malformed("unsupported object type");
         }
     }
 
-    PropertyListValue readContainer(std::uint64_t ref, std::uint8_t marker, std::uint64_t position,
-                                    std::size_t depth) {
+    void readContainer(std::uint64_t ref, std::uint8_t marker, std::uint64_t position, std::size_t depth,
+                       PropertyListValue& out) {
         const bool isArray = (marker & 0xF0) == 0xA0;
         const std::uint64_t entries = count(marker, position);
         const std::uint64_t refsPerEntry = isArray ? 1 : 2;
         if (entries > (tableOffset_ - position) / refSize_ / refsPerEntry) {
             malformed("object extends past its data");
         }
-        if (onPath_[static_cast<std::size_t>(ref)]) {
+        std::uint32_t& state = state_[static_cast<std::size_t>(ref)];
+        if (state == onPath) {
             malformed("object contains itself");
         }
-        onPath_[static_cast<std::size_t>(ref)] = true;
+        state = onPath;
         const auto childRef = [&](std::uint64_t i) { return bigEndian(position + i * refSize_, refSize_); };
-        PropertyListValue result;
         if (isArray) {
-            PropertyListValue::Array array;
-            array.reserve(static_cast<std::size_t>(entries));
+            PropertyListValue::Array array(static_cast<std::size_t>(entries));
             for (std::uint64_t i = 0; i < entries; ++i) {
-                array.push_back(readObject(childRef(i), depth + 1));
+                readObject(childRef(i), depth + 1, array[static_cast<std::size_t>(i)]);
             }
-            result = PropertyListValue(std::move(array));
+            out = PropertyListValue(std::move(array));
         } else {
             PropertyListValue::Dictionary dictionary;
             dictionary.reserve(static_cast<std::size_t>(entries));
             for (std::uint64_t i = 0; i < entries; ++i) {
-                PropertyListValue key = readObject(childRef(i), depth + 1);
-                if (key.kind() != PropertyListValue::Kind::string) {
+                const std::uint64_t keyRef = childRef(i);
+                std::uint64_t keyPosition = 0;
+                const std::uint8_t keyMarker = enter(keyRef, depth + 1, keyPosition);
+                if ((keyMarker & 0xF0) != 0x50 && (keyMarker & 0xF0) != 0x60) {
                     malformed("dictionary key is not a string");
                 }
-                dictionary.emplace_back(key.string(), readObject(childRef(entries + i), depth + 1));
+                const ReadText& key = readText(keyRef, keyMarker, keyPosition);
+                auto& entry = dictionary.emplace_back(std::string(key.bytes, key.size), PropertyListValue());
+                readObject(childRef(entries + i), depth + 1, entry.second);
             }
             removeDuplicateKeys(dictionary);
-            result = PropertyListValue(std::move(dictionary));
+            out = PropertyListValue(std::move(dictionary));
         }
-        onPath_[static_cast<std::size_t>(ref)] = false;
-        return result;
+        state_[static_cast<std::size_t>(ref)] = 0;
     }
 
     std::span<const std::uint8_t> bytes_;
@@ -727,7 +803,9 @@ private:
     std::uint64_t tableOffset_ = 0;
     std::uint64_t nodeBudget_ = 0;
     std::uint64_t byteBudget_ = 0;
-    std::vector<bool> onPath_;
+    std::vector<std::uint32_t>& state_;
+    std::vector<ReadText>& texts_;
+    std::deque<std::string>& decoded_;
 };
 
 } // namespace
@@ -743,7 +821,12 @@ std::vector<std::uint8_t> writeBinaryPropertyList(const PropertyListValue& docum
 }
 
 PropertyListValue readBinaryPropertyList(std::span<const std::uint8_t> bytes) {
-    return Reader(bytes).read();
+    thread_local ReaderScratch scratch;
+    struct Release {
+        ReaderScratch& scratch;
+        ~Release() { scratch.releaseIfLarge(); }
+    } release{scratch};
+    return Reader(bytes, scratch).read();
 }
 
 bool isBinaryPropertyList(std::span<const std::uint8_t> bytes) {
