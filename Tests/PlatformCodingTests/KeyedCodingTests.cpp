@@ -346,6 +346,80 @@ TEST(JSONCoder, RejectsMalformedTextAndDepthBombs) {
     EXPECT_NO_THROW(readJSON(std::string(500, '[') + std::string(500, ']')));
 }
 
+// What the reader keeps of each kind of value, at the edges of the grammar.
+TEST(JSONCoder, ReadsEachValueAsTheTreeKeepsIt) {
+    struct Case {
+        std::string text;
+        CodingValue tree;
+    };
+    const std::vector<Case> cases{
+        {"\xEF\xBB\xBF [ ]\t\r\n", CodingValue(CodingValue::Array{})},
+        {"-0", CodingValue(std::int64_t{0})},
+        {"18446744073709551615", CodingValue(std::numeric_limits<std::uint64_t>::max())},
+        {"-9223372036854775808", CodingValue(std::numeric_limits<std::int64_t>::min())},
+        {"18446744073709551616", CodingValue(18446744073709551616.0)},
+        {"-9223372036854775809", CodingValue(-9223372036854775808.0)},
+        {"1e-400", CodingValue(0.0)},
+        {"-1.5E+3", CodingValue(-1500.0)},
+        {R"("\u00e9\ud83d\ude00 \"\\\/\b\f\n\r\t")", CodingValue("\xC3\xA9\xF0\x9F\x98\x80 \"\\/\b\f\n\r\t")},
+        {"\"\xE6\x97\xA5\\u0000\"", CodingValue(std::string("\xE6\x97\xA5\0", 4))},
+        {R"({"a":{"b":[true,false,null]},"c":"d"})",
+         CodingValue(CodingValue::Dictionary{
+             {"a", CodingValue(CodingValue::Dictionary{
+                       {"b", CodingValue(CodingValue::Array{CodingValue(true), CodingValue(false), CodingValue()})}})},
+             {"c", CodingValue("d")}})},
+        {std::string(512, '[') + std::string(512, ']'),
+         [] {
+             CodingValue tree(CodingValue::Array{});
+             for (int level = 1; level < 512; ++level) {
+                 tree = CodingValue(CodingValue::Array{tree});
+             }
+             return tree;
+         }()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readJSON(c.text), c.tree) << c.text;
+    }
+    // A whole real whose text names another number is kept apart: no integer field takes it.
+    EXPECT_TRUE(readJSON("9007199254740993.0").realWasRounded());
+    EXPECT_TRUE(readJSON("-9223372036854775809").realWasRounded());
+    EXPECT_FALSE(readJSON("9007199254740992.0").realWasRounded());
+    EXPECT_FALSE(readJSON("4900.0").realWasRounded());
+}
+
+// Text a strict reader refuses; a NUL byte ends nothing, not even after a complete value.
+TEST(JSONCoder, RejectsTextOutsideTheGrammar) {
+    const std::vector<std::string> bad{"\xEF\xBB",
+                                       std::string("1\0", 2),
+                                       std::string("{}\0{", 4),
+                                       "\"\\ud800\"",
+                                       "\"\\ud800\\u0041\"",
+                                       "\"\\udc00\"",
+                                       "\"a\x01\"",
+                                       "\"\\x\"",
+                                       "\"\\u12g4\"",
+                                       "\"\xC0\xAF\"",
+                                       "\"\xED\xA0\x80\"",
+                                       "01",
+                                       "1.",
+                                       "-",
+                                       "1e",
+                                       "+1",
+                                       ".5",
+                                       "1e400",
+                                       "-1e400",
+                                       "[1]x",
+                                       "{\"a\" 1}",
+                                       "{1:2}",
+                                       "tru",
+                                       "[1 2]",
+                                       "\"abc",
+                                       std::string(513, '[') + std::string(513, ']')};
+    for (const auto& text : bad) {
+        EXPECT_THROW(readJSON(text), DecodingError) << text;
+    }
+}
+
 TEST(JSONCoder, KeepsTheLastOfDuplicateKeysAndAcceptsLowerCaseUUIDs) {
     EXPECT_EQ(decodeJSON<Profile>("\"quiet\""), Profile::quiet);
     const CodingValue tree = readJSON(R"({"a":1,"b":2,"a":3})");
