@@ -3,6 +3,7 @@
 #include <Platform/PropertyList/Base64.hpp>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace orvella {
@@ -288,6 +289,40 @@ std::vector<std::string_view> KeyedDecoder::allKeys() const {
     return keys;
 }
 
+namespace {
+
+// Field names are short: compared here a word at a time rather than through a library call per lookup.
+bool sameName(const std::string& name, std::string_view key) {
+    const std::size_t size = key.size();
+    if (name.size() != size) {
+        return false;
+    }
+    const char* left = name.data();
+    const char* right = key.data();
+    if (size >= 8 && size <= 16) {
+        std::uint64_t a;
+        std::uint64_t b;
+        std::uint64_t c;
+        std::uint64_t d;
+        std::memcpy(&a, left, 8);
+        std::memcpy(&b, right, 8);
+        std::memcpy(&c, left + size - 8, 8);
+        std::memcpy(&d, right + size - 8, 8);
+        return a == b && c == d;
+    }
+    if (size < 8) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (left[i] != right[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return std::memcmp(left, right, size) == 0;
+}
+
+} // namespace
+
 const CodingValue::Dictionary::value_type* KeyedDecoder::lookup(std::string_view key) const {
     // Readers drop duplicate keys, so the first match is the only one; start where the last lookup
     // ended because records read their keys in the order they wrote them.
@@ -298,7 +333,7 @@ const CodingValue::Dictionary::value_type* KeyedDecoder::lookup(std::string_view
         if (i >= count) {
             i -= count;
         }
-        if (entries[i].first == key) {
+        if (sameName(entries[i].first, key)) {
             cursor_ = i + 1 == count ? 0 : i + 1;
             return &entries[i];
         }

@@ -160,7 +160,10 @@ template <class T> std::vector<T> decodeValue(const Decoder& in, As<std::vector<
 // Decodes an enumeration whose raw value is a string, with fromRaw returning std::optional<Enum>.
 template <class Enum, class FromRaw>
 Enum decodeStringRawValue(const Decoder& in, std::string_view typeName, FromRaw fromRaw) {
-    const std::string raw = in.decode<std::string>();
+    if (in.value().kind() != CodingValue::Kind::string) {
+        in.typeMismatch("String");
+    }
+    const std::string_view raw = in.value().string();
     std::optional<Enum> value = fromRaw(raw);
     if (!value) {
         in.invalidRawValue(typeName, "String", raw);

@@ -91,7 +91,8 @@ bool literalNamesExactly(std::string_view literal, double whole) {
 
 void JSONScanner::skipByteOrderMark() {
     if (p_ != end_ && static_cast<unsigned char>(*p_) == 0xEF) {
-        if (end_ - p_ < 3 || static_cast<unsigned char>(p_[1]) != 0xBB || static_cast<unsigned char>(p_[2]) != 0xBF) {
+        if (end_ - p_ < 3 || static_cast<unsigned char>(p_[1]) != 0xBB ||
+            static_cast<unsigned char>(p_[2]) != 0xBF) {
             fail("incomplete byte-order mark");
         }
         p_ += 3;
@@ -133,8 +134,9 @@ void JSONScanner::readValue(CodingValue& out) {
             }
         }
         leave();
-        CodingValue::Dictionary members(std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(base)),
-                                        std::make_move_iterator(members_.end()));
+        CodingValue::Dictionary members(
+            std::make_move_iterator(members_.begin() + static_cast<std::ptrdiff_t>(base)),
+            std::make_move_iterator(members_.end()));
         members_.resize(base);
         removeDuplicateKeys(members);
         out = CodingValue(std::move(members));
@@ -157,8 +159,9 @@ void JSONScanner::readValue(CodingValue& out) {
             }
         }
         leave();
-        CodingValue::Array elements(std::make_move_iterator(elements_.begin() + static_cast<std::ptrdiff_t>(base)),
-                                    std::make_move_iterator(elements_.end()));
+        CodingValue::Array elements(
+            std::make_move_iterator(elements_.begin() + static_cast<std::ptrdiff_t>(base)),
+            std::make_move_iterator(elements_.end()));
         elements_.resize(base);
         out = CodingValue(std::move(elements));
         return;
@@ -236,8 +239,9 @@ void JSONScanner::skipPlainBytes() {
     const __m128i space = _mm_set1_epi8(0x20);
     while (end_ - p_ >= 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
-                                             _mm_cmplt_epi8(bytes, space));
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                         _mm_cmplt_epi8(bytes, space));
         const int mask = _mm_movemask_epi8(special);
         if (mask != 0) {
             p_ += __builtin_ctz(static_cast<unsigned>(mask));
@@ -362,7 +366,8 @@ void JSONScanner::readEscape(std::string* out) {
 // One well-formed UTF-8 sequence of two to four bytes (the caller has seen a lead byte from 0x80): no
 // overlong forms, surrogates or values past U+10FFFF.
 void JSONScanner::readMultiByte(std::string* out) {
-    const std::size_t length = text::wellFormedUTF8Length(std::string_view(p_, static_cast<std::size_t>(end_ - p_)), 0);
+    const std::size_t length =
+        text::wellFormedUTF8Length(std::string_view(p_, static_cast<std::size_t>(end_ - p_)), 0);
     if (length == 0) {
         fail("invalid UTF-8 in a string");
     }

@@ -18,7 +18,8 @@ public:
         std::size_t offset;
     };
 
-    explicit JSONScanner(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+    explicit JSONScanner(std::string_view text)
+        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
     // A byte-order mark may open the text; a partial one is an error.
     void skipByteOrderMark();
@@ -134,7 +135,9 @@ public:
         return true;
     }
 
-    [[noreturn]] void fail(const char* what) const { throw Malformed{what, static_cast<std::size_t>(p_ - begin_)}; }
+    [[noreturn]] void fail(const char* what) const {
+        throw Malformed{what, static_cast<std::size_t>(p_ - begin_)};
+    }
 
 private:
     static constexpr int maximumDepth = 512;
