@@ -11,8 +11,6 @@
 namespace orvella {
 namespace {
 
-constexpr std::size_t maximumDepth = 512;
-
 class Writer {
 public:
     std::string text;
