@@ -11,11 +11,13 @@ namespace {
 
 using namespace sample;
 
-// A back-end: writes a tree to its bytes and reads them back, as a store or codec would.
+// A back-end: writes a tree to its bytes and reads them back, as a store or codec would, into a tree or, for
+// a binary property list read in place, straight from the bytes.
 struct Backend {
     const char* name;
     CodingFormat format;
     std::function<CodingValue(const CodingValue&)> roundTrip;
+    bool inPlace = false;
 };
 
 const std::vector<Backend>& backends() {
@@ -23,15 +25,26 @@ const std::vector<Backend>& backends() {
         {"JSON", CodingFormat::json, [](const CodingValue& tree) { return readJSON(writeJSON(tree)); }},
         {"PropertyList", CodingFormat::propertyList,
          [](const CodingValue& tree) { return readPropertyListDocument(writePropertyListDocument(tree)); }},
+        {"PropertyListInPlace", CodingFormat::propertyList, nullptr, true},
     };
     return all;
+}
+
+// Hands `use` the decoder of the tree as the back-end reads it back.
+template <class Use> auto readBack(const Backend& backend, const CodingValue& tree, Use&& use) {
+    if (backend.inPlace) {
+        const auto bytes = writePropertyListDocument(tree);
+        const BinaryPropertyListDocument document(bytes);
+        return use(Decoder(document));
+    }
+    const CodingValue read = backend.roundTrip(tree);
+    return use(Decoder(read, backend.format));
 }
 
 template <class T> T roundTripValue(const Backend& backend, const T& value) {
     CodingValue tree;
     encodeValue(tree, value);
-    const CodingValue read = backend.roundTrip(tree);
-    return Decoder(read, backend.format).decode<T>();
+    return readBack(backend, tree, [](const Decoder& decoder) { return decoder.decode<T>(); });
 }
 
 std::string show(const Intent& intent) {
@@ -218,26 +231,30 @@ TEST_P(DecodeTable, EveryCaseDecodesOrFailsAsExpected) {
         if (c.jsonOnly && backend.format != CodingFormat::json) {
             continue;
         }
+        const auto check = [&c](const Decoder& decoder) {
+            if (!c.failure) {
+                EXPECT_EQ(c.decode(decoder), c.expected);
+                return;
+            }
+            try {
+                const std::string value = c.decode(decoder);
+                ADD_FAILURE() << "decoded " << value;
+            } catch (const DecodingError& error) {
+                EXPECT_EQ(error.kind(), *c.failure) << error.what();
+                EXPECT_EQ(error.codingPathString(), c.failurePath) << error.what();
+                if (!c.failureText.empty()) {
+                    EXPECT_EQ(error.debugDescription(), c.failureText);
+                }
+            }
+        };
         // JSON text is read as it stands; trees, and text for other back-ends, go through the back-end's
         // bytes.
         const auto* text = std::get_if<std::string>(&c.source);
-        const CodingValue tree = text == nullptr ? backend.roundTrip(std::get<CodingValue>(c.source))
-                                 : backend.format == CodingFormat::json ? readJSON(*text)
-                                                                        : backend.roundTrip(readJSON(*text));
-        const Decoder decoder(tree, backend.format);
-        if (!c.failure) {
-            EXPECT_EQ(c.decode(decoder), c.expected);
-            continue;
-        }
-        try {
-            const std::string value = c.decode(decoder);
-            ADD_FAILURE() << "decoded " << value;
-        } catch (const DecodingError& error) {
-            EXPECT_EQ(error.kind(), *c.failure) << error.what();
-            EXPECT_EQ(error.codingPathString(), c.failurePath) << error.what();
-            if (!c.failureText.empty()) {
-                EXPECT_EQ(error.debugDescription(), c.failureText);
-            }
+        if (text != nullptr && backend.format == CodingFormat::json) {
+            const CodingValue tree = readJSON(*text);
+            check(Decoder(tree, backend.format));
+        } else {
+            readBack(backend, text == nullptr ? std::get<CodingValue>(c.source) : readJSON(*text), check);
         }
     }
 }

@@ -25,6 +25,60 @@ std::size_t occurrences(const Bytes& haystack, std::string_view text) {
     return count;
 }
 
+// What the in-place accessors read of an object, as a tree; a dictionary whose keys repeat keeps the last
+// of them, as the reader's tree does.
+Value readInPlace(const BinaryPropertyListDocument& document, BinaryPropertyListDocument::Ref object) {
+    switch (document.kind(object)) {
+    case Value::Kind::boolean:
+        return Value(document.boolean(object));
+    case Value::Kind::signedInteger:
+        return Value(document.signedInteger(object));
+    case Value::Kind::unsignedInteger:
+        return Value(document.unsignedInteger(object));
+    case Value::Kind::real:
+        return Value(document.real(object));
+    case Value::Kind::date:
+        return Value(document.date(object));
+    case Value::Kind::string:
+        return Value(document.string(object));
+    case Value::Kind::data: {
+        const auto bytes = document.data(object);
+        return Value(Value::Data(bytes.begin(), bytes.end()));
+    }
+    case Value::Kind::array: {
+        Value::Array elements;
+        for (std::size_t i = 0; i < document.count(object); ++i) {
+            elements.push_back(readInPlace(document, document.element(object, i)));
+        }
+        return Value(std::move(elements));
+    }
+    case Value::Kind::dictionary: {
+        Value::Dictionary entries;
+        for (std::size_t i = 0; i < document.count(object); ++i) {
+            entries.emplace_back(std::string(document.string(document.key(object, i))),
+                                 readInPlace(document, document.value(object, i)));
+        }
+        const std::size_t written = entries.size();
+        removeDuplicateKeys(entries);
+        EXPECT_EQ(document.hasEqualKeys(object), entries.size() != written);
+        return Value(std::move(entries));
+    }
+    case Value::Kind::null:
+        break;
+    }
+    ADD_FAILURE() << "a null in a property list";
+    return Value();
+}
+
+// A document read in place holds what the reader's tree holds, and so does the tree it builds on request;
+// compared as written, so that reals compare bit for bit (NaN included).
+void expectSameInPlace(const Bytes& bytes) {
+    const Bytes tree = writeBinaryPropertyList(readBinaryPropertyList(bytes));
+    const BinaryPropertyListDocument document(bytes);
+    EXPECT_EQ(writeBinaryPropertyList(readInPlace(document, document.top())), tree);
+    EXPECT_EQ(writeBinaryPropertyList(document.tree(document.top())), tree);
+}
+
 TEST(BinaryPropertyList, RoundTripsEveryKindAtItsEdges) {
     Value::Array many;
     for (int i = 0; i < 300; ++i) { // more than 255 objects: two-byte references
@@ -65,6 +119,7 @@ TEST(BinaryPropertyList, RoundTripsEveryKindAtItsEdges) {
         const Bytes bytes = writeBinaryPropertyList(value);
         const Value read = readBinaryPropertyList(bytes);
         EXPECT_EQ(read, value);
+        expectSameInPlace(bytes);
         if (value.kind() == Value::Kind::real) {
             EXPECT_EQ(std::signbit(read.real()), std::signbit(value.real()));
         }
@@ -162,6 +217,7 @@ TEST(BinaryPropertyList, WritesTheKnownBytesForADocumentOfEveryPath) {
     EXPECT_EQ(digest(bytes), 9479977509269072948u);
     EXPECT_EQ(bytes[bytes.size() - 26], 4); // offsets
     EXPECT_EQ(bytes[bytes.size() - 25], 4); // references
+    expectSameInPlace(bytes);
 }
 
 TEST(BinaryPropertyList, RefusesNull) {
@@ -262,12 +318,27 @@ TEST(BinaryPropertyList, ReadsHandMadeDocumentsThatAreWellFormed) {
                   2};
     EXPECT_EQ(readBinaryPropertyList(build(layout)),
               Value(Value::Dictionary{{"k", Value(Value::Data{0xAA, 0xBB})}}));
+    expectSameInPlace(build(layout));
     // A 16-byte negative integer within 64 bits.
     Bytes minusTwo{0x14};
     minusTwo.insert(minusTwo.end(), 16, 0xFF);
     minusTwo.back() = 0xFE;
     EXPECT_EQ(readBinaryPropertyList(build({{minusTwo}})), Value(std::int64_t{-2}));
     EXPECT_NO_THROW(readBinaryPropertyList(build(nestedArrays(500))));
+    // Equal keys in separate objects, one of them UTF-16: the last entry of a key wins, in its place.
+    const Layout equalTexts{{{0xD3, 1, 2, 3, 4, 5, 6},
+                             {0x51, 'k'},
+                             {0x61, 0x00, 'j'},
+                             {0x51, 'j'},
+                             {0x10, 1},
+                             {0x10, 2},
+                             {0x10, 3}}};
+    EXPECT_EQ(readBinaryPropertyList(build(equalTexts)),
+              Value(Value::Dictionary{{"k", Value(std::int64_t{1})}, {"j", Value(std::int64_t{3})}}));
+    for (const Bytes& bytes :
+         {build(layout), build({{minusTwo}}), build(nestedArrays(500)), build(equalTexts)}) {
+        expectSameInPlace(bytes);
+    }
 }
 
 TEST(BinaryPropertyList, RefusesEveryMalformedDocument) {
@@ -331,6 +402,7 @@ TEST(BinaryPropertyList, RefusesEveryMalformedDocument) {
     };
     for (const auto& [name, bytes] : cases) {
         EXPECT_THROW(readBinaryPropertyList(bytes), PropertyListError) << name;
+        EXPECT_THROW(BinaryPropertyListDocument{bytes}, PropertyListError) << name;
     }
 }
 

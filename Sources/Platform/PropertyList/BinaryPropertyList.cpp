@@ -2,13 +2,16 @@
 #include <Platform/PropertyList/BinaryPropertyList.hpp>
 #include <Platform/PropertyList/UnicodeTranscoding.hpp>
 #include <RuntimePrimitives/ByteReader.hpp>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace orvella {
 namespace {
@@ -495,6 +498,87 @@ private:
     throw PropertyListError("malformed binary property list: " + what);
 }
 
+template <class Word> Word loadBigEndian(const std::uint8_t* at) {
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (sizeof word == 4) {
+            return __builtin_bswap32(word);
+        } else {
+            return __builtin_bswap64(word);
+        }
+    }
+    return word;
+}
+
+// Callers have checked that the field lies inside the document.
+std::uint64_t bigEndianAt(const std::uint8_t* at, std::size_t size) {
+    switch (size) {
+    case 1:
+        return at[0];
+    case 2:
+        return std::uint64_t{at[0]} << 8 | at[1];
+    case 4:
+        return loadBigEndian<std::uint32_t>(at);
+    case 8:
+        return loadBigEndian<std::uint64_t>(at);
+    default: {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            value = value << 8 | at[i];
+        }
+        return value;
+    }
+    }
+}
+
+// Where a document's parts lie, from its trailer.
+struct Layout {
+    std::span<const std::uint8_t> bytes;
+    std::size_t offsetSize = 0;
+    std::size_t refSize = 0;
+    std::uint64_t objectCount = 0;
+    std::uint64_t top = 0;
+    std::uint64_t tableOffset = 0;
+
+    std::uint64_t bigEndian(std::uint64_t offset, std::size_t size) const {
+        return bigEndianAt(bytes.data() + offset, size);
+    }
+    // The offset of an object whose reference and table entry were checked.
+    std::uint64_t offsetOf(std::uint64_t ref) const {
+        return bigEndian(tableOffset + ref * offsetSize, offsetSize);
+    }
+};
+
+Layout readLayout(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < sizeof header + 1 + trailerSize ||
+        std::memcmp(bytes.data(), header, sizeof header) != 0) {
+        malformed("missing header or trailer");
+    }
+    Layout layout{bytes};
+    const std::size_t trailer = bytes.size() - trailerSize;
+    layout.offsetSize = bytes[trailer + 6];
+    layout.refSize = bytes[trailer + 7];
+    layout.objectCount = layout.bigEndian(trailer + 8, 8);
+    layout.top = layout.bigEndian(trailer + 16, 8);
+    layout.tableOffset = layout.bigEndian(trailer + 24, 8);
+    if (layout.offsetSize < 1 || layout.offsetSize > 8 || layout.refSize < 1 || layout.refSize > 8) {
+        malformed("offset or reference size out of range");
+    }
+    if (layout.objectCount < 1 || layout.top >= layout.objectCount) {
+        malformed("object count or top object out of range");
+    }
+    if (layout.refSize < 8 && layout.objectCount - 1 > (std::uint64_t{1} << (8 * layout.refSize)) - 1) {
+        malformed("more objects than references can name");
+    }
+    // The table lies between the objects and the trailer; the division keeps the product from wrapping.
+    if (layout.tableOffset < sizeof header + 1 || layout.tableOffset > trailer ||
+        layout.objectCount > (trailer - layout.tableOffset) / layout.offsetSize) {
+        malformed("offset table out of range");
+    }
+    return layout;
+}
+
 // A string object as read the first time: later references to it copy it without reading it again.
 struct ReadText {
     const char* bytes = nullptr;
@@ -502,13 +586,20 @@ struct ReadText {
     std::uint64_t cost = 0; // what reading it spends of the expansion budget
 };
 
-// Working memory of the reader, kept by each thread from one document to the next (see WriterScratch).
-struct ReaderScratch {
-    // Per object: kOnPath while a container is being read, else the index + 1 of its ReadText.
+// What the reader keeps per document: per object a state (on the path being read, equal keys, the index
+// + 1 of its text), the texts of the strings read, and UTF-16 strings as UTF-8.
+struct ReaderTables {
     std::vector<std::uint32_t> state;
     std::vector<ReadText> texts;
-    std::deque<std::string> decoded; // UTF-16 strings as UTF-8, where ReadText points
+    std::deque<std::string> decoded;    // where ReadText points for UTF-16 strings
+    std::vector<std::string_view> keys; // the keys of the dictionaries being checked, innermost last
+};
 
+constexpr std::uint32_t onPath = std::uint32_t{1} << 31;
+constexpr std::uint32_t equalKeys = std::uint32_t{1} << 30;
+
+// The reader's tables, kept by each thread from one document to the next (see WriterScratch).
+struct ReaderScratch : ReaderTables {
     static constexpr std::size_t retainedBytes = 16 * 1024 * 1024;
 
     void releaseIfLarge() {
@@ -519,74 +610,48 @@ struct ReaderScratch {
     }
 };
 
+// Reads a document object by object, checking each as it goes, and builds its tree; or, given no node to
+// fill, only checks it (the same checks, in the same order, with the same budgets).
 class Reader {
 public:
-    Reader(std::span<const std::uint8_t> bytes, ReaderScratch& scratch)
-        : bytes_(bytes), state_(scratch.state), texts_(scratch.texts), decoded_(scratch.decoded) {}
-
-    PropertyListValue read() {
-        if (bytes_.size() < sizeof header + 1 + trailerSize ||
-            std::memcmp(bytes_.data(), header, sizeof header) != 0) {
-            malformed("missing header or trailer");
-        }
-        const std::size_t trailer = bytes_.size() - trailerSize;
-        offsetSize_ = bytes_[trailer + 6];
-        refSize_ = bytes_[trailer + 7];
-        objectCount_ = bigEndian(trailer + 8, 8);
-        const std::uint64_t top = bigEndian(trailer + 16, 8);
-        tableOffset_ = bigEndian(trailer + 24, 8);
-        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) {
-            malformed("offset or reference size out of range");
-        }
-        if (objectCount_ < 1 || top >= objectCount_) {
-            malformed("object count or top object out of range");
-        }
-        if (refSize_ < 8 && objectCount_ - 1 > (std::uint64_t{1} << (8 * refSize_)) - 1) {
-            malformed("more objects than references can name");
-        }
-        // The table lies between the objects and the trailer; the division keeps the product from wrapping.
-        if (tableOffset_ < sizeof header + 1 || tableOffset_ > trailer ||
-            objectCount_ > (trailer - tableOffset_) / offsetSize_) {
-            malformed("offset table out of range");
-        }
+    Reader(const Layout& layout, ReaderTables& tables) : layout_(layout), tables_(tables) {
+        const std::uint64_t size = layout.bytes.size();
         // Every value read costs at least one reference byte, so the node count stays within the size; text
         // and data read again through shared references are bounded in total.
-        nodeBudget_ = 2 * static_cast<std::uint64_t>(bytes_.size()) + 4096;
-        byteBudget_ = 4 * static_cast<std::uint64_t>(bytes_.size()) + sharedExpansionAllowance;
-        state_.assign(static_cast<std::size_t>(objectCount_), 0);
-        texts_.clear();
-        decoded_.clear();
-        PropertyListValue document;
-        readObject(top, 0, document);
-        return document;
+        nodeBudget_ = 2 * size + 4096;
+        byteBudget_ = 4 * size + sharedExpansionAllowance;
+    }
+
+    // The whole document, from a fresh state; `out` null checks it only.
+    void readDocument(PropertyListValue* out) {
+        tables_.state.assign(static_cast<std::size_t>(layout_.objectCount), 0);
+        tables_.texts.clear();
+        tables_.decoded.clear();
+        tables_.keys.clear();
+        readObject(layout_.top, 0, out);
+    }
+
+    // The tree of one object of a document already checked whole.
+    void readChecked(std::uint64_t ref, PropertyListValue& out) {
+        nodeBudget_ = std::numeric_limits<std::uint64_t>::max();
+        byteBudget_ = std::numeric_limits<std::uint64_t>::max();
+        readObject(ref, 0, &out);
     }
 
 private:
-    static constexpr std::uint32_t onPath = std::uint32_t{1} << 31;
-
-    // Callers have checked that the field lies inside the document.
-    std::uint64_t bigEndian(std::uint64_t offset, std::size_t size) const {
-        const std::uint8_t* at = bytes_.data() + offset;
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < size; ++i) {
-            value = value << 8 | at[i];
-        }
-        return value;
-    }
-
     // Bytes [offset, offset + size) must lie before the offset table.
     void require(std::uint64_t offset, std::uint64_t size) const {
-        if (offset > tableOffset_ || size > tableOffset_ - offset) {
+        if (offset > layout_.tableOffset || size > layout_.tableOffset - offset) {
             malformed("object extends past its data");
         }
     }
 
     std::uint64_t objectOffset(std::uint64_t ref) const {
-        if (ref >= objectCount_) {
+        if (ref >= layout_.objectCount) {
             malformed("object reference out of range");
         }
-        const std::uint64_t offset = bigEndian(tableOffset_ + ref * offsetSize_, offsetSize_);
-        if (offset < sizeof header || offset >= tableOffset_) {
+        const std::uint64_t offset = layout_.offsetOf(ref);
+        if (offset < sizeof header || offset >= layout_.tableOffset) {
             malformed("object offset out of range");
         }
         return offset;
@@ -607,43 +672,52 @@ private:
             return small;
         }
         require(position, 1);
-        const std::uint8_t countMarker = bytes_[static_cast<std::size_t>(position)];
+        const std::uint8_t countMarker = layout_.bytes[static_cast<std::size_t>(position)];
         if ((countMarker & 0xF0) != 0x10 || (countMarker & 0x0F) > 3) {
             malformed("invalid extended count");
         }
         const std::size_t size = std::size_t{1} << (countMarker & 0x0F);
         require(position + 1, size);
-        const std::uint64_t value = bigEndian(position + 1, size);
+        const std::uint64_t value = layout_.bigEndian(position + 1, size);
         position += 1 + size;
         return value;
     }
 
-    PropertyListValue readInteger(std::uint8_t marker, std::uint64_t position) const {
+    void readInteger(std::uint8_t marker, std::uint64_t position, PropertyListValue* out) const {
         const std::size_t size = std::size_t{1} << (marker & 0x0F);
         if ((marker & 0x0F) > 4) {
             malformed("integer wider than 16 bytes");
         }
         require(position, size);
         if (size <= 8) {
-            return PropertyListValue(static_cast<std::int64_t>(bigEndian(position, size)));
+            if (out != nullptr) {
+                *out = PropertyListValue(static_cast<std::int64_t>(layout_.bigEndian(position, size)));
+            }
+            return;
         }
         // 16 bytes, two's complement: the value must fit in a signed or unsigned 64-bit integer.
-        const std::uint64_t high = bigEndian(position, 8);
-        const std::uint64_t low = bigEndian(position + 8, 8);
+        const std::uint64_t high = layout_.bigEndian(position, 8);
+        const std::uint64_t low = layout_.bigEndian(position + 8, 8);
         if (high == 0) {
-            return PropertyListValue(low);
+            if (out != nullptr) {
+                *out = PropertyListValue(low);
+            }
+            return;
         }
         if (high == std::numeric_limits<std::uint64_t>::max() && (low >> 63) == 1) {
-            return PropertyListValue(static_cast<std::int64_t>(low));
+            if (out != nullptr) {
+                *out = PropertyListValue(static_cast<std::int64_t>(low));
+            }
+            return;
         }
         malformed("integer beyond 64 bits");
     }
 
     // A string object: read and checked the first time, then taken from what that read kept.
     const ReadText& readText(std::uint64_t ref, std::uint8_t marker, std::uint64_t position) {
-        std::uint32_t& state = state_[static_cast<std::size_t>(ref)];
+        std::uint32_t& state = tables_.state[static_cast<std::size_t>(ref)];
         if (state != 0) {
-            const ReadText& text = texts_[state - 1];
+            const ReadText& text = tables_.texts[state - 1];
             spend(0, text.cost);
             return text;
         }
@@ -652,27 +726,27 @@ private:
             const std::uint64_t size = count(marker, position);
             require(position, size);
             spend(0, size);
-            text = ReadText{reinterpret_cast<const char*>(bytes_.data() + position),
+            text = ReadText{reinterpret_cast<const char*>(layout_.bytes.data() + position),
                             static_cast<std::size_t>(size), size};
             if (!isASCII(text.bytes, text.size)) {
                 malformed("non-ASCII byte in an ASCII string");
             }
         } else {
             const std::uint64_t units = count(marker, position);
-            if (units > (tableOffset_ - position) / 2) {
+            if (units > (layout_.tableOffset - position) / 2) {
                 malformed("object extends past its data");
             }
             spend(0, units * 3);
             std::u16string utf16(static_cast<std::size_t>(units), u'\0');
             for (std::size_t i = 0; i < utf16.size(); ++i) {
-                utf16[i] = static_cast<char16_t>(bigEndian(position + 2 * i, 2));
+                utf16[i] = static_cast<char16_t>(layout_.bigEndian(position + 2 * i, 2));
             }
-            const std::string& utf8 = decoded_.emplace_back(unicode::utf16ToUtf8(utf16));
+            const std::string& utf8 = tables_.decoded.emplace_back(unicode::utf16ToUtf8(utf16));
             text = ReadText{utf8.data(), utf8.size(), units * 3};
         }
-        texts_.push_back(text);
-        state = static_cast<std::uint32_t>(texts_.size());
-        return texts_.back();
+        tables_.texts.push_back(text);
+        state = static_cast<std::uint32_t>(tables_.texts.size());
+        return tables_.texts.back();
     }
 
     static bool isASCII(const char* text, std::size_t size) {
@@ -693,58 +767,70 @@ private:
             malformed("nesting too deep");
         }
         position = objectOffset(ref);
-        const std::uint8_t marker = bytes_[static_cast<std::size_t>(position)];
+        const std::uint8_t marker = layout_.bytes[static_cast<std::size_t>(position)];
         ++position;
         spend(1, 0);
         return marker;
     }
 
-    void readObject(std::uint64_t ref, std::size_t depth, PropertyListValue& out) {
+    void readObject(std::uint64_t ref, std::size_t depth, PropertyListValue* out) {
         std::uint64_t position = 0;
         const std::uint8_t marker = enter(ref, depth, position);
         switch (marker & 0xF0) {
         case 0x00:
             if (marker == 0x08 || marker == 0x09) {
-                out = PropertyListValue(marker == 0x09);
+                if (out != nullptr) {
+                    *out = PropertyListValue(marker == 0x09);
+                }
                 return;
             }
             malformed("unsupported object type");
         case 0x10:
-            out = readInteger(marker, position);
+            readInteger(marker, position, out);
             return;
-        case 0x20: {
+        case 0x20:
             if (marker == 0x22) {
                 require(position, 4);
-                out = PropertyListValue(static_cast<double>(
-                    std::bit_cast<float>(static_cast<std::uint32_t>(bigEndian(position, 4)))));
+                if (out != nullptr) {
+                    *out = PropertyListValue(static_cast<double>(
+                        std::bit_cast<float>(static_cast<std::uint32_t>(layout_.bigEndian(position, 4)))));
+                }
                 return;
             }
             if (marker == 0x23) {
                 require(position, 8);
-                out = PropertyListValue(std::bit_cast<double>(bigEndian(position, 8)));
+                if (out != nullptr) {
+                    *out = PropertyListValue(std::bit_cast<double>(layout_.bigEndian(position, 8)));
+                }
                 return;
             }
             malformed("unsupported real size");
-        }
         case 0x30:
             if (marker != 0x33) {
                 malformed("unsupported date size");
             }
             require(position, 8);
-            out = PropertyListValue(PropertyListDate{std::bit_cast<double>(bigEndian(position, 8))});
+            if (out != nullptr) {
+                *out = PropertyListValue(
+                    PropertyListDate{std::bit_cast<double>(layout_.bigEndian(position, 8))});
+            }
             return;
         case 0x40: {
             const std::uint64_t size = count(marker, position);
             require(position, size);
             spend(0, size);
-            const auto* begin = bytes_.data() + position;
-            out = PropertyListValue(PropertyListValue::Data(begin, begin + size));
+            if (out != nullptr) {
+                const auto* begin = layout_.bytes.data() + position;
+                *out = PropertyListValue(PropertyListValue::Data(begin, begin + size));
+            }
             return;
         }
         case 0x50:
         case 0x60: {
             const ReadText& text = readText(ref, marker, position);
-            out = PropertyListValue(std::string(text.bytes, text.size));
+            if (out != nullptr) {
+                out->emplaceString(std::string_view(text.bytes, text.size));
+            }
             return;
         }
         case 0xA0:
@@ -757,28 +843,38 @@ private:
     }
 
     void readContainer(std::uint64_t ref, std::uint8_t marker, std::uint64_t position, std::size_t depth,
-                       PropertyListValue& out) {
+                       PropertyListValue* out) {
         const bool isArray = (marker & 0xF0) == 0xA0;
         const std::uint64_t entries = count(marker, position);
         const std::uint64_t refsPerEntry = isArray ? 1 : 2;
-        if (entries > (tableOffset_ - position) / refSize_ / refsPerEntry) {
+        if (entries > (layout_.tableOffset - position) / layout_.refSize / refsPerEntry) {
             malformed("object extends past its data");
         }
-        std::uint32_t& state = state_[static_cast<std::size_t>(ref)];
-        if (state == onPath) {
+        if ((tables_.state[static_cast<std::size_t>(ref)] & onPath) != 0) {
             malformed("object contains itself");
         }
-        state = onPath;
-        const auto childRef = [&](std::uint64_t i) { return bigEndian(position + i * refSize_, refSize_); };
+        tables_.state[static_cast<std::size_t>(ref)] |= onPath;
+        const auto childRef = [&](std::uint64_t i) {
+            return layout_.bigEndian(position + i * layout_.refSize, layout_.refSize);
+        };
         if (isArray) {
-            PropertyListValue::Array array(static_cast<std::size_t>(entries));
-            for (std::uint64_t i = 0; i < entries; ++i) {
-                readObject(childRef(i), depth + 1, array[static_cast<std::size_t>(i)]);
+            if (out != nullptr) {
+                PropertyListValue::Array& array = out->emplaceArray(static_cast<std::size_t>(entries));
+                for (std::uint64_t i = 0; i < entries; ++i) {
+                    readObject(childRef(i), depth + 1, &array[static_cast<std::size_t>(i)]);
+                }
+            } else {
+                for (std::uint64_t i = 0; i < entries; ++i) {
+                    readObject(childRef(i), depth + 1, nullptr);
+                }
             }
-            out = PropertyListValue(std::move(array));
         } else {
-            PropertyListValue::Dictionary dictionary;
-            dictionary.reserve(static_cast<std::size_t>(entries));
+            PropertyListValue::Dictionary* dictionary = nullptr;
+            if (out != nullptr) {
+                dictionary = &out->emplaceDictionary();
+                dictionary->reserve(static_cast<std::size_t>(entries));
+            }
+            const std::size_t firstKey = tables_.keys.size();
             for (std::uint64_t i = 0; i < entries; ++i) {
                 const std::uint64_t keyRef = childRef(i);
                 std::uint64_t keyPosition = 0;
@@ -787,25 +883,48 @@ private:
                     malformed("dictionary key is not a string");
                 }
                 const ReadText& key = readText(keyRef, keyMarker, keyPosition);
-                auto& entry = dictionary.emplace_back(std::string(key.bytes, key.size), PropertyListValue());
-                readObject(childRef(entries + i), depth + 1, entry.second);
+                const std::string_view name(key.bytes, key.size);
+                if (dictionary != nullptr) {
+                    auto& entry = dictionary->emplace_back(std::string(name), PropertyListValue());
+                    readObject(childRef(entries + i), depth + 1, &entry.second);
+                } else {
+                    tables_.keys.push_back(name);
+                    readObject(childRef(entries + i), depth + 1, nullptr);
+                }
             }
-            removeDuplicateKeys(dictionary);
-            out = PropertyListValue(std::move(dictionary));
+            if (dictionary != nullptr) {
+                removeDuplicateKeys(*dictionary);
+            } else {
+                const bool equal = hasEqualKeys(std::span(tables_.keys).subspan(firstKey));
+                tables_.keys.resize(firstKey);
+                if (equal) {
+                    tables_.state[static_cast<std::size_t>(ref)] |= equalKeys;
+                }
+            }
         }
-        state_[static_cast<std::size_t>(ref)] = 0;
+        tables_.state[static_cast<std::size_t>(ref)] &= ~onPath;
     }
 
-    std::span<const std::uint8_t> bytes_;
-    std::size_t offsetSize_ = 0;
-    std::size_t refSize_ = 0;
-    std::uint64_t objectCount_ = 0;
-    std::uint64_t tableOffset_ = 0;
+    static bool hasEqualKeys(std::span<std::string_view> keys) {
+        if (keys.size() <= 16) {
+            for (std::size_t i = 1; i < keys.size(); ++i) {
+                for (std::size_t j = 0; j < i; ++j) {
+                    if (keys[i] == keys[j]) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        }
+        std::vector<std::string_view> sorted(keys.begin(), keys.end());
+        std::sort(sorted.begin(), sorted.end());
+        return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+    }
+
+    const Layout& layout_;
+    ReaderTables& tables_;
     std::uint64_t nodeBudget_ = 0;
     std::uint64_t byteBudget_ = 0;
-    std::vector<std::uint32_t>& state_;
-    std::vector<ReadText>& texts_;
-    std::deque<std::string>& decoded_;
 };
 
 } // namespace
@@ -826,7 +945,170 @@ PropertyListValue readBinaryPropertyList(std::span<const std::uint8_t> bytes) {
         ReaderScratch& scratch;
         ~Release() { scratch.releaseIfLarge(); }
     } release{scratch};
-    return Reader(bytes, scratch).read();
+    const Layout layout = readLayout(bytes);
+    PropertyListValue document;
+    Reader(layout, scratch).readDocument(&document);
+    return document;
+}
+
+struct BinaryPropertyListDocument::Storage {
+    Layout layout;
+    ReaderTables tables;
+    // Trees built on request, by object.
+    std::unordered_map<std::uint64_t, std::unique_ptr<PropertyListValue>> trees;
+};
+
+BinaryPropertyListDocument::BinaryPropertyListDocument(std::span<const std::uint8_t> bytes)
+    : storage_(std::make_unique<Storage>()) {
+    storage_->layout = readLayout(bytes);
+    Reader(storage_->layout, storage_->tables).readDocument(nullptr);
+}
+
+BinaryPropertyListDocument::~BinaryPropertyListDocument() = default;
+
+BinaryPropertyListDocument::Ref BinaryPropertyListDocument::top() const {
+    return storage_->layout.top;
+}
+
+namespace {
+
+// The marker of a checked object, with `position` just after it and after any extended count (`count`
+// then holds it).
+std::uint8_t markerOf(const Layout& layout, std::uint64_t ref, std::uint64_t& position,
+                      std::uint64_t& count) {
+    position = layout.offsetOf(ref);
+    const std::uint8_t marker = layout.bytes[static_cast<std::size_t>(position)];
+    ++position;
+    count = marker & 0x0F;
+    const std::uint8_t type = marker & 0xF0;
+    if (count == 0x0F && (type == 0x40 || type == 0x50 || type == 0x60 || type == 0xA0 || type == 0xD0)) {
+        const std::size_t size = std::size_t{1} << (layout.bytes[static_cast<std::size_t>(position)] & 0x0F);
+        count = layout.bigEndian(position + 1, size);
+        position += 1 + size;
+    }
+    return marker;
+}
+
+} // namespace
+
+PropertyListValue::Kind BinaryPropertyListDocument::kind(Ref ref) const {
+    const Layout& layout = storage_->layout;
+    const std::uint64_t position = layout.offsetOf(ref);
+    const std::uint8_t marker = layout.bytes[static_cast<std::size_t>(position)];
+    switch (marker & 0xF0) {
+    case 0x00:
+        return PropertyListValue::Kind::boolean;
+    case 0x10:
+        // Only sixteen bytes can hold a value above 2^63 - 1.
+        return marker == 0x14 && layout.bigEndian(position + 1, 8) == 0 &&
+                       (layout.bigEndian(position + 9, 8) >> 63) == 1
+                   ? PropertyListValue::Kind::unsignedInteger
+                   : PropertyListValue::Kind::signedInteger;
+    case 0x20:
+        return PropertyListValue::Kind::real;
+    case 0x30:
+        return PropertyListValue::Kind::date;
+    case 0x40:
+        return PropertyListValue::Kind::data;
+    case 0x50:
+    case 0x60:
+        return PropertyListValue::Kind::string;
+    case 0xA0:
+        return PropertyListValue::Kind::array;
+    default:
+        return PropertyListValue::Kind::dictionary;
+    }
+}
+
+bool BinaryPropertyListDocument::boolean(Ref ref) const {
+    return storage_->layout.bytes[static_cast<std::size_t>(storage_->layout.offsetOf(ref))] == 0x09;
+}
+
+std::uint64_t BinaryPropertyListDocument::integerBits(Ref ref) const {
+    std::uint64_t position = 0;
+    std::uint64_t count = 0;
+    const std::uint8_t marker = markerOf(storage_->layout, ref, position, count);
+    const std::size_t size = std::size_t{1} << (marker & 0x0F);
+    // Sixteen bytes: the low eight carry the value in either sign.
+    return size <= 8 ? storage_->layout.bigEndian(position, size)
+                     : storage_->layout.bigEndian(position + 8, 8);
+}
+
+double BinaryPropertyListDocument::real(Ref ref) const {
+    const Layout& layout = storage_->layout;
+    const std::uint64_t position = layout.offsetOf(ref);
+    if (layout.bytes[static_cast<std::size_t>(position)] == 0x22) {
+        return static_cast<double>(
+            std::bit_cast<float>(static_cast<std::uint32_t>(layout.bigEndian(position + 1, 4))));
+    }
+    return std::bit_cast<double>(layout.bigEndian(position + 1, 8));
+}
+
+PropertyListDate BinaryPropertyListDocument::date(Ref ref) const {
+    return PropertyListDate{real(ref)};
+}
+
+std::string_view BinaryPropertyListDocument::string(Ref ref) const {
+    const ReadText& text =
+        storage_->tables
+            .texts[(storage_->tables.state[static_cast<std::size_t>(ref)] & ~(onPath | equalKeys)) - 1];
+    return {text.bytes, text.size};
+}
+
+std::span<const std::uint8_t> BinaryPropertyListDocument::data(Ref ref) const {
+    std::uint64_t position = 0;
+    std::uint64_t count = 0;
+    markerOf(storage_->layout, ref, position, count);
+    return storage_->layout.bytes.subspan(static_cast<std::size_t>(position),
+                                          static_cast<std::size_t>(count));
+}
+
+std::size_t BinaryPropertyListDocument::count(Ref ref) const {
+    std::uint64_t position = 0;
+    std::uint64_t count = 0;
+    markerOf(storage_->layout, ref, position, count);
+    return static_cast<std::size_t>(count);
+}
+
+BinaryPropertyListDocument::Entries BinaryPropertyListDocument::entries(Ref container) const {
+    Entries entries;
+    std::uint64_t count = 0;
+    markerOf(storage_->layout, container, entries.position, count);
+    entries.count = static_cast<std::size_t>(count);
+    return entries;
+}
+
+BinaryPropertyListDocument::Ref BinaryPropertyListDocument::reference(const Entries& entries,
+                                                                      std::size_t index) const {
+    const std::size_t refSize = storage_->layout.refSize;
+    return storage_->layout.bigEndian(entries.position + index * refSize, refSize);
+}
+
+BinaryPropertyListDocument::Ref BinaryPropertyListDocument::element(Ref array, std::size_t index) const {
+    return reference(entries(array), index);
+}
+
+BinaryPropertyListDocument::Ref BinaryPropertyListDocument::key(Ref dictionary, std::size_t index) const {
+    return reference(entries(dictionary), index);
+}
+
+BinaryPropertyListDocument::Ref BinaryPropertyListDocument::value(Ref dictionary, std::size_t index) const {
+    const Entries found = entries(dictionary);
+    return reference(found, found.count + index);
+}
+
+bool BinaryPropertyListDocument::hasEqualKeys(Ref dictionary) const {
+    return (storage_->tables.state[static_cast<std::size_t>(dictionary)] & equalKeys) != 0;
+}
+
+const PropertyListValue& BinaryPropertyListDocument::tree(Ref ref) const {
+    auto& tree = storage_->trees[ref];
+    if (!tree) {
+        auto built = std::make_unique<PropertyListValue>();
+        Reader(storage_->layout, storage_->tables).readChecked(ref, *built);
+        tree = std::move(built);
+    }
+    return *tree;
 }
 
 bool isBinaryPropertyList(std::span<const std::uint8_t> bytes) {
