@@ -1,7 +1,6 @@
 // The bplist00 format: a header, the objects, an offset table and a 32-byte trailer.
 #include <Platform/PropertyList/BinaryPropertyList.hpp>
 #include <Platform/PropertyList/UnicodeTranscoding.hpp>
-#include <RuntimePrimitives/ByteReader.hpp>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -131,7 +130,8 @@ struct WriterScratch {
         objects.clear();
         refs.clear();
         leaves.clear();
-        slots.assign(std::max<std::size_t>(slots.size(), 256), 0);
+        // Small documents after a large one start small again; the slots' memory stays.
+        slots.assign(256, 0);
         utf16.clear();
     }
 
@@ -181,9 +181,6 @@ public:
 
     std::vector<std::uint8_t> write(const PropertyListValue& document) {
         assign(document);
-        if (objects_.size() > std::numeric_limits<std::uint32_t>::max()) {
-            throw PropertyListError("a property list of more than 2^32 objects");
-        }
         const std::size_t refSize = bytesFor(objects_.size() - 1);
         const std::uint64_t tableOffset = sizeof header + objectBytes_ + refs_.size() * refSize;
         const std::size_t offsetSize = bytesFor(tableOffset);
@@ -208,7 +205,13 @@ public:
     }
 
 private:
-    std::uint32_t nextID() const { return static_cast<std::uint32_t>(objects_.size()); }
+    std::uint32_t nextID() const {
+        // Ids and leaf indices + 1 take 32 bits.
+        if (objects_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
+            throw PropertyListError("a property list of 2^32 objects or more");
+        }
+        return static_cast<std::uint32_t>(objects_.size());
+    }
 
     // The id of the equal leaf numbered before, or of this one, numbered now as `object` (its payload
     // set here); `size` is the bytes it will take, 0 when its caller adds them.
@@ -743,6 +746,10 @@ private:
             }
             const std::string& utf8 = tables_.decoded.emplace_back(unicode::utf16ToUtf8(utf16));
             text = ReadText{utf8.data(), utf8.size(), units * 3};
+        }
+        // The state keeps the index in 30 bits: a billion distinct strings is no document anyone writes.
+        if (tables_.texts.size() >= equalKeys - 1) {
+            malformed("more than 2^30 strings");
         }
         tables_.texts.push_back(text);
         state = static_cast<std::uint32_t>(tables_.texts.size());
