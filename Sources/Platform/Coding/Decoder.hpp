@@ -1,5 +1,5 @@
-// Reading values out of a document tree: Decoder (one value and its coding path), decodeValue overloads
-// for the field types, and KeyedDecoder for records. A record provides, in its own namespace (found by
+// Reading values out of a document tree, or out of a binary property list in place: Decoder (one value and
+// its coding path), decodeValue overloads for the field types, and KeyedDecoder for records. A record provides, in its own namespace (found by
 // argument-dependent lookup):
 //
 //     Record decodeValue(const Decoder& in, As<Record>);
