@@ -194,6 +194,12 @@ std::vector<DecodeCase> decodeCases() {
         {"payload enum as array", "[]", as<Intent>(), "", typeMismatch},
         {"record with extra key", changedReading([](auto& e) { setKey(e, "unexpected", CodingValue(true)); }),
          as<Reading>(), makeReading(1).name},
+        // Written twice: the last of equal keys is the one read, whatever the first holds.
+        {"repeated key", changedReading([](auto& e) { e.emplace_back("name", CodingValue("second")); }),
+         as<Reading>(), "second"},
+        {"repeated key whose last value fails",
+         changedReading([](auto& e) { e.emplace_back("name", CodingValue(std::int64_t{2})); }), as<Reading>(),
+         "", typeMismatch, "name"},
         {"record missing a required key", changedReading([](auto& e) { removeKey(e, "counter"); }),
          as<Reading>(), "", keyNotFound, "", "No value associated with key \"counter\"."},
         {"record missing a defaulted key", changedReading([](auto& e) { removeKey(e, "failure"); }),
