@@ -1,7 +1,7 @@
 // The largest reply of the app-agent link: a dashboard response carrying a full snapshot (600 host and
 // 600 cooling history samples, 20 application impacts), through the wire codec, next to the property-list
 // layer alone writing and reading the same document tree (the codec's baseline: what is left is the keyed
-// coding of the records, the budget and the version check). Allocations per call are counted with a
+// coding of the records, the budget and the version check) and checking it for reading in place. Allocations per call are counted with a
 // replaced global operator new.
 #include "DashboardSnapshotSamples.hpp"
 
@@ -120,6 +120,19 @@ void bareReadResponseTree(benchmark::State& state) {
     report(state, before, bytes.size());
 }
 BENCHMARK(bareReadResponseTree)->Unit(benchmark::kMillisecond);
+
+// The property-list layer alone: the reply's bytes checked whole for reading in place, as the codec reads
+// them before decoding, without the tree.
+void bareCheckResponseInPlace(benchmark::State& state) {
+    const auto& bytes = largestReplyBytes();
+    const std::uint64_t before = allocations.load();
+    for (auto _ : state) {
+        const BinaryPropertyListDocument document(bytes);
+        benchmark::DoNotOptimize(&document);
+    }
+    report(state, before, bytes.size());
+}
+BENCHMARK(bareCheckResponseInPlace)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace orvella
