@@ -229,9 +229,13 @@ void executeOnDay(const char* sql) {
     sqlite3_close(database);
 }
 
-void sampledTelemetry600SingleColumnIndex(benchmark::State& state) {
+void putBackSingleColumnIndex() {
     executeOnDay("DROP INDEX dashboard_snapshots_wall_time;"
                  "CREATE INDEX dashboard_snapshots_wall_time ON dashboard_snapshots(wall_time);");
+}
+
+void sampledTelemetry600SingleColumnIndex(benchmark::State& state) {
+    putBackSingleColumnIndex();
     for (auto _ : state) {
         auto rows = day().store->sampledTelemetry(600);
         benchmark::DoNotOptimize(rows.data());
@@ -242,6 +246,9 @@ BENCHMARK(sampledTelemetry600SingleColumnIndex)->Unit(benchmark::kMillisecond);
 // Opening a store on that file, which replaces the index in the transaction that checks the schema.
 void openFileWithSingleColumnIndex(benchmark::State& state) {
     for (auto _ : state) {
+        state.PauseTiming();
+        putBackSingleColumnIndex();
+        state.ResumeTiming();
         const TelemetryStore reopened(storePath(), 86400, "benchmark-boot");
         benchmark::DoNotOptimize(&reopened);
     }
