@@ -212,7 +212,12 @@ Value everyPathDocument() {
 }
 
 TEST(BinaryPropertyList, WritesTheKnownBytesForADocumentOfEveryPath) {
+    // The writer keeps its tables from one document to the next: nothing of a large one may show in the
+    // small one written after it.
+    const Value small(Value::Dictionary{{"index", Value("shared")}, {"reals", array({Value(3.25)})}});
+    const Bytes smallBefore = writeBinaryPropertyList(small);
     const Bytes bytes = writeBinaryPropertyList(everyPathDocument());
+    EXPECT_EQ(writeBinaryPropertyList(small), smallBefore);
     EXPECT_EQ(bytes.size(), 913043u);
     EXPECT_EQ(digest(bytes), 9479977509269072948u);
     EXPECT_EQ(bytes[bytes.size() - 26], 4); // offsets
