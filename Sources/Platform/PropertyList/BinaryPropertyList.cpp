@@ -215,7 +215,26 @@ private:
 
     // The id of the equal leaf numbered before, or of this one, numbered now as `object` (its payload
     // set here); `size` is the bytes it will take, 0 when its caller adds them.
-    std::uint32_t share(Leaf leaf, Object object, std::size_t size) {
+    std::uint32_t share(const Leaf& leaf, Object object, std::size_t size) {
+        // Most texts are a handful of keys and values met over and over: a small cache that stays in the
+        // nearest memory answers them before the table does. Numbers vary too much to keep there.
+        if (leaf.kind != LeafKind::string && leaf.kind != LeafKind::data) {
+            return shareInTable(leaf, object, size);
+        }
+        RecentLeaf& recent = recent_[((leaf.first ^ std::rotl(leaf.second, 17)) * 0x9E3779B97F4A7C15 +
+                                      leaf.length + static_cast<std::uint64_t>(leaf.kind)) >>
+                                     (64 - recentBits)];
+        if (recent.valid && recent.kind == leaf.kind && recent.first == leaf.first &&
+            recent.second == leaf.second && recent.length == leaf.length &&
+            (leaf.length <= 16 || std::memcmp(recent.bytes, leaf.bytes, leaf.length) == 0)) {
+            return recent.id;
+        }
+        const std::uint32_t id = shareInTable(leaf, object, size);
+        recent = RecentLeaf{leaf.first, leaf.second, leaf.length, leaf.bytes, id, leaf.kind, true};
+        return id;
+    }
+
+    std::uint32_t shareInTable(Leaf leaf, Object object, std::size_t size) {
         if (2 * (leaves_.size() + 1) > slots_.size()) {
             grow();
         }
@@ -244,18 +263,18 @@ private:
         }
     }
 
+    // Every leaf is in leaves_, so the larger table is filled from there, in the memory the table kept.
     void grow() {
-        std::vector<std::uint64_t> slots(slots_.size() * 2, 0);
-        const std::size_t mask = slots.size() - 1;
+        slots_.assign(slots_.size() * 2, 0);
+        const std::size_t mask = slots_.size() - 1;
         for (std::size_t index = 0; index < leaves_.size(); ++index) {
             const std::uint64_t hash = hashLeaf(leaves_[index]);
             std::size_t i = hash & mask;
-            while (slots[i] != 0) {
+            while (slots_[i] != 0) {
                 i = (i + 1) & mask;
             }
-            slots[i] = (hash & 0xFFFFFFFF00000000) | (index + 1);
+            slots_[i] = (hash & 0xFFFFFFFF00000000) | (index + 1);
         }
-        slots_.swap(slots);
     }
 
     std::uint32_t shareNumber(LeafKind kind, ObjectType type, std::uint64_t bits, std::size_t size) {
@@ -280,27 +299,6 @@ private:
                          static_cast<unsigned char>(text[size - 1]) << 16;
         }
         const auto count = static_cast<std::uint32_t>(bytes.size());
-        // Most texts are a handful of keys and values met over and over: a small cache that stays in the
-        // nearest memory answers them before the table does.
-        RecentText* recent = nullptr;
-        if (bytes.size() <= 16) {
-            recent = &recent_[((leaf.first ^ std::rotl(leaf.second, 17)) * 0x9E3779B97F4A7C15 + bytes.size() +
-                               static_cast<std::uint64_t>(kind)) >>
-                              (64 - recentBits)];
-            if (recent->length == bytes.size() + 1 && recent->kind == kind && recent->first == leaf.first &&
-                recent->second == leaf.second) {
-                return recent->id;
-            }
-        }
-        const std::uint32_t id = shareTextInTable(leaf, count, bytes);
-        if (recent != nullptr) {
-            *recent =
-                RecentText{leaf.first, leaf.second, static_cast<std::uint32_t>(bytes.size() + 1), id, kind};
-        }
-        return id;
-    }
-
-    std::uint32_t shareTextInTable(const Leaf& leaf, std::uint32_t count, std::string_view bytes) {
         if (leaf.kind == LeafKind::data) {
             return share(leaf, Object{ObjectType::data, count}, markerSize(bytes.size()) + bytes.size());
         }
@@ -481,15 +479,17 @@ private:
     std::vector<Leaf>& leaves_;
     std::vector<std::uint64_t>& slots_;
     std::vector<std::u16string>& utf16_;
-    struct RecentText {
+    struct RecentLeaf {
         std::uint64_t first = 0;
         std::uint64_t second = 0;
-        std::uint32_t length = 0; // plus one: zero is an empty entry
+        std::uint64_t length = 0;
+        const char* bytes = nullptr;
         std::uint32_t id = 0;
-        LeafKind kind = LeafKind::string;
+        LeafKind kind = LeafKind::integer;
+        bool valid = false;
     };
     static constexpr int recentBits = 9;
-    std::array<RecentText, std::size_t{1} << recentBits> recent_{};
+    std::array<RecentLeaf, std::size_t{1} << recentBits> recent_{};
     std::optional<std::uint32_t> trueID_;
     std::optional<std::uint32_t> falseID_;
     std::uint64_t objectBytes_ = 0; // every byte of the objects but their references
