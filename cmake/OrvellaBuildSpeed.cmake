@@ -87,6 +87,13 @@ function(orvella_speed_up_targets)
     get_target_property(unity ${target} UNITY_BUILD)
     if(ORVELLA_UNITY_BUILD AND unity STREQUAL "unity-NOTFOUND" AND NOT target IN_LIST ORVELLA_UNITY_EXCLUDED)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVELLA_UNITY_BATCH_SIZE})
+      # g++ warns when a class with linkage holds a member of a type local to a file, unless the class is
+      # written in the main source: a guard against a header's class differing between translation units.
+      # In a batch no source is the main one, so every coroutine frame holding a lambda and every private
+      # implementation class holding a file-local type would warn, although each is still defined once.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+      endif()
     endif()
   endforeach()
 endfunction()

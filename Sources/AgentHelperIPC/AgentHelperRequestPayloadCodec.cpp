@@ -5,7 +5,8 @@
 namespace orvella {
 namespace {
 
-AgentHelperWireRequest decodeFields(AgentHelperWireOperation operation, AgentHelperWireReader& reader) {
+AgentHelperWireRequest decodeRequestFields(AgentHelperWireOperation operation,
+                                           AgentHelperWireReader& reader) {
     switch (operation) {
     case AgentHelperWireOperation::acquire: {
         const RequestID requestID{reader.readUUID()};
@@ -67,8 +68,8 @@ AgentHelperBytes AgentHelperRequestPayloadCodec::encode(const AgentHelperWireReq
 AgentHelperWireRequest AgentHelperRequestPayloadCodec::decode(AgentHelperWireOperation operation,
                                                               std::span<const std::uint8_t> payload) const {
     std::optional<AgentHelperWireRequest> decoded;
-    readWholePayload(payload,
-                     [&](AgentHelperWireReader& reader) { decoded = decodeFields(operation, reader); });
+    readWholePayload(
+        payload, [&](AgentHelperWireReader& reader) { decoded = decodeRequestFields(operation, reader); });
     return *std::move(decoded);
 }
 

@@ -270,7 +270,8 @@ ReleaseSessionResult readRelease(AgentHelperWireReader& reader) {
     }
 }
 
-AgentHelperWireResponse decodeFields(AgentHelperWireOperation operation, AgentHelperWireReader& reader) {
+AgentHelperWireResponse decodeResponseFields(AgentHelperWireOperation operation,
+                                             AgentHelperWireReader& reader) {
     switch (operation) {
     case AgentHelperWireOperation::acquire:
         return AgentHelperWireResponse::acquisition(readAcquisition(reader));
@@ -320,8 +321,8 @@ AgentHelperBytes AgentHelperResponsePayloadCodec::encode(const AgentHelperWireRe
 AgentHelperWireResponse AgentHelperResponsePayloadCodec::decode(AgentHelperWireOperation operation,
                                                                 std::span<const std::uint8_t> payload) const {
     std::optional<AgentHelperWireResponse> decoded;
-    readWholePayload(payload,
-                     [&](AgentHelperWireReader& reader) { decoded = decodeFields(operation, reader); });
+    readWholePayload(
+        payload, [&](AgentHelperWireReader& reader) { decoded = decodeResponseFields(operation, reader); });
     return *std::move(decoded);
 }
 
