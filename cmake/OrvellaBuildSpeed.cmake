@@ -11,7 +11,8 @@
 #     unique within its target, since the sources of a batch share one translation unit.
 #     ORVELLA_UNITY_BUILD=OFF compiles every source alone again (quicker to rebuild after a small edit).
 #     A target that cannot be built in batches sets UNITY_BUILD OFF itself, or is named in
-#     ORVELLA_UNITY_EXCLUDED below when its folder's CMakeLists.txt is not to be touched.
+#     ORVELLA_UNITY_EXCLUDED below when its folder's CMakeLists.txt is not to be touched; a single source
+#     that cannot share a batch sets SKIP_UNITY_BUILD_INCLUSION in its folder. Each says why beside it.
 
 set(ORVELLA_TEST_DEBUG_INFO "-g1" CACHE STRING
   "Debug information of test code in the Debug and RelWithDebInfo builds (-g for full)")
@@ -26,7 +27,8 @@ endif()
 
 option(ORVELLA_UNITY_BUILD "Compile the sources of each target in batches (unity build)" ON)
 set(ORVELLA_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
-# Targets compiled source by source.
+# Targets compiled source by source, each with the reason on its line. None today: every library, program,
+# test program, benchmark and fuzz target builds in batches, with and without the sanitizers.
 set(ORVELLA_UNITY_EXCLUDED)
 
 find_program(ORVELLA_LLD ld.lld)
