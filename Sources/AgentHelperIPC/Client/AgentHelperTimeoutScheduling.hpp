@@ -21,9 +21,10 @@ public:
 // Deadlines on the steady clock (CLOCK_MONOTONIC, which does not count time asleep), kept in one queue with
 // one timer on the given serial executor (a strand), where the work runs. A request costs an entry in the
 // queue and nothing of the timer: the timer is moved only for a deadline earlier than the one it waits
-// for, and a cancelled deadline leaves it waiting, to find nothing due. Scheduling and cancelling may
-// happen on any thread; the agent's client schedules on the executor it passes, so that moving the timer
-// needs no turn of the scheduler.
+// for, and a cancelled deadline leaves it waiting, to find nothing due when it goes off. Its executor
+// therefore keeps work until then, at most one delay after the last request, or until the scheduler goes
+// away. Scheduling and cancelling may happen on any thread; moving the timer runs on its executor, at once
+// when the calling thread may run it.
 class AsioTimeoutScheduler final : public AgentHelperTimeoutScheduling {
 public:
     explicit AsioTimeoutScheduler(asio::any_io_executor executor);
