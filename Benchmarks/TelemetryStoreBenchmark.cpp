@@ -90,6 +90,10 @@ void fillDay(benchmark::State& state) {
     std::vector<double> bareMicroseconds;
     for (auto _ : state) {
         d.store = std::make_unique<TelemetryStore>(storePath(), 86400, "benchmark-boot");
+        // Each repetition appends the day again, over the same rows.
+        d.payloadBytes = 0;
+        d.appendMicroseconds.clear();
+        bareMicroseconds.clear();
         d.appendMicroseconds.reserve(dayOfPasses);
         for (std::uint64_t pass = 0; pass < dayOfPasses; ++pass) {
             const DashboardSnapshot snapshot = test::storedSnapshot(pass);
@@ -209,6 +213,55 @@ void sampledTelemetry600(benchmark::State& state) {
     }
 }
 BENCHMARK(sampledTelemetry600)->Unit(benchmark::kMillisecond);
+
+// A file written by an earlier version keeps its storage-order index on wall_time alone: the day's index
+// is put back to that form, read through the open store, then a store opened on the file replaces it.
+void executeOnDay(const char* sql) {
+    sqlite3* database = nullptr;
+    sqlite3_open_v2(storePath().c_str(), &database, SQLITE_OPEN_READWRITE, nullptr);
+    char* message = nullptr;
+    if (sqlite3_exec(database, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message != nullptr ? message : "?";
+        sqlite3_free(message);
+        sqlite3_close(database);
+        throw std::runtime_error(text);
+    }
+    sqlite3_close(database);
+}
+
+void putBackSingleColumnIndex() {
+    executeOnDay("DROP INDEX dashboard_snapshots_wall_time;"
+                 "CREATE INDEX dashboard_snapshots_wall_time ON dashboard_snapshots(wall_time);");
+}
+
+void sampledTelemetry600SingleColumnIndex(benchmark::State& state) {
+    putBackSingleColumnIndex();
+    for (auto _ : state) {
+        auto rows = day().store->sampledTelemetry(600);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(sampledTelemetry600SingleColumnIndex)->Unit(benchmark::kMillisecond);
+
+// Opening a store on that file, which replaces the index in the transaction that checks the schema.
+void openFileWithSingleColumnIndex(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        putBackSingleColumnIndex();
+        state.ResumeTiming();
+        const TelemetryStore reopened(storePath(), 86400, "benchmark-boot");
+        benchmark::DoNotOptimize(&reopened);
+    }
+}
+BENCHMARK(openFileWithSingleColumnIndex)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void sampledTelemetry600AfterReopening(benchmark::State& state) {
+    for (auto _ : state) {
+        auto rows = day().store->sampledTelemetry(600);
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(sampledTelemetry600AfterReopening)->Unit(benchmark::kMillisecond);
 
 // The whole-snapshot decoder over 600 payloads: what the history rows would cost without the
 // history-row reader.

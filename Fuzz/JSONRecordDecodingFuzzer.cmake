@@ -1,1 +1,1 @@
-orvella_fuzzer(JSONRecordDecodingFuzzer DEPENDS PlatformCoding)
+orvella_fuzzer(JSONRecordDecodingFuzzer DEPENDS PlatformCoding nlohmann_json::nlohmann_json)

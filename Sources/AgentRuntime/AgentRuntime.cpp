@@ -1,5 +1,6 @@
 // The runtime's state, the sampling task and pass, the control evaluation and the lifecycle entries.
 #include <AgentRuntime/AgentRuntime.hpp>
+#include <AgentRuntime/AgentRuntimeInternals.hpp>
 #include <AgentRuntime/BlockingWork.hpp>
 #include <AgentRuntime/BoottimeSamplingSleeper.hpp>
 #include <AgentRuntime/CoolingCapabilityDecision.hpp>
@@ -12,10 +13,7 @@
 #include <asio/use_awaitable.hpp>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cxxabi.h>
 #include <exception>
-#include <limits>
 #include <openssl/evp.h>
 #include <stdexcept>
 #include <string_view>
@@ -38,10 +36,6 @@ constexpr double heatDebtMaximum = 3600;
 constexpr double sustainedTimeConstantSeconds = 120;
 constexpr std::string_view registryText = "support-matrix-v1:no-certified-cells";
 
-std::uint64_t nextRevision(std::uint64_t revision) {
-    return revision == std::numeric_limits<std::uint64_t>::max() ? revision : revision + 1;
-}
-
 template <typename T> void appendBounded(std::vector<T>& list, T value, std::size_t limit) {
     list.push_back(std::move(value));
     if (list.size() > limit) {
@@ -62,33 +56,6 @@ std::optional<UUID> loadedSelection(CoolingPreferencePersisting& store,
                                     const std::unordered_map<UUID, CustomCoolingProfile>& profiles) {
     const auto selected = store.loadSelectedCustomProfileID();
     return selected && profiles.contains(*selected) ? selected : std::nullopt;
-}
-
-DashboardSnapshot::Fields fieldsOf(const DashboardSnapshot& snapshot) {
-    return DashboardSnapshot::Fields{
-        .revision = snapshot.revision(),
-        .capability = snapshot.capability(),
-        .host = snapshot.host(),
-        .processImpacts = snapshot.processImpacts(),
-        .episode = snapshot.episode(),
-        .forecasts = snapshot.forecasts(),
-        .signatureMatches = snapshot.signatureMatches(),
-        .coolingPreviews = snapshot.coolingPreviews(),
-        .customCoolingProfiles = snapshot.customCoolingProfiles(),
-        .selectedCustomProfileID = snapshot.selectedCustomProfileID(),
-        .notificationEvents = snapshot.notificationEvents(),
-        .controlState = snapshot.controlState(),
-        .history = snapshot.history(),
-        .coolingHistory = snapshot.coolingHistory(),
-        .generatedAt = snapshot.generatedAt(),
-    };
-}
-
-std::string typeName(const std::type_info& type) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled{
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free};
-    return status == 0 && demangled ? std::string{demangled.get()} : std::string{type.name()};
 }
 
 double workloadImpact(std::span<const ProcessImpact> applications) {
@@ -224,7 +191,7 @@ asio::awaitable<void> AgentRuntime::samplingLoop(std::weak_ptr<AgentRuntime> run
             } catch (const std::exception& error) {
                 // A pass never fails by design; should one, the next pass tries afresh.
                 self->logger_->record(ThermalLogLevel::error, "agent.sampling_pass_failed",
-                                      {{"error_type", typeName(typeid(error))}});
+                                      {{"error_type", qualifiedTypeName(typeid(error))}});
             }
         }
         if (task->cancelled) {
@@ -362,6 +329,7 @@ asio::awaitable<void> AgentRuntime::sampleOnStrand(KeepAlive) {
     });
     appendBounded(coolingHistory_, std::move(coolingSample), maximumHistory);
     latest_ = snapshot;
+    ++publishedPasses_;
     co_await persist(std::move(snapshot));
 }
 

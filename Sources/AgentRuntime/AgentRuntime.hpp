@@ -1,7 +1,8 @@
 // The agent's central object: it owns the analytics engines, the cooling-intent coordinator, the
 // in-memory histories and the latest dashboard snapshot. Once started it runs one sampling pass, then
 // waits 2 s on the clock that counts suspension, and again: each pass reads the machine, runs the
-// analytics, decides the capability and the control plan, publishes a snapshot and stores it.
+// analytics, decides the capability and the control plan, publishes a snapshot and stores it. It answers
+// the app's requests (dashboard, health, history deletion, cooling intents) and the lifecycle's events.
 //
 // Its state lives on a strand and its operations are coroutines on that strand. Between two suspensions
 // an operation runs alone; while one waits (for the collectors, the control lifecycle or the store)
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <AgentRuntime/AgentCoolingPreviews.hpp>
+#include <AgentRuntime/AgentLifecycleInterfaces.hpp>
 #include <AgentRuntime/AgentRegulatedControlPlan.hpp>
 #include <AgentRuntime/AgentRuntimeEnvironment.hpp>
 #include <AgentRuntime/FiniteValueGuard.hpp>
@@ -19,7 +21,10 @@
 #include <AgentServices/AgentControlProjection.hpp>
 #include <AgentServices/CoolingIntentCoordinator.hpp>
 #include <AgentServices/CoolingPreferencePersisting.hpp>
+#include <AppAgentContracts/AgentHealth.hpp>
+#include <AppAgentContracts/CoolingIntentResult.hpp>
 #include <DomainModels/CoolingHistorySample.hpp>
+#include <DomainModels/CoolingIntent.hpp>
 #include <DomainModels/DashboardSnapshot.hpp>
 #include <Platform/UUID/UUID.hpp>
 #include <RuntimePrimitives/MonotonicClock.hpp>
@@ -50,7 +55,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace orvella {
@@ -83,7 +90,7 @@ struct AgentRuntimeDependencies {
     std::function<UUID()> episodeIDs = &UUID::random;
 };
 
-class AgentRuntime : public std::enable_shared_from_this<AgentRuntime> {
+class AgentRuntime : public AgentLifecycleRuntime, public std::enable_shared_from_this<AgentRuntime> {
     struct Passkey {
         explicit Passkey() = default;
     };
@@ -106,25 +113,46 @@ public:
                                               AgentRuntimeDependencies dependencies);
     AgentRuntime(Passkey, asio::any_io_executor executor, AgentRuntimeDependencies dependencies);
     // Ends the sampling task.
-    ~AgentRuntime();
+    ~AgentRuntime() override;
     AgentRuntime(const AgentRuntime&) = delete;
     AgentRuntime& operator=(const AgentRuntime&) = delete;
 
     // Starts the sampling task unless one exists ("agent.monitoring_start").
     asio::awaitable<void> start();
-    asio::awaitable<void> startForLifecycle();
+    asio::awaitable<void> startForLifecycle() override;
     // Sleep and wake notifications work: the certified cell may be controllable.
-    asio::awaitable<void> powerEventMonitoringStarted();
+    asio::awaitable<void> powerEventMonitoringStarted() override;
     // They cannot be installed: fan control is withheld for the life of the process, and the fans are
     // given back as before a sleep.
-    asio::awaitable<void> powerEventMonitoringUnavailable();
-    asio::awaitable<void> prepareForSleep();
-    asio::awaitable<void> didWake();
+    asio::awaitable<void> powerEventMonitoringUnavailable() override;
+    // The fans are given back before the machine sleeps ("agent.sleep_prepare").
+    asio::awaitable<void> prepareForSleep() override;
+    // The helper session may not have survived the sleep: control is reconciled afresh
+    // ("agent.wake_reconcile").
+    asio::awaitable<void> didWake() override;
     // Ends sampling (a pass in progress still finishes), saves the adaptive model and gives the fans back.
     // The runtime keeps answering afterwards.
-    asio::awaitable<void> shutdown();
+    asio::awaitable<void> shutdown() override;
     // One sampling pass.
     asio::awaitable<void> sample();
+
+    // The latest snapshot with the current custom profiles and up to historyLimit (0...600) of the
+    // newest history samples held in memory; a limit of 600 or more takes 600 evenly spread over the whole
+    // stored history instead, when the store has any. Runs a pass first when none has published yet;
+    // none only when that pass could not publish either.
+    asio::awaitable<std::optional<DashboardSnapshot>> dashboard(std::int64_t historyLimit);
+    // "starting" before the first snapshot, "healthy" after it, with the current revision.
+    asio::awaitable<AgentHealth> health();
+    // Empties the in-memory histories, then the store; throws the store's error ("agent.history_deleted"
+    // only once both are empty).
+    asio::awaitable<void> deleteHistory();
+    // Judges the intent against the latest snapshot (a pass runs first when there is none) and, when it is
+    // accepted, saves the preference, reconciles fan control and publishes the new control state. A replay
+    // of an accepted intent changes nothing of the preference and publishes nothing: it reconciles
+    // control and answers the stored result with the control state now in force. None only when no
+    // snapshot could be published.
+    asio::awaitable<std::optional<CoolingIntentResult>>
+    submitCoolingIntent(UUID intentID, std::uint64_t expectedRevision, CoolingIntent intent);
 
     // A copy of the runtime's published state, for its services and their tests.
     struct State {
@@ -145,8 +173,22 @@ public:
     static bool shouldRetryAcceptedIntent(const CoolingIntent& intent, const CoolingControlState& state,
                                           int attempt);
 
+    // The code an intent is logged under ("select_profile", ...).
+    static std::string_view intentCode(const CoolingIntent& intent);
+
 private:
     using KeepAlive = std::shared_ptr<AgentRuntime>;
+
+    // The custom profiles as they would be if an intent were accepted.
+    struct ProposedCustomContext {
+        std::unordered_map<UUID, CustomCoolingProfile> profiles;
+        std::optional<UUID> selectedProfileID;
+        // What an intent may name: the current identifiers, plus a profile the intent adds.
+        std::unordered_set<UUID> validProfileIDs;
+
+        const CustomCoolingProfile* selectedProfile() const;
+    };
+
     // Cancelled from the strand (shutdown) or from the destructor.
     struct SamplingTask {
         std::atomic<bool> cancelled{false};
@@ -165,6 +207,27 @@ private:
     asio::awaitable<void> sampleOnStrand(KeepAlive self);
     asio::awaitable<State> stateOnStrand(KeepAlive self);
     asio::awaitable<std::shared_ptr<const DashboardSnapshot>> latestSnapshotOnStrand(KeepAlive self);
+    asio::awaitable<std::optional<DashboardSnapshot>> dashboardOnStrand(KeepAlive self,
+                                                                        std::int64_t historyLimit);
+    asio::awaitable<AgentHealth> healthOnStrand(KeepAlive self);
+    asio::awaitable<void> deleteHistoryOnStrand(KeepAlive self);
+    asio::awaitable<std::optional<CoolingIntentResult>>
+    submitCoolingIntentOnStrand(KeepAlive self, UUID intentID, std::uint64_t expectedRevision,
+                                CoolingIntent intent);
+
+    // A pass for a request that found no snapshot; a pass that throws is logged, and the request then
+    // finds none.
+    asio::awaitable<void> sampleOnDemand();
+    ProposedCustomContext proposedCustomContext(const CoolingIntent& intent) const;
+    // The inputs of the previews an intent is judged with: those of the snapshot's pass, with the heat
+    // debt as it is now.
+    CoolingPreviewInputs intentPreviewInputs(const DashboardSnapshot& base) const;
+    void savePreference();
+    // After an accepted intent: the revision moves past both its own and the intent's, and the newest
+    // snapshot is published again with the new profiles, selection and control state.
+    void publishAcceptedIntent(std::uint64_t intentRevision, std::uint64_t passesAtBase,
+                               std::vector<CoolingProfilePreview> intentPreviews, CoolingControlState state);
+    void logCoolingIntent(const CoolingIntent& intent, const CoolingIntentResult& result);
 
     // The capability of the machine for this pass.
     CapabilitySnapshot capability(const HostSample& host, const FanTopologyObservation& fanTopology) const;
@@ -233,6 +296,8 @@ private:
     std::vector<HostSample> history_;
     std::vector<CoolingHistorySample> coolingHistory_;
     std::shared_ptr<const DashboardSnapshot> latest_;
+    // Snapshots published by passes, so that an intent can tell whether a pass published while it waited.
+    std::uint64_t publishedPasses_ = 0;
     std::uint64_t revision_ = 0;
     std::shared_ptr<SamplingTask> samplingTask_;
     bool powerEventMonitoringAvailable_ = false;

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace orvella {
 namespace {
@@ -44,9 +45,12 @@ constexpr const char* copyOldRows = "INSERT OR IGNORE INTO dashboard_snapshots_v
                                     "FROM dashboard_snapshots;";
 
 // The storage order in full: the ordered reads and the evenly spaced history walk this index alone and
-// never the rows, whose payloads fill most of the file.
+// never the rows, whose payloads fill most of the file. Files of earlier versions hold an index of this
+// name on wall_time alone, which leaves every ordered read sorting the whole table.
+constexpr const char* wallTimeIndex = "dashboard_snapshots_wall_time";
 constexpr const char* createWallTimeIndex = "CREATE INDEX IF NOT EXISTS dashboard_snapshots_wall_time\n"
                                             "ON dashboard_snapshots(wall_time, boot_session, timestamp_ns);";
+const std::vector<std::string> wallTimeIndexColumns{"wall_time", "boot_session", "timestamp_ns"};
 
 double clampedRetention(double seconds) {
     if (!std::isfinite(seconds)) {
@@ -81,24 +85,63 @@ bool tableExists(sqlite3* database, std::string_view name) {
     return statement.step() == SQLITE_ROW;
 }
 
+// One consistent view of the table for several statements; ended (it never writes) when it goes out of
+// scope.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3* database) : database_(database) { execute(database, "BEGIN;"); }
+    ~ReadTransaction() { sqlite3_exec(database_, "ROLLBACK;", nullptr, nullptr, nullptr); }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* database_;
+};
+
+// The columns of the storage-order index, in order; none when it is missing.
+std::vector<std::string> indexColumns(sqlite3* database) {
+    SQLiteStatement statement(database, "SELECT name FROM pragma_index_info(?) ORDER BY seqno;");
+    statement.bind(1, std::string_view(wallTimeIndex));
+    std::vector<std::string> columns;
+    for (int result = statement.step(); result != SQLITE_DONE; result = statement.step()) {
+        if (result != SQLITE_ROW) {
+            statement.throwExecutionFailed();
+        }
+        columns.emplace_back(statement.blobColumn(0));
+    }
+    return columns;
+}
+
+bool isCurrent(sqlite3* database) {
+    const ReadTransaction transaction(database);
+    return schemaVersionOf(database) == TelemetryStore::schemaVersion &&
+           tableExists(database, "dashboard_snapshots") && indexColumns(database) == wallTimeIndexColumns;
+}
+
+// Brings the file to the current schema and storage-order index in one transaction that first checks the
+// version again: every change is made or none, and never to a file another process moved on meanwhile.
 void migrateSchema(sqlite3* database) {
-    const int version = schemaVersionOf(database);
-    if (version > TelemetryStore::schemaVersion) {
-        throw TelemetryStoreError::unsupportedSchema(version);
-    }
-    if (version == TelemetryStore::schemaVersion) {
-        execute(database, createTable.c_str());
-        return;
-    }
     try {
         execute(database, "BEGIN IMMEDIATE;");
-        execute(database, createNextTable.c_str());
-        if (tableExists(database, "dashboard_snapshots")) {
-            execute(database, copyOldRows);
-            execute(database, "DROP TABLE dashboard_snapshots;");
+        const int version = schemaVersionOf(database);
+        if (version > TelemetryStore::schemaVersion) {
+            throw TelemetryStoreError::unsupportedSchema(version);
         }
-        execute(database, "ALTER TABLE dashboard_snapshots_v2\nRENAME TO dashboard_snapshots;");
-        execute(database, "PRAGMA user_version=2;");
+        if (version == TelemetryStore::schemaVersion) {
+            execute(database, createTable.c_str());
+        } else {
+            execute(database, createNextTable.c_str());
+            if (tableExists(database, "dashboard_snapshots")) {
+                execute(database, copyOldRows);
+                execute(database, "DROP TABLE dashboard_snapshots;");
+            }
+            execute(database, "ALTER TABLE dashboard_snapshots_v2\nRENAME TO dashboard_snapshots;");
+            execute(database, "PRAGMA user_version=2;");
+        }
+        if (indexColumns(database) != wallTimeIndexColumns) {
+            execute(database, "DROP INDEX IF EXISTS dashboard_snapshots_wall_time;");
+            execute(database, createWallTimeIndex);
+        }
         execute(database, "COMMIT;");
     } catch (const TelemetryStoreError&) {
         // The first failure is the one reported; the rollback's own failure adds nothing.
@@ -132,19 +175,6 @@ void readNewestPayloads(sqlite3* database, std::int64_t limit,
     statement.bind(1, limit);
     readPayloads(statement, take);
 }
-
-// One consistent view of the table for several statements; ended (it never writes) when it goes out of
-// scope.
-class ReadTransaction {
-public:
-    explicit ReadTransaction(sqlite3* database) : database_(database) { execute(database, "BEGIN;"); }
-    ~ReadTransaction() { sqlite3_exec(database_, "ROLLBACK;", nullptr, nullptr, nullptr); }
-    ReadTransaction(const ReadTransaction&) = delete;
-    ReadTransaction& operator=(const ReadTransaction&) = delete;
-
-private:
-    sqlite3* database_;
-};
 
 } // namespace
 
@@ -190,8 +220,10 @@ TelemetryStore::TelemetryStore(const std::filesystem::path& path, double retenti
     execute(handle, "PRAGMA journal_mode=WAL;");
     execute(handle, "PRAGMA synchronous=NORMAL;");
     execute(handle, "PRAGMA secure_delete=ON;");
-    migrateSchema(handle);
-    execute(handle, createWallTimeIndex);
+    // A file that is up to date is only read, so that opening it never waits for another writer.
+    if (!isCurrent(handle)) {
+        migrateSchema(handle);
+    }
 }
 
 TelemetryStore::~TelemetryStore() = default;

@@ -35,10 +35,11 @@ public:
     // to 0700; throws std::system_error when the folder cannot be made or belongs to someone else.
     static std::filesystem::path defaultDatabaseURL();
 
-    // Opens or creates the database and brings it to the current schema. A retention of 60 s or less
-    // becomes 60 s, a non-finite one 86400 s. Without a boot session the current boot's is taken; either
-    // way it is reduced to letters, marks, numbers, "-", "." and "_" (at most 128 characters, "unknown"
-    // when nothing is left). A file of a newer schema is refused (unsupportedSchema) and left unchanged.
+    // Opens or creates the database and brings it to the current schema and storage-order index, in one
+    // transaction. A retention of 60 s or less becomes 60 s, a non-finite one 86400 s. Without a boot
+    // session the current boot's is taken; either way it is reduced to letters, marks, numbers, "-", "."
+    // and "_" (at most 128 characters, "unknown" when nothing is left). A file of a newer schema is refused
+    // (unsupportedSchema) and left unchanged.
     TelemetryStore(const std::filesystem::path& path, double retentionSeconds,
                    std::optional<std::string> bootSessionID);
     ~TelemetryStore();

@@ -1,9 +1,9 @@
 // The sampling pass as a whole: the first pass, the bounded histories, when the adaptive model is kept,
 // what reaches the store, and the sampling task's start and end.
 #include "AgentRuntimeFixture.hpp"
+#include "RawDatabase.hpp"
 
 #include <Platform/Coding/JSONCoder.hpp>
-#include <sqlite3.h>
 
 namespace orvella::test {
 namespace {
@@ -233,28 +233,6 @@ TEST_F(SamplingPassTest, ASelectedCustomProfileAddsItsPreviewAndTheProfilesComeI
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Loud 9", "Loud 10", "quiet"}));
 }
-
-// A second connection to the database, as another process would hold it.
-class RawDatabase {
-public:
-    explicit RawDatabase(const std::filesystem::path& path) {
-        if (sqlite3_open(path.c_str(), &handle_) != SQLITE_OK) {
-            throw std::runtime_error("cannot open the database");
-        }
-    }
-    ~RawDatabase() { sqlite3_close(handle_); }
-    void execute(const char* sql) {
-        char* message = nullptr;
-        if (sqlite3_exec(handle_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-            const std::string text = message ? message : "unknown";
-            sqlite3_free(message);
-            throw std::runtime_error(text);
-        }
-    }
-
-private:
-    sqlite3* handle_ = nullptr;
-};
 
 TEST_F(SamplingPassTest, AFailedAppendSkipsThePruneOfThatPass) {
     makeRuntime();

@@ -1,3 +1,4 @@
+#include "DashboardSnapshotSamples.hpp"
 #include "WireTestSupport.hpp"
 
 #include <AppAgentIPC/WireCodec.hpp>
@@ -126,6 +127,23 @@ TEST(WireCodecKnownAnswerTest, FailureReply) {
     const WireCodec codec;
     EXPECT_EQ(codec.encodeResponse(envelope), bytes.data);
     EXPECT_EQ(codec.decodeResponse(bytes.data), envelope);
+}
+
+// The largest reply: a dashboard with 600 host and cooling samples and 20 impacts, about 1 MB with shared
+// keys and strings, two-byte references and four-byte offsets. Pinned by its size and an FNV-1a digest.
+TEST(WireCodecKnownAnswerTest, LargestDashboardReply) {
+    const WireEnvelope<AgentResponse> envelope{
+        ProtocolVersion::current, requestID,
+        AgentResponse::dashboard(snapshot_samples::fullSnapshot(600, 20))};
+    const WireCodec codec;
+    const auto bytes = codec.encodeResponse(envelope);
+    std::uint64_t digest = 0xCBF29CE484222325;
+    for (const std::uint8_t byte : bytes) {
+        digest = (digest ^ byte) * 0x100000001B3;
+    }
+    EXPECT_EQ(bytes.size(), 1020741u);
+    EXPECT_EQ(digest, 11791424352441187291u);
+    EXPECT_EQ(codec.decodeResponse(bytes), envelope);
 }
 
 } // namespace

@@ -3,38 +3,15 @@
 #include <AppFeatures/Notifications/FreedesktopNotificationCenter.hpp>
 #include <AppFeatures/Notifications/NotificationController.hpp>
 #include <Platform/Defaults/FileUserDefaults.hpp>
-#include <QtCore/QCoreApplication>
-#include <QtCore/QDeadlineTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtDBus/QDBusConnection>
+#include <Support/QtApplication.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <gtest/gtest.h>
 
 namespace orvella {
 namespace {
-
-void ensureApplication() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "AppFeaturesNotificationsTests";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication* application = new QCoreApplication(argc, argv);
-        (void)application;
-    }
-}
-
-// Runs the event loop until the condition holds; false when it still does not after ten seconds.
-template <typename Condition> bool runUntil(Condition condition) {
-    const QDeadlineTimer deadline(10'000);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
 
 ThermalNotificationEvent event(std::string id, ThermalNotificationKind kind) {
     return ThermalNotificationEvent{
@@ -49,7 +26,7 @@ ThermalNotificationEvent event(std::string id, ThermalNotificationKind kind) {
 class PrivateSessionBusTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureApplication();
+        test::application();
         const QString program = QStandardPaths::findExecutable("dbus-daemon");
         if (program.isEmpty()) {
             GTEST_SKIP() << "dbus-daemon is not installed";
@@ -57,7 +34,7 @@ protected:
         const QString listen = "unix:dir=" + QString::fromStdString(folder.path().string());
         daemon.start(program, {"--session", "--nofork", "--print-address", "--address=" + listen});
         ASSERT_TRUE(daemon.waitForStarted(10'000));
-        ASSERT_TRUE(runUntil([this] { return daemon.canReadLine(); }));
+        ASSERT_TRUE(test::processEventsUntil([this] { return daemon.canReadLine(); }));
         address = QString::fromUtf8(daemon.readLine()).trimmed();
         client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "client"));
         ASSERT_TRUE(client->isConnected());
@@ -92,14 +69,14 @@ TEST_F(PrivateSessionBusTest, WithoutAServiceNothingIsPostedOrRemembered) {
     auto center = std::make_shared<FreedesktopNotificationCenter>(*client);
     std::optional<NotificationAuthorizationStatus> status;
     center->authorizationStatus([&](NotificationAuthorizationStatus answer) { status = answer; });
-    ASSERT_TRUE(runUntil([&] { return status.has_value(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return status.has_value(); }));
     EXPECT_EQ(*status, NotificationAuthorizationStatus::denied);
 
     NotificationController controller(center, defaults);
     controller.consume({event("w", ThermalNotificationKind::warning)});
     std::optional<NotificationAuthorizationStatus> second;
     center->authorizationStatus([&](NotificationAuthorizationStatus answer) { second = answer; });
-    ASSERT_TRUE(runUntil([&] { return second.has_value(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return second.has_value(); }));
     EXPECT_TRUE(NotificationController::deliveredIdentifiers(*defaults).empty());
 }
 
@@ -109,8 +86,8 @@ TEST_F(PrivateSessionBusTest, PostsWithTheServicesArgumentsAndReplacesByIdentifi
     NotificationController controller(center, defaults);
     controller.consume(
         {event("w", ThermalNotificationKind::warning), event("r", ThermalNotificationKind::resolved)});
-    ASSERT_TRUE(
-        runUntil([&] { return NotificationController::deliveredIdentifiers(*defaults).size() == 2; }));
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return NotificationController::deliveredIdentifiers(*defaults).size() == 2; }));
     ASSERT_EQ(standIn.calls.size(), 2u);
 
     const QString thread = "thermal-episode-0F8E6A3C-1D2B-4C5D-8E9F-A0B1C2D3E4F5";
@@ -136,7 +113,7 @@ TEST_F(PrivateSessionBusTest, PostsWithTheServicesArgumentsAndReplacesByIdentifi
     std::optional<std::exception_ptr> outcome;
     center->add(NotificationRequest{.identifier = "w", .title = "t", .body = "b", .threadIdentifier = "x"},
                 [&](std::exception_ptr error) { outcome = error; });
-    ASSERT_TRUE(runUntil([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return outcome.has_value(); }));
     EXPECT_EQ(*outcome, nullptr);
     ASSERT_EQ(standIn.calls.size(), 3u);
     EXPECT_EQ(standIn.calls[2].replacesID, 41u);

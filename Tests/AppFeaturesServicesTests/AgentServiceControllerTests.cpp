@@ -22,7 +22,7 @@ constexpr std::int64_t notFound = ServiceRegistry::notFoundCode;
 
 class AgentServiceControllerTest : public ::testing::Test {
 protected:
-    AgentServiceControllerTest() { test::ensureApplication(); }
+    AgentServiceControllerTest() { test::application(); }
     ~AgentServiceControllerTest() override {
         controller.reset();
         test::settle();
@@ -171,7 +171,8 @@ TEST_F(AgentServiceControllerTest, EnableRegistersAndAFailureKeepsItsText) {
     const auto failure = logger->entries().back();
     EXPECT_EQ(failure.event, "service.monitoring_enable_failed");
     EXPECT_EQ(failure.level, ThermalLogLevel::error);
-    EXPECT_EQ(failure.metadata, (EventMetadata{{"error_type", "orvella::FakeServiceRegistryError"}}));
+    EXPECT_EQ(failure.metadata,
+              (EventMetadata{{"error_type", "PlatformServiceRegistry.FakeServiceRegistryError"}}));
     // No refresh after the failure: the published status is still the one read before.
     EXPECT_EQ(controller->status(), enabled);
 }
@@ -230,7 +231,8 @@ TEST_F(AgentServiceControllerTest, AFailedDisableKeepsTheFlagAndTheRecord) {
     EXPECT_EQ(defaults->boolean(Controller::monitoringDisabledKey), true);
     EXPECT_EQ(stored(Controller::agentRegistrationVersionKey), "12");
     EXPECT_EQ(logger->entries().back().event, "service.monitoring_disable_failed");
-    EXPECT_EQ(logger->entries().back().metadata.at("error_type"), "orvella::FakeServiceRegistryError");
+    EXPECT_EQ(logger->entries().back().metadata.at("error_type"),
+              "PlatformServiceRegistry.FakeServiceRegistryError");
 }
 
 TEST_F(AgentServiceControllerTest, AReregistrationRetriesThreeTimesThenFailsWithTheLastError) {
@@ -410,7 +412,7 @@ TEST_F(AgentServiceControllerTest, WithoutABuildVersionNothingIsRecordedAndEvery
 }
 
 TEST(AgentServiceControllerForThisAppTest, WithoutServiceManagersBothServicesAreNotFound) {
-    test::ensureApplication();
+    test::application();
     const test::TemporaryFolder folder;
     test::ScopedEnvironment environment;
     const std::string nowhere = "unix:path=" + (folder.path() / "no-bus").string();
@@ -427,15 +429,6 @@ TEST(AgentServiceControllerForThisAppTest, WithoutServiceManagersBothServicesAre
     EXPECT_EQ(controller->helperActionTitle(), "Enable Fan Control");
     EXPECT_EQ(defaults->string(Controller::agentRegistrationVersionKey), std::nullopt);
     EXPECT_EQ(Controller::compiledBundleVersion().value_or(""), ORVELLA_EXPECTED_BUNDLE_VERSION);
-}
-
-TEST(AgentServiceControllerErrorsTest, TypeNamesAndDescriptions) {
-    const auto fake = std::make_exception_ptr(FakeServiceRegistryError("gone"));
-    EXPECT_EQ(errorTypeName(fake), "orvella::FakeServiceRegistryError");
-    EXPECT_EQ(errorDescription(fake), "gone");
-    const auto plain = std::make_exception_ptr(42);
-    EXPECT_EQ(errorTypeName(plain), "int");
-    EXPECT_EQ(errorDescription(plain), "Unknown error");
 }
 
 } // namespace

@@ -10,7 +10,7 @@ namespace orvella {
 namespace {
 
 TEST(BoottimeTimerTest, FiresEachWaitOnceInTheOrderTheyComeDue) {
-    test::ensureApplication();
+    test::application();
     BoottimeTimer timer;
     std::vector<int> fired;
     QEventLoop loop;
@@ -29,7 +29,7 @@ TEST(BoottimeTimerTest, FiresEachWaitOnceInTheOrderTheyComeDue) {
 }
 
 TEST(BoottimeTimerTest, AWaitPendingWhenTheTimerGoesNeverFires) {
-    test::ensureApplication();
+    test::application();
     bool fired = false;
     {
         BoottimeTimer timer;

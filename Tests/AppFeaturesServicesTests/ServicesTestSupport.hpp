@@ -1,27 +1,16 @@
-// What the app's service tests share: an application object for queued calls, a logger that keeps what
-// it is given, and a continuous-clock timer moved by hand.
+// What the app's service tests share: the application object for queued calls, a logger that keeps what it
+// is given, and a continuous-clock timer moved by hand.
 #pragma once
 
 #include <AppFeatures/Services/ContinuousClockTimer.hpp>
 #include <QtCore/QCoreApplication>
-#include <ThermalLogging/API/EventLogging.hpp>
+#include <Support/QtApplication.hpp>
+#include <ThermalLogging/Testing/CapturingLogger.hpp>
 #include <algorithm>
-#include <mutex>
-#include <string>
+#include <functional>
 #include <vector>
 
 namespace orvella::test {
-
-// Queued calls need an application object; one serves every test of the program.
-inline void ensureApplication() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "AppFeaturesServicesTests";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication* application = new QCoreApplication(argc, argv);
-        (void)application;
-    }
-}
 
 // Runs every queued call, including those that queue further ones.
 inline void settle() {
@@ -29,37 +18,6 @@ inline void settle() {
         QCoreApplication::sendPostedEvents();
     }
 }
-
-class CapturingLogger final : public EventLogging {
-public:
-    struct Entry {
-        ThermalLogLevel level;
-        std::string event;
-        EventMetadata metadata;
-    };
-
-    void record(ThermalLogLevel level, std::string_view event,
-                const EventMetadata& metadata) noexcept override {
-        const std::lock_guard lock(mutex_);
-        entries_.push_back(Entry{level, std::string(event), metadata});
-    }
-
-    std::vector<Entry> entries() const {
-        const std::lock_guard lock(mutex_);
-        return entries_;
-    }
-    std::vector<std::string> events() const {
-        std::vector<std::string> names;
-        for (const auto& entry : entries()) {
-            names.push_back(entry.event);
-        }
-        return names;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<Entry> entries_;
-};
 
 class ManualContinuousClockTimer final : public ContinuousClockTimer {
 public:

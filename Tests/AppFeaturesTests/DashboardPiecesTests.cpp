@@ -1,9 +1,8 @@
 // The dashboard's sections, the cutting and describing of failure texts, and the continuous-clock sleeps.
-#include "QtEventLoop.hpp"
-
 #include <AppFeatures/Dashboard/BootTimeSleeper.hpp>
 #include <AppFeatures/Dashboard/DashboardSection.hpp>
 #include <AppFeatures/Presentation/UserVisibleText.hpp>
+#include <Support/QtApplication.hpp>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -55,7 +54,7 @@ TEST(UserVisibleTextTest, CutsByCharactersAndDescribesEveryError) {
 }
 
 TEST(BootTimeSleeperTest, WakesOnceOnTheEventLoopAndNeverAfterCancellation) {
-    qt_testing::application();
+    test::application();
     BootTimeSleeper sleeper;
     int cancelledWakes = 0;
     auto cancelled = sleeper.sleep(Duration::milliseconds(1), [&] { ++cancelledWakes; });
@@ -72,7 +71,7 @@ TEST(BootTimeSleeperTest, WakesOnceOnTheEventLoopAndNeverAfterCancellation) {
     auto later = sleeper.sleep(Duration::milliseconds(5), [] {});
     int laterWakes = 0;
     later = sleeper.sleep(Duration::milliseconds(5), [&] { ++laterWakes; });
-    ASSERT_TRUE(qt_testing::processEventsUntil([&] { return laterWakes == 1; }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return laterWakes == 1; }));
     EXPECT_EQ(wakes, 1);
     EXPECT_EQ(cancelledWakes, 0);
 }

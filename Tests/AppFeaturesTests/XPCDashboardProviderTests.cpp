@@ -1,15 +1,18 @@
 // The provider over a real client of the agent on scripted connections: results come back unchanged on
 // the GUI thread, failures are logged once by the class of their error, deletions once as done.
 #include "DashboardSnapshotSamples.hpp"
-#include "QtEventLoop.hpp"
 
 #include <AppAgentContracts/AgentFailure.hpp>
 #include <AppAgentIPC/AgentXPCError.hpp>
 #include <AppAgentIPC/WireCodec.hpp>
-#include <AppFeatures/AgentLink/ErrorTypeName.hpp>
 #include <AppFeatures/AgentLink/XPCDashboardProvider.hpp>
+#include <AppFeatures/Failures/ErrorTypeName.hpp>
 #include <Platform/IPC/Testing/FakeIpcConnectionFactory.hpp>
+#include <Platform/ServiceRegistry/SystemdServiceRegistry.hpp>
 #include <QtCore/QThread>
+#include <Support/QtApplication.hpp>
+#include <ThermalLogging/Diagnostics/DiagnosticsArchiveBuilder.hpp>
+#include <ThermalLogging/Testing/CapturingLogger.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
@@ -23,30 +26,8 @@
 namespace orvella {
 namespace {
 
-struct LoggedEvent {
-    ThermalLogLevel level;
-    std::string event;
-    EventMetadata metadata;
-    friend bool operator==(const LoggedEvent&, const LoggedEvent&) = default;
-};
-
-class CapturingLogger final : public EventLogging {
-public:
-    using EventLogging::record;
-    void record(ThermalLogLevel level, std::string_view event,
-                const EventMetadata& metadata) noexcept override {
-        std::lock_guard lock{mutex_};
-        events_.push_back(LoggedEvent{level, std::string(event), metadata});
-    }
-    std::vector<LoggedEvent> events() const {
-        std::lock_guard lock{mutex_};
-        return events_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<LoggedEvent> events_;
-};
+using test::CapturingLogger;
+using LoggedEvent = CapturingLogger::Entry;
 
 // How the scripted agent answers a request: with a response, or not at all (the connection fails it).
 using AgentScript = std::function<std::optional<AgentResponse>(const AgentRequest&)>;
@@ -54,7 +35,7 @@ using AgentScript = std::function<std::optional<AgentResponse>(const AgentReques
 class XPCDashboardProviderTest : public ::testing::Test {
 protected:
     XPCDashboardProviderTest() {
-        qt_testing::application();
+        test::application();
         factory_.setConnectionSetup([this](FakeIpcConnection& connection) {
             connection.setAutomaticAnswer([this](const IpcBytes& request) {
                 const auto envelope = WireCodec{}.decodeRequest(request);
@@ -98,10 +79,10 @@ protected:
     template <typename Value, typename Call> ProviderResult<Value> await(Call call) {
         std::optional<ProviderResult<Value>> result;
         call([&](ProviderResult<Value> delivered) {
-            EXPECT_EQ(QThread::currentThread(), qt_testing::application().thread());
+            EXPECT_EQ(QThread::currentThread(), test::application().thread());
             result.emplace(std::move(delivered));
         });
-        EXPECT_TRUE(qt_testing::processEventsUntil([&] { return result.has_value(); }));
+        EXPECT_TRUE(test::processEventsUntil([&] { return result.has_value(); }));
         return std::move(*result);
     }
     ProviderResult<DashboardSnapshot> fetch(std::int64_t limit) {
@@ -144,7 +125,7 @@ TEST_F(XPCDashboardProviderTest, ASnapshotComesBackUnchangedAndLogsNothing) {
     ASSERT_TRUE(std::holds_alternative<DashboardSnapshot>(result));
     EXPECT_EQ(std::get<DashboardSnapshot>(result), snapshot);
     EXPECT_EQ(askedLimit, 600);
-    EXPECT_TRUE(logger_->events().empty());
+    EXPECT_TRUE(logger_->entries().empty());
 }
 
 TEST_F(XPCDashboardProviderTest, EveryFailingFetchLogsOneWarningAndPassesTheErrorOn) {
@@ -164,9 +145,9 @@ TEST_F(XPCDashboardProviderTest, EveryFailingFetchLogsOneWarningAndPassesTheErro
         EXPECT_EQ(errorOf<AgentXPCError>(std::get<std::exception_ptr>(unreachable)).errorCase(),
                   AgentXPCError::Case::remoteFailure);
     }
-    EXPECT_EQ(logger_->events(), (std::vector<LoggedEvent>{dashboardFailed("AppAgentContracts.AgentFailure"),
-                                                           dashboardFailed("AppAgentIPC.AgentXPCError"),
-                                                           dashboardFailed("AppAgentIPC.AgentXPCError")}));
+    EXPECT_EQ(logger_->entries(), (std::vector<LoggedEvent>{dashboardFailed("AppAgentContracts.AgentFailure"),
+                                                            dashboardFailed("AppAgentIPC.AgentXPCError"),
+                                                            dashboardFailed("AppAgentIPC.AgentXPCError")}));
 }
 
 TEST_F(XPCDashboardProviderTest, ADeletionLogsItsNoticeOnceAndAFailedOneOnlyItsWarning) {
@@ -179,7 +160,7 @@ TEST_F(XPCDashboardProviderTest, ADeletionLogsItsNoticeOnceAndAFailedOneOnlyItsW
         return AgentResponse::historyDeleted();
     });
     EXPECT_TRUE(std::holds_alternative<std::monostate>(deleteHistory()));
-    EXPECT_EQ(logger_->events(),
+    EXPECT_EQ(logger_->entries(),
               (std::vector<LoggedEvent>{{ThermalLogLevel::notice, "app.history_deleted", {}}}));
 
     // An answer of another kind fails the call.
@@ -187,10 +168,10 @@ TEST_F(XPCDashboardProviderTest, ADeletionLogsItsNoticeOnceAndAFailedOneOnlyItsW
         return AgentResponse::dashboard(snapshot_samples::fullSnapshot(0, 0));
     });
     EXPECT_TRUE(std::holds_alternative<std::exception_ptr>(deleteHistory()));
-    EXPECT_EQ(logger_->events().size(), 2u);
-    EXPECT_EQ(logger_->events().back(), (LoggedEvent{ThermalLogLevel::warning,
-                                                     "app.xpc_delete_history_failed",
-                                                     {{"error_type", "AppAgentIPC.AgentXPCError"}}}));
+    EXPECT_EQ(logger_->entries().size(), 2u);
+    EXPECT_EQ(logger_->entries().back(), (LoggedEvent{ThermalLogLevel::warning,
+                                                      "app.xpc_delete_history_failed",
+                                                      {{"error_type", "AppAgentIPC.AgentXPCError"}}}));
 }
 
 TEST_F(XPCDashboardProviderTest, ARejectedIntentIsAResultAndAFailedOneIsLogged) {
@@ -213,13 +194,13 @@ TEST_F(XPCDashboardProviderTest, ARejectedIntentIsAResultAndAFailedOneIsLogged) 
     const auto result = submit();
     ASSERT_TRUE(std::holds_alternative<CoolingIntentResult>(result));
     EXPECT_EQ(std::get<CoolingIntentResult>(result), rejected);
-    EXPECT_TRUE(logger_->events().empty());
+    EXPECT_TRUE(logger_->entries().empty());
 
     answerWith([](const AgentRequest&) -> std::optional<AgentResponse> {
         return AgentResponse::failure(AgentFailure(AgentFailure::Code::internalFailure, "store failed"));
     });
     EXPECT_TRUE(std::holds_alternative<std::exception_ptr>(submit()));
-    EXPECT_EQ(logger_->events(),
+    EXPECT_EQ(logger_->entries(),
               (std::vector<LoggedEvent>{{ThermalLogLevel::warning,
                                          "app.xpc_cooling_intent_failed",
                                          {{"error_type", "AppAgentContracts.AgentFailure"}}}}));
@@ -242,18 +223,26 @@ TEST_F(XPCDashboardProviderTest, AResultDueAfterTheProviderIsGoneIsDropped) {
     // The client's thread finishes the call; nothing reaches the GUI thread.
     std::atomic<bool> drained{false};
     asio::post(context_, [&] { drained = true; });
-    ASSERT_TRUE(qt_testing::processEventsUntil([&] { return drained.load(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return drained.load(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(delivered);
 }
 
 TEST(ErrorTypeNameTest, NamesEveryClassStably) {
+    EXPECT_EQ(errorTypeName(std::make_exception_ptr(AgentFailure(AgentFailure::Code::unavailable, "gone"))),
+              "AppAgentContracts.AgentFailure");
+    EXPECT_EQ(errorTypeName(std::make_exception_ptr(SystemdServiceError("no manager"))),
+              "PlatformServiceRegistry.SystemdServiceError");
+    EXPECT_EQ(errorTypeName(std::make_exception_ptr(DiagnosticsArchiveBuilderError::archiveWasNotCreated())),
+              "ThermalLoggingDiagnostics.DiagnosticsArchiveBuilderError");
     EXPECT_EQ(errorTypeName(std::make_exception_ptr(WireCodecError::malformedPayload())),
               "AppAgentIPC.WireCodecError");
     EXPECT_EQ(
         errorTypeName(std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::io_error)))),
         "std.system_error");
-    EXPECT_EQ(errorTypeName(std::make_exception_ptr(7)), "unknown");
+    EXPECT_EQ(errorTypeName(std::make_exception_ptr(AgentXPCError::emptyResponse())),
+              "AppAgentIPC.AgentXPCError");
+    EXPECT_EQ(errorTypeName(std::make_exception_ptr(7)), "int");
     EXPECT_EQ(errorTypeName(nullptr), "unknown");
 }
 

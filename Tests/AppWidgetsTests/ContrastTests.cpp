@@ -1,27 +1,34 @@
-// Every text of every screen reads at 4.5:1 or better (WCAG AA) against what is painted behind it, in the
-// light and the dark palette, and after a live switch from one to the other. The text's colour is the
-// palette colour it is drawn in; the background is what the screen actually painted under it.
+// Every text of every screen, the shell's popover, settings and window included, reads at 4.5:1 or better
+// (WCAG AA) against what is painted behind it, in the light and the dark palette, and after a live switch
+// from one to the other. The text's colour is the palette colour it is drawn in; the background is what the
+// screen actually painted under it.
 #include <AppFeatures/Cooling/Testing/CoolingFixtures.hpp>
 #include <AppFeatures/CustomProfiles/Testing/CustomProfileFixtures.hpp>
 #include <AppFeatures/History/Testing/HistoryFixtures.hpp>
 #include <AppFeatures/Overview/Testing/OverviewFixtures.hpp>
+#include <AppFeatures/Shell/Testing/FixedDashboard.hpp>
+#include <AppFeatures/Shell/Testing/ShellFixtures.hpp>
 #include <AppWidgets/Cooling/CoolingDecisionDisclosure.hpp>
 #include <AppWidgets/Cooling/CoolingScreen.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfileEditor.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfileRowView.hpp>
+#include <AppWidgets/Dashboard/DashboardView.hpp>
 #include <AppWidgets/History/HistoryScreen.hpp>
 #include <AppWidgets/History/HistorySharedState.hpp>
-#include <AppWidgets/Kit/BorderedButton.hpp>
+#include <AppWidgets/Kit/ConfirmationDialog.hpp>
 #include <AppWidgets/Kit/Contrast.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Overview/CapsuleLabel.hpp>
 #include <AppWidgets/Overview/ImpactScreen.hpp>
 #include <AppWidgets/Overview/OverviewScreen.hpp>
 #include <AppWidgets/Overview/WorkloadSignatureCard.hpp>
+#include <AppWidgets/Popover/StatusPopoverView.hpp>
+#include <AppWidgets/Settings/SettingsView.hpp>
 #include <AppWidgets/Testing/ScreenPalettes.hpp>
 #include <QtGui/QAction>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
@@ -58,8 +65,10 @@ std::optional<PaintedText> paintedText(const QWidget& widget, const QWidget& win
         return std::nullopt;
     }
     const QRect area(widget.mapTo(&window, QPoint(0, 0)), widget.size());
-    if (const auto* button = qobject_cast<const BorderedButton*>(&widget)) {
-        return PaintedText{button->text(), button->titleColour(), area.adjusted(3, 3, -3, -3)};
+    // A button that paints its own title (a prominent one, a sidebar row) says in which colour.
+    if (const QVariant title = widget.property("titleColour"); title.isValid()) {
+        return PaintedText{qobject_cast<const QAbstractButton*>(&widget)->text(), title.value<QColor>(),
+                           area.adjusted(3, 3, -3, -3)};
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
         const auto* tool = qobject_cast<const QToolButton*>(&widget);
@@ -93,6 +102,28 @@ QColor dominantColour(const QImage& image, const QRect& area) {
                                        [](const auto& a, const auto& b) { return a.second < b.second; });
     return most == counts.end() ? QColor() : QColor::fromRgb(most->first);
 }
+
+// The window's content and the model it shows, which outlives it.
+class DashboardWindowContent : public QWidget {
+public:
+    explicit DashboardWindowContent(std::unique_ptr<DashboardViewModel> model)
+        : model_(std::move(model)),
+          view_(new DashboardView(
+              *model_, DashboardServiceValues{.serviceStatus = QStringLiteral("Not enabled")},
+              DashboardShellActions{},
+              ProductInformation::orvella(QStringLiteral("1.2"), QStringLiteral("45")), this)) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view_);
+    }
+    ~DashboardWindowContent() override { delete view_; }
+    DashboardWindowContent(const DashboardWindowContent&) = delete;
+    DashboardWindowContent& operator=(const DashboardWindowContent&) = delete;
+
+private:
+    std::unique_ptr<DashboardViewModel> model_;
+    DashboardView* view_;
+};
 
 // The part of a window that holds its content: a scroll area's whole page, below the fold included.
 QWidget& content(QWidget& window) {
@@ -260,6 +291,70 @@ std::vector<Scene> scenes() {
     all.push_back({"history, empty",
                    [] { return std::make_unique<HistoryScreen>(test::historySnapshot({}, {}, fixtureEnd)); },
                    [](QWidget& window) { return std::vector<QWidget*>{&window}; }});
+    const DashboardSnapshot shell = test::typicalShellSnapshot(fixtureEnd);
+    for (const auto& [name, snapshot] : std::vector<std::pair<std::string, std::optional<DashboardSnapshot>>>{
+             {"popover", shell}, {"popover, no snapshot", std::nullopt}}) {
+        all.push_back({name,
+                       [snapshot] {
+                           auto popover = std::make_unique<StatusPopoverView>(std::function<void()>());
+                           popover->setSnapshot(snapshot ? &*snapshot : nullptr);
+                           popover->setAutoFillBackground(true);
+                           return popover;
+                       },
+                       [](QWidget& window) {
+                           window.adjustSize();
+                           return std::vector<QWidget*>{&window};
+                       }});
+    }
+    struct SettingsCase {
+        std::string name;
+        CoolingCapability capability;
+        bool helperServiceEnabled;
+    };
+    for (const SettingsCase& settings :
+         {SettingsCase{"settings, controllable", CoolingCapability::controllable("mac16-5.fan-pair"), false},
+          SettingsCase{"settings, controllable with the control service registered",
+                       CoolingCapability::controllable("mac16-5.fan-pair"), true},
+          SettingsCase{
+              "settings, monitoring only",
+              CoolingCapability::monitoringOnly(CoolingCapability::MonitoringOnlyReason::virtualMachine),
+              false}}) {
+        all.push_back(
+            {settings.name,
+             [shell, settings] {
+                 return std::make_unique<SettingsView>(
+                     SettingsInputs{
+                         .capability = test::changed(shell, {.capability = settings.capability}).capability(),
+                         .serviceStatus = QStringLiteral("Running"),
+                         .monitoringEnabled = true,
+                         .helperServiceStatus = QStringLiteral("Not enabled"),
+                         .helperServiceEnabled = settings.helperServiceEnabled,
+                         .helperServiceActionTitle = QStringLiteral("Enable Fan Control")},
+                     SettingsView::Actions{},
+                     ProductInformation::orvella(QStringLiteral("1.2"), QStringLiteral("45")));
+             },
+             [](QWidget& window) {
+                 auto& screen = static_cast<SettingsView&>(window);
+                 screen.versionHistory()->setExpanded(true);
+                 screen.findChild<QAbstractButton*>(QStringLiteral("settings.delete-history"))->click();
+                 return std::vector<QWidget*>{&screen, screen.deletionConfirmation()};
+             }});
+    }
+    // The sidebar beside each placeholder.
+    for (const auto& [name, failure] : std::vector<std::pair<std::string, std::string>>{
+             {"window, connecting", ""}, {"window, monitoring unavailable", "Connection refused."}}) {
+        all.push_back({name,
+                       [failure] {
+                           return std::make_unique<DashboardWindowContent>(
+                               test::fetchedDashboardModel(std::nullopt, failure));
+                       },
+                       [](QWidget& window) {
+                           // Wide enough for the sidebar beside the detail.
+                           window.resize(940, 620);
+                           QApplication::processEvents();
+                           return std::vector<QWidget*>{&window};
+                       }});
+    }
     return all;
 }
 

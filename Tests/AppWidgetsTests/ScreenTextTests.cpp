@@ -1,20 +1,27 @@
 // Texts from data through every screen: names of custom profiles, action errors, process names and their
-// evidence, workload names, blocker texts and the agent's reasons all show character for character, as plain
-// text, on the cooling screen, its delete confirmation and editor, the overview and the impact screen; and no
-// label of any screen, the history screen's included, reads its text as markup.
+// evidence, workload names, blocker texts, the agent's reasons and failures, the services' statuses and this
+// Mac's identity all show character for character, as plain text, on the cooling screen, its delete
+// confirmation and editor, the overview, the impact screen, the popover, the settings and the window's
+// placeholders; and no label of any screen, the history screen's included, reads its text as markup.
 #include "ShownText.hpp"
 
 #include <AppFeatures/Cooling/Testing/CoolingFixtures.hpp>
 #include <AppFeatures/History/Testing/HistoryFixtures.hpp>
 #include <AppFeatures/Overview/Testing/OverviewFixtures.hpp>
+#include <AppFeatures/Shell/Testing/FixedDashboard.hpp>
+#include <AppFeatures/Shell/Testing/ShellFixtures.hpp>
 #include <AppWidgets/Cooling/CoolingDecisionDisclosure.hpp>
 #include <AppWidgets/Cooling/CoolingScreen.hpp>
 #include <AppWidgets/CustomProfiles/CustomProfileRowView.hpp>
+#include <AppWidgets/Dashboard/ConnectionPlaceholder.hpp>
+#include <AppWidgets/Dashboard/DashboardView.hpp>
 #include <AppWidgets/History/HistoryScreen.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Overview/ImpactScreen.hpp>
 #include <AppWidgets/Overview/OverviewScreen.hpp>
 #include <AppWidgets/Overview/WorkloadSignatureCard.hpp>
+#include <AppWidgets/Popover/StatusPopoverView.hpp>
+#include <AppWidgets/Settings/SettingsView.hpp>
 #include <QtGui/QAction>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -41,6 +48,9 @@ const std::string degradedReason = "<s>Layout</s> 1 &lt; 2";
 const std::string reasonCode = "<b>heat_debt</b>";
 const std::string serviceStatus = "<i>Not registered</i>";
 const std::string serviceActionTitle = "Enable & <b>approve</b>";
+const std::string agentFailure = "Connection refused: <a href=\"x\">agent</a> & <b>helper</b>";
+const std::string modelIdentifier = "<b>Mac</b>16,5";
+const std::string systemVersion = "15.5 <i>beta</i>";
 
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
@@ -183,6 +193,68 @@ TEST(ScreenTexts, TheOverviewAndImpactScreensShowProcessAndWorkloadNamesAsWritte
     HistoryScreen history(test::busyHistorySnapshot(120, 60, 1.77e9));
     show(history);
     expectShownAsWritten(history, {});
+}
+
+TEST(ScreenTexts, ThePopoverShowsTheHeaviestAppsNameAsWritten) {
+    StatusPopoverView popover({});
+    popover.setObjectName(QStringLiteral("popover"));
+    const DashboardSnapshot snapshot = test::snapshot({.impacts = {test::impact({.name = processName})}});
+    popover.setSnapshot(&snapshot);
+    popover.show();
+    QApplication::processEvents();
+    expectShownAsWritten(popover, {processName});
+
+    popover.setSnapshot(nullptr);
+    popover.setObjectName(QStringLiteral("popover without a snapshot"));
+    expectShownAsWritten(popover, {});
+}
+
+TEST(ScreenTexts, TheSettingsShowTheServicesAndThisMacAsWritten) {
+    const DashboardSnapshot typical = test::typicalShellSnapshot();
+    for (const bool controllable : {true, false}) {
+        CapabilitySnapshot capability = typical.capability();
+        capability.cooling =
+            controllable
+                ? CoolingCapability::controllable("mac16-5.fan-pair")
+                : CoolingCapability::monitoringOnly(CoolingCapability::MonitoringOnlyReason::virtualMachine);
+        capability.hardware.modelIdentifier = modelIdentifier;
+        capability.operatingSystem.version = systemVersion;
+        SettingsView settings(SettingsInputs{.capability = capability,
+                                             .serviceStatus = qt(serviceStatus),
+                                             .monitoringEnabled = true,
+                                             .helperServiceStatus = qt(serviceStatus),
+                                             .helperServiceEnabled = false,
+                                             .helperServiceActionTitle = qt(serviceActionTitle)},
+                              {}, ProductInformation::orvella(QStringLiteral("1.2"), QStringLiteral("45")));
+        settings.setObjectName(controllable ? QStringLiteral("settings, controllable")
+                                            : QStringLiteral("settings, monitoring only"));
+        show(settings);
+        std::vector<std::string> expected{serviceStatus, modelIdentifier, systemVersion + " (24F74)"};
+        if (controllable) {
+            expected.push_back(serviceActionTitle);
+        }
+        expectShownAsWritten(settings, expected);
+    }
+}
+
+TEST(ScreenTexts, TheWindowsPlaceholdersShowTheAgentsFailureAndTheServiceStatusAsWritten) {
+    for (const std::string& failure : {std::string(), agentFailure}) {
+        const auto model = test::fetchedDashboardModel(std::nullopt, failure);
+        DashboardView view(*model, DashboardServiceValues{.serviceStatus = qt(serviceStatus)},
+                           DashboardShellActions{},
+                           ProductInformation::orvella(QStringLiteral("1.2"), QStringLiteral("45")));
+        view.setObjectName(failure.empty() ? QStringLiteral("window, connecting")
+                                           : QStringLiteral("window, monitoring unavailable"));
+        view.resize(940, 620);
+        view.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(view.placeholder()->isVisible());
+        std::vector<std::string> expected{serviceStatus};
+        if (!failure.empty()) {
+            expected.push_back(failure);
+        }
+        expectShownAsWritten(view, expected);
+    }
 }
 
 } // namespace

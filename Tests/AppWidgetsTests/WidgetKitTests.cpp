@@ -2,6 +2,7 @@
 // switcher.
 #include "ShownText.hpp"
 
+#include <AppWidgets/Kit/BorderedButton.hpp>
 #include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <AppWidgets/Kit/ConfirmationDialog.hpp>
 #include <AppWidgets/Kit/Contrast.hpp>
@@ -172,6 +173,15 @@ TEST(IconRegistry, DrawsEachScreensSymbolsInTheColourAskedForWithClearCutOuts) {
         {"chevron.right", {}},
         {"plus", {}},
         {"waveform.badge.magnifyingglass", {}},
+        // The window's sidebar, toolbar and placeholder, the popover and the settings.
+        {"gauge.with.dots.needle.50percent", {}},
+        {"chart.bar.xaxis", {}},
+        {"gearshape", {}},
+        {"arrow.clockwise", {}},
+        {"wave.3.right.circle", {}},
+        {"menubar.rectangle", {}},
+        {"square.and.arrow.up", {}},
+        {"app", {}},
     };
     const QColor orange(0xFF, 0x95, 0x00);
     for (const Case& c : cases) {
@@ -272,6 +282,30 @@ TEST(ElidedLabel, ElidesToItsWidthAndKeepsTheWholeTextForAssistiveTechnology) {
     EXPECT_EQ(label.text(), label.fullText());
 }
 
+TEST(ElidedLabel, ATextKeepsWholeAtTheWidthItAsksForAndElidesOnePixelNarrower) {
+    // Names whose exact width has a fraction that rounding to whole pixels would lose: given only the
+    // rounded width, each would lose its last characters although it fits.
+    ElidedLabel label;
+    label.setMargin(2);
+    label.show();
+    int roundedDown = 0;
+    for (const char* name : {"clang", "WindowServer", "kernel_task", "Xcode", "mds_stores", "photoanalysisd",
+                             "com.apple.WebKit.WebContent", "Safari", "node", "swift-frontend"}) {
+        const QString text = QString::fromLatin1(name);
+        roundedDown += QFontMetricsF(label.font()).horizontalAdvance(text) >
+                               QFontMetrics(label.font()).horizontalAdvance(text)
+                           ? 1
+                           : 0;
+        label.setFullText(text);
+        label.resize(label.sizeHint());
+        EXPECT_EQ(label.text(), text) << name;
+        label.resize(label.sizeHint().width() - 1, label.sizeHint().height());
+        EXPECT_TRUE(label.text().endsWith(QChar(0x2026))) << name << ": " << label.text().toStdString();
+    }
+    // Otherwise the fonts at hand would not show the fault.
+    EXPECT_GT(roundedDown, 0);
+}
+
 TEST(Disclosure, ShowsItsContentAndSignalsEachChangeOnce) {
     Disclosure disclosure(QStringLiteral("Technical details"));
     auto* content = new QLabel(QStringLiteral("rows"));
@@ -357,6 +391,27 @@ TEST(Separator, IsAFaintHairlineInThePalettesColours) {
     EXPECT_EQ(line->colour().rgb(), QColor(0x2A, 0x2A, 0x2A).rgb());
 }
 
+TEST(BorderedButton, AProminentButtonDrawsItsSymbolInItsTitlesColour) {
+    BorderedButton button;
+    IconRegistry::apply(&button, QStringLiteral("square.and.arrow.up"));
+    button.setProminent(true);
+    button.resize(60, 30);
+    button.show();
+    QApplication::processEvents();
+    const QImage image = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int inTitleColour = 0;
+    int inButtonText = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            inTitleColour += pixel == button.titleColour().rgb() ? 1 : 0;
+            inButtonText += pixel == button.palette().color(QPalette::ButtonText).rgb() ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inTitleColour, 0);
+    EXPECT_EQ(inButtonText, 0);
+}
+
 TEST(ConfirmationDialog, TakesTheSizeOfItsTextsWithinTheStylesMargins) {
     ConfirmationDialog dialog({.title = QStringLiteral("Delete this profile?"),
                                .message = QStringLiteral("The Quiet curve will be removed from this Mac."),
@@ -390,6 +445,16 @@ TEST(ConfirmationDialog, TakesTheSizeOfItsTextsWithinTheStylesMargins) {
     dialog.confirmButton()->click();
     EXPECT_EQ(confirmed, 1);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    // A question alone leaves no empty line below it.
+    ConfirmationDialog question({.title = QStringLiteral("Delete all local performance history?"),
+                                 .message = QString(),
+                                 .confirmTitle = QStringLiteral("Delete History"),
+                                 .cancelTitle = QStringLiteral("Cancel")});
+    question.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(question.messageLabel()->isVisible());
+    EXPECT_LT(question.height(), dialog.height());
 }
 
 TEST(FitSwitcher, ShowsTheFirstChoiceThatFits) {

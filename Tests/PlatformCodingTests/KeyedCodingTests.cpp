@@ -11,11 +11,13 @@ namespace {
 
 using namespace sample;
 
-// A back-end: writes a tree to its bytes and reads them back, as a store or codec would.
+// A back-end: writes a tree to its bytes and reads them back, as a store or codec would, into a tree or, for
+// a binary property list read in place, straight from the bytes.
 struct Backend {
     const char* name;
     CodingFormat format;
     std::function<CodingValue(const CodingValue&)> roundTrip;
+    bool inPlace = false;
 };
 
 const std::vector<Backend>& backends() {
@@ -23,15 +25,26 @@ const std::vector<Backend>& backends() {
         {"JSON", CodingFormat::json, [](const CodingValue& tree) { return readJSON(writeJSON(tree)); }},
         {"PropertyList", CodingFormat::propertyList,
          [](const CodingValue& tree) { return readPropertyListDocument(writePropertyListDocument(tree)); }},
+        {"PropertyListInPlace", CodingFormat::propertyList, nullptr, true},
     };
     return all;
+}
+
+// Hands `use` the decoder of the tree as the back-end reads it back.
+template <class Use> auto readBack(const Backend& backend, const CodingValue& tree, Use&& use) {
+    if (backend.inPlace) {
+        const auto bytes = writePropertyListDocument(tree);
+        const BinaryPropertyListDocument document(bytes);
+        return use(Decoder(document));
+    }
+    const CodingValue read = backend.roundTrip(tree);
+    return use(Decoder(read, backend.format));
 }
 
 template <class T> T roundTripValue(const Backend& backend, const T& value) {
     CodingValue tree;
     encodeValue(tree, value);
-    const CodingValue read = backend.roundTrip(tree);
-    return Decoder(read, backend.format).decode<T>();
+    return readBack(backend, tree, [](const Decoder& decoder) { return decoder.decode<T>(); });
 }
 
 std::string show(const Intent& intent) {
@@ -181,6 +194,12 @@ std::vector<DecodeCase> decodeCases() {
         {"payload enum as array", "[]", as<Intent>(), "", typeMismatch},
         {"record with extra key", changedReading([](auto& e) { setKey(e, "unexpected", CodingValue(true)); }),
          as<Reading>(), makeReading(1).name},
+        // Written twice: the last of equal keys is the one read, whatever the first holds.
+        {"repeated key", changedReading([](auto& e) { e.emplace_back("name", CodingValue("second")); }),
+         as<Reading>(), "second"},
+        {"repeated key whose last value fails",
+         changedReading([](auto& e) { e.emplace_back("name", CodingValue(std::int64_t{2})); }), as<Reading>(),
+         "", typeMismatch, "name"},
         {"record missing a required key", changedReading([](auto& e) { removeKey(e, "counter"); }),
          as<Reading>(), "", keyNotFound, "", "No value associated with key \"counter\"."},
         {"record missing a defaulted key", changedReading([](auto& e) { removeKey(e, "failure"); }),
@@ -218,26 +237,30 @@ TEST_P(DecodeTable, EveryCaseDecodesOrFailsAsExpected) {
         if (c.jsonOnly && backend.format != CodingFormat::json) {
             continue;
         }
+        const auto check = [&c](const Decoder& decoder) {
+            if (!c.failure) {
+                EXPECT_EQ(c.decode(decoder), c.expected);
+                return;
+            }
+            try {
+                const std::string value = c.decode(decoder);
+                ADD_FAILURE() << "decoded " << value;
+            } catch (const DecodingError& error) {
+                EXPECT_EQ(error.kind(), *c.failure) << error.what();
+                EXPECT_EQ(error.codingPathString(), c.failurePath) << error.what();
+                if (!c.failureText.empty()) {
+                    EXPECT_EQ(error.debugDescription(), c.failureText);
+                }
+            }
+        };
         // JSON text is read as it stands; trees, and text for other back-ends, go through the back-end's
         // bytes.
         const auto* text = std::get_if<std::string>(&c.source);
-        const CodingValue tree = text == nullptr ? backend.roundTrip(std::get<CodingValue>(c.source))
-                                 : backend.format == CodingFormat::json ? readJSON(*text)
-                                                                        : backend.roundTrip(readJSON(*text));
-        const Decoder decoder(tree, backend.format);
-        if (!c.failure) {
-            EXPECT_EQ(c.decode(decoder), c.expected);
-            continue;
-        }
-        try {
-            const std::string value = c.decode(decoder);
-            ADD_FAILURE() << "decoded " << value;
-        } catch (const DecodingError& error) {
-            EXPECT_EQ(error.kind(), *c.failure) << error.what();
-            EXPECT_EQ(error.codingPathString(), c.failurePath) << error.what();
-            if (!c.failureText.empty()) {
-                EXPECT_EQ(error.debugDescription(), c.failureText);
-            }
+        if (text != nullptr && backend.format == CodingFormat::json) {
+            const CodingValue tree = readJSON(*text);
+            check(Decoder(tree, backend.format));
+        } else {
+            readBack(backend, text == nullptr ? std::get<CodingValue>(c.source) : readJSON(*text), check);
         }
     }
 }
@@ -344,6 +367,80 @@ TEST(JSONCoder, RejectsMalformedTextAndDepthBombs) {
         }
     }
     EXPECT_NO_THROW(readJSON(std::string(500, '[') + std::string(500, ']')));
+}
+
+// What the reader keeps of each kind of value, at the edges of the grammar.
+TEST(JSONCoder, ReadsEachValueAsTheTreeKeepsIt) {
+    struct Case {
+        std::string text;
+        CodingValue tree;
+    };
+    const std::vector<Case> cases{
+        {"\xEF\xBB\xBF [ ]\t\r\n", CodingValue(CodingValue::Array{})},
+        {"-0", CodingValue(std::int64_t{0})},
+        {"18446744073709551615", CodingValue(std::numeric_limits<std::uint64_t>::max())},
+        {"-9223372036854775808", CodingValue(std::numeric_limits<std::int64_t>::min())},
+        {"18446744073709551616", CodingValue(18446744073709551616.0)},
+        {"-9223372036854775809", CodingValue(-9223372036854775808.0)},
+        {"1e-400", CodingValue(0.0)},
+        {"-1.5E+3", CodingValue(-1500.0)},
+        {R"("\u00e9\ud83d\ude00 \"\\\/\b\f\n\r\t")", CodingValue("\xC3\xA9\xF0\x9F\x98\x80 \"\\/\b\f\n\r\t")},
+        {"\"\xE6\x97\xA5\\u0000\"", CodingValue(std::string("\xE6\x97\xA5\0", 4))},
+        {R"({"a":{"b":[true,false,null]},"c":"d"})",
+         CodingValue(CodingValue::Dictionary{
+             {"a", CodingValue(CodingValue::Dictionary{
+                       {"b", CodingValue(CodingValue::Array{CodingValue(true), CodingValue(false), CodingValue()})}})},
+             {"c", CodingValue("d")}})},
+        {std::string(512, '[') + std::string(512, ']'),
+         [] {
+             CodingValue tree(CodingValue::Array{});
+             for (int level = 1; level < 512; ++level) {
+                 tree = CodingValue(CodingValue::Array{tree});
+             }
+             return tree;
+         }()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readJSON(c.text), c.tree) << c.text;
+    }
+    // A whole real whose text names another number is kept apart: no integer field takes it.
+    EXPECT_TRUE(readJSON("9007199254740993.0").realWasRounded());
+    EXPECT_TRUE(readJSON("-9223372036854775809").realWasRounded());
+    EXPECT_FALSE(readJSON("9007199254740992.0").realWasRounded());
+    EXPECT_FALSE(readJSON("4900.0").realWasRounded());
+}
+
+// Text a strict reader refuses; a NUL byte ends nothing, not even after a complete value.
+TEST(JSONCoder, RejectsTextOutsideTheGrammar) {
+    const std::vector<std::string> bad{"\xEF\xBB",
+                                       std::string("1\0", 2),
+                                       std::string("{}\0{", 4),
+                                       "\"\\ud800\"",
+                                       "\"\\ud800\\u0041\"",
+                                       "\"\\udc00\"",
+                                       "\"a\x01\"",
+                                       "\"\\x\"",
+                                       "\"\\u12g4\"",
+                                       "\"\xC0\xAF\"",
+                                       "\"\xED\xA0\x80\"",
+                                       "01",
+                                       "1.",
+                                       "-",
+                                       "1e",
+                                       "+1",
+                                       ".5",
+                                       "1e400",
+                                       "-1e400",
+                                       "[1]x",
+                                       "{\"a\" 1}",
+                                       "{1:2}",
+                                       "tru",
+                                       "[1 2]",
+                                       "\"abc",
+                                       std::string(513, '[') + std::string(513, ']')};
+    for (const auto& text : bad) {
+        EXPECT_THROW(readJSON(text), DecodingError) << text;
+    }
 }
 
 TEST(JSONCoder, KeepsTheLastOfDuplicateKeysAndAcceptsLowerCaseUUIDs) {

@@ -25,6 +25,60 @@ std::size_t occurrences(const Bytes& haystack, std::string_view text) {
     return count;
 }
 
+// What the in-place accessors read of an object, as a tree; a dictionary whose keys repeat keeps the last
+// of them, as the reader's tree does.
+Value readInPlace(const BinaryPropertyListDocument& document, BinaryPropertyListDocument::Ref object) {
+    switch (document.kind(object)) {
+    case Value::Kind::boolean:
+        return Value(document.boolean(object));
+    case Value::Kind::signedInteger:
+        return Value(document.signedInteger(object));
+    case Value::Kind::unsignedInteger:
+        return Value(document.unsignedInteger(object));
+    case Value::Kind::real:
+        return Value(document.real(object));
+    case Value::Kind::date:
+        return Value(document.date(object));
+    case Value::Kind::string:
+        return Value(document.string(object));
+    case Value::Kind::data: {
+        const auto bytes = document.data(object);
+        return Value(Value::Data(bytes.begin(), bytes.end()));
+    }
+    case Value::Kind::array: {
+        Value::Array elements;
+        for (std::size_t i = 0; i < document.count(object); ++i) {
+            elements.push_back(readInPlace(document, document.element(object, i)));
+        }
+        return Value(std::move(elements));
+    }
+    case Value::Kind::dictionary: {
+        Value::Dictionary entries;
+        for (std::size_t i = 0; i < document.count(object); ++i) {
+            entries.emplace_back(std::string(document.string(document.key(object, i))),
+                                 readInPlace(document, document.value(object, i)));
+        }
+        const std::size_t written = entries.size();
+        removeDuplicateKeys(entries);
+        EXPECT_EQ(document.hasEqualKeys(object), entries.size() != written);
+        return Value(std::move(entries));
+    }
+    case Value::Kind::null:
+        break;
+    }
+    ADD_FAILURE() << "a null in a property list";
+    return Value();
+}
+
+// A document read in place holds what the reader's tree holds, and so does the tree it builds on request;
+// compared as written, so that reals compare bit for bit (NaN included).
+void expectSameInPlace(const Bytes& bytes) {
+    const Bytes tree = writeBinaryPropertyList(readBinaryPropertyList(bytes));
+    const BinaryPropertyListDocument document(bytes);
+    EXPECT_EQ(writeBinaryPropertyList(readInPlace(document, document.top())), tree);
+    EXPECT_EQ(writeBinaryPropertyList(document.tree(document.top())), tree);
+}
+
 TEST(BinaryPropertyList, RoundTripsEveryKindAtItsEdges) {
     Value::Array many;
     for (int i = 0; i < 300; ++i) { // more than 255 objects: two-byte references
@@ -65,6 +119,7 @@ TEST(BinaryPropertyList, RoundTripsEveryKindAtItsEdges) {
         const Bytes bytes = writeBinaryPropertyList(value);
         const Value read = readBinaryPropertyList(bytes);
         EXPECT_EQ(read, value);
+        expectSameInPlace(bytes);
         if (value.kind() == Value::Kind::real) {
             EXPECT_EQ(std::signbit(read.real()), std::signbit(value.real()));
         }
@@ -91,6 +146,83 @@ TEST(BinaryPropertyList, WritesEqualLeavesOnceAndIntegersInTheirSmallestForm) {
     EXPECT_EQ(max[8], 0x14); // sixteen bytes keep it positive
     EXPECT_EQ(writeBinaryPropertyList(Value(std::int64_t{-1}))[8], 0x13);
     EXPECT_EQ(writeBinaryPropertyList(Value(std::int64_t{200}))[8], 0x10);
+}
+
+// FNV-1a over the bytes: a change of any byte a writer puts out shows.
+std::uint64_t digest(const Bytes& bytes) {
+    std::uint64_t hash = 0xCBF29CE484222325;
+    for (const std::uint8_t byte : bytes) {
+        hash = (hash ^ byte) * 0x100000001B3;
+    }
+    return hash;
+}
+
+// A document that takes every path of the writer: more than 65535 objects (four-byte references) and
+// offsets beyond 64 KiB, integers of every width and sign, reals and dates by bit pattern, ASCII and UTF-16
+// strings short and long (extended counts), malformed UTF-8, data equal to a string's bytes, empty
+// containers, and keys shared with string values.
+Value everyPathDocument() {
+    Value::Array integers;
+    for (std::int64_t i = 0; i < 70000; ++i) {
+        integers.emplace_back(i * 977 - 35000);
+    }
+    for (const std::int64_t edge :
+         {std::int64_t{0}, std::int64_t{255}, std::int64_t{256}, std::int64_t{65535}, std::int64_t{65536},
+          std::int64_t{4294967295}, std::int64_t{4294967296}, std::numeric_limits<std::int64_t>::min(),
+          std::numeric_limits<std::int64_t>::max()}) {
+        integers.emplace_back(edge);
+    }
+    integers.emplace_back(std::numeric_limits<std::uint64_t>::max());
+    integers.emplace_back(std::uint64_t{1} << 63);
+    Value::Array reals;
+    for (const double real : {0.0, -0.0, 3.25, 3.25, 1e-300, std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), std::nan(""), 70000.0}) {
+        reals.emplace_back(real);
+    }
+    Value::Array dates;
+    for (const double seconds : {818791200.5, -3187250985.0, 818791200.5, 0.0}) {
+        dates.emplace_back(PropertyListDate{seconds});
+    }
+    Value::Array strings;
+    for (const char* text :
+         {"", "k", "fourteen chars", "fifteen chars!!", "shared", "shared", "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5",
+          "\xF0\x9F\x98\x80", "fifteen \xC3\xA9 units long!", "a\xFF", "index"}) {
+        strings.emplace_back(text);
+    }
+    strings.emplace_back(std::string(300, 'x'));
+    Value::Array data;
+    for (const auto& bytes : {Value::Data{}, Value::Data{1, 2, 3}, Value::Data(300, 0xAB),
+                              Value::Data{'s', 'h', 'a', 'r', 'e', 'd'}, Value::Data{1, 2, 3}}) {
+        data.emplace_back(bytes);
+    }
+    Value::Array rows;
+    for (std::int64_t i = 0; i < 40; ++i) {
+        rows.emplace_back(
+            Value::Dictionary{{"index", Value(i % 7)},
+                              {"shared", Value(i % 2 == 0)},
+                              {"empty", i % 3 == 0 ? Value(Value::Array{}) : Value(Value::Dictionary{})}});
+    }
+    return Value(Value::Dictionary{{"integers", Value(std::move(integers))},
+                                   {"reals", Value(std::move(reals))},
+                                   {"dates", Value(std::move(dates))},
+                                   {"strings", Value(std::move(strings))},
+                                   {"data", Value(std::move(data))},
+                                   {"booleans", array({Value(true), Value(false), Value(true)})},
+                                   {"rows", Value(std::move(rows))}});
+}
+
+TEST(BinaryPropertyList, WritesTheKnownBytesForADocumentOfEveryPath) {
+    // The writer keeps its tables from one document to the next: nothing of a large one may show in the
+    // small one written after it.
+    const Value small(Value::Dictionary{{"index", Value("shared")}, {"reals", array({Value(3.25)})}});
+    const Bytes smallBefore = writeBinaryPropertyList(small);
+    const Bytes bytes = writeBinaryPropertyList(everyPathDocument());
+    EXPECT_EQ(writeBinaryPropertyList(small), smallBefore);
+    EXPECT_EQ(bytes.size(), 913043u);
+    EXPECT_EQ(digest(bytes), 9479977509269072948u);
+    EXPECT_EQ(bytes[bytes.size() - 26], 4); // offsets
+    EXPECT_EQ(bytes[bytes.size() - 25], 4); // references
+    expectSameInPlace(bytes);
 }
 
 TEST(BinaryPropertyList, RefusesNull) {
@@ -191,12 +323,27 @@ TEST(BinaryPropertyList, ReadsHandMadeDocumentsThatAreWellFormed) {
                   2};
     EXPECT_EQ(readBinaryPropertyList(build(layout)),
               Value(Value::Dictionary{{"k", Value(Value::Data{0xAA, 0xBB})}}));
+    expectSameInPlace(build(layout));
     // A 16-byte negative integer within 64 bits.
     Bytes minusTwo{0x14};
     minusTwo.insert(minusTwo.end(), 16, 0xFF);
     minusTwo.back() = 0xFE;
     EXPECT_EQ(readBinaryPropertyList(build({{minusTwo}})), Value(std::int64_t{-2}));
     EXPECT_NO_THROW(readBinaryPropertyList(build(nestedArrays(500))));
+    // Equal keys in separate objects, one of them UTF-16: the last entry of a key wins, in its place.
+    const Layout equalTexts{{{0xD3, 1, 2, 3, 4, 5, 6},
+                             {0x51, 'k'},
+                             {0x61, 0x00, 'j'},
+                             {0x51, 'j'},
+                             {0x10, 1},
+                             {0x10, 2},
+                             {0x10, 3}}};
+    EXPECT_EQ(readBinaryPropertyList(build(equalTexts)),
+              Value(Value::Dictionary{{"k", Value(std::int64_t{1})}, {"j", Value(std::int64_t{3})}}));
+    for (const Bytes& bytes :
+         {build(layout), build({{minusTwo}}), build(nestedArrays(500)), build(equalTexts)}) {
+        expectSameInPlace(bytes);
+    }
 }
 
 TEST(BinaryPropertyList, RefusesEveryMalformedDocument) {
@@ -260,6 +407,7 @@ TEST(BinaryPropertyList, RefusesEveryMalformedDocument) {
     };
     for (const auto& [name, bytes] : cases) {
         EXPECT_THROW(readBinaryPropertyList(bytes), PropertyListError) << name;
+        EXPECT_THROW(BinaryPropertyListDocument{bytes}, PropertyListError) << name;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
+#include <Support/QtApplication.hpp>
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <condition_variable>
@@ -16,16 +17,6 @@ namespace orvella {
 namespace {
 
 using test::StandInServiceManager;
-
-void ensureApplication() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "PlatformServiceRegistryTests";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication* application = new QCoreApplication(argc, argv);
-        (void)application;
-    }
-}
 
 // Counts the status changes a registry reports, from whatever thread.
 class ChangeCounter {
@@ -75,7 +66,7 @@ const QString serviceUnit = "tech.larkspan.orvella.agent.service";
 class StandInManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureApplication();
+        test::application();
         const QString program = QStandardPaths::findExecutable("dbus-daemon");
         if (program.isEmpty()) {
             GTEST_SKIP() << "dbus-daemon is not installed";

@@ -112,6 +112,11 @@ TEST(HistoryRowReader, EditedDocumentsMatchTheWholeSnapshotPath) {
          replaced(text, "\"memoryTotalBytes\":38654705664", "\"memoryTotalBytes\":38654705664.0"), true},
         {"memory as fraction", replaced(text, "\"memoryTotalBytes\":38654705664", "\"memoryTotalBytes\":1.5"),
          false},
+        // The real nearest to this text is 2^53: no integer field takes a number its text does not name.
+        {"memory as a whole real the text does not name",
+         replaced(text, "\"memoryTotalBytes\":38654705664", "\"memoryTotalBytes\":9007199254740993.0"),
+         false},
+        {"NUL byte after the document", text + std::string(1, '\0') + "{}", false},
         {"negative memory", replaced(text, "\"memoryTotalBytes\":38654705664", "\"memoryTotalBytes\":-1"),
          false},
         {"unknown quality", replaced(text, "\"quality\":\"estimated\"", "\"quality\":\"Estimated\""), false},

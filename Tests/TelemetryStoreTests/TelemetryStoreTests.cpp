@@ -136,6 +136,19 @@ TEST_F(TelemetryStoreTest, AppendedRowsHoldTheSnapshotAndItsKeys) {
     EXPECT_EQ(store->recent(10), std::vector<DashboardSnapshot>{snapshot});
 }
 
+// What a row holds is pinned by its size and an FNV-1a digest: readers of older rows rely on it.
+TEST_F(TelemetryStoreTest, AppendedPayloadIsTheKnownJSONText) {
+    open()->append(storedSnapshot(7));
+    const std::string payload =
+        RawDatabase(databasePath()).column("SELECT CAST(payload AS TEXT) FROM dashboard_snapshots;").at(0);
+    std::uint64_t digest = 0xCBF29CE484222325;
+    for (const char byte : payload) {
+        digest = (digest ^ static_cast<std::uint8_t>(byte)) * 0x100000001B3;
+    }
+    EXPECT_EQ(payload.size(), 18768u);
+    EXPECT_EQ(digest, 132522682839464877u);
+}
+
 TEST_F(TelemetryStoreTest, SameBootAndInstantReplacesOtherBootsKeepTheirRows) {
     {
         const auto store = open();
@@ -438,6 +451,59 @@ TEST_F(TelemetryStoreTest, FailedMigrationRollsBackAndLeavesTheOldFileReadable) 
               (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type='table';"),
               std::vector<std::string>{"dashboard_snapshots"});
+}
+
+// Files written by earlier versions index wall_time alone, which leaves every ordered read sorting the
+// whole table: the index is replaced when the file is opened, in the transaction that checks the schema.
+TEST_F(TelemetryStoreTest, SingleColumnWallTimeIndexIsReplacedOnOpen) {
+    const std::string indexColumns =
+        "SELECT name FROM pragma_index_info('dashboard_snapshots_wall_time') ORDER BY seqno;";
+    {
+        RawDatabase raw(databasePath());
+        raw.execute(
+            "CREATE TABLE dashboard_snapshots (boot_session TEXT NOT NULL, revision INTEGER NOT NULL, "
+            "timestamp_ns INTEGER NOT NULL, wall_time REAL NOT NULL, payload BLOB NOT NULL, "
+            "PRIMARY KEY (boot_session, timestamp_ns));"
+            "CREATE INDEX dashboard_snapshots_wall_time ON dashboard_snapshots(wall_time);"
+            "PRAGMA user_version=2;");
+        for (std::uint64_t pass = 0; pass < 5; ++pass) {
+            const auto snapshot = storedSnapshot(pass);
+            raw.insertRow("dashboard_snapshots", "boot-old", static_cast<std::int64_t>(pass),
+                          static_cast<std::int64_t>(snapshot.generatedAt().rawValue()),
+                          snapshot.host().wallTime.timeIntervalSince1970(), encodeJSON(snapshot));
+        }
+    }
+    const auto store = open();
+    RawDatabase raw(databasePath());
+    EXPECT_EQ(raw.column(indexColumns),
+              (std::vector<std::string>{"wall_time", "boot_session", "timestamp_ns"}));
+    EXPECT_EQ(raw.integer("PRAGMA user_version;"), 2);
+    EXPECT_EQ(passes(store->sampledTelemetry(3)), (std::vector<std::uint64_t>{0, 2, 4}));
+    EXPECT_EQ(revisions(store->recent(10)), (std::vector<std::uint64_t>{0, 1, 2, 3, 4}));
+}
+
+// Replacing the index fails on a table without the columns it orders by: the old index and the rows stay.
+TEST_F(TelemetryStoreTest, FailedIndexReplacementLeavesTheFileAsItWas) {
+    {
+        RawDatabase raw(databasePath());
+        raw.execute(
+            "CREATE TABLE dashboard_snapshots (revision INTEGER, timestamp_ns INTEGER, wall_time REAL, "
+            "payload BLOB);"
+            "CREATE INDEX dashboard_snapshots_wall_time ON dashboard_snapshots(wall_time);"
+            "INSERT INTO dashboard_snapshots VALUES (1, 100, 1.0, x'7b7d');"
+            "PRAGMA user_version=2;");
+    }
+    try {
+        open();
+        ADD_FAILURE() << "indexed a table without boot sessions";
+    } catch (const TelemetryStoreError& error) {
+        EXPECT_EQ(error.kind(), TelemetryStoreError::Kind::executionFailed);
+        EXPECT_NE(error.message().find("boot_session"), std::string::npos) << error.message();
+    }
+    RawDatabase raw(databasePath());
+    EXPECT_EQ(raw.column("SELECT name FROM pragma_index_info('dashboard_snapshots_wall_time');"),
+              std::vector<std::string>{"wall_time"});
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM dashboard_snapshots;"), 1);
 }
 
 TEST_F(TelemetryStoreTest, NewerSchemaIsRefusedAndTheFileLeftAsItWas) {

@@ -47,5 +47,6 @@ bool renderCooling(const QString& folder);
 bool renderCustomProfiles(const QString& folder);
 bool renderOverview(const QString& folder);
 bool renderImpact(const QString& folder);
+bool renderShell(const QString& folder);
 
 } // namespace orvella::screenshots

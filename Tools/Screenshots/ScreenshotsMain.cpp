@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         for (bool (*render)(const QString&) :
              {&orvella::screenshots::renderHistory, &orvella::screenshots::renderCooling,
               &orvella::screenshots::renderCustomProfiles, &orvella::screenshots::renderOverview,
-              &orvella::screenshots::renderImpact}) {
+              &orvella::screenshots::renderImpact, &orvella::screenshots::renderShell}) {
             ok = render(folder) && ok;
         }
     }

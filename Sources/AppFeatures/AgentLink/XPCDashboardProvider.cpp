@@ -1,6 +1,6 @@
 // Forwarding of the dashboard model's calls to the agent's client, across the two threads.
-#include <AppFeatures/AgentLink/ErrorTypeName.hpp>
 #include <AppFeatures/AgentLink/XPCDashboardProvider.hpp>
+#include <AppFeatures/Failures/ErrorTypeName.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <optional>

@@ -1,14 +1,13 @@
 // The registration controller: launch check, the user's requests and single-flight re-registration.
 #include <AppAgentContracts/EmbeddedServiceRegistrationPolicy.hpp>
 #include <AppAgentIPC/AppAgentServiceConfiguration.hpp>
+#include <AppFeatures/Failures/ErrorTypeName.hpp>
+#include <AppFeatures/Presentation/UserVisibleText.hpp>
 #include <AppFeatures/Services/AgentServiceController.hpp>
 #include <AppFeatures/Services/BoottimeTimer.hpp>
 #include <Platform/ServiceRegistry/SystemdServiceRegistry.hpp>
 #include <Platform/Text/Text.hpp>
 #include <QtCore/QMetaObject>
-#include <cstdlib>
-#include <cxxabi.h>
-#include <typeinfo>
 #include <variant>
 
 namespace orvella {
@@ -17,40 +16,12 @@ namespace {
 using Policy = EmbeddedServiceRegistrationPolicy;
 using FailureAction = EmbeddedServiceRegistrationFailureAction;
 
-std::string demangled(const std::type_info& type) {
-    int result = 0;
-    const std::unique_ptr<char, void (*)(void*)> name{
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &result), std::free};
-    return result == 0 && name ? std::string{name.get()} : std::string{type.name()};
-}
-
 QString cut(const QString& text) {
     return QString::fromStdString(
         text::prefixCharacters(text.toStdString(), AgentServiceController::maximumErrorTextCharacters));
 }
 
 } // namespace
-
-std::string errorTypeName(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& exception) {
-        return demangled(typeid(exception));
-    } catch (...) {
-        const std::type_info* type = abi::__cxa_current_exception_type();
-        return type != nullptr ? demangled(*type) : std::string{"unknown"};
-    }
-}
-
-std::string errorDescription(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& exception) {
-        return exception.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
 
 AgentServiceController::AgentServiceController(Dependencies dependencies, QObject* parent)
     : QObject(parent), statusDescription_(tr("Checking…")), helperStatusDescription_(tr("Checking…")),
@@ -217,8 +188,7 @@ void AgentServiceController::disableMonitoring() {
         if (error) {
             record(ThermalLogLevel::error, "service.monitoring_disable_failed",
                    {{"error_type", errorTypeName(error)}});
-            setStatusDescription(cut(
-                tr("Could not disable monitoring: %1").arg(QString::fromStdString(errorDescription(error)))));
+            setStatusDescription(cut(tr("Could not disable monitoring: %1").arg(errorDescription(error))));
             return;
         }
         defaults_->removeValue(agentRegistrationVersionKey);
@@ -376,11 +346,11 @@ std::optional<std::string> AgentServiceController::recordedVersion(std::string_v
 }
 
 QString AgentServiceController::monitoringErrorDescription(const std::exception_ptr& error) const {
-    return cut(tr("Could not enable monitoring: %1").arg(QString::fromStdString(errorDescription(error))));
+    return cut(tr("Could not enable monitoring: %1").arg(errorDescription(error)));
 }
 
 QString AgentServiceController::helperErrorDescription(const std::exception_ptr& error) const {
-    return cut(tr("Could not enable fan control: %1").arg(QString::fromStdString(errorDescription(error))));
+    return cut(tr("Could not enable fan control: %1").arg(errorDescription(error)));
 }
 
 void AgentServiceController::setStatusDescription(QString text) {

@@ -139,9 +139,4 @@ private:
     std::optional<ReregistrationTask> helperMaintenanceTask_;
 };
 
-// The fully qualified name of an error's type, for the "error_type" of failure events.
-std::string errorTypeName(const std::exception_ptr& error);
-// The error's description ("Unknown error" for one that carries none).
-std::string errorDescription(const std::exception_ptr& error);
-
 } // namespace orvella

@@ -1,5 +1,6 @@
 // Measuring and painting the screens' buttons.
 #include <AppWidgets/Kit/BorderedButton.hpp>
+#include <AppWidgets/Kit/IconRegistry.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -80,8 +81,12 @@ void BorderedButton::paintEvent(QPaintEvent* event) {
 
     QStyleOptionButton option;
     initStyleOption(&option);
-    // The style draws the title and icon only, in the prominent title colour.
+    // The style draws the title and icon only, in the prominent title colour; a symbol of the icon registry
+    // takes that colour too.
     option.palette.setColor(QPalette::ButtonText, titleColour());
+    if (const QString symbol = property(IconRegistry::symbolProperty).toString(); !symbol.isEmpty()) {
+        option.icon = IconRegistry::icon(symbol, titleColour());
+    }
     option.state &= ~(QStyle::State_Sunken | QStyle::State_On | QStyle::State_HasFocus);
     style()->drawControl(QStyle::CE_PushButtonLabel, &option, &painter, this);
     if (hasFocus()) {

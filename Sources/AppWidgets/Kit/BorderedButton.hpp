@@ -1,6 +1,6 @@
 // The screens' push button, with room on either side of its title. Bordered, it is the style's own button;
 // prominent (or checked), it is filled with the accent colour, darkened as far as it takes for its title to
-// read at 4.5:1 or better.
+// read at 4.5:1 or better, and a symbol given through the icon registry is drawn in the title's colour.
 #pragma once
 
 #include <QtWidgets/QPushButton>
@@ -9,6 +9,8 @@ namespace orvella {
 
 class BorderedButton : public QPushButton {
     Q_OBJECT
+    // Read by whatever checks the contrast of the screens' texts.
+    Q_PROPERTY(QColor titleColour READ titleColour)
 
 public:
     // Beside the title (and its icon) on either side: regular for actions, compact for a row of short

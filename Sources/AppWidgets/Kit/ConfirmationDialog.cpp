@@ -48,6 +48,8 @@ ConfirmationDialog::ConfirmationDialog(const Texts& texts, QWidget* parent)
         keepToOneLineWhenShort(label);
         words->addWidget(label);
     }
+    // A question that needs no explanation shows no empty line for one.
+    message_->setVisible(!texts.message.isEmpty());
     words->addStretch();
     body->addLayout(words, 1);
     layout->addLayout(body);

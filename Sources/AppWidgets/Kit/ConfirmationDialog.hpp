@@ -16,6 +16,7 @@ class ConfirmationDialog : public QDialog {
 public:
     struct Texts {
         QString title;
+        // May be empty: the title then asks the question alone.
         QString message;
         QString confirmTitle;
         QString cancelTitle;

@@ -2,6 +2,8 @@
 #include <AppWidgets/Kit/ElidedLabel.hpp>
 #include <AppWidgets/Kit/PlainText.hpp>
 #include <QtGui/QFontMetrics>
+#include <algorithm>
+#include <cmath>
 
 namespace orvella {
 
@@ -18,11 +20,20 @@ void ElidedLabel::setFullText(const QString& text) {
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("…")), fontMetrics().height()};
+    return withFrame(QStringLiteral("…"));
 }
 
 QSize ElidedLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(fullText_), fontMetrics().height()};
+    return withFrame(fullText_);
+}
+
+QSize ElidedLabel::withFrame(const QString& text) const {
+    // Eliding measures the text to a fraction of a pixel, so the room it asks for is the exact width rounded
+    // up: a text that fits is never elided for the pixel lost to rounding.
+    const int width = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text)));
+    const QMargins margins = contentsMargins();
+    return {width + margins.left() + margins.right() + 2 * margin(),
+            fontMetrics().height() + margins.top() + margins.bottom() + 2 * margin()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
@@ -31,7 +42,8 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 }
 
 void ElidedLabel::elide() {
-    setText(fontMetrics().elidedText(fullText_, Qt::ElideRight, std::max(0, contentsRect().width())));
+    setText(fontMetrics().elidedText(fullText_, Qt::ElideRight,
+                                     std::max(0, contentsRect().width() - 2 * margin())));
 }
 
 } // namespace orvella

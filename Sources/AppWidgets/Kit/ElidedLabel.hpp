@@ -22,6 +22,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The text's room, with the label's frame and margins.
+    QSize withFrame(const QString& text) const;
     void elide();
 
     QString fullText_;

@@ -9,6 +9,8 @@
 #include <QtWidgets/QLabel>
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace orvella::IconRegistry {
@@ -89,6 +91,28 @@ void shieldCheck(QPainter& painter) {
 
 void shieldExclamation(QPainter& painter) {
     exclamation(painter, {8, 7.8}, 5.4);
+}
+
+QPointF onCircle(QPointF centre, double radius, double degrees) {
+    const double radians = degrees * std::numbers::pi / 180.0;
+    return {centre.x() + radius * std::cos(radians), centre.y() - radius * std::sin(radians)};
+}
+
+// An arc from `start` degrees, counterclockwise for a positive sweep, as Qt counts angles.
+void arc(QPainter& painter, QPointF centre, double radius, double start, double sweep) {
+    QPainterPath path;
+    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    path.arcMoveTo(box, start);
+    path.arcTo(box, start, sweep);
+    painter.drawPath(path);
+}
+
+void dot(QPainter& painter, const QColor& ink, QPointF at, double radius) {
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    painter.drawEllipse(at, radius, radius);
+    painter.restore();
 }
 
 const QHash<QString, Drawing>& drawings() {
@@ -402,6 +426,73 @@ const QHash<QString, Drawing>& drawings() {
              p.drawPolyline(QPolygonF({{1, 8}, {3, 8}, {4.5, 4}, {6, 12}, {7.5, 6}, {8.5, 8}}));
              p.drawEllipse(QPointF(11, 9.5), 3, 3);
              p.drawLine(QPointF(13.2, 11.7), QPointF(15, 13.5));
+         }},
+        {QStringLiteral("app"),
+         [](QPainter& p, const QColor&) { p.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 3, 3); }},
+        {QStringLiteral("arrow.clockwise"),
+         [](QPainter& p, const QColor&) {
+             // Open at the top right; the head at the top points the way round.
+             arc(p, {8, 8.5}, 5.5, 40, -310);
+             p.drawPolyline(QPolygonF{{6.2, 1.2}, {8.3, 3.0}, {6.2, 4.8}});
+         }},
+        {QStringLiteral("gauge.with.dots.needle.50percent"),
+         [](QPainter& p, const QColor& ink) {
+             const QPointF centre(8, 9.5);
+             arc(p, centre, 6.5, 210, -240);
+             for (const double degrees : {180.0, 135.0, 45.0, 0.0}) {
+                 dot(p, ink, onCircle(centre, 4.2, degrees), 0.75);
+             }
+             p.drawLine(centre, QPointF(8, 4.8));
+             dot(p, ink, centre, 1.4);
+         }},
+        {QStringLiteral("chart.bar.xaxis"),
+         [](QPainter& p, const QColor& ink) {
+             p.drawLine(QPointF(1.5, 14), QPointF(14.5, 14));
+             p.save();
+             p.setPen(Qt::NoPen);
+             p.setBrush(ink);
+             p.drawRoundedRect(QRectF(3, 8, 2.6, 4.5), 0.6, 0.6);
+             p.drawRoundedRect(QRectF(6.7, 3, 2.6, 9.5), 0.6, 0.6);
+             p.drawRoundedRect(QRectF(10.4, 5.5, 2.6, 7), 0.6, 0.6);
+             p.restore();
+         }},
+        {QStringLiteral("gearshape"),
+         [](QPainter& p, const QColor&) {
+             const QPointF centre(8, 8);
+             p.drawEllipse(centre, 4.6, 4.6);
+             p.drawEllipse(centre, 1.8, 1.8);
+             QPen tooth = p.pen();
+             tooth.setWidthF(2.2);
+             tooth.setCapStyle(Qt::FlatCap);
+             p.setPen(tooth);
+             for (int i = 0; i < 8; ++i) {
+                 const double degrees = i * 45.0 + 22.5;
+                 p.drawLine(onCircle(centre, 4.6, degrees), onCircle(centre, 6.9, degrees));
+             }
+         }},
+        {QStringLiteral("wave.3.right.circle"),
+         [](QPainter& p, const QColor& ink) {
+             p.drawEllipse(QPointF(8, 8), 6.6, 6.6);
+             const QPointF source(5, 8);
+             dot(p, ink, source, 1.0);
+             for (const double radius : {2.2, 3.8, 5.4}) {
+                 arc(p, source, radius, -42, 84);
+             }
+         }},
+        {QStringLiteral("menubar.rectangle"),
+         [](QPainter& p, const QColor& ink) {
+             p.drawRoundedRect(QRectF(1.5, 3, 13, 10), 1.6, 1.6);
+             p.save();
+             p.setPen(Qt::NoPen);
+             p.setBrush(ink);
+             p.drawRect(QRectF(1.5, 3, 13, 3));
+             p.restore();
+         }},
+        {QStringLiteral("square.and.arrow.up"),
+         [](QPainter& p, const QColor&) {
+             p.drawPolyline(QPolygonF{{5.5, 6.5}, {3, 6.5}, {3, 14.5}, {13, 14.5}, {13, 6.5}, {10.5, 6.5}});
+             p.drawLine(QPointF(8, 1.5), QPointF(8, 10));
+             p.drawPolyline(QPolygonF{{5.4, 4.1}, {8, 1.5}, {10.6, 4.1}});
          }},
     };
     return table;

@@ -50,8 +50,8 @@
 // its own error from decodeValue; it reaches the caller unchanged.
 //
 // Top level: encodeJSON(value) -> std::string, decodeJSON<T>(text); encodePropertyList(value) -> bytes,
-// decodePropertyList<T>(bytes). Decoding failures throw DecodingError (kind, coding path, description);
-// encoding failures throw EncodingError.
+// decodePropertyList<T>(bytes) (a binary property list is read in place, without a tree). Decoding failures
+// throw DecodingError (kind, coding path, description); encoding failures throw EncodingError.
 #pragma once
 
 #include <Platform/Coding/Decoder.hpp>

@@ -1,15 +1,48 @@
-// Decoding of the field types from the document tree.
+// Decoding of the field types from a document tree or a property list read in place.
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/PropertyList/Base64.hpp>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace orvella {
+
+// The scalars of a value, wherever it is held.
+struct DecoderScalars {
+    static bool boolean(const Decoder& in) {
+        return in.value_ != nullptr ? in.value_->boolean() : in.document_->boolean(in.object_);
+    }
+    static std::int64_t signedInteger(const Decoder& in) {
+        return in.value_ != nullptr ? in.value_->signedInteger() : in.document_->signedInteger(in.object_);
+    }
+    static std::uint64_t unsignedInteger(const Decoder& in) {
+        return in.value_ != nullptr ? in.value_->unsignedInteger()
+                                    : in.document_->unsignedInteger(in.object_);
+    }
+    static double real(const Decoder& in) {
+        return in.value_ != nullptr ? in.value_->real() : in.document_->real(in.object_);
+    }
+    // Only JSON text can name a whole number its double does not hold.
+    static bool realWasRounded(const Decoder& in) {
+        return in.value_ != nullptr && in.value_->realWasRounded();
+    }
+    static PropertyListDate date(const Decoder& in) {
+        return in.value_ != nullptr ? in.value_->date() : in.document_->date(in.object_);
+    }
+    static std::vector<std::uint8_t> data(const Decoder& in) {
+        if (in.value_ != nullptr) {
+            return in.value_->data();
+        }
+        const auto bytes = in.document_->data(in.object_);
+        return {bytes.begin(), bytes.end()};
+    }
+};
+
 namespace {
 
-const char* describe(const CodingValue& value) {
-    switch (value.kind()) {
+const char* describe(CodingValue::Kind kind) {
+    switch (kind) {
     case CodingValue::Kind::null:
         return "null";
     case CodingValue::Kind::boolean:
@@ -33,18 +66,17 @@ const char* describe(const CodingValue& value) {
 }
 
 [[noreturn]] void doesNotFit(const Decoder& in, std::string_view typeName) {
-    const CodingValue& value = in.value();
     std::string text;
-    switch (value.kind()) {
+    switch (in.kind()) {
     case CodingValue::Kind::signedInteger:
-        text = std::to_string(value.signedInteger());
+        text = std::to_string(DecoderScalars::signedInteger(in));
         break;
     case CodingValue::Kind::unsignedInteger:
-        text = std::to_string(value.unsignedInteger());
+        text = std::to_string(DecoderScalars::unsignedInteger(in));
         break;
     default: {
         char buffer[32];
-        const int length = std::snprintf(buffer, sizeof buffer, "%.17g", value.real());
+        const int length = std::snprintf(buffer, sizeof buffer, "%.17g", DecoderScalars::real(in));
         text.assign(buffer, static_cast<std::size_t>(length));
     }
     }
@@ -60,10 +92,9 @@ const char* describe(const CodingValue& value) {
 // text named exactly that number, so no integer is rounded on its way in.
 std::int64_t signedInteger(const Decoder& in, std::int64_t minimum, std::int64_t maximum,
                            std::string_view typeName) {
-    const CodingValue& value = in.value();
-    switch (value.kind()) {
+    switch (in.kind()) {
     case CodingValue::Kind::signedInteger: {
-        const std::int64_t number = value.signedInteger();
+        const std::int64_t number = DecoderScalars::signedInteger(in);
         if (number < minimum || number > maximum) {
             doesNotFit(in, typeName);
         }
@@ -72,10 +103,10 @@ std::int64_t signedInteger(const Decoder& in, std::int64_t minimum, std::int64_t
     case CodingValue::Kind::unsignedInteger:
         doesNotFit(in, typeName);
     case CodingValue::Kind::real: {
-        if (value.realWasRounded()) {
+        if (DecoderScalars::realWasRounded(in)) {
             wasRounded(in, typeName);
         }
-        const double number = value.real();
+        const double number = DecoderScalars::real(in);
         // -2^63 is excluded: a decimal integer below it may have been rounded to exactly that double.
         if (!(number > -9223372036854775808.0 && number < 9223372036854775808.0) ||
             std::trunc(number) != number) {
@@ -93,27 +124,26 @@ std::int64_t signedInteger(const Decoder& in, std::int64_t minimum, std::int64_t
 }
 
 std::uint64_t unsignedInteger(const Decoder& in, std::uint64_t maximum, std::string_view typeName) {
-    const CodingValue& value = in.value();
-    switch (value.kind()) {
+    switch (in.kind()) {
     case CodingValue::Kind::signedInteger: {
-        const std::int64_t number = value.signedInteger();
+        const std::int64_t number = DecoderScalars::signedInteger(in);
         if (number < 0 || static_cast<std::uint64_t>(number) > maximum) {
             doesNotFit(in, typeName);
         }
         return static_cast<std::uint64_t>(number);
     }
     case CodingValue::Kind::unsignedInteger: {
-        const std::uint64_t number = value.unsignedInteger();
+        const std::uint64_t number = DecoderScalars::unsignedInteger(in);
         if (number > maximum) {
             doesNotFit(in, typeName);
         }
         return number;
     }
     case CodingValue::Kind::real: {
-        if (value.realWasRounded()) {
+        if (DecoderScalars::realWasRounded(in)) {
             wasRounded(in, typeName);
         }
-        const double number = value.real();
+        const double number = DecoderScalars::real(in);
         if (!(number >= 0.0 && number < 18446744073709551616.0) || std::trunc(number) != number) {
             doesNotFit(in, typeName);
         }
@@ -128,6 +158,36 @@ std::uint64_t unsignedInteger(const Decoder& in, std::uint64_t maximum, std::str
     }
 }
 
+// Field names are short: compared here a word at a time rather than through a library call per lookup.
+bool sameName(std::string_view name, std::string_view key) {
+    const std::size_t size = key.size();
+    if (name.size() != size) {
+        return false;
+    }
+    const char* left = name.data();
+    const char* right = key.data();
+    if (size >= 8 && size <= 16) {
+        std::uint64_t a;
+        std::uint64_t b;
+        std::uint64_t c;
+        std::uint64_t d;
+        std::memcpy(&a, left, 8);
+        std::memcpy(&b, right, 8);
+        std::memcpy(&c, left + size - 8, 8);
+        std::memcpy(&d, right + size - 8, 8);
+        return a == b && c == d;
+    }
+    if (size < 8) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (left[i] != right[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return std::memcmp(left, right, size) == 0;
+}
+
 } // namespace
 
 std::vector<std::string> Decoder::codingPath() const {
@@ -140,11 +200,29 @@ std::vector<std::string> Decoder::codingPath() const {
 }
 
 Decoder Decoder::member(std::string_view key, const CodingValue& value) const {
-    return Decoder(value, this, key, 0, false);
+    return Decoder(&value, nullptr, 0, this, key, 0, false);
 }
 
 Decoder Decoder::element(std::size_t index, const CodingValue& value) const {
-    return Decoder(value, this, {}, index, true);
+    return Decoder(&value, nullptr, 0, this, {}, index, true);
+}
+
+std::size_t Decoder::elementCount() const {
+    return value_ != nullptr ? value_->array().size() : document_->count(object_);
+}
+
+Decoder Decoder::element(std::size_t index) const {
+    if (value_ != nullptr) {
+        return element(index, value_->array()[index]);
+    }
+    return Decoder(nullptr, document_, document_->element(object_, index), this, {}, index, true);
+}
+
+Decoder Decoder::fromTree() const {
+    Decoder copy = *this;
+    copy.value_ = &value();
+    copy.document_ = nullptr;
+    return copy;
 }
 
 void Decoder::fail(DecodingError::Kind kind, std::string description) const {
@@ -157,7 +235,7 @@ void Decoder::typeMismatch(std::string_view expectedType) const {
              "Expected " + std::string(expectedType) + " value but found null instead.");
     }
     fail(DecodingError::Kind::typeMismatch,
-         "Expected to decode " + std::string(expectedType) + " but found " + describe(*value_) + " instead.");
+         "Expected to decode " + std::string(expectedType) + " but found " + describe(kind()) + " instead.");
 }
 
 void Decoder::dataCorrupted(std::string description) const {
@@ -171,10 +249,10 @@ void Decoder::invalidRawValue(std::string_view typeName, std::string_view rawTyp
 }
 
 bool decodeValue(const Decoder& in, As<bool>) {
-    if (in.value().kind() != CodingValue::Kind::boolean) {
+    if (in.kind() != CodingValue::Kind::boolean) {
         in.typeMismatch("Bool");
     }
-    return in.value().boolean();
+    return DecoderScalars::boolean(in);
 }
 
 std::int8_t decodeValue(const Decoder& in, As<std::int8_t>) {
@@ -203,31 +281,30 @@ std::uint64_t decodeValue(const Decoder& in, As<std::uint64_t>) {
 }
 
 double decodeValue(const Decoder& in, As<double>) {
-    const CodingValue& value = in.value();
-    switch (value.kind()) {
+    switch (in.kind()) {
     case CodingValue::Kind::real:
-        return value.real();
+        return DecoderScalars::real(in);
     case CodingValue::Kind::signedInteger:
-        return static_cast<double>(value.signedInteger());
+        return static_cast<double>(DecoderScalars::signedInteger(in));
     case CodingValue::Kind::unsignedInteger:
-        return static_cast<double>(value.unsignedInteger());
+        return static_cast<double>(DecoderScalars::unsignedInteger(in));
     default:
         in.typeMismatch("Double");
     }
 }
 
 std::string decodeValue(const Decoder& in, As<std::string>) {
-    if (in.value().kind() != CodingValue::Kind::string) {
+    if (in.kind() != CodingValue::Kind::string) {
         in.typeMismatch("String");
     }
-    return in.value().string();
+    return std::string(in.text());
 }
 
 UUID decodeValue(const Decoder& in, As<UUID>) {
-    if (in.value().kind() != CodingValue::Kind::string) {
+    if (in.kind() != CodingValue::Kind::string) {
         in.typeMismatch("UUID");
     }
-    std::optional<UUID> uuid = UUID::parse(in.value().string());
+    std::optional<UUID> uuid = UUID::parse(in.text());
     if (!uuid) {
         in.dataCorrupted("Attempted to decode UUID from invalid UUID string.");
     }
@@ -235,21 +312,21 @@ UUID decodeValue(const Decoder& in, As<UUID>) {
 }
 
 Date decodeValue(const Decoder& in, As<Date>) {
-    const CodingValue& value = in.value();
+    const CodingValue::Kind kind = in.kind();
     if (in.format() == CodingFormat::propertyList) {
-        if (value.kind() != CodingValue::Kind::date) {
+        if (kind != CodingValue::Kind::date) {
             in.typeMismatch("Date");
         }
-        return Date(value.date().secondsSinceReferenceDate);
+        return Date(DecoderScalars::date(in).secondsSinceReferenceDate);
     }
     // JSON keeps a date as its number of seconds since 2001.
-    switch (value.kind()) {
+    switch (kind) {
     case CodingValue::Kind::real:
     case CodingValue::Kind::signedInteger:
     case CodingValue::Kind::unsignedInteger:
         return Date(in.decode<double>());
     case CodingValue::Kind::date:
-        return Date(value.date().secondsSinceReferenceDate);
+        return Date(DecoderScalars::date(in).secondsSinceReferenceDate);
     default:
         in.typeMismatch("Date");
     }
@@ -260,12 +337,12 @@ MonotonicInstant decodeValue(const Decoder& in, As<MonotonicInstant>) {
 }
 
 std::vector<std::uint8_t> decodeValue(const Decoder& in, As<std::vector<std::uint8_t>>) {
-    const CodingValue& value = in.value();
-    if (value.kind() == CodingValue::Kind::data) {
-        return value.data();
+    const CodingValue::Kind kind = in.kind();
+    if (kind == CodingValue::Kind::data) {
+        return DecoderScalars::data(in);
     }
-    if (in.format() == CodingFormat::json && value.kind() == CodingValue::Kind::string) {
-        std::optional<std::vector<std::uint8_t>> bytes = base64Decode(value.string());
+    if (in.format() == CodingFormat::json && kind == CodingValue::Kind::string) {
+        std::optional<std::vector<std::uint8_t>> bytes = base64Decode(in.text());
         if (!bytes) {
             in.dataCorrupted("Encountered Data is not valid Base64.");
         }
@@ -275,52 +352,78 @@ std::vector<std::uint8_t> decodeValue(const Decoder& in, As<std::vector<std::uin
 }
 
 KeyedDecoder::KeyedDecoder(const Decoder& object) : self_(object) {
-    if (object.value().kind() != CodingValue::Kind::dictionary) {
+    if (object.kind() != CodingValue::Kind::dictionary) {
         object.typeMismatch("Dictionary<String, Any>");
     }
+    if (self_.document_ != nullptr && self_.document_->hasEqualKeys(self_.object_)) {
+        self_ = self_.fromTree();
+    }
+    if (self_.document_ != nullptr) {
+        entries_ = self_.document_->entries(self_.object_);
+        count_ = entries_.count;
+    } else {
+        count_ = self_.value_->dictionary().size();
+    }
+}
+
+std::string_view KeyedDecoder::keyAt(std::size_t entry) const {
+    if (self_.document_ != nullptr) {
+        return self_.document_->string(self_.document_->reference(entries_, entry));
+    }
+    return self_.value_->dictionary()[entry].first;
+}
+
+Decoder KeyedDecoder::memberAt(std::size_t entry) const {
+    if (self_.document_ != nullptr) {
+        return Decoder(nullptr, self_.document_, self_.document_->reference(entries_, count_ + entry), &self_,
+                       keyAt(entry), 0, false);
+    }
+    const auto& member = self_.value_->dictionary()[entry];
+    return self_.member(member.first, member.second);
 }
 
 std::vector<std::string_view> KeyedDecoder::allKeys() const {
     std::vector<std::string_view> keys;
-    for (const auto& entry : self_.value().dictionary()) {
-        keys.push_back(entry.first);
+    keys.reserve(count_);
+    for (std::size_t entry = 0; entry < count_; ++entry) {
+        keys.push_back(keyAt(entry));
     }
     return keys;
 }
 
-const CodingValue::Dictionary::value_type* KeyedDecoder::lookup(std::string_view key) const {
-    // Readers drop duplicate keys, so the first match is the only one; start where the last lookup
-    // ended because records read their keys in the order they wrote them.
-    const auto& entries = self_.value().dictionary();
-    const std::size_t count = entries.size();
-    for (std::size_t step = 0; step < count; ++step) {
-        std::size_t i = cursor_ + step;
-        if (i >= count) {
-            i -= count;
+std::size_t KeyedDecoder::lookup(std::string_view key) const {
+    // Keys are unique here (trees keep the last of equal keys, and a property list read in place has none),
+    // so the first match is the only one; start where the last lookup ended because records read their
+    // keys in the order they wrote them.
+    for (std::size_t step = 0; step < count_; ++step) {
+        std::size_t entry = cursor_ + step;
+        if (entry >= count_) {
+            entry -= count_;
         }
-        if (entries[i].first == key) {
-            cursor_ = i + 1 == count ? 0 : i + 1;
-            return &entries[i];
+        if (sameName(keyAt(entry), key)) {
+            cursor_ = entry + 1 == count_ ? 0 : entry + 1;
+            return entry;
         }
     }
-    return nullptr;
+    return absent;
 }
 
 Decoder KeyedDecoder::required(std::string_view key) const {
-    const auto* entry = lookup(key);
-    if (entry == nullptr) {
+    const std::size_t entry = lookup(key);
+    if (entry == absent) {
         self_.fail(DecodingError::Kind::keyNotFound,
                    "No value associated with key \"" + std::string(key) + "\".");
     }
-    return self_.member(entry->first, entry->second);
+    return memberAt(entry);
 }
 
 std::size_t KeyedDecoder::singleCase(std::span<const std::string_view> caseNames) const {
     std::size_t found = caseNames.size();
     std::size_t count = 0;
-    for (const auto& entry : self_.value().dictionary()) {
+    for (std::size_t entry = 0; entry < count_; ++entry) {
+        const std::string_view name = keyAt(entry);
         for (std::size_t i = 0; i < caseNames.size(); ++i) {
-            if (entry.first == caseNames[i]) {
+            if (name == caseNames[i]) {
                 found = i;
                 ++count;
                 break;

@@ -1,5 +1,5 @@
-// Reading values out of a document tree: Decoder (one value and its coding path), decodeValue overloads
-// for the field types, and KeyedDecoder for records. A record provides, in its own namespace (found by
+// Reading values out of a document tree, or out of a binary property list in place: Decoder (one value and
+// its coding path), decodeValue overloads for the field types, and KeyedDecoder for records. A record provides, in its own namespace (found by
 // argument-dependent lookup):
 //
 //     Record decodeValue(const Decoder& in, As<Record>);
@@ -10,6 +10,7 @@
 #include <Platform/Coding/CodingValue.hpp>
 #include <Platform/Coding/Date.hpp>
 #include <Platform/Coding/DecodingError.hpp>
+#include <Platform/PropertyList/BinaryPropertyList.hpp>
 #include <Platform/UUID/UUID.hpp>
 #include <RuntimePrimitives/MonotonicInstant.hpp>
 #include <cstddef>
@@ -22,23 +23,40 @@
 
 namespace orvella {
 
-// One value of the document being decoded. Decoders of nested values point at their parent to rebuild the
-// coding path only when a failure needs it, so a child must not outlive the decoder it came from.
+// One value of the document being decoded: a node of a tree, or an object of a binary property list read
+// in place. Decoders of nested values point at their parent to rebuild the coding path only when a failure
+// needs it, so a child must not outlive the decoder it came from.
 class Decoder {
 public:
-    Decoder(const CodingValue& root, CodingFormat format) : value_(&root), format_(format) {}
+    Decoder(const CodingValue& root, CodingFormat format)
+        : value_(&root), kind_(root.kind()), format_(format) {}
+    // The top object of a binary property list, read in place; the document must outlive the decoder.
+    explicit Decoder(const BinaryPropertyListDocument& document)
+        : document_(&document), object_(document.top()), kind_(document.kind(object_)),
+          format_(CodingFormat::propertyList) {}
 
-    const CodingValue& value() const { return *value_; }
+    // The value as a tree. Of a property list read in place it is built on first use and kept by the
+    // document: the decoders here read kinds, scalars and members in place instead.
+    const CodingValue& value() const { return value_ != nullptr ? *value_ : document_->tree(object_); }
+    CodingValue::Kind kind() const { return kind_; }
     CodingFormat format() const { return format_; }
-    bool isNull() const { return value_->isNull(); }
+    bool isNull() const { return kind() == CodingValue::Kind::null; }
 
     template <class T> T decode() const;
 
     std::vector<std::string> codingPath() const;
 
-    // The decoder of a member of this value (an object entry or an array element).
+    // The decoder of a member of this value (an object entry or an array element) held in its tree.
     Decoder member(std::string_view key, const CodingValue& value) const;
     Decoder element(std::size_t index, const CodingValue& value) const;
+    // An array's elements, wherever it is held.
+    std::size_t elementCount() const;
+    Decoder element(std::size_t index) const;
+
+    // A string's text, without a copy; valid as long as the document.
+    std::string_view text() const {
+        return value_ != nullptr ? std::string_view(value_->string()) : document_->string(object_);
+    }
 
     [[noreturn]] void fail(DecodingError::Kind kind, std::string description) const;
     // "Expected to decode <type> but found <kind> instead.", or valueNotFound when the value is null.
@@ -50,12 +68,23 @@ public:
                                       std::string_view rawValue) const;
 
 private:
-    Decoder(const CodingValue& value, const Decoder* parent, std::string_view key, std::size_t index,
-            bool isElement)
-        : value_(&value), parent_(parent), key_(key), index_(index), isElement_(isElement),
-          format_(parent->format_) {}
+    friend class KeyedDecoder;
+    friend struct DecoderScalars;
 
-    const CodingValue* value_;
+    Decoder(const CodingValue* value, const BinaryPropertyListDocument* document,
+            BinaryPropertyListDocument::Ref object, const Decoder* parent, std::string_view key,
+            std::size_t index, bool isElement)
+        : value_(value), document_(document), object_(object),
+          kind_(value != nullptr ? value->kind() : document->kind(object)), parent_(parent), key_(key),
+          index_(index), isElement_(isElement), format_(parent->format_) {}
+
+    // The same value and place, read from its tree.
+    Decoder fromTree() const;
+
+    const CodingValue* value_ = nullptr;
+    const BinaryPropertyListDocument* document_ = nullptr;
+    BinaryPropertyListDocument::Ref object_ = 0;
+    CodingValue::Kind kind_;
     const Decoder* parent_ = nullptr;
     std::string_view key_;
     std::size_t index_ = 0;
@@ -92,7 +121,7 @@ public:
     explicit KeyedDecoder(const Decoder& object);
 
     const Decoder& decoder() const { return self_; }
-    bool contains(std::string_view key) const { return lookup(key) != nullptr; }
+    bool contains(std::string_view key) const { return lookup(key) != absent; }
     std::vector<std::string_view> allKeys() const;
 
     // A required field: keyNotFound when absent, valueNotFound for null.
@@ -100,11 +129,15 @@ public:
 
     // An optional field: absent or null reads as no value; any other value must decode.
     template <class T> std::optional<T> decodeIfPresent(std::string_view key) const {
-        const auto* entry = lookup(key);
-        if (entry == nullptr || entry->second.isNull()) {
+        const std::size_t entry = lookup(key);
+        if (entry == absent) {
             return std::nullopt;
         }
-        return self_.member(entry->first, entry->second).template decode<T>();
+        const Decoder member = memberAt(entry);
+        if (member.isNull()) {
+            return std::nullopt;
+        }
+        return member.template decode<T>();
     }
 
     // A field a tolerant decoder defaults when it is absent or null; any other value must decode.
@@ -134,9 +167,17 @@ public:
     KeyedDecoder nested(std::string_view key) const { return KeyedDecoder(required(key)); }
 
 private:
-    const CodingValue::Dictionary::value_type* lookup(std::string_view key) const;
+    static constexpr std::size_t absent = static_cast<std::size_t>(-1);
 
+    std::size_t lookup(std::string_view key) const;
+    std::string_view keyAt(std::size_t entry) const;
+    Decoder memberAt(std::size_t entry) const;
+
+    // A property list read in place is read in place unless keys repeat: then from its tree, which keeps
+    // the last of them.
     Decoder self_;
+    std::size_t count_ = 0;
+    BinaryPropertyListDocument::Entries entries_;
     mutable std::size_t cursor_ = 0;
 };
 
@@ -145,14 +186,14 @@ template <class T> T Decoder::decode() const {
 }
 
 template <class T> std::vector<T> decodeValue(const Decoder& in, As<std::vector<T>>) {
-    if (in.value().kind() != CodingValue::Kind::array) {
+    if (in.kind() != CodingValue::Kind::array) {
         in.typeMismatch("Array<Any>");
     }
-    const auto& array = in.value().array();
+    const std::size_t count = in.elementCount();
     std::vector<T> list;
-    list.reserve(array.size());
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        list.push_back(in.element(i, array[i]).template decode<T>());
+    list.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        list.push_back(in.element(i).template decode<T>());
     }
     return list;
 }
@@ -160,7 +201,10 @@ template <class T> std::vector<T> decodeValue(const Decoder& in, As<std::vector<
 // Decodes an enumeration whose raw value is a string, with fromRaw returning std::optional<Enum>.
 template <class Enum, class FromRaw>
 Enum decodeStringRawValue(const Decoder& in, std::string_view typeName, FromRaw fromRaw) {
-    const std::string raw = in.decode<std::string>();
+    if (in.kind() != CodingValue::Kind::string) {
+        in.typeMismatch("String");
+    }
+    const std::string_view raw = in.text();
     std::optional<Enum> value = fromRaw(raw);
     if (!value) {
         in.invalidRawValue(typeName, "String", raw);

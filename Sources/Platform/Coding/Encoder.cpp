@@ -40,13 +40,13 @@ void encodeValue(CodingValue& out, double value) {
     out = CodingValue(value);
 }
 void encodeValue(CodingValue& out, std::string_view value) {
-    out = CodingValue(value);
+    out.emplaceString(value);
 }
 void encodeValue(CodingValue& out, const std::string& value) {
-    out = CodingValue(value);
+    out.emplaceString(value);
 }
 void encodeValue(CodingValue& out, const char* value) {
-    out = CodingValue(std::string_view(value));
+    out.emplaceString(value);
 }
 void encodeValue(CodingValue& out, const UUID& value) {
     out = CodingValue(value.uuidString());
@@ -62,9 +62,8 @@ void encodeValue(CodingValue& out, const std::vector<std::uint8_t>& value) {
 }
 
 KeyedEncoder::KeyedEncoder(CodingValue& target) : target_(&target) {
-    CodingValue::Dictionary entries;
-    entries.reserve(8);
-    target = CodingValue(std::move(entries));
+    // Most records have a handful of fields; larger ones grow once or twice.
+    target.emplaceDictionary().reserve(4);
 }
 
 KeyedEncoder KeyedEncoder::nested(std::string_view key) {

@@ -45,12 +45,10 @@ void encodeValue(CodingValue& out, const std::vector<std::uint8_t>& value);
 
 // A list is always written, as an array in list order, also when empty.
 template <class T> void encodeValue(CodingValue& out, const std::vector<T>& list) {
-    CodingValue::Array array;
-    array.resize(list.size());
+    CodingValue::Array& array = out.emplaceArray(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         encodeValue(array[i], list[i]);
     }
-    out = CodingValue(std::move(array));
 }
 
 // Writes one keyed object (a record, or the payload of an enumeration case) into a tree node.

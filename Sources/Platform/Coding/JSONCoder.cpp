@@ -1,17 +1,15 @@
 // JSON text writer and reader for the document tree.
 #include <Platform/Coding/EncodingError.hpp>
 #include <Platform/Coding/JSONCoder.hpp>
+#include <Platform/Coding/JSONScanner.hpp>
 #include <Platform/PropertyList/Base64.hpp>
 #include <Platform/Text/Text.hpp>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <nlohmann/json.hpp>
 
 namespace orvella {
 namespace {
-
-constexpr std::size_t maximumDepth = 512;
 
 class Writer {
 public:
@@ -161,145 +159,6 @@ private:
     std::vector<std::pair<const std::string*, std::size_t>> path_;
 };
 
-// Whether a number literal names exactly the whole double it was read as. Only whole doubles below 2^64
-// in magnitude are asked: they are the ones an integer field may take, and a literal such as
-// 9007199254740993.0 or 1.0000000000000001 rounds to one without naming it.
-bool literalNamesExactly(std::string_view literal, double whole) {
-    // Fast path: a literal of at most 15 significant digits is nearer to its double than any other
-    // decimal of that length, so below 2^53 a whole double read from it is exactly what it names. Zero is
-    // left out: a tiny literal (1e-400) underflows to it.
-    if (whole != 0 && std::fabs(whole) < 9007199254740992.0) {
-        std::size_t significant = 0;
-        bool leading = true;
-        for (const char c : literal) {
-            if (c == 'e' || c == 'E') {
-                break;
-            }
-            if (c >= '0' && c <= '9') {
-                leading = leading && c == '0';
-                significant += leading ? 0 : 1;
-            }
-        }
-        if (significant <= 15) {
-            return true;
-        }
-    }
-    std::size_t at = 0;
-    const bool negative = at < literal.size() && literal[at] == '-';
-    at += negative ? 1 : 0;
-    std::string digits;
-    long long exponent = 0;
-    for (; at < literal.size() && literal[at] >= '0' && literal[at] <= '9'; ++at) {
-        digits.push_back(literal[at]);
-    }
-    if (at < literal.size() && literal[at] == '.') {
-        for (++at; at < literal.size() && literal[at] >= '0' && literal[at] <= '9'; ++at) {
-            digits.push_back(literal[at]);
-            --exponent;
-        }
-    }
-    if (at < literal.size() && (literal[at] == 'e' || literal[at] == 'E')) {
-        ++at;
-        const bool negativeExponent = at < literal.size() && literal[at] == '-';
-        at += at < literal.size() && (literal[at] == '-' || literal[at] == '+') ? 1 : 0;
-        long long written = 0;
-        for (; at < literal.size() && literal[at] >= '0' && literal[at] <= '9'; ++at) {
-            // Saturates far beyond any exponent that could still name a 64-bit integer.
-            written = std::min(written * 10 + (literal[at] - '0'), 1'000'000'000LL);
-        }
-        exponent += negativeExponent ? -written : written;
-    }
-    const std::size_t first = digits.find_first_not_of('0');
-    if (first == std::string::npos) {
-        return whole == 0;
-    }
-    digits.erase(0, first);
-    const std::size_t last = digits.find_last_not_of('0');
-    exponent += static_cast<long long>(digits.size() - last - 1);
-    digits.erase(last + 1);
-    if (exponent < 0 || static_cast<long long>(digits.size()) + exponent > 20 || negative != (whole < 0)) {
-        return false;
-    }
-    digits.append(static_cast<std::size_t>(exponent), '0');
-    return digits == std::to_string(static_cast<std::uint64_t>(std::fabs(whole)));
-}
-
-// Inlined into the parser, the moved tree nodes draw a false maybe-uninitialized report from g++ 12.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
-// Builds the tree straight from the parser's events, without an intermediate JSON object.
-class TreeBuilder {
-public:
-    using json = nlohmann::json;
-
-    CodingValue root;
-    std::string failure;
-
-    bool null() { return add(CodingValue()); }
-    bool boolean(bool value) { return add(CodingValue(value)); }
-    bool number_integer(json::number_integer_t value) {
-        return add(CodingValue(static_cast<std::int64_t>(value)));
-    }
-    bool number_unsigned(json::number_unsigned_t value) {
-        return add(CodingValue(static_cast<std::uint64_t>(value)));
-    }
-    bool number_float(json::number_float_t value, const json::string_t& literal) {
-        const bool integerCandidate = std::trunc(value) == value && std::fabs(value) < 18446744073709551616.0;
-        return add(integerCandidate && !literalNamesExactly(literal, value) ? CodingValue::roundedReal(value)
-                                                                            : CodingValue(value));
-    }
-    bool string(json::string_t& value) { return add(CodingValue(std::move(value))); }
-    bool binary(json::binary_t&) { return false; }
-    bool start_object(std::size_t) { return open(CodingValue(CodingValue::Dictionary{})); }
-    bool key(json::string_t& key) {
-        open_.back()->dictionary().emplace_back(std::move(key), CodingValue());
-        return true;
-    }
-    bool end_object() {
-        removeDuplicateKeys(open_.back()->dictionary());
-        open_.pop_back();
-        return true;
-    }
-    bool start_array(std::size_t) { return open(CodingValue(CodingValue::Array{})); }
-    bool end_array() {
-        open_.pop_back();
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-        failure = error.what();
-        return false;
-    }
-
-private:
-    CodingValue* add(CodingValue&& value) {
-        if (open_.empty()) {
-            root = std::move(value);
-            return &root;
-        }
-        CodingValue& container = *open_.back();
-        if (container.kind() == CodingValue::Kind::array) {
-            container.array().push_back(std::move(value));
-            return &container.array().back();
-        }
-        CodingValue& slot = container.dictionary().back().second;
-        slot = std::move(value);
-        return &slot;
-    }
-
-    bool open(CodingValue container) {
-        if (open_.size() >= maximumDepth) {
-            failure = "nesting deeper than 512 levels";
-            return false;
-        }
-        open_.push_back(add(std::move(container)));
-        return true;
-    }
-
-    std::vector<CodingValue*> open_;
-};
-
 } // namespace
 
 std::string writeJSON(const CodingValue& document) {
@@ -309,22 +168,20 @@ std::string writeJSON(const CodingValue& document) {
 }
 
 CodingValue readJSON(std::string_view text) {
-    TreeBuilder builder;
-    bool parsed = false;
+    CodingValue document;
     try {
-        parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
-                                           nlohmann::json::input_format_t::json, true, false);
-    } catch (const nlohmann::json::exception& error) {
-        builder.failure = error.what();
-    }
-    if (!parsed) {
-        std::string description = "The given data was not valid JSON.";
-        if (!builder.failure.empty()) {
-            description += " " + builder.failure;
+        JSONScanner scanner(text);
+        scanner.skipByteOrderMark();
+        scanner.readValue(document);
+        if (!scanner.atEnd()) {
+            scanner.fail("text after the value");
         }
-        throw DecodingError(DecodingError::Kind::dataCorrupted, {}, std::move(description));
+    } catch (const JSONScanner::Malformed& error) {
+        throw DecodingError(DecodingError::Kind::dataCorrupted, {},
+                            std::string("The given data was not valid JSON. ") + error.what + " at byte " +
+                                std::to_string(error.offset) + ".");
     }
-    return std::move(builder.root);
+    return document;
 }
 
 } // namespace orvella

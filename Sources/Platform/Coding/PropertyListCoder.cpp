@@ -14,6 +14,15 @@ std::vector<std::uint8_t> writePropertyListDocument(const CodingValue& document)
     }
 }
 
+BinaryPropertyListDocument readBinaryPropertyListInPlace(std::span<const std::uint8_t> bytes) {
+    try {
+        return BinaryPropertyListDocument(bytes);
+    } catch (const PropertyListError& error) {
+        throw DecodingError(DecodingError::Kind::dataCorrupted, {},
+                            std::string("The given data was not a valid property list. ") + error.what());
+    }
+}
+
 CodingValue readPropertyListDocument(std::span<const std::uint8_t> bytes) {
     try {
         return readPropertyList(bytes);

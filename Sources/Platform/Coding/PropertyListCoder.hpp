@@ -3,6 +3,7 @@
 
 #include <Platform/Coding/Decoder.hpp>
 #include <Platform/Coding/Encoder.hpp>
+#include <Platform/PropertyList/BinaryPropertyList.hpp>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -22,7 +23,17 @@ template <class T> std::vector<std::uint8_t> encodePropertyList(const T& value) 
     return writePropertyListDocument(document);
 }
 
+// A binary property list checked whole and read in place, without building its tree; throws DecodingError
+// (dataCorrupted, empty path) for bytes that are not a valid one.
+BinaryPropertyListDocument readBinaryPropertyListInPlace(std::span<const std::uint8_t> bytes);
+
+// A binary property list is read in place; an XML one through its tree. Either way the same values decode
+// and the same failures are reported.
 template <class T> T decodePropertyList(std::span<const std::uint8_t> bytes) {
+    if (isBinaryPropertyList(bytes)) {
+        const BinaryPropertyListDocument document = readBinaryPropertyListInPlace(bytes);
+        return Decoder(document).decode<T>();
+    }
     const CodingValue document = readPropertyListDocument(bytes);
     return Decoder(document, CodingFormat::propertyList).decode<T>();
 }

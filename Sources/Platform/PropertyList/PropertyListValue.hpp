@@ -77,6 +77,12 @@ public:
     const Dictionary& dictionary() const { return std::get<Dictionary>(storage_); }
     Dictionary& dictionary() { return std::get<Dictionary>(storage_); }
 
+    // Replace the value in place, without a temporary node: what code filling a tree in order uses.
+    Dictionary& emplaceDictionary() { return storage_.emplace<Dictionary>(); }
+    // `count` null elements.
+    Array& emplaceArray(std::size_t count) { return storage_.emplace<Array>(count); }
+    void emplaceString(std::string_view text) { storage_.emplace<std::string>(text); }
+
     // The value under a key, or nullptr; the last of duplicate keys wins.
     const PropertyListValue* find(std::string_view key) const;
 

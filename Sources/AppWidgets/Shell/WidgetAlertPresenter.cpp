@@ -1,0 +1,38 @@
+// Warning alerts with one "OK" button.
+#include <AppWidgets/Shell/WidgetAlertPresenter.hpp>
+#include <QtWidgets/QMessageBox>
+
+namespace orvella {
+
+WidgetAlertPresenter::WidgetAlertPresenter(QWidget* window) : window_(window) {}
+
+void WidgetAlertPresenter::presentError(const QString& title, const QString& message,
+                                        std::function<void()> presented) {
+    const bool onWindow = window_ != nullptr && window_->isVisible();
+    auto* alert = new QMessageBox(onWindow ? window_.data() : nullptr);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowTitle(QStringLiteral("Orvella"));
+    alert->setTextFormat(Qt::PlainText);
+    alert->setText(title);
+    alert->setInformativeText(message);
+    alert->setStandardButtons(QMessageBox::NoButton);
+    alert->addButton(QMessageBox::tr("OK"), QMessageBox::AcceptRole);
+    current_ = alert;
+    if (onWindow) {
+        // A sheet: only the window waits for it.
+        alert->open();
+        if (presented) {
+            presented();
+        }
+        return;
+    }
+    if (presented) {
+        QObject::connect(alert, &QMessageBox::finished, alert,
+                         [presented = std::move(presented)] { presented(); });
+    }
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->show();
+}
+
+} // namespace orvella
