@@ -205,6 +205,44 @@ TEST_F(ClientTest, EachRequestCompletesExactlyOnceWhicheverEventComesFirst) {
     }
 }
 
+// A failure that drops the connection, met on the caller's io_context, may resume the caller at once; the
+// request it then makes goes over a new connection, not the one that just failed.
+TEST_F(ClientTest, ACallerThatRetriesAtOnceAfterAFailureUsesANewConnection) {
+    const std::vector<std::pair<const char*, std::function<void(ClientTest&)>>> failures{
+        {"delivery error",
+         [](ClientTest& test) {
+             test.connection(0)->failCall(0, makeIpcError(IpcErrorCode::connectionInterrupted));
+         }},
+        {"time-out", [](ClientTest& test) { test.scheduler->fire(0); }},
+    };
+    for (const auto& [name, fail] : failures) {
+        SCOPED_TRACE(name);
+        freshClient();
+        auto retried = std::make_shared<Outcome<AgentHelperHealthSnapshot>>();
+        asio::co_spawn(
+            context,
+            [client = client, retried]() -> asio::awaitable<void> {
+                try {
+                    co_await client->health();
+                } catch (const Error&) {
+                }
+                co_await capture(client->health(), retried);
+            },
+            asio::detached);
+        settle();
+        ASSERT_EQ(connectionCount(), 1u);
+        asio::post(context, [this, fail = fail] { fail(*this); });
+        settle();
+        ASSERT_EQ(connectionCount(), 2u);
+        EXPECT_EQ(connection(0)->callCount(), 1u);
+        auto& fresh = *connection(1);
+        ASSERT_EQ(fresh.callCount(), 1u);
+        fresh.reply(0, answer(fresh, 0, AgentHelperWireResponse::health(sampleHealth)), std::nullopt);
+        settle();
+        EXPECT_EQ(retried->value, sampleHealth);
+    }
+}
+
 TEST_F(ClientTest, TimeOutIsAtLeastOneNanosecondAndAtMostTheLargestSignedValue) {
     const std::vector<std::pair<std::uint64_t, std::int64_t>> cases{
         {0, 1},
@@ -425,6 +463,28 @@ TEST_F(ClientTest, AConnectionWithoutAProxyFailsAsUnavailableAndIsKept) {
     startAcquire();
     EXPECT_EQ(connectionCount(), 1u);
     EXPECT_EQ(connection(0)->callCount(), 0u);
+}
+
+// A request that fails as it is made resumes its caller later, not inside the request: a caller that tries
+// again at once, however often, does not go deeper each time.
+TEST_F(ClientTest, ACallerRetryingRequestsThatFailAsTheyAreMadeKeepsItsStackFlat) {
+    factory->setConnectionSetup([](FakeIpcConnection& link) { link.setProxyAvailable(false); });
+    constexpr int attempts = 50'000;
+    auto failed = std::make_shared<int>(0);
+    asio::co_spawn(
+        context,
+        [client = client, failed]() -> asio::awaitable<void> {
+            for (int i = 0; i < attempts; ++i) {
+                try {
+                    co_await client->health();
+                } catch (const Error& error) {
+                    *failed += error == Error::serviceUnavailable ? 1 : 0;
+                }
+            }
+        },
+        asio::detached);
+    settle();
+    EXPECT_EQ(*failed, attempts);
 }
 
 TEST_F(ClientTest, ReconnectOpensANewConnectionThatLateEventsOfTheOldOneCannotDrop) {

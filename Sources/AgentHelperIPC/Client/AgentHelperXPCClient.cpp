@@ -4,8 +4,10 @@
 #include <AgentHelperIPC/Client/AgentHelperXPCClient.hpp>
 #include <asio/async_result.hpp>
 #include <asio/dispatch.hpp>
+#include <asio/post.hpp>
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
+#include <atomic>
 #include <exception>
 #include <limits>
 #include <utility>
@@ -216,25 +218,41 @@ asio::awaitable<IpcBytes> AgentHelperXPCClient::send(IpcBytes frame, std::shared
         const UUID connectionID = box->id;
         // The awaiting coroutine resumes on its own executor, never on the thread that happened to
         // complete the request: at once when this thread may run that executor (a reply read on the
-        // caller's io_context, while nothing else runs on the caller's strand), else queued to it.
-        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-        auto gate = std::make_shared<AgentHelperReplyGate>([shared](AgentHelperReplyOutcome outcome) {
-            auto executor = asio::get_associated_executor(*shared);
-            asio::dispatch(executor, [shared, outcome = std::move(outcome)]() mutable {
+        // caller's io_context, while nothing else runs on the caller's strand), else queued to it. A
+        // request that fails before this initiation has returned is always queued, so that its caller is
+        // never resumed inside its own suspension.
+        using Handler = decltype(handler);
+        struct Waiting {
+            explicit Waiting(Handler&& resumed) : handler(std::move(resumed)) {}
+            Handler handler;
+            std::atomic<bool> initiated{false};
+        };
+        auto waiting = std::make_shared<Waiting>(std::move(handler));
+        auto gate = std::make_shared<AgentHelperReplyGate>([waiting](AgentHelperReplyOutcome outcome) {
+            auto executor = asio::get_associated_executor(waiting->handler);
+            auto resume = [waiting, outcome = std::move(outcome)]() mutable {
                 if (auto* error = std::get_if<HelperControlClientError>(&outcome)) {
-                    (*shared)(std::make_exception_ptr(*error), IpcBytes{});
+                    waiting->handler(std::make_exception_ptr(*error), IpcBytes{});
                 } else {
-                    (*shared)(nullptr, std::move(std::get<IpcBytes>(outcome)));
+                    waiting->handler(nullptr, std::move(std::get<IpcBytes>(outcome)));
                 }
-            });
+            };
+            if (waiting->initiated.load(std::memory_order_acquire)) {
+                asio::dispatch(executor, std::move(resume));
+            } else {
+                asio::post(executor, std::move(resume));
+            }
         });
         scheduleTimeout(gate, connectionID);
         const std::weak_ptr<AgentHelperXPCClient> weak = weak_from_this();
+        // A failed connection is dropped before its caller hears of the failure (which may resume it at
+        // once), so that a request the caller then makes opens a new one.
         auto proxy = box->connection->remoteProxy([gate, weak, connectionID](const IpcError& error) {
-            gate->resume(mapRemoteError(error));
-            if (auto self = weak.lock()) {
-                self->discardConnection(connectionID);
-            }
+            gate->resume(mapRemoteError(error), [&weak, &connectionID] {
+                if (auto self = weak.lock()) {
+                    self->discardConnection(connectionID);
+                }
+            });
         });
         if (!proxy) {
             gate->resume(HelperControlClientError{HelperControlClientError::serviceUnavailable});
@@ -250,6 +268,7 @@ asio::awaitable<IpcBytes> AgentHelperXPCClient::send(IpcBytes frame, std::shared
                 gate->resume(HelperControlClientError{HelperControlClientError::malformedResponse});
             }
         });
+        waiting->initiated.store(true, std::memory_order_release);
     };
     return asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, IpcBytes)>(
         initiation, asio::use_awaitable, std::move(frame), std::move(box));
@@ -261,10 +280,12 @@ void AgentHelperXPCClient::scheduleTimeout(const std::shared_ptr<AgentHelperRepl
     const std::chrono::nanoseconds delay{static_cast<std::int64_t>(std::min(timeoutNanoseconds_, longest))};
     const std::weak_ptr<AgentHelperXPCClient> weak = weak_from_this();
     gate->installTimeout(timeoutScheduler_->schedule(delay, [gate, weak, connectionID] {
-        gate->resume(HelperControlClientError{HelperControlClientError::requestTimedOut});
-        if (auto self = weak.lock()) {
-            self->discardConnection(connectionID);
-        }
+        gate->resume(HelperControlClientError{HelperControlClientError::requestTimedOut},
+                     [&weak, &connectionID] {
+                         if (auto self = weak.lock()) {
+                             self->discardConnection(connectionID);
+                         }
+                     });
     }));
 }
 
