@@ -487,8 +487,9 @@ asio::awaitable<void> ConnectionCore::readMessages() {
             if (admittedSender_) {
                 received = receive(buffer, foreignSender);
             } else if (drained) {
-                // Without writers to check, Asio reads: it waits without asking the kernel to look at the
-                // socket anew, since it knows its last read emptied it.
+                // Without writers to check, Asio reads: it tries the socket once and, finding it empty,
+                // waits on the registration it has. A read of our own and then a bare wait would cost one
+                // system call more, since a bare wait registers the socket anew.
                 std::error_code error;
                 received = static_cast<ssize_t>(
                     co_await socket_.async_receive(asio::buffer(buffer.data(), buffer.size()),

@@ -22,12 +22,13 @@
 //   no call is being answered for the idle deadline, when there is one (idleDeadlineExceeded), or, on an
 //   accepted connection, bytes arrive from a process other than the admitted one (foreignSender).
 //
-// Reading: the socket is non-blocking and read with recvmsg into the IpcFrameReader's window, which takes a
-// small message (header and body) in one read and hands out every message a read completed; a read that
-// came back short waits for the socket before the next. An accepted socket has SO_PASSCRED, so each read
-// also names the process that wrote the bytes, and the kernel never joins bytes of two writers in one read.
-// While a message is incomplete a watchdog timer runs; it is idle otherwise. With an idle deadline a second watchdog wakes once per deadline and compares it with the last
-// time bytes arrived or a reply was queued, so that traffic costs a clock read and no timer operation.
+// Reading: the socket is non-blocking and read into the IpcFrameReader's window, which takes a small
+// message (header and body) in one read and hands out every message a read completed; a read that came
+// back short waits for the socket before the next. An accepted socket has SO_PASSCRED and is read with
+// recvmsg, so each read also names the process that wrote the bytes, and the kernel never joins bytes of
+// two writers in one read. While a message is incomplete a watchdog timer runs; it is idle otherwise. With
+// an idle deadline a second watchdog wakes once per deadline and compares it with the last time bytes
+// arrived or a reply was queued, so that traffic costs a clock read and no timer operation.
 //
 // Writing: a message with none queued before it is written at once, in the run of the strand that made it;
 // what the socket does not take waits in outgoing_ for a writer coroutine, which waits for room.
