@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <grp.h>
@@ -300,7 +301,12 @@ TEST_F(AgentEndToEndTest, MonitorsTheHostWithoutTheDeviceOnAHandedOverSocket) {
 TEST_F(AgentEndToEndTest, TheHelperAdmitsOnlyTheInstalledAgent) {
     sandbox_->startDevice();
     helper_ = sandbox_->startHelper();
-    const Environment preload{{"LD_PRELOAD", installation_->injectedLibrary().string()}};
+    // A sanitized agent would refuse to start with a library loaded before the sanitizer's runtime.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const Environment preload{
+        {"LD_PRELOAD", installation_->injectedLibrary().string()},
+        {"ASAN_OPTIONS", (sanitizerOptions ? std::string{sanitizerOptions} + ":" : std::string{}) +
+                             "verify_asan_link_order=0"}};
 
     {
         AgentHome home{sandbox_->root(), "installed"};
