@@ -37,7 +37,7 @@ std::uint64_t revisionOf(const std::map<std::string, std::string>& dashboard) {
 }
 
 gid_t agentGroup() {
-    const group* found = ::getgrnam("orvella-agent");
+    const group* found = ::getgrnam(ORVELLA_AGENT_GROUP);
     return found ? found->gr_gid : 0;
 }
 
