@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <set>
@@ -364,6 +365,18 @@ TEST_F(AgentEndToEndTest, TheHelperAdmitsOnlyTheInstalledAgent) {
     EXPECT_EQ(sandbox_->count("helper.session_acquired"), 0u);
 }
 
+// The ListenStream= of the agent's socket unit, as the build's bundle carries it.
+std::string unitListenStream() {
+    std::ifstream unit{fs::path{ORVELLA_BUILD_DIR} / "Orvella" / "Resources" / "systemd" /
+                       "tech.larkspan.orvella.agent.socket"};
+    for (std::string line; std::getline(unit, line);) {
+        if (line.starts_with("ListenStream=")) {
+            return line.substr(std::string_view{"ListenStream="}.size());
+        }
+    }
+    return {};
+}
+
 // A history database that cannot be made is logged once; the agent runs on without one and still ends
 // cleanly. The program from the build runs as this process's user, root or not.
 TEST(AgentProgramTest, RunsWithoutItsHistoryWhenTheDatabaseCannotBeMade) {
@@ -387,10 +400,12 @@ TEST(AgentProgramTest, RunsWithoutItsHistoryWhenTheDatabaseCannotBeMade) {
         return std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.event == event; });
     };
     ASSERT_TRUE(eventually([&] { return count("agent.monitoring_start") == 1; }, startGuard));
-    EXPECT_TRUE(eventually(
-        [&] { return fs::exists(folder.path() / "run" / "orvella" / "tech.larkspan.orvella.agent.sock"); },
-        startGuard))
-        << "the listener is not active";
+    // It listens where its socket unit has the user's service manager listen for it (%t: the runtime folder).
+    const auto socket = unitListenStream();
+    ASSERT_TRUE(socket.starts_with("%t/")) << socket;
+    const auto listening = folder.path() / "run" / socket.substr(3);
+    EXPECT_TRUE(eventually([&] { return fs::exists(listening); }, startGuard))
+        << "nothing listens at " << listening;
     EXPECT_TRUE(agent.running());
 
     agent.signal(SIGTERM);
