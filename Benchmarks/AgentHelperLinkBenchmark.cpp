@@ -10,6 +10,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <thread>
@@ -93,7 +94,9 @@ std::pair<IpcBytes, IpcBytes> frames(Operation operation) {
 }
 
 // A temporary socket folder and the two sides, each on its own one-thread io_context as in two processes:
-// the helper's on a thread of its own, the agent's on the benchmark's thread (as the bare client is).
+// the helper's on a thread of its own, the agent's on the benchmark's thread (as the bare client is). The
+// agent's side makes its calls from inside its io_context, as the agent's control loop does, so that what
+// is measured is the link and not the way into the io_context from outside it.
 class Link {
 public:
     Link() {
@@ -106,23 +109,18 @@ public:
         server_.join();
     }
 
-    // Runs the agent's side until the operation completes.
-    template <class T> T wait(asio::awaitable<T> operation) {
-        std::optional<T> result;
-        std::exception_ptr failure;
+    // Runs the agent's side until the coroutine returns.
+    void run(asio::awaitable<void> loop) {
         bool done = false;
-        asio::co_spawn(agent, std::move(operation), [&](std::exception_ptr error, T value) {
+        std::exception_ptr failure;
+        asio::co_spawn(agent, std::move(loop), [&](std::exception_ptr error) {
             failure = error;
-            result = std::move(value);
             done = true;
         });
-        while (!done) {
-            agent.run_one();
-        }
+        runAgentUntil(done);
         if (failure) {
             std::rethrow_exception(failure);
         }
-        return std::move(*result);
     }
     void runAgentUntil(const bool& done) {
         while (!done) {
@@ -145,9 +143,21 @@ private:
     std::thread server_;
 };
 
-// Wraps a result so that co_spawn's completion gets a default-constructible value.
-template <class T> asio::awaitable<std::optional<T>> optional(asio::awaitable<T> operation) {
-    co_return co_await std::move(operation);
+asio::awaitable<void> roundTrips(benchmark::State& state, AgentHelperXPCClient& client, Operation operation) {
+    co_await client.acquireSession(acquireRequest); // owns the session
+    for (auto _ : state) {
+        switch (operation) {
+        case Operation::acquire:
+            benchmark::DoNotOptimize(co_await client.acquireSession(acquireRequest));
+            break;
+        case Operation::update:
+            benchmark::DoNotOptimize(co_await client.updateControl(updateRequest));
+            break;
+        case Operation::release:
+            benchmark::DoNotOptimize(co_await client.releaseSession(releaseRequest));
+            break;
+        }
+    }
 }
 
 void linkRoundTrips(benchmark::State& state, Operation operation) {
@@ -161,20 +171,7 @@ void linkRoundTrips(benchmark::State& state, Operation operation) {
         AgentHelperXPCClientOptions{.connectionSource =
                                         AgentHelperConnectionSource{link.service, ownRequirement}});
     try {
-        link.wait(optional(client->acquireSession(acquireRequest))); // owns the session
-        for (auto _ : state) {
-            switch (operation) {
-            case Operation::acquire:
-                benchmark::DoNotOptimize(link.wait(optional(client->acquireSession(acquireRequest))));
-                break;
-            case Operation::update:
-                benchmark::DoNotOptimize(link.wait(optional(client->updateControl(updateRequest))));
-                break;
-            case Operation::release:
-                benchmark::DoNotOptimize(link.wait(optional(client->releaseSession(releaseRequest))));
-                break;
-            }
-        }
+        link.run(roundTrips(state, *client, operation));
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
     }
@@ -184,6 +181,7 @@ void linkRoundTrips(benchmark::State& state, Operation operation) {
 }
 
 // The same frames through the local IPC layer alone: an exported object that answers with the reply frame.
+// Each reply makes the next call, as a caller inside the io_context does.
 void ipcRoundTrips(benchmark::State& state, Operation operation) {
     const auto [request, reply] = frames(operation);
     struct Answer final : IpcPerforming {
@@ -206,17 +204,23 @@ void ipcRoundTrips(benchmark::State& state, Operation operation) {
     listener->activate();
     auto connection = link.agentSockets->makeConnection(link.service, agentHelperConnectionOptions);
     connection->activate();
-    auto proxy = connection->remoteProxy([](const IpcError&) {});
-    for (auto _ : state) {
-        bool done = false;
-        std::size_t size = 0;
-        proxy->perform(request, [&](std::optional<IpcBytes> data, std::optional<IpcError>) {
-            size = data ? data->size() : 0;
+    bool done = false;
+    auto proxy = connection->remoteProxy([&](const IpcError& error) {
+        state.SkipWithError(error.description.c_str());
+        done = true;
+    });
+    std::function<void()> next = [&] {
+        if (!state.KeepRunning()) {
             done = true;
+            return;
+        }
+        proxy->perform(request, [&](std::optional<IpcBytes> data, std::optional<IpcError>) {
+            benchmark::DoNotOptimize(data);
+            next();
         });
-        link.runAgentUntil(done);
-        benchmark::DoNotOptimize(size);
-    }
+    };
+    asio::post(link.agent, next);
+    link.runAgentUntil(done);
     connection->invalidate();
     listener->invalidate();
     link.agent.poll();

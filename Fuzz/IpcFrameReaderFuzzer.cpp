@@ -1,6 +1,6 @@
-// Feeds a peer's byte stream to the IPC stream reader in pieces of every size: each message it yields
-// must re-encode to exactly the bytes it took, the same messages must come out however the stream is
-// cut, and room is never made beyond what the message still needs.
+// Feeds a peer's byte stream to the IPC stream reader in pieces of every size: the messages it yields must
+// re-encode, in order, to exactly the bytes they came from, the same messages must come out however the
+// stream is cut, no body passes the cap, and the reader always has room for the next read.
 #include <Platform/IPC/IpcFrameReader.hpp>
 #include <algorithm>
 #include <cstddef>
@@ -24,33 +24,38 @@ std::pair<std::vector<IpcFrameReader::Message>, bool> readAll(std::span<const st
                                                               std::uint32_t cap, std::size_t pieceSize) {
     IpcFrameReader reader{cap};
     std::vector<IpcFrameReader::Message> messages;
-    std::size_t consumedBefore = 0;
+    std::vector<std::uint8_t> taken;
     std::size_t offset = 0;
-    while (offset < stream.size()) {
+    bool fault = false;
+    while (offset < stream.size() && !fault) {
         const auto buffer = reader.nextBuffer(pieceSize);
         check(!buffer.empty());
         const std::size_t count =
             std::min({buffer.size(), stream.size() - offset, pieceSize == 0 ? buffer.size() : pieceSize});
         std::copy_n(stream.begin() + static_cast<std::ptrdiff_t>(offset), count, buffer.begin());
         offset += count;
-        auto step = reader.commit(count);
-        if (auto* message = std::get_if<IpcFrameReader::Message>(&step)) {
-            check(message->body.size() == message->header.bodyLength && message->header.bodyLength <= cap);
-            const auto header = message->header.encoded();
-            const auto taken = stream.subspan(consumedBefore, offset - consumedBefore);
-            check(taken.size() == header.size() + message->body.size());
-            check(std::equal(header.begin(), header.end(), taken.begin()));
-            check(std::equal(message->body.begin(), message->body.end(), taken.begin() + header.size()));
-            check(!reader.isMidMessage());
-            consumedBefore = offset;
-            messages.push_back(std::move(*message));
-        } else if (!std::holds_alternative<std::monostate>(step)) {
-            return {std::move(messages), true};
-        } else {
-            check(reader.isMidMessage());
+        reader.commit(count);
+        for (;;) {
+            auto step = reader.next();
+            if (auto* message = std::get_if<IpcFrameReader::Message>(&step)) {
+                check(message->body.size() == message->header.bodyLength &&
+                      message->header.bodyLength <= cap);
+                const auto header = message->header.encoded();
+                taken.insert(taken.end(), header.begin(), header.end());
+                taken.insert(taken.end(), message->body.begin(), message->body.end());
+                messages.push_back(std::move(*message));
+                continue;
+            }
+            fault = !std::holds_alternative<std::monostate>(step);
+            break;
         }
     }
-    return {std::move(messages), false};
+    check(taken.size() <= offset && std::equal(taken.begin(), taken.end(), stream.begin()));
+    if (!fault) {
+        // Whatever was read and is not a message yet is held as the start of the next one.
+        check(reader.isMidMessage() == (taken.size() < offset));
+    }
+    return {std::move(messages), fault};
 }
 
 } // namespace

@@ -18,7 +18,7 @@ AgentHelperWireRequest decodeRequestFields(AgentHelperWireOperation operation,
         const SessionID sessionID{reader.readUUID()};
         const auto sequence = ControlSequence::validating(reader.readUInt64());
         const auto demand = NormalizedDemand::validating(reader.readUInt16());
-        const auto digest = ReasonDigest::validating(reader.readBytes(ReasonDigest::byteCount));
+        const auto digest = ReasonDigest::validating(reader.readByteSpan(ReasonDigest::byteCount));
         return AgentHelperWireRequest::update(ControlUpdateRequest{sessionID, sequence, demand, digest});
     }
     case AgentHelperWireOperation::restore: {
@@ -43,6 +43,13 @@ AgentHelperWireRequest decodeRequestFields(AgentHelperWireOperation operation,
 
 AgentHelperBytes AgentHelperRequestPayloadCodec::encode(const AgentHelperWireRequest& request) const {
     AgentHelperWireWriter writer;
+    writer.reserve(largestPayloadBytes);
+    encode(request, writer);
+    return std::move(writer).finish();
+}
+
+void AgentHelperRequestPayloadCodec::encode(const AgentHelperWireRequest& request,
+                                            AgentHelperWireWriter& writer) const {
     if (const auto* acquire = std::get_if<AgentHelperWireRequest::Acquire>(&request.value)) {
         writer.append(acquire->request.requestID.rawValue());
         writer.append(acquire->request.clientInstanceID.rawValue());
@@ -62,7 +69,6 @@ AgentHelperBytes AgentHelperRequestPayloadCodec::encode(const AgentHelperWireReq
     } else if (const auto* release = std::get_if<AgentHelperWireRequest::Release>(&request.value)) {
         writer.append(release->request.sessionID.rawValue());
     }
-    return std::move(writer).finish();
 }
 
 AgentHelperWireRequest AgentHelperRequestPayloadCodec::decode(AgentHelperWireOperation operation,

@@ -303,6 +303,12 @@ ControlApplyFailureReason AgentHelperResponsePayloadCodec::controlApplyFailure(s
 
 AgentHelperBytes AgentHelperResponsePayloadCodec::encode(const AgentHelperWireResponse& response) const {
     AgentHelperWireWriter writer;
+    encode(response, writer);
+    return std::move(writer).finish();
+}
+
+void AgentHelperResponsePayloadCodec::encode(const AgentHelperWireResponse& response,
+                                             AgentHelperWireWriter& writer) const {
     std::visit(
         Overloaded{
             [&](const AgentHelperWireResponse::Health& health) { writeHealth(writer, health.snapshot); },
@@ -315,7 +321,6 @@ AgentHelperBytes AgentHelperResponsePayloadCodec::encode(const AgentHelperWireRe
             },
             [&](const AgentHelperWireResponse::Release& release) { writeRelease(writer, release.result); }},
         response.value);
-    return std::move(writer).finish();
 }
 
 AgentHelperWireResponse AgentHelperResponsePayloadCodec::decode(AgentHelperWireOperation operation,

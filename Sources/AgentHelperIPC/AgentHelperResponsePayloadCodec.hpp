@@ -11,6 +11,8 @@ namespace orvella {
 struct AgentHelperResponsePayloadCodec {
     // Cannot fail; the health payload carries the snapshot's own protocol version.
     AgentHelperBytes encode(const AgentHelperWireResponse& response) const;
+    // The same, appended to a frame being written.
+    void encode(const AgentHelperWireResponse& response, AgentHelperWireWriter& writer) const;
     // The operation picks the case. Throws AgentHelperTransportErrorCode (always malformedPayload).
     AgentHelperWireResponse decode(AgentHelperWireOperation operation,
                                    std::span<const std::uint8_t> payload) const;

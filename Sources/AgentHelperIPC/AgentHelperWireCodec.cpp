@@ -14,28 +14,42 @@ enum class AgentHelperWireDirection : std::uint8_t { request = 1, response = 2 }
 struct AgentHelperWireFrame {
     AgentHelperWireOperation operation;
     UUID requestID;
-    AgentHelperBytes body;
+    // Inside the frame that was parsed.
+    std::span<const std::uint8_t> body;
 };
 
+// Where the payload length sits in the header.
+constexpr std::size_t payloadLengthOffset = AgentHelperWireCodec::headerByteCount - sizeof(std::uint32_t);
+// Room reserved for a payload: every request's, and those of the usual responses.
+constexpr std::size_t reservedPayloadBytes = 64;
+
+// Writes the header and the payload into one buffer; the payload's length is filled in once it is known.
+template <typename WritePayload>
 AgentHelperBytes encodeFrame(AgentHelperWireDirection direction, AgentHelperWireOperation operation,
                              const UUID& requestID, AgentHelperProtocolVersion version,
-                             const AgentHelperBytes& payload, std::size_t limit, Code::Case oversize) {
-    if (payload.size() > std::numeric_limits<std::uint32_t>::max()) {
-        throw Code{oversize};
-    }
+                             const WritePayload& writePayload, std::size_t limit, Code::Case oversize) {
+    static_assert(AgentHelperWireBudget::maximumRequestBytes <= std::numeric_limits<std::uint32_t>::max() &&
+                  AgentHelperWireBudget::maximumResponseBytes <= std::numeric_limits<std::uint32_t>::max());
     AgentHelperWireWriter writer;
+    writer.reserve(AgentHelperWireCodec::headerByteCount + reservedPayloadBytes);
     writer.appendBytes(AgentHelperWireCodec::magic);
     writer.append(version.major);
     writer.append(version.minor);
     writer.appendByte(static_cast<std::uint8_t>(direction));
     writer.appendByte(rawValue(operation));
     writer.append(requestID);
-    writer.append(static_cast<std::uint32_t>(payload.size()));
-    writer.appendBytes(payload);
-    if (writer.bytes().size() > limit) {
+    writer.append(std::uint32_t{0});
+    writePayload(writer);
+    auto frame = std::move(writer).finish();
+    if (frame.size() > limit) {
         throw Code{oversize};
     }
-    return std::move(writer).finish();
+    const auto payloadLength =
+        static_cast<std::uint32_t>(frame.size() - AgentHelperWireCodec::headerByteCount);
+    for (std::size_t i = 0; i < sizeof payloadLength; ++i) {
+        frame[payloadLengthOffset + i] = static_cast<std::uint8_t>(payloadLength >> (8 * (3 - i)));
+    }
+    return frame;
 }
 
 // The first failing check decides the error: size before content, version before direction and
@@ -49,7 +63,7 @@ AgentHelperWireFrame parseFrame(std::span<const std::uint8_t> input, AgentHelper
         throw Code{Code::malformedPayload};
     }
     AgentHelperWireReader reader{input};
-    const auto magic = reader.readBytes(AgentHelperWireCodec::magic.size());
+    const auto magic = reader.readByteSpan(AgentHelperWireCodec::magic.size());
     if (!std::equal(magic.begin(), magic.end(), AgentHelperWireCodec::magic.begin())) {
         throw Code{Code::malformedPayload};
     }
@@ -67,11 +81,11 @@ AgentHelperWireFrame parseFrame(std::span<const std::uint8_t> input, AgentHelper
     }
     const UUID requestID = reader.readUUID();
     const std::uint32_t payloadLength = reader.readUInt32();
-    auto body = reader.readBytes(payloadLength);
+    const auto body = reader.readByteSpan(payloadLength);
     if (!reader.isAtEnd()) {
         throw Code{Code::malformedPayload};
     }
-    return AgentHelperWireFrame{*operation, requestID, std::move(body)};
+    return AgentHelperWireFrame{*operation, requestID, body};
 }
 
 } // namespace
@@ -79,17 +93,19 @@ AgentHelperWireFrame parseFrame(std::span<const std::uint8_t> input, AgentHelper
 AgentHelperBytes AgentHelperWireCodec::encodeRequest(const AgentHelperWireRequest& request,
                                                      const UUID& requestID,
                                                      AgentHelperProtocolVersion version) const {
-    const auto payload = requestPayloadCodec.encode(request);
-    return encodeFrame(AgentHelperWireDirection::request, request.operation(), requestID, version, payload,
-                       AgentHelperWireBudget::maximumRequestBytes, Code::requestTooLarge);
+    return encodeFrame(
+        AgentHelperWireDirection::request, request.operation(), requestID, version,
+        [&](AgentHelperWireWriter& writer) { requestPayloadCodec.encode(request, writer); },
+        AgentHelperWireBudget::maximumRequestBytes, Code::requestTooLarge);
 }
 
 AgentHelperBytes AgentHelperWireCodec::encodeResponse(const AgentHelperWireResponse& response,
                                                       const UUID& requestID,
                                                       AgentHelperProtocolVersion version) const {
-    const auto payload = responsePayloadCodec.encode(response);
-    return encodeFrame(AgentHelperWireDirection::response, response.operation(), requestID, version, payload,
-                       AgentHelperWireBudget::maximumResponseBytes, Code::responseTooLarge);
+    return encodeFrame(
+        AgentHelperWireDirection::response, response.operation(), requestID, version,
+        [&](AgentHelperWireWriter& writer) { responsePayloadCodec.encode(response, writer); },
+        AgentHelperWireBudget::maximumResponseBytes, Code::responseTooLarge);
 }
 
 DecodedAgentHelperRequest AgentHelperWireCodec::decodeRequest(std::span<const std::uint8_t> frame) const {

@@ -42,7 +42,7 @@ std::uint64_t AgentHelperWireReader::readUInt64() {
 }
 
 UUID AgentHelperWireReader::readUUID() {
-    const auto bytes = checked([&] { return reader_.readBytes(16); });
+    const auto bytes = readByteSpan(16);
     UUID::Bytes raw{};
     std::copy(bytes.begin(), bytes.end(), raw.begin());
     return UUID{raw};
@@ -52,8 +52,12 @@ AgentHelperBytes AgentHelperWireReader::readBytes(std::int64_t count) {
     if (count < 0) {
         throwMalformedPayload();
     }
-    const auto bytes = checked([&] { return reader_.readBytes(static_cast<std::size_t>(count)); });
+    const auto bytes = readByteSpan(static_cast<std::size_t>(count));
     return AgentHelperBytes(bytes.begin(), bytes.end());
+}
+
+std::span<const std::uint8_t> AgentHelperWireReader::readByteSpan(std::size_t count) {
+    return checked([&] { return reader_.readBytes(count); });
 }
 
 void throwMalformedPayload() {

@@ -24,6 +24,8 @@ public:
     // The 16 bytes in the order of the textual form.
     void append(const UUID& value);
     void appendBytes(std::span<const std::uint8_t> bytes);
+    // Room for this many bytes in all, so that a frame is written into one allocation.
+    void reserve(std::size_t count) { buffer_.reserve(count); }
 
     const AgentHelperBytes& bytes() const { return buffer_.bytes(); }
     AgentHelperBytes finish() && { return std::move(buffer_).finish(); }
@@ -45,6 +47,8 @@ public:
     UUID readUUID();
     // A copy of `count` bytes; a negative count is malformed too.
     AgentHelperBytes readBytes(std::int64_t count);
+    // The next `count` bytes where they lie in the buffer, without a copy.
+    std::span<const std::uint8_t> readByteSpan(std::size_t count);
 
     std::int64_t position() const { return static_cast<std::int64_t>(reader_.position()); }
     bool isAtEnd() const { return reader_.isAtEnd(); }

@@ -2,6 +2,7 @@
 
 #include <AgentHelperIPC/AgentHelperXPCProtocol.hpp>
 #include <AgentHelperIPC/Client/AgentHelperXPCClient.hpp>
+#include <AgentHelperIPC/Server/AgentHelperXPCServer.hpp>
 #include <Platform/IPC/Testing/FakeIpcConnectionFactory.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
 #include <Support/ScopedEnvironment.hpp>
@@ -10,6 +11,8 @@
 #include <asio/detached.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/strand.hpp>
 #include <future>
 #include <gtest/gtest.h>
 #include <limits>
@@ -199,6 +202,44 @@ TEST_F(ClientTest, EachRequestCompletesExactlyOnceWhicheverEventComesFirst) {
         EXPECT_TRUE(scheduler->entries.at(0)->cancelled);
         startAcquire();
         EXPECT_EQ(connectionCount(), c.connectionDropped ? 2u : 1u);
+    }
+}
+
+// A failure that drops the connection, met on the caller's io_context, may resume the caller at once; the
+// request it then makes goes over a new connection, not the one that just failed.
+TEST_F(ClientTest, ACallerThatRetriesAtOnceAfterAFailureUsesANewConnection) {
+    const std::vector<std::pair<const char*, std::function<void(ClientTest&)>>> failures{
+        {"delivery error",
+         [](ClientTest& test) {
+             test.connection(0)->failCall(0, makeIpcError(IpcErrorCode::connectionInterrupted));
+         }},
+        {"time-out", [](ClientTest& test) { test.scheduler->fire(0); }},
+    };
+    for (const auto& [name, fail] : failures) {
+        SCOPED_TRACE(name);
+        freshClient();
+        auto retried = std::make_shared<Outcome<AgentHelperHealthSnapshot>>();
+        asio::co_spawn(
+            context,
+            [client = client, retried]() -> asio::awaitable<void> {
+                try {
+                    co_await client->health();
+                } catch (const Error&) {
+                }
+                co_await capture(client->health(), retried);
+            },
+            asio::detached);
+        settle();
+        ASSERT_EQ(connectionCount(), 1u);
+        asio::post(context, [this, fail = fail] { fail(*this); });
+        settle();
+        ASSERT_EQ(connectionCount(), 2u);
+        EXPECT_EQ(connection(0)->callCount(), 1u);
+        auto& fresh = *connection(1);
+        ASSERT_EQ(fresh.callCount(), 1u);
+        fresh.reply(0, answer(fresh, 0, AgentHelperWireResponse::health(sampleHealth)), std::nullopt);
+        settle();
+        EXPECT_EQ(retried->value, sampleHealth);
     }
 }
 
@@ -424,6 +465,28 @@ TEST_F(ClientTest, AConnectionWithoutAProxyFailsAsUnavailableAndIsKept) {
     EXPECT_EQ(connection(0)->callCount(), 0u);
 }
 
+// A request that fails as it is made resumes its caller later, not inside the request: a caller that tries
+// again at once, however often, does not go deeper each time.
+TEST_F(ClientTest, ACallerRetryingRequestsThatFailAsTheyAreMadeKeepsItsStackFlat) {
+    factory->setConnectionSetup([](FakeIpcConnection& link) { link.setProxyAvailable(false); });
+    constexpr int attempts = 50'000;
+    auto failed = std::make_shared<int>(0);
+    asio::co_spawn(
+        context,
+        [client = client, failed]() -> asio::awaitable<void> {
+            for (int i = 0; i < attempts; ++i) {
+                try {
+                    co_await client->health();
+                } catch (const Error& error) {
+                    *failed += error == Error::serviceUnavailable ? 1 : 0;
+                }
+            }
+        },
+        asio::detached);
+    settle();
+    EXPECT_EQ(*failed, attempts);
+}
+
 TEST_F(ClientTest, ReconnectOpensANewConnectionThatLateEventsOfTheOldOneCannotDrop) {
     reconnect(); // without a connection it simply opens one
     ASSERT_EQ(connectionCount(), 1u);
@@ -456,6 +519,103 @@ TEST_F(ClientTest, InvalidateDropsTheConnectionAndTheNextRequestMakesAnother) {
     EXPECT_EQ(connection(0)->invalidationCount(), 1u);
     startAcquire();
     EXPECT_EQ(connectionCount(), 2u);
+}
+
+// A reply read on the caller's io_context resumes the caller there at once, and still on the caller's own
+// strand, never on the strand that read it.
+TEST_F(ClientTest, ACallerIsResumedOnItsOwnStrand) {
+    auto callerStrand = asio::make_strand(context);
+    auto resumedOnItsStrand = std::make_shared<std::optional<bool>>();
+    asio::co_spawn(
+        callerStrand,
+        [&, resumedOnItsStrand]() -> asio::awaitable<void> {
+            co_await client->health();
+            *resumedOnItsStrand = callerStrand.running_in_this_thread();
+        },
+        asio::detached);
+    settle();
+    auto& link = *connection(0);
+    auto readingStrand = asio::make_strand(context);
+    asio::post(readingStrand, [&] {
+        link.reply(0, answer(link, 0, AgentHelperWireResponse::health(sampleHealth)), std::nullopt);
+    });
+    settle();
+    EXPECT_EQ(*resumedOnItsStrand, true);
+}
+
+// Callers on several threads share the client and its one connection; each gets its own reply, on its own
+// strand.
+TEST(ClientOverASocketTest, ConcurrentCallersEachGetTheirOwnReply) {
+    orvella::test::TemporaryFolder root;
+    orvella::test::ScopedEnvironment environment;
+    environment.set("ORVELLA_RUNTIME_DIR", root.path().string());
+    asio::io_context io;
+    auto sockets = std::make_shared<UnixSocketConnectionFactory>(io);
+    const std::string ownRequirement = "identifier \"tech.larkspan.orvella.agent-helper-ipc-tests\"";
+    const auto service = *IpcServiceName::make("helper.under.test", IpcServiceScope::user);
+    struct Everyone final : AgentHelperPeerAuthorizing {
+        bool permits(const AgentHelperPeerIdentity&) const override { return true; }
+    };
+    auto handler = std::make_shared<FakeControlHandler>();
+    AgentHelperXPCServer server{sockets->makeListener(service, agentHelperConnectionOptions), ownRequirement,
+                                handler, std::make_shared<Everyone>(), nullptr};
+    server.activate();
+    auto client = std::make_shared<AgentHelperXPCClient>(
+        io.get_executor(), sockets,
+        AgentHelperXPCClientOptions{.connectionSource =
+                                        AgentHelperConnectionSource{service, ownRequirement}});
+
+    constexpr int callers = 4;
+    constexpr int callsEach = 50;
+    std::mutex mutex;
+    std::vector<std::string> outcomes;
+    std::promise<void> allDone;
+    for (int c = 0; c < callers; ++c) {
+        auto strand = asio::make_strand(io);
+        asio::co_spawn(
+            strand,
+            [&, strand]() -> asio::awaitable<std::string> {
+                for (int i = 0; i < callsEach; ++i) {
+                    const auto session = SessionID{UUID::random()};
+                    const auto request = updateRequest(session, static_cast<std::uint64_t>(i + 1));
+                    try {
+                        co_await client->updateControl(request);
+                        co_return "update refused as another connection's session";
+                    } catch (const HelperControlClientError& error) {
+                        if (error.errorCase() != HelperControlClientError::sessionOwnershipMismatch) {
+                            co_return "failed";
+                        }
+                    }
+                    if (co_await client->health() != sampleHealth || !strand.running_in_this_thread()) {
+                        co_return "wrong answer or strand";
+                    }
+                }
+                co_return "ok";
+            },
+            [&](std::exception_ptr, std::string outcome) {
+                std::lock_guard lock{mutex};
+                outcomes.push_back(std::move(outcome));
+                if (outcomes.size() == callers) {
+                    allDone.set_value();
+                }
+            });
+    }
+    auto work = asio::make_work_guard(io);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 3; ++i) {
+        threads.emplace_back([&] { io.run(); });
+    }
+    const bool done = allDone.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    client->invalidate();
+    server.invalidate();
+    work.reset();
+    io.stop();
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(outcomes, std::vector<std::string>(callers, "ok"));
+    EXPECT_EQ(handler->calls().size(), static_cast<std::size_t>(callers * callsEach));
 }
 
 // A helper that cannot be reached or that will not talk to the agent fails every request as a connection

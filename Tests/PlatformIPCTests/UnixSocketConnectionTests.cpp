@@ -87,6 +87,40 @@ TEST_F(UnixSocketConnectionTest, DeliversCallsOfOneConnectionInOrderAndOneAtATim
     }
 }
 
+// Calls sent back to back share reads and writes: small ones arrive together, a large one arrives in many
+// reads and leaves in many writes; each is answered whole and in order.
+TEST_F(UnixSocketConnectionTest, LargeAndSmallMessagesSentBackToBackArriveWholeAndInOrder) {
+    constexpr std::size_t large = 3u << 20;
+    const auto pattern = [](std::size_t size, std::uint8_t seed) {
+        IpcBytes data(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            data[i] = static_cast<std::uint8_t>(seed + i * 7);
+        }
+        return data;
+    };
+    auto echo = std::make_shared<FunctionService>(
+        [](IpcBytes request, IpcReplyHandler reply) { reply(std::move(request), std::nullopt); });
+    const IpcConnectionOptions options{.maximumInboundBodyBytes = 4u << 20};
+    auto listener = listen(service(), std::make_shared<ExportingDelegate>(echo), options);
+    Events& events = newEvents();
+    auto client = connect(service(), events, options);
+    const std::vector<std::size_t> sizes{5, 0, large, 17, large, 1, 4000, 4200};
+    auto proxy =
+        client->remoteProxy([&events](const IpcError& error) { events.add("proxy:" + error.description); });
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const auto request = pattern(sizes[i], static_cast<std::uint8_t>(i));
+        proxy->perform(request, [&events, request, i](std::optional<IpcBytes> data, std::optional<IpcError>) {
+            events.add(std::to_string(i) + (data == request ? ":same" : ":different"));
+        });
+    }
+    ASSERT_TRUE(events.waitFor(sizes.size()));
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        expected.push_back(std::to_string(i) + ":same");
+    }
+    EXPECT_EQ(events.all(), expected);
+}
+
 // Whatever the service does with its reply, the caller sees exactly one completion.
 TEST_F(UnixSocketConnectionTest, EveryCallGetsExactlyOneAnswer) {
     struct Case {

@@ -7,7 +7,7 @@ namespace orvella {
 AgentHelperReplyGate::AgentHelperReplyGate(Continuation continuation)
     : continuation_(std::move(continuation)) {}
 
-void AgentHelperReplyGate::resume(AgentHelperReplyOutcome outcome) {
+AgentHelperReplyGate::Continuation AgentHelperReplyGate::take() {
     Continuation continuation;
     std::function<void()> timeout;
     {
@@ -18,9 +18,7 @@ void AgentHelperReplyGate::resume(AgentHelperReplyOutcome outcome) {
     if (timeout) {
         timeout();
     }
-    if (continuation) {
-        continuation(std::move(outcome));
-    }
+    return continuation;
 }
 
 void AgentHelperReplyGate::installTimeout(std::function<void()> cancel) {

@@ -3,9 +3,11 @@
 #include <AgentHelperIPC/AgentHelperXPCProtocol.hpp>
 #include <AgentHelperIPC/Client/AgentHelperXPCClient.hpp>
 #include <asio/async_result.hpp>
-#include <asio/co_spawn.hpp>
+#include <asio/dispatch.hpp>
 #include <asio/post.hpp>
+#include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
+#include <atomic>
 #include <exception>
 #include <limits>
 #include <utility>
@@ -41,12 +43,13 @@ AgentHelperConnectionSource AgentHelperConnectionSource::machService() {
 AgentHelperXPCClient::AgentHelperXPCClient(asio::any_io_executor executor,
                                            std::shared_ptr<IpcConnectionFactory> factory,
                                            AgentHelperXPCClientOptions options, AgentHelperWireCodec codec)
-    : strand_(asio::make_strand(executor)), factory_(std::move(factory)),
+    : factory_(std::move(factory)),
       connectionSource_(options.connectionSource ? std::move(*options.connectionSource)
                                                  : AgentHelperConnectionSource::machService()),
       timeoutNanoseconds_(options.timeoutNanoseconds == 0 ? 1 : options.timeoutNanoseconds),
-      timeoutScheduler_(options.timeoutScheduler ? std::move(options.timeoutScheduler)
-                                                 : std::make_shared<AsioTimeoutScheduler>(strand_)),
+      timeoutScheduler_(options.timeoutScheduler
+                            ? std::move(options.timeoutScheduler)
+                            : std::make_shared<AsioTimeoutScheduler>(asio::make_strand(std::move(executor)))),
       codec_(std::move(codec)) {}
 
 AgentHelperXPCClient::~AgentHelperXPCClient() = default;
@@ -96,11 +99,7 @@ HelperControlClientError AgentHelperXPCClient::mapLocalError(const AgentHelperTr
 
 asio::awaitable<void> AgentHelperXPCClient::reconnect() {
     auto self = shared_from_this();
-    co_await asio::co_spawn(strand_, reconnectOnStrand(), asio::use_awaitable);
-}
-
-asio::awaitable<void> AgentHelperXPCClient::reconnectOnStrand() {
-    if (auto box = std::exchange(connectionBox_, nullptr)) {
+    if (auto box = takeConnection()) {
         box->invalidate();
     }
     activeConnection();
@@ -108,63 +107,40 @@ asio::awaitable<void> AgentHelperXPCClient::reconnectOnStrand() {
 }
 
 void AgentHelperXPCClient::invalidate() {
-    asio::post(strand_, [self = shared_from_this()] {
-        if (auto box = std::exchange(self->connectionBox_, nullptr)) {
-            box->invalidate();
-        }
-    });
+    if (auto box = takeConnection()) {
+        box->invalidate();
+    }
 }
 
 asio::awaitable<AgentHelperHealthSnapshot> AgentHelperXPCClient::health() {
-    auto response = co_await enter(AgentHelperWireRequest::health());
-    if (auto* health = std::get_if<AgentHelperWireResponse::Health>(&response.value)) {
-        co_return health->snapshot;
-    }
-    throw HelperControlClientError{HelperControlClientError::mismatchedResponse};
+    return perform<&AgentHelperWireResponse::Health::snapshot>(AgentHelperWireRequest::health());
 }
 
 asio::awaitable<SessionAcquisitionResult>
 AgentHelperXPCClient::acquireSession(AcquireSessionRequest request) {
-    auto response = co_await enter(AgentHelperWireRequest::acquire(request));
-    if (auto* acquisition = std::get_if<AgentHelperWireResponse::Acquisition>(&response.value)) {
-        co_return acquisition->result;
-    }
-    throw HelperControlClientError{HelperControlClientError::mismatchedResponse};
+    return perform<&AgentHelperWireResponse::Acquisition::result>(AgentHelperWireRequest::acquire(request));
 }
 
 asio::awaitable<UpdateControlResult> AgentHelperXPCClient::updateControl(ControlUpdateRequest request) {
-    auto response = co_await enter(AgentHelperWireRequest::update(request));
-    if (auto* update = std::get_if<AgentHelperWireResponse::Update>(&response.value)) {
-        co_return update->result;
-    }
-    throw HelperControlClientError{HelperControlClientError::mismatchedResponse};
+    return perform<&AgentHelperWireResponse::Update::result>(AgentHelperWireRequest::update(request));
 }
 
 asio::awaitable<RestoreSystemControlResult>
 AgentHelperXPCClient::restoreSystemControl(RestoreSystemControlRequest request) {
-    auto response = co_await enter(AgentHelperWireRequest::restore(request));
-    if (auto* restoration = std::get_if<AgentHelperWireResponse::Restoration>(&response.value)) {
-        co_return restoration->result;
-    }
-    throw HelperControlClientError{HelperControlClientError::mismatchedResponse};
+    return perform<&AgentHelperWireResponse::Restoration::result>(AgentHelperWireRequest::restore(request));
 }
 
 asio::awaitable<ReleaseSessionResult> AgentHelperXPCClient::releaseSession(ReleaseSessionRequest request) {
-    auto response = co_await enter(AgentHelperWireRequest::release(request));
-    if (auto* release = std::get_if<AgentHelperWireResponse::Release>(&response.value)) {
-        co_return release->result;
-    }
-    throw HelperControlClientError{HelperControlClientError::mismatchedResponse};
+    return perform<&AgentHelperWireResponse::Release::result>(AgentHelperWireRequest::release(request));
 }
 
-asio::awaitable<AgentHelperWireResponse> AgentHelperXPCClient::enter(AgentHelperWireRequest request) {
-    // The caller's frame keeps the client alive until the exchange, run on the strand, is over.
+template <auto accepted>
+asio::awaitable<typename AgentHelperXPCClient::MemberOf<accepted>::Value>
+AgentHelperXPCClient::perform(AgentHelperWireRequest request) {
+    using Accepted = typename MemberOf<accepted>::Case;
+    // The caller's frame keeps the client alive until the exchange is over.
     auto self = shared_from_this();
-    co_return co_await asio::co_spawn(strand_, perform(std::move(request)), asio::use_awaitable);
-}
-
-asio::awaitable<AgentHelperWireResponse> AgentHelperXPCClient::perform(AgentHelperWireRequest request) {
-    const auto requestID = UUID::random();
+    const auto requestID = requestIDs_.next();
     IpcBytes frame;
     try {
         frame = codec_.encodeRequest(request, requestID, AgentHelperProtocolVersion::current);
@@ -195,7 +171,12 @@ asio::awaitable<AgentHelperWireResponse> AgentHelperXPCClient::perform(AgentHelp
         throw HelperControlClientError{HelperControlClientError::mismatchedResponse};
     }
     noteGrant(decoded.payload, connectionID);
-    co_return std::move(decoded.payload);
+    // A response of another kind than the request is a broken exchange.
+    auto* response = std::get_if<Accepted>(&decoded.payload.value);
+    if (!response) {
+        throw HelperControlClientError{HelperControlClientError::mismatchedResponse};
+    }
+    co_return std::move(response->*accepted);
 }
 
 void AgentHelperXPCClient::noteGrant(const AgentHelperWireResponse& response, const UUID& connectionID) {
@@ -203,16 +184,21 @@ void AgentHelperXPCClient::noteGrant(const AgentHelperWireResponse& response, co
     if (!acquisition) {
         return;
     }
+    const SessionGrant* grant = nullptr;
     if (const auto* acquired = std::get_if<SessionAcquisitionResult::Acquired>(&acquisition->result.value)) {
-        grantedSession_ = GrantedSession{acquired->grant.sessionID, connectionID};
+        grant = &acquired->grant;
     } else if (const auto* duplicate =
                    std::get_if<SessionAcquisitionResult::Duplicate>(&acquisition->result.value)) {
-        grantedSession_ = GrantedSession{duplicate->grant.sessionID, connectionID};
+        grant = &duplicate->grant;
+    }
+    if (grant) {
+        std::lock_guard lock{mutex_};
+        grantedSession_ = GrantedSession{grant->sessionID, connectionID};
     }
 }
 
 bool AgentHelperXPCClient::acquiredOverAnotherConnection(const AgentHelperWireRequest& request,
-                                                         const UUID& connectionID) const {
+                                                         const UUID& connectionID) {
     std::optional<SessionID> named;
     if (const auto* update = std::get_if<AgentHelperWireRequest::Update>(&request.value)) {
         named = update->request.sessionID;
@@ -221,33 +207,52 @@ bool AgentHelperXPCClient::acquiredOverAnotherConnection(const AgentHelperWireRe
     } else if (const auto* release = std::get_if<AgentHelperWireRequest::Release>(&request.value)) {
         named = release->request.sessionID;
     }
+    std::lock_guard lock{mutex_};
     return named && grantedSession_ && grantedSession_->sessionID == *named &&
            grantedSession_->connectionID != connectionID;
 }
 
 asio::awaitable<IpcBytes> AgentHelperXPCClient::send(IpcBytes frame, std::shared_ptr<ConnectionBox> box) {
-    const UUID connectionID = box->id;
-    auto initiation = [this, &frame, &box, connectionID](auto handler) {
-        // The awaiting coroutine resumes on its own executor (the strand), never on the thread that
-        // happened to complete the request.
-        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-        auto gate = std::make_shared<AgentHelperReplyGate>([shared](AgentHelperReplyOutcome outcome) {
-            auto executor = asio::get_associated_executor(*shared);
-            asio::post(executor, [shared, outcome = std::move(outcome)]() mutable {
+    // Not a coroutine of its own: the initiation owns the frame and the connection until it runs.
+    auto initiation = [this](auto handler, IpcBytes frame, std::shared_ptr<ConnectionBox> box) {
+        const UUID connectionID = box->id;
+        // The awaiting coroutine resumes on its own executor, never on the thread that happened to
+        // complete the request: at once when this thread may run that executor (a reply read on the
+        // caller's io_context, while nothing else runs on the caller's strand), else queued to it. A
+        // request that fails before this initiation has returned is always queued, so that its caller is
+        // never resumed inside its own suspension.
+        using Handler = decltype(handler);
+        struct Waiting {
+            explicit Waiting(Handler&& resumed) : handler(std::move(resumed)) {}
+            Handler handler;
+            std::atomic<bool> initiated{false};
+        };
+        auto waiting = std::make_shared<Waiting>(std::move(handler));
+        auto gate = std::make_shared<AgentHelperReplyGate>([waiting](AgentHelperReplyOutcome outcome) {
+            auto executor = asio::get_associated_executor(waiting->handler);
+            auto resume = [waiting, outcome = std::move(outcome)]() mutable {
                 if (auto* error = std::get_if<HelperControlClientError>(&outcome)) {
-                    (*shared)(std::make_exception_ptr(*error), IpcBytes{});
+                    waiting->handler(std::make_exception_ptr(*error), IpcBytes{});
                 } else {
-                    (*shared)(nullptr, std::move(std::get<IpcBytes>(outcome)));
+                    waiting->handler(nullptr, std::move(std::get<IpcBytes>(outcome)));
                 }
-            });
+            };
+            if (waiting->initiated.load(std::memory_order_acquire)) {
+                asio::dispatch(executor, std::move(resume));
+            } else {
+                asio::post(executor, std::move(resume));
+            }
         });
         scheduleTimeout(gate, connectionID);
         const std::weak_ptr<AgentHelperXPCClient> weak = weak_from_this();
+        // A failed connection is dropped before its caller hears of the failure (which may resume it at
+        // once), so that a request the caller then makes opens a new one.
         auto proxy = box->connection->remoteProxy([gate, weak, connectionID](const IpcError& error) {
-            gate->resume(mapRemoteError(error));
-            if (auto self = weak.lock()) {
-                self->discardConnectionLater(connectionID);
-            }
+            gate->resume(mapRemoteError(error), [&weak, &connectionID] {
+                if (auto self = weak.lock()) {
+                    self->discardConnection(connectionID);
+                }
+            });
         });
         if (!proxy) {
             gate->resume(HelperControlClientError{HelperControlClientError::serviceUnavailable});
@@ -263,10 +268,10 @@ asio::awaitable<IpcBytes> AgentHelperXPCClient::send(IpcBytes frame, std::shared
                 gate->resume(HelperControlClientError{HelperControlClientError::malformedResponse});
             }
         });
+        waiting->initiated.store(true, std::memory_order_release);
     };
-    co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&,
-                                            void(std::exception_ptr, IpcBytes)>(initiation,
-                                                                                asio::use_awaitable);
+    return asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, IpcBytes)>(
+        initiation, asio::use_awaitable, std::move(frame), std::move(box));
 }
 
 void AgentHelperXPCClient::scheduleTimeout(const std::shared_ptr<AgentHelperReplyGate>& gate,
@@ -275,17 +280,21 @@ void AgentHelperXPCClient::scheduleTimeout(const std::shared_ptr<AgentHelperRepl
     const std::chrono::nanoseconds delay{static_cast<std::int64_t>(std::min(timeoutNanoseconds_, longest))};
     const std::weak_ptr<AgentHelperXPCClient> weak = weak_from_this();
     gate->installTimeout(timeoutScheduler_->schedule(delay, [gate, weak, connectionID] {
-        gate->resume(HelperControlClientError{HelperControlClientError::requestTimedOut});
-        if (auto self = weak.lock()) {
-            self->discardConnectionLater(connectionID);
-        }
+        gate->resume(HelperControlClientError{HelperControlClientError::requestTimedOut},
+                     [&weak, &connectionID] {
+                         if (auto self = weak.lock()) {
+                             self->discardConnection(connectionID);
+                         }
+                     });
     }));
 }
 
 std::shared_ptr<AgentHelperXPCClient::ConnectionBox> AgentHelperXPCClient::activeConnection() {
+    std::lock_guard lock{mutex_};
     if (connectionBox_) {
         return connectionBox_;
     }
+    // Made under the lock, so that requests that start together share it; nothing here calls back.
     auto connection = factory_->makeConnection(connectionSource_.service, agentHelperConnectionOptions);
     connection->setPeerRequirement(
         agentHelperPeerCheck(connectionSource_.signingRequirement,
@@ -294,7 +303,7 @@ std::shared_ptr<AgentHelperXPCClient::ConnectionBox> AgentHelperXPCClient::activ
     const std::weak_ptr<AgentHelperXPCClient> weak = weak_from_this();
     const auto dropped = [weak, id = box->id] {
         if (auto self = weak.lock()) {
-            self->discardConnectionLater(id);
+            self->discardConnection(id);
         }
     };
     connection->setInterruptionHandler(dropped);
@@ -304,14 +313,20 @@ std::shared_ptr<AgentHelperXPCClient::ConnectionBox> AgentHelperXPCClient::activ
     return box;
 }
 
-void AgentHelperXPCClient::discardConnection(const UUID& id) {
-    if (connectionBox_ && connectionBox_->id == id) {
-        connectionBox_.reset();
-    }
+std::shared_ptr<AgentHelperXPCClient::ConnectionBox> AgentHelperXPCClient::takeConnection() {
+    std::lock_guard lock{mutex_};
+    return std::exchange(connectionBox_, nullptr);
 }
 
-void AgentHelperXPCClient::discardConnectionLater(const UUID& id) {
-    asio::post(strand_, [self = shared_from_this(), id] { self->discardConnection(id); });
+void AgentHelperXPCClient::discardConnection(const UUID& id) {
+    std::shared_ptr<ConnectionBox> dropped;
+    {
+        std::lock_guard lock{mutex_};
+        if (connectionBox_ && connectionBox_->id == id) {
+            dropped = std::exchange(connectionBox_, nullptr);
+        }
+    }
+    // A box whose last holder this was invalidates its connection here, outside the lock.
 }
 
 } // namespace orvella

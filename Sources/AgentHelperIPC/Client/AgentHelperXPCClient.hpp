@@ -4,15 +4,17 @@
 
 #include <AgentHelperIPC/AgentHelperTransportErrorCode.hpp>
 #include <AgentHelperIPC/AgentHelperWireCodec.hpp>
+#include <AgentHelperIPC/Client/AgentHelperHealthProviding.hpp>
 #include <AgentHelperIPC/Client/AgentHelperReplyGate.hpp>
+#include <AgentHelperIPC/Client/AgentHelperRequestIDSource.hpp>
 #include <AgentHelperIPC/Client/AgentHelperTimeoutScheduling.hpp>
 #include <FanControlContracts/HelperControlClient.hpp>
 #include <FanControlContracts/Mac165ControlTimingBudget.hpp>
 #include <Platform/IPC/IpcConnectionFactory.hpp>
 #include <asio/any_io_executor.hpp>
-#include <asio/strand.hpp>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -35,14 +37,17 @@ struct AgentHelperXPCClientOptions {
     std::uint64_t timeoutNanoseconds = defaultTimeoutNanoseconds;
     // The installed helper when absent.
     std::optional<AgentHelperConnectionSource> connectionSource = std::nullopt;
-    // Steady timers of the client's executor when absent.
+    // A deadline queue on a strand of the client's executor when absent.
     std::shared_ptr<AgentHelperTimeoutScheduling> timeoutScheduler = nullptr;
 };
 
-// Its state lives on a strand of the given executor; a request waiting for its reply leaves the strand
-// free, so several requests may be outstanding on one connection. Always held by a shared_ptr: the
-// connection's handlers and the time-outs hold it weakly. Business outcomes come back as result values;
-// only transport problems are thrown. There is no retry: the next request uses or makes a connection.
+// Its operations run on the caller's executor; its state (the connection and the latest grant) is kept
+// under a lock held only to read or replace it, never across a call into the connection, so a request
+// costs no hop to another executor. A request waiting for its reply holds nothing, so several requests may
+// be outstanding on one connection; each resumes its caller on the caller's own executor. Always held by a
+// shared_ptr: the connection's handlers and the time-outs hold it weakly. Business outcomes come back as
+// result values; only transport problems are thrown. There is no retry: the next request uses or makes a
+// connection.
 //
 // A helper session lives no longer than the connection that acquired it: the helper gives the fans back
 // when that connection is lost, and a helper that restarted knows none of its earlier sessions. A request
@@ -50,6 +55,7 @@ struct AgentHelperXPCClientOptions {
 // therefore fails as connectionInterrupted: the session went with its connection. The same refusal over the
 // connection that acquired the session stays sessionOwnershipMismatch.
 class AgentHelperXPCClient final : public HelperControlClient,
+                                   public AgentHelperHealthProviding,
                                    public std::enable_shared_from_this<AgentHelperXPCClient> {
 public:
     static constexpr std::uint64_t defaultTimeoutNanoseconds =
@@ -61,7 +67,7 @@ public:
 
     // Invalidates and drops the current connection, if any, then opens a new one at once.
     asio::awaitable<void> reconnect() override;
-    asio::awaitable<AgentHelperHealthSnapshot> health();
+    asio::awaitable<AgentHelperHealthSnapshot> health() override;
     asio::awaitable<SessionAcquisitionResult> acquireSession(AcquireSessionRequest request) override;
     asio::awaitable<UpdateControlResult> updateControl(ControlUpdateRequest request) override;
     asio::awaitable<RestoreSystemControlResult>
@@ -83,24 +89,33 @@ private:
     // How a failure of this side's own frame encoding or decoding reaches the caller.
     static HelperControlClientError mapLocalError(const AgentHelperTransportErrorCode& code);
 
-    asio::awaitable<AgentHelperWireResponse> enter(AgentHelperWireRequest request);
-    asio::awaitable<AgentHelperWireResponse> perform(AgentHelperWireRequest request);
+    // The response case a member of which an operation returns, and that member's type.
+    template <auto member> struct MemberOf;
+    template <class C, class T, T C::*member> struct MemberOf<member> {
+        using Case = C;
+        using Value = T;
+    };
+    // One exchange: the request out, the given member of the response case it accepts back.
+    template <auto accepted>
+    asio::awaitable<typename MemberOf<accepted>::Value> perform(AgentHelperWireRequest request);
     asio::awaitable<IpcBytes> send(IpcBytes frame, std::shared_ptr<ConnectionBox> box);
-    asio::awaitable<void> reconnectOnStrand();
     void scheduleTimeout(const std::shared_ptr<AgentHelperReplyGate>& gate, const UUID& connectionID);
     std::shared_ptr<ConnectionBox> activeConnection();
+    // Takes the current connection out, if any; the caller invalidates it outside the lock.
+    std::shared_ptr<ConnectionBox> takeConnection();
     void discardConnection(const UUID& id);
-    void discardConnectionLater(const UUID& id);
     void noteGrant(const AgentHelperWireResponse& response, const UUID& connectionID);
-    bool acquiredOverAnotherConnection(const AgentHelperWireRequest& request, const UUID& connectionID) const;
+    bool acquiredOverAnotherConnection(const AgentHelperWireRequest& request, const UUID& connectionID);
 
-    asio::strand<asio::any_io_executor> strand_;
     std::shared_ptr<IpcConnectionFactory> factory_;
     AgentHelperConnectionSource connectionSource_;
     std::uint64_t timeoutNanoseconds_;
     std::shared_ptr<AgentHelperTimeoutScheduling> timeoutScheduler_;
     AgentHelperWireCodec codec_;
-    // Touched only on strand_.
+    AgentHelperRequestIDSource requestIDs_;
+
+    std::mutex mutex_;
+    // Guarded by mutex_.
     std::shared_ptr<ConnectionBox> connectionBox_;
     // Only the latest grant is kept: the control loop names no session older than the last one it was
     // granted.

@@ -2,7 +2,6 @@
 #include <Platform/IPC/IpcMessage.hpp>
 #include <RuntimePrimitives/ByteReader.hpp>
 #include <RuntimePrimitives/ByteWriter.hpp>
-#include <algorithm>
 
 namespace orvella {
 namespace {
@@ -25,12 +24,15 @@ std::optional<IpcMessageKind> ipcMessageKind(std::uint8_t rawValue) {
 }
 
 std::array<std::uint8_t, IpcMessageHeader::size> IpcMessageHeader::encoded() const {
-    ByteWriter out{size};
-    out.writeBigEndian(bodyLength);
-    out.writeBigEndian(callID);
-    out.writeByte(wireCodeIn(ipcMessageKindCases, kind));
+    // Written in place: every message has a header, and it needs no buffer of its own.
     std::array<std::uint8_t, size> bytes{};
-    std::copy(out.bytes().begin(), out.bytes().end(), bytes.begin());
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(bodyLength >> (8 * (3 - i)));
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+        bytes[4 + i] = static_cast<std::uint8_t>(callID >> (8 * (7 - i)));
+    }
+    bytes[12] = wireCodeIn(ipcMessageKindCases, kind);
     return bytes;
 }
 

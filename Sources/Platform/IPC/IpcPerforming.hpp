@@ -19,7 +19,8 @@ public:
 
     // Exported objects: the reply may be called later and from any thread; only its first call counts,
     // and a reply dropped unanswered is sent as IpcErrorCode::noReply. Remote proxies: exactly one of the
-    // reply and the proxy's error handler runs, on the connection's executor.
+    // reply and the proxy's error handler runs, on the connection's executor; when the caller's thread can
+    // run that executor at once, a failure may be reported before perform returns.
     virtual void perform(IpcBytes request, IpcReplyHandler reply) = 0;
 };
 

@@ -6,10 +6,10 @@
 #include <array>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/dispatch.hpp>
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
-#include <asio/write.hpp>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -104,18 +104,20 @@ private:
     std::atomic<bool> answered_{false};
 };
 
-class RemoteProxy final : public IpcPerforming {
+class RemoteProxy final : public IpcPerforming, public std::enable_shared_from_this<RemoteProxy> {
 public:
     RemoteProxy(std::shared_ptr<ConnectionCore> core, IpcErrorHandler errorHandler)
         : core_(std::move(core)), errorHandler_(std::move(errorHandler)) {}
 
     void perform(IpcBytes request, IpcReplyHandler reply) override {
-        core_->call(std::move(request), std::move(reply), errorHandler_);
+        // Each call shares the proxy's error handler instead of copying it.
+        core_->call(std::move(request), std::move(reply),
+                    std::shared_ptr<const IpcErrorHandler>(shared_from_this(), &errorHandler_));
     }
 
 private:
     std::shared_ptr<ConnectionCore> core_;
-    IpcErrorHandler errorHandler_;
+    const IpcErrorHandler errorHandler_;
 };
 
 } // namespace
@@ -223,18 +225,21 @@ void ConnectionCore::release() {
     });
 }
 
-void ConnectionCore::call(IpcBytes request, IpcReplyHandler reply, IpcErrorHandler errorHandler) {
-    asio::post(strand_, [self = shared_from_this(), request = std::move(request), reply = std::move(reply),
-                         errorHandler = std::move(errorHandler)]() mutable {
+void ConnectionCore::call(IpcBytes request, IpcReplyHandler reply,
+                          std::shared_ptr<const IpcErrorHandler> errorHandler) {
+    // Run at once when this thread can enter the strand (it runs the io_context and the strand is free), so
+    // that a call made from a handler is written without a turn of the scheduler in between.
+    asio::dispatch(strand_, [self = shared_from_this(), request = std::move(request),
+                             reply = std::move(reply), errorHandler = std::move(errorHandler)]() mutable {
         if (self->state_ == State::closed) {
-            if (errorHandler) {
-                errorHandler(makeIpcError(IpcErrorCode::connectionInvalid));
+            if (*errorHandler) {
+                (*errorHandler)(makeIpcError(IpcErrorCode::connectionInvalid));
             }
             return;
         }
         if (request.size() > IpcMessageHeader::maximumBodyLength) {
-            if (errorHandler) {
-                errorHandler(makeIpcError(IpcErrorCode::messageTooLarge));
+            if (*errorHandler) {
+                (*errorHandler)(makeIpcError(IpcErrorCode::messageTooLarge));
             }
             return;
         }
@@ -361,7 +366,14 @@ void ConnectionCore::enqueue(std::uint64_t callID, IpcMessageKind kind, IpcBytes
         return;
     }
     const IpcMessageHeader header{static_cast<std::uint32_t>(body.size()), callID, kind};
-    outgoing_.push_back(OutgoingMessage{header.encoded(), std::move(body)});
+    OutgoingMessage message{header.encoded(), std::move(body)};
+    // With nothing waiting before it, a message goes out at once, as far as the socket takes it. The rest
+    // of it, and a failure, are the writer's: it waits for room, and it ends the connection on its own
+    // turn of the strand, never inside the reply that queued the message.
+    if (state_ == State::open && outgoing_.empty() && send(message) >= 0 && message.isSent()) {
+        return;
+    }
+    outgoing_.push_back(std::move(message));
     queuedBytes_ += size;
     if (state_ == State::open && !writing_) {
         writing_ = true;
@@ -369,26 +381,53 @@ void ConnectionCore::enqueue(std::uint64_t callID, IpcMessageKind kind, IpcBytes
     }
 }
 
+ssize_t ConnectionCore::send(OutgoingMessage& message) {
+    std::array<iovec, 2> parts{};
+    std::size_t count = 0;
+    const std::size_t headerSize = message.header.size();
+    if (message.sent < headerSize) {
+        parts[count++] = iovec{message.header.data() + message.sent, headerSize - message.sent};
+    }
+    const std::size_t bodySent = message.sent > headerSize ? message.sent - headerSize : 0;
+    if (bodySent < message.body.size()) {
+        parts[count++] = iovec{message.body.data() + bodySent, message.body.size() - bodySent};
+    }
+    msghdr vector{};
+    vector.msg_iov = parts.data();
+    vector.msg_iovlen = count;
+    const ssize_t written = ::sendmsg(socket_.native_handle(), &vector, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (written < 0) {
+        return -errno;
+    }
+    message.sent += static_cast<std::size_t>(written);
+    return written;
+}
+
 asio::awaitable<void> ConnectionCore::writeMessages() {
     auto self = shared_from_this();
-    try {
-        while (state_ == State::open && !outgoing_.empty()) {
-            auto& message = outgoing_.front();
-            const std::array<asio::const_buffer, 2> buffers{asio::buffer(message.header),
-                                                            asio::buffer(message.body)};
-            co_await asio::async_write(socket_, buffers, asio::use_awaitable);
-            if (state_ != State::open) {
+    while (state_ == State::open && !outgoing_.empty()) {
+        auto& message = outgoing_.front();
+        const ssize_t written = send(message);
+        if (written == -EAGAIN || written == -EWOULDBLOCK || written == -EINTR) {
+            std::error_code error;
+            co_await socket_.async_wait(Socket::wait_write, asio::redirect_error(asio::use_awaitable, error));
+            if (error && state_ == State::open) {
                 break;
             }
-            queuedBytes_ -= IpcMessageHeader::size + outgoing_.front().body.size();
+            continue;
+        }
+        if (written < 0) {
+            break;
+        }
+        if (message.isSent()) {
+            queuedBytes_ -= message.header.size() + message.body.size();
             outgoing_.pop_front();
         }
-    } catch (const std::system_error&) {
-        writing_ = false;
-        close(IpcErrorCode::connectionInterrupted, true);
-        co_return;
     }
     writing_ = false;
+    if (state_ == State::open && !outgoing_.empty()) {
+        close(IpcErrorCode::connectionInterrupted, true);
+    }
 }
 
 ssize_t ConnectionCore::receive(std::span<std::uint8_t> buffer, bool& foreignSender) {
@@ -423,8 +462,19 @@ ssize_t ConnectionCore::receive(std::span<std::uint8_t> buffer, bool& foreignSen
 asio::awaitable<void> ConnectionCore::readMessages() {
     auto self = shared_from_this();
     IpcFrameReader reader{options_.maximumInboundBodyBytes};
+    // A read that filled less than its buffer found the socket empty: the next one waits first, instead
+    // of asking again only to hear that nothing is there. The wait itself looks at the socket anew, so
+    // bytes a short read left behind (the kernel ends a read where another writer's bytes start) are
+    // still seen at once.
+    bool drained = false;
     try {
         for (;;) {
+            if (drained && admittedSender_) {
+                co_await socket_.async_wait(Socket::wait_read, asio::use_awaitable);
+                if (state_ != State::open) {
+                    co_return;
+                }
+            }
             // A long body takes in one read all that is waiting, as a buffer of its full length would.
             int waiting = 0;
             if (reader.roomWanted() > IpcFrameReader::firstBodyPiece &&
@@ -433,12 +483,29 @@ asio::awaitable<void> ConnectionCore::readMessages() {
             }
             const auto buffer = reader.nextBuffer(static_cast<std::size_t>(std::max(waiting, 0)));
             bool foreignSender = false;
-            const ssize_t received = receive(buffer, foreignSender);
-            if (received == -EAGAIN || received == -EWOULDBLOCK || received == -EINTR) {
-                co_await socket_.async_wait(Socket::wait_read, asio::use_awaitable);
+            ssize_t received = 0;
+            if (admittedSender_) {
+                received = receive(buffer, foreignSender);
+            } else if (drained) {
+                // Without writers to check, Asio reads: it tries the socket once and, finding it empty,
+                // waits on the registration it has. A read of our own and then a bare wait would cost one
+                // system call more, since a bare wait registers the socket anew.
+                std::error_code error;
+                received = static_cast<ssize_t>(
+                    co_await socket_.async_receive(asio::buffer(buffer.data(), buffer.size()),
+                                                   asio::redirect_error(asio::use_awaitable, error)));
                 if (state_ != State::open) {
                     co_return;
                 }
+                if (error) {
+                    received = error == asio::error::eof ? 0 : -1;
+                }
+            } else {
+                received = ::recv(socket_.native_handle(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+                received = received < 0 ? -errno : received;
+            }
+            if (received == -EAGAIN || received == -EWOULDBLOCK || received == -EINTR) {
+                drained = received != -EINTR;
                 continue;
             }
             if (received <= 0) {
@@ -451,27 +518,42 @@ asio::awaitable<void> ConnectionCore::readMessages() {
                 close(IpcErrorCode::connectionInvalid, false);
                 co_return;
             }
+            drained = static_cast<std::size_t>(received) < buffer.size();
             if (options_.idleDeadline.count() > 0) {
                 lastActivity_ = std::chrono::steady_clock::now();
             }
-            const bool started = !reader.isMidMessage();
-            auto step = reader.commit(static_cast<std::size_t>(received));
-            if (auto* message = std::get_if<IpcFrameReader::Message>(&step)) {
+            const bool wasMidMessage = reader.isMidMessage();
+            reader.commit(static_cast<std::size_t>(received));
+            bool delivered = false;
+            for (;;) {
+                auto step = reader.next();
+                if (auto* message = std::get_if<IpcFrameReader::Message>(&step)) {
+                    delivered = true;
+                    deliver(message->header, std::move(message->body));
+                    if (state_ != State::open) {
+                        co_return;
+                    }
+                    continue;
+                }
+                if (std::holds_alternative<IpcFrameReader::MalformedHeader>(step)) {
+                    close(IpcErrorCode::connectionInvalid, false);
+                    co_return;
+                }
+                if (const auto* tooLarge = std::get_if<IpcFrameReader::BodyTooLarge>(&step)) {
+                    close(IpcErrorCode::connectionInvalid, false, tooLarge->callID,
+                          IpcErrorCode::messageTooLarge);
+                    co_return;
+                }
+                break;
+            }
+            if (!reader.isMidMessage()) {
                 messageStartedAt_.reset();
-                deliver(message->header, std::move(message->body));
-            } else if (std::holds_alternative<IpcFrameReader::MalformedHeader>(step)) {
-                close(IpcErrorCode::connectionInvalid, false);
-            } else if (const auto* tooLarge = std::get_if<IpcFrameReader::BodyTooLarge>(&step)) {
-                close(IpcErrorCode::connectionInvalid, false, tooLarge->callID,
-                      IpcErrorCode::messageTooLarge);
-            } else if (started) {
+            } else if (delivered || !wasMidMessage) {
+                // A message began in this read and is not complete: its deadline runs from now.
                 messageStartedAt_ = std::chrono::steady_clock::now();
                 if (!std::exchange(watchingMessage_, true)) {
                     asio::co_spawn(strand_, watchMessageDeadline(), asio::detached);
                 }
-            }
-            if (state_ != State::open) {
-                co_return;
             }
         }
     } catch (const std::system_error&) {
@@ -597,8 +679,8 @@ void ConnectionCore::close(IpcErrorCode callError, bool interrupted, std::option
     exportedObject_.reset();
     peerRequirement_ = nullptr;
     for (auto& [callID, call] : calls) {
-        if (call.errorHandler) {
-            call.errorHandler(makeIpcError(faultyCall == callID ? faultyCallError : callError));
+        if (*call.errorHandler) {
+            (*call.errorHandler)(makeIpcError(faultyCall == callID ? faultyCallError : callError));
         }
     }
     if (interrupted && interruption) {

@@ -22,12 +22,16 @@
 //   no call is being answered for the idle deadline, when there is one (idleDeadlineExceeded), or, on an
 //   accepted connection, bytes arrive from a process other than the admitted one (foreignSender).
 //
-// Reading: the socket is non-blocking and read with recvmsg, tried first and waited for only when empty;
-// an IpcFrameReader cuts the stream into messages, holding only the bytes that have arrived. An accepted
-// socket has SO_PASSCRED, so each read also names the process that wrote the bytes, and the kernel never
-// joins bytes of two writers in one read. While a message is incomplete a watchdog timer runs; it is idle
-// otherwise. With an idle deadline a second watchdog wakes once per deadline and compares it with the last
-// time bytes arrived or a reply was queued, so that traffic costs a clock read and no timer operation.
+// Reading: the socket is non-blocking and read into the IpcFrameReader's window, which takes a small
+// message (header and body) in one read and hands out every message a read completed; a read that came
+// back short waits for the socket before the next. An accepted socket has SO_PASSCRED and is read with
+// recvmsg, so each read also names the process that wrote the bytes, and the kernel never joins bytes of
+// two writers in one read. While a message is incomplete a watchdog timer runs; it is idle otherwise. With
+// an idle deadline a second watchdog wakes once per deadline and compares it with the last time bytes
+// arrived or a reply was queued, so that traffic costs a clock read and no timer operation.
+//
+// Writing: a message with none queued before it is written at once, in the run of the strand that made it;
+// what the socket does not take waits in outgoing_ for a writer coroutine, which waits for room.
 //
 // closed is final and reached once: close() fails every waiting call through its error handler, then
 // runs the interruption handler (peer gone only) and last the invalidation handler; discard() clears
@@ -114,7 +118,8 @@ public:
     void discard();
     // The delegate accepted this held connection: it opens now if the delegate activated it.
     void release();
-    void call(IpcBytes request, IpcReplyHandler reply, IpcErrorHandler errorHandler);
+    // errorHandler is never null (it may hold an empty function).
+    void call(IpcBytes request, IpcReplyHandler reply, std::shared_ptr<const IpcErrorHandler> errorHandler);
     void sendReply(std::uint64_t callID, std::optional<IpcBytes> data, std::optional<IpcError> error);
     std::optional<IpcPeerCredentials> peerCredentials() const;
 
@@ -122,11 +127,15 @@ private:
     enum class State { idle, connecting, open, closed };
     struct PendingCall {
         IpcReplyHandler reply;
-        IpcErrorHandler errorHandler;
+        std::shared_ptr<const IpcErrorHandler> errorHandler;
     };
     struct OutgoingMessage {
         std::array<std::uint8_t, IpcMessageHeader::size> header;
         IpcBytes body;
+        // Bytes of header and body already written.
+        std::size_t sent = 0;
+
+        bool isSent() const { return sent == header.size() + body.size(); }
     };
 
     asio::awaitable<void> connect();
@@ -140,6 +149,8 @@ private:
     void open();
     void queueReply(std::uint64_t callID, std::optional<IpcBytes> data, std::optional<IpcError> error);
     void enqueue(std::uint64_t callID, IpcMessageKind kind, IpcBytes body);
+    // One non-blocking write of what is left of the message: the byte count, or -errno.
+    ssize_t send(OutgoingMessage& message);
     void deliver(const IpcMessageHeader& header, IpcBytes body);
     // Ends the connection once: fails waiting calls (one of them, when given, with its own code), then
     // runs the interruption handler (if the peer went away) and the invalidation handler.
