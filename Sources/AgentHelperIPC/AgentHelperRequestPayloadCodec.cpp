@@ -5,7 +5,8 @@
 namespace orvella {
 namespace {
 
-AgentHelperWireRequest decodeFields(AgentHelperWireOperation operation, AgentHelperWireReader& reader) {
+AgentHelperWireRequest decodeRequestFields(AgentHelperWireOperation operation,
+                                           AgentHelperWireReader& reader) {
     switch (operation) {
     case AgentHelperWireOperation::acquire: {
         const RequestID requestID{reader.readUUID()};
@@ -73,8 +74,8 @@ void AgentHelperRequestPayloadCodec::encode(const AgentHelperWireRequest& reques
 AgentHelperWireRequest AgentHelperRequestPayloadCodec::decode(AgentHelperWireOperation operation,
                                                               std::span<const std::uint8_t> payload) const {
     std::optional<AgentHelperWireRequest> decoded;
-    readWholePayload(payload,
-                     [&](AgentHelperWireReader& reader) { decoded = decodeFields(operation, reader); });
+    readWholePayload(
+        payload, [&](AgentHelperWireReader& reader) { decoded = decodeRequestFields(operation, reader); });
     return *std::move(decoded);
 }
 

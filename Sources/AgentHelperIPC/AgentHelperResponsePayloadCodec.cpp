@@ -270,7 +270,8 @@ ReleaseSessionResult readRelease(AgentHelperWireReader& reader) {
     }
 }
 
-AgentHelperWireResponse decodeFields(AgentHelperWireOperation operation, AgentHelperWireReader& reader) {
+AgentHelperWireResponse decodeResponseFields(AgentHelperWireOperation operation,
+                                             AgentHelperWireReader& reader) {
     switch (operation) {
     case AgentHelperWireOperation::acquire:
         return AgentHelperWireResponse::acquisition(readAcquisition(reader));
@@ -325,8 +326,8 @@ void AgentHelperResponsePayloadCodec::encode(const AgentHelperWireResponse& resp
 AgentHelperWireResponse AgentHelperResponsePayloadCodec::decode(AgentHelperWireOperation operation,
                                                                 std::span<const std::uint8_t> payload) const {
     std::optional<AgentHelperWireResponse> decoded;
-    readWholePayload(payload,
-                     [&](AgentHelperWireReader& reader) { decoded = decodeFields(operation, reader); });
+    readWholePayload(
+        payload, [&](AgentHelperWireReader& reader) { decoded = decodeResponseFields(operation, reader); });
     return *std::move(decoded);
 }
 

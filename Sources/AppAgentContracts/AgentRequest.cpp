@@ -6,10 +6,11 @@
 namespace orvella {
 namespace {
 
-constexpr std::array<std::string_view, 4> caseNames{"dashboard", "health", "deleteHistory", "submitIntent"};
-static_assert(std::variant_size_v<AgentRequest::Value> == caseNames.size());
+constexpr std::array<std::string_view, 4> requestCaseNames{"dashboard", "health", "deleteHistory",
+                                                           "submitIntent"};
+static_assert(std::variant_size_v<AgentRequest::Value> == requestCaseNames.size());
 
-struct PayloadWriter {
+struct RequestPayloadWriter {
     KeyedEncoder& payload;
     void operator()(const AgentRequest::Dashboard& c) const {
         payload.encode("historyLimit", c.historyLimit);
@@ -27,15 +28,15 @@ struct PayloadWriter {
 
 void encodeValue(CodingValue& out, const AgentRequest& request) {
     KeyedEncoder encoder(out);
-    KeyedEncoder payload = encoder.nested(caseNames[request.value.index()]);
-    std::visit(PayloadWriter{payload}, request.value);
+    KeyedEncoder payload = encoder.nested(requestCaseNames[request.value.index()]);
+    std::visit(RequestPayloadWriter{payload}, request.value);
 }
 
 AgentRequest decodeValue(const Decoder& in, As<AgentRequest>) {
     const KeyedDecoder decoder(in);
-    const std::size_t index = decoder.singleCase(caseNames);
+    const std::size_t index = decoder.singleCase(requestCaseNames);
     // The case's value must be an object also for the cases without payload.
-    const KeyedDecoder payload = decoder.nested(caseNames[index]);
+    const KeyedDecoder payload = decoder.nested(requestCaseNames[index]);
     switch (index) {
     case 0:
         return AgentRequest::dashboard(payload.decode<std::int64_t>("historyLimit"));

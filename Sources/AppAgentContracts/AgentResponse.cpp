@@ -6,11 +6,11 @@
 namespace orvella {
 namespace {
 
-constexpr std::array<std::string_view, 5> caseNames{"dashboard", "health", "historyDeleted", "intentResult",
-                                                    "failure"};
-static_assert(std::variant_size_v<AgentResponse::Value> == caseNames.size());
+constexpr std::array<std::string_view, 5> responseCaseNames{"dashboard", "health", "historyDeleted",
+                                                            "intentResult", "failure"};
+static_assert(std::variant_size_v<AgentResponse::Value> == responseCaseNames.size());
 
-struct PayloadWriter {
+struct ResponsePayloadWriter {
     KeyedEncoder& payload;
     void operator()(const AgentResponse::Dashboard& c) const { payload.encode("_0", c.snapshot); }
     void operator()(const AgentResponse::Health& c) const { payload.encode("_0", c.health); }
@@ -23,14 +23,14 @@ struct PayloadWriter {
 
 void encodeValue(CodingValue& out, const AgentResponse& response) {
     KeyedEncoder encoder(out);
-    KeyedEncoder payload = encoder.nested(caseNames[response.value.index()]);
-    std::visit(PayloadWriter{payload}, response.value);
+    KeyedEncoder payload = encoder.nested(responseCaseNames[response.value.index()]);
+    std::visit(ResponsePayloadWriter{payload}, response.value);
 }
 
 AgentResponse decodeValue(const Decoder& in, As<AgentResponse>) {
     const KeyedDecoder decoder(in);
-    const std::size_t index = decoder.singleCase(caseNames);
-    const KeyedDecoder payload = decoder.nested(caseNames[index]);
+    const std::size_t index = decoder.singleCase(responseCaseNames);
+    const KeyedDecoder payload = decoder.nested(responseCaseNames[index]);
     switch (index) {
     case 0:
         return AgentResponse::dashboard(payload.decode<DashboardSnapshot>("_0"));

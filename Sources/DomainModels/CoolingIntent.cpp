@@ -6,12 +6,12 @@
 namespace orvella {
 namespace {
 
-constexpr std::array<std::string_view, 8> caseNames{
+constexpr std::array<std::string_view, 8> intentCaseNames{
     "selectProfile", "saveCustomProfile", "selectCustomProfile", "deleteCustomProfile",
     "beginCoolNow",  "stopCoolNow",       "returnToAppleSystem", "stopMonitoringAndRestore"};
-static_assert(std::variant_size_v<CoolingIntent::Value> == caseNames.size());
+static_assert(std::variant_size_v<CoolingIntent::Value> == intentCaseNames.size());
 
-struct PayloadWriter {
+struct IntentPayloadWriter {
     KeyedEncoder& payload;
     void operator()(const CoolingIntent::SelectProfile& c) const { payload.encode("_0", c.profile); }
     void operator()(const CoolingIntent::SaveCustomProfile& c) const { payload.encode("_0", c.profile); }
@@ -27,15 +27,15 @@ struct PayloadWriter {
 
 void encodeValue(CodingValue& out, const CoolingIntent& intent) {
     KeyedEncoder encoder(out);
-    KeyedEncoder payload = encoder.nested(caseNames[intent.value.index()]);
-    std::visit(PayloadWriter{payload}, intent.value);
+    KeyedEncoder payload = encoder.nested(intentCaseNames[intent.value.index()]);
+    std::visit(IntentPayloadWriter{payload}, intent.value);
 }
 
 CoolingIntent decodeValue(const Decoder& in, As<CoolingIntent>) {
     const KeyedDecoder decoder(in);
-    const std::size_t index = decoder.singleCase(caseNames);
+    const std::size_t index = decoder.singleCase(intentCaseNames);
     // The case's value must be an object also for the cases without payload.
-    const KeyedDecoder payload = decoder.nested(caseNames[index]);
+    const KeyedDecoder payload = decoder.nested(intentCaseNames[index]);
     switch (index) {
     case 0:
         return CoolingIntent::selectProfile(payload.decode<CoolingProfile>("_0"));

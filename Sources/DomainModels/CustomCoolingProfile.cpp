@@ -9,17 +9,17 @@
 namespace orvella {
 namespace {
 
-using Error = CustomCoolingProfileValidationError;
-constexpr EnumCaseTable<Error, std::string_view, 4> errorNames{{
-    {Error::emptyName, "emptyName"},
-    {Error::nameTooLong, "nameTooLong"},
-    {Error::unsupportedVersion, "unsupportedVersion"},
-    {Error::unsupportedTemplate, "unsupportedTemplate"},
+using ProfileError = CustomCoolingProfileValidationError;
+constexpr EnumCaseTable<ProfileError, std::string_view, 4> profileErrorNames{{
+    {ProfileError::emptyName, "emptyName"},
+    {ProfileError::nameTooLong, "nameTooLong"},
+    {ProfileError::unsupportedVersion, "unsupportedVersion"},
+    {ProfileError::unsupportedTemplate, "unsupportedTemplate"},
 }};
-static_assert(listsEveryCaseOnce(errorNames));
+static_assert(listsEveryCaseOnce(profileErrorNames));
 
 std::string_view describe(CustomCoolingProfileValidationError error) {
-    return rawValueIn(errorNames, error);
+    return rawValueIn(profileErrorNames, error);
 }
 
 std::string validatedName(std::string_view raw) {

@@ -9,20 +9,20 @@
 namespace orvella {
 namespace {
 
-using Error = CustomCurveValidationError;
-constexpr EnumCaseTable<Error, std::string_view, 7> errorNames{{
-    {Error::tooFewPoints, "tooFewPoints"},
-    {Error::tooManyPoints, "tooManyPoints"},
-    {Error::nonFiniteValue, "nonFiniteValue"},
-    {Error::temperatureOutOfRange, "temperatureOutOfRange"},
-    {Error::demandOutOfRange, "demandOutOfRange"},
-    {Error::nonIncreasingTemperature, "nonIncreasingTemperature"},
-    {Error::decreasingDemand, "decreasingDemand"},
+using CurveError = CustomCurveValidationError;
+constexpr EnumCaseTable<CurveError, std::string_view, 7> curveErrorNames{{
+    {CurveError::tooFewPoints, "tooFewPoints"},
+    {CurveError::tooManyPoints, "tooManyPoints"},
+    {CurveError::nonFiniteValue, "nonFiniteValue"},
+    {CurveError::temperatureOutOfRange, "temperatureOutOfRange"},
+    {CurveError::demandOutOfRange, "demandOutOfRange"},
+    {CurveError::nonIncreasingTemperature, "nonIncreasingTemperature"},
+    {CurveError::decreasingDemand, "decreasingDemand"},
 }};
-static_assert(listsEveryCaseOnce(errorNames));
+static_assert(listsEveryCaseOnce(curveErrorNames));
 
 std::string_view describe(CustomCurveValidationError error) {
-    return rawValueIn(errorNames, error);
+    return rawValueIn(curveErrorNames, error);
 }
 
 std::optional<CustomCurveValidationError> validationError(const std::vector<CustomCurvePoint>& points) {

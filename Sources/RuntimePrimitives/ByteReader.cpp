@@ -5,7 +5,7 @@
 namespace orvella {
 namespace {
 
-void requireWidth(std::size_t width) {
+void requireReadWidth(std::size_t width) {
     if (width < 1 || width > 8) {
         throw std::invalid_argument("field width " + std::to_string(width) + " is not 1 to 8 bytes");
     }
@@ -32,12 +32,12 @@ std::span<const std::uint8_t> ByteReader::take(std::size_t count) {
 }
 
 std::uint64_t ByteReader::readBigEndian(std::size_t width) {
-    requireWidth(width);
+    requireReadWidth(width);
     return bigEndianValue(take(width));
 }
 
 std::uint64_t ByteReader::readLittleEndian(std::size_t width) {
-    requireWidth(width);
+    requireReadWidth(width);
     std::uint64_t value = 0;
     const auto bytes = take(width);
     for (std::size_t i = width; i-- > 0;) {
@@ -55,7 +55,7 @@ void ByteReader::seek(std::size_t position) {
 }
 
 std::uint64_t bigEndianAt(std::span<const std::uint8_t> bytes, std::uint64_t offset, std::size_t width) {
-    requireWidth(width);
+    requireReadWidth(width);
     if (offset > bytes.size() || width > bytes.size() - offset) {
         throw ByteRangeError("field of " + std::to_string(width) + " bytes at " + std::to_string(offset) +
                              " passes the end at " + std::to_string(bytes.size()));

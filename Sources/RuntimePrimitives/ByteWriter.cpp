@@ -5,7 +5,7 @@
 namespace orvella {
 namespace {
 
-void requireWidth(std::size_t width) {
+void requireWriteWidth(std::size_t width) {
     if (width < 1 || width > 8) {
         throw std::invalid_argument("field width " + std::to_string(width) + " is not 1 to 8 bytes");
     }
@@ -22,7 +22,7 @@ void ByteWriter::reserveFor(std::size_t count) const {
 }
 
 void ByteWriter::writeBigEndian(std::uint64_t value, std::size_t width) {
-    requireWidth(width);
+    requireWriteWidth(width);
     reserveFor(width);
     for (std::size_t i = width; i-- > 0;) {
         bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -30,7 +30,7 @@ void ByteWriter::writeBigEndian(std::uint64_t value, std::size_t width) {
 }
 
 void ByteWriter::writeLittleEndian(std::uint64_t value, std::size_t width) {
-    requireWidth(width);
+    requireWriteWidth(width);
     reserveFor(width);
     for (std::size_t i = 0; i < width; ++i) {
         bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));

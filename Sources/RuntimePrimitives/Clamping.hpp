@@ -1,6 +1,7 @@
 // Clamping helpers shared by every module.
 #pragma once
 
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 
@@ -11,6 +12,11 @@ namespace orvella {
 template <std::floating_point T> constexpr T clamped(T value, T lower, T upper) {
     const T raised = (lower >= value) ? lower : value;
     return (upper < raised) ? upper : raised;
+}
+
+// A value clamped to 0...1, where NaN and the infinities become 0.
+inline double unitOrZero(double value) {
+    return std::isfinite(value) ? clamped(value, 0.0, 1.0) : 0.0;
 }
 
 // A signed value as unsigned: negative numbers become 0.

@@ -1,12 +1,10 @@
 // Readable forms of the session's results.
+#include <RuntimePrimitives/Overloaded.hpp>
 #include <SMCWriteCandidate/Mac165ContinuousSessionControlling.hpp>
 
 namespace orvella {
 
 namespace {
-
-template <typename... Cases> struct Overloaded : Cases... { using Cases::operator()...; };
-template <typename... Cases> Overloaded(Cases...) -> Overloaded<Cases...>;
 
 std::string describe(const Mac165ContinuousControlRejection& rejection) {
     switch (rejection.kind) {

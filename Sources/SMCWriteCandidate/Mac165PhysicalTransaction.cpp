@@ -10,7 +10,7 @@ namespace orvella {
 
 namespace {
 
-using Failure = Mac165PhysicalCandidateFailure;
+using PhysicalFailure = Mac165PhysicalCandidateFailure;
 namespace Budget = Mac165ControlTimingBudget;
 
 bool isBadCommand(const Mac165SMCIOError& error) {
@@ -21,10 +21,10 @@ bool isBadCommand(const Mac165SMCIOError& error) {
 template <typename Access> auto guarded(Access&& access) {
     try {
         return access();
-    } catch (const Failure&) {
+    } catch (const PhysicalFailure&) {
         throw;
     } catch (...) {
-        throw Failure(Failure::Kind::ioFailure);
+        throw PhysicalFailure(PhysicalFailure::Kind::ioFailure);
     }
 }
 
@@ -39,7 +39,7 @@ void Mac165PhysicalAcquisition::forceTestFallback(Mac165FanChannel channel, bool
         guarded([&] { port_.write(Mac165SMCWriteOperation::setForceTest(true)); });
         if (guarded([&] { return Mac165RegisterReads::readByte(port_, Mac165SMCRegister::forceTest); }) !=
             1) {
-            throw Failure(Failure::Kind::ioFailure);
+            throw PhysicalFailure(PhysicalFailure::Kind::ioFailure);
         }
         forceTestEnabled = true;
         waiter_.wait(Budget::forceTestSettleNanoseconds);
@@ -54,15 +54,15 @@ void Mac165PhysicalAcquisition::forceTestFallback(Mac165FanChannel channel, bool
             if (isBadCommand(error)) {
                 continue;
             }
-            throw Failure(Failure::Kind::ioFailure);
+            throw PhysicalFailure(PhysicalFailure::Kind::ioFailure);
         } catch (...) {
-            throw Failure(Failure::Kind::ioFailure);
+            throw PhysicalFailure(PhysicalFailure::Kind::ioFailure);
         }
         if (readMode(channel) == 1) {
             return;
         }
     }
-    throw Failure(Failure::Kind::manualModeNotConfirmed, channel);
+    throw PhysicalFailure(PhysicalFailure::Kind::manualModeNotConfirmed, channel);
 }
 
 void Mac165PhysicalAcquisition::acquireManualMode(Mac165FanChannel channel, bool& forceTestEnabled) {
@@ -70,15 +70,15 @@ void Mac165PhysicalAcquisition::acquireManualMode(Mac165FanChannel channel, bool
         port_.write(Mac165SMCWriteOperation::setMode(channel, Mac165FanMode::manual));
     } catch (const Mac165SMCIOError& error) {
         if (!isBadCommand(error)) {
-            throw Failure(Failure::Kind::ioFailure);
+            throw PhysicalFailure(PhysicalFailure::Kind::ioFailure);
         }
         forceTestFallback(channel, forceTestEnabled);
         return;
     } catch (...) {
-        throw Failure(Failure::Kind::ioFailure);
+        throw PhysicalFailure(PhysicalFailure::Kind::ioFailure);
     }
     if (readMode(channel) != 1) {
-        throw Failure(Failure::Kind::manualModeNotConfirmed, channel);
+        throw PhysicalFailure(PhysicalFailure::Kind::manualModeNotConfirmed, channel);
     }
 }
 
@@ -89,7 +89,7 @@ void Mac165PhysicalAcquisition::apply(NormalizedDemand demand, std::span<const M
     }
     for (const auto channel : allMac165FanChannels) {
         if (readMode(channel) != 1) {
-            throw Failure(Failure::Kind::manualModeNotConfirmed, channel);
+            throw PhysicalFailure(PhysicalFailure::Kind::manualModeNotConfirmed, channel);
         }
     }
     const auto target = mapper_.target(demand, Mac165FanChannel::fan0);
@@ -97,7 +97,7 @@ void Mac165PhysicalAcquisition::apply(NormalizedDemand demand, std::span<const M
         guarded([&] { port_.write(Mac165SMCWriteOperation::setTarget(channel, target.rpm)); });
         if (guarded([&] { return Mac165RegisterReads::readFloat(port_, targetRegister(channel)); }) !=
             static_cast<float>(target.rpm)) {
-            throw Failure(Failure::Kind::targetReadbackMismatch, channel);
+            throw PhysicalFailure(PhysicalFailure::Kind::targetReadbackMismatch, channel);
         }
     }
     std::vector<Mac165FanChannel> pending(allMac165FanChannels.begin(), allMac165FanChannels.end());
@@ -108,7 +108,7 @@ void Mac165PhysicalAcquisition::apply(NormalizedDemand demand, std::span<const M
                 std::find_if(preflight.begin(), preflight.end(),
                              [channel](const Mac165FanBaseline& b) { return b.channel == channel; });
             if (baseline == preflight.end()) {
-                throw Failure(Failure::Kind::hardwareProfileMismatch);
+                throw PhysicalFailure(PhysicalFailure::Kind::hardwareProfileMismatch);
             }
             const float reading =
                 guarded([&] { return Mac165RegisterReads::readFloat(port_, actualRegister(channel)); });
@@ -120,7 +120,7 @@ void Mac165PhysicalAcquisition::apply(NormalizedDemand demand, std::span<const M
             return;
         }
         if (pass + 1 >= Budget::tachometerObservationCount) {
-            throw Failure(Failure::Kind::tachometerResponseNotObserved, still.front());
+            throw PhysicalFailure(PhysicalFailure::Kind::tachometerResponseNotObserved, still.front());
         }
         waiter_.wait(Budget::tachometerObservationNanoseconds);
         pending = std::move(still);
@@ -131,26 +131,27 @@ Mac165PhysicalCandidateResult Mac165PhysicalTransaction::apply(NormalizedDemand 
     std::array<Mac165FanBaseline, 2> baselines{};
     try {
         baselines = preflight_.read(demand);
-    } catch (const Failure& failure) {
+    } catch (const PhysicalFailure& failure) {
         return {
             Mac165PhysicalCandidateResult::Failed{failure, Mac165CandidateRestorationStatus::notRequired}};
     } catch (const Mac165SMCIOError& error) {
         const bool profile = error.kind() == Mac165SMCIOError::Kind::metadataMismatch ||
                              error.kind() == Mac165SMCIOError::Kind::malformedValue;
         return {Mac165PhysicalCandidateResult::Failed{
-            Failure(profile ? Failure::Kind::hardwareProfileMismatch : Failure::Kind::ioFailure),
+            PhysicalFailure(profile ? PhysicalFailure::Kind::hardwareProfileMismatch
+                                    : PhysicalFailure::Kind::ioFailure),
             Mac165CandidateRestorationStatus::notRequired}};
     } catch (...) {
-        return {Mac165PhysicalCandidateResult::Failed{Failure(Failure::Kind::ioFailure),
+        return {Mac165PhysicalCandidateResult::Failed{PhysicalFailure(PhysicalFailure::Kind::ioFailure),
                                                       Mac165CandidateRestorationStatus::notRequired}};
     }
-    std::optional<Failure> failure;
+    std::optional<PhysicalFailure> failure;
     try {
         acquisition_.apply(demand, baselines);
-    } catch (const Failure& caught) {
+    } catch (const PhysicalFailure& caught) {
         failure = caught;
     } catch (...) {
-        failure = Failure(Failure::Kind::ioFailure);
+        failure = PhysicalFailure(PhysicalFailure::Kind::ioFailure);
     }
     if (failure) {
         return {Mac165PhysicalCandidateResult::Failed{*failure, restoration_.restore()}};

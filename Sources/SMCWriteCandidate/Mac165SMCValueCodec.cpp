@@ -1,4 +1,5 @@
 // Encoding writes and checking and decoding readings.
+#include <RuntimePrimitives/Overloaded.hpp>
 #include <SMCWriteCandidate/Mac165SMCIOError.hpp>
 #include <SMCWriteCandidate/Mac165SMCValueCodec.hpp>
 #include <bit>
@@ -7,9 +8,6 @@
 namespace orvella::Mac165SMCValueCodec {
 
 namespace {
-
-template <typename... Cases> struct Overloaded : Cases... { using Cases::operator()...; };
-template <typename... Cases> Overloaded(Cases...) -> Overloaded<Cases...>;
 
 std::vector<std::uint8_t> floatPayload(float value) {
     const auto bytes = encodeLittleEndianFloat32(value);

@@ -5,7 +5,7 @@
 namespace orvella {
 namespace {
 
-std::string text(TelemetryStoreError::Kind kind, const std::string& message, int version) {
+std::string failureText(TelemetryStoreError::Kind kind, const std::string& message, int version) {
     switch (kind) {
     case TelemetryStoreError::Kind::openFailed:
         return "Database open failed: " + message;
@@ -24,7 +24,7 @@ std::string text(TelemetryStoreError::Kind kind, const std::string& message, int
 } // namespace
 
 TelemetryStoreError::TelemetryStoreError(Kind kind, std::string message, int version)
-    : std::runtime_error(text(kind, message, version)), kind_(kind), message_(std::move(message)),
+    : std::runtime_error(failureText(kind, message, version)), kind_(kind), message_(std::move(message)),
       version_(version) {}
 
 TelemetryStoreError TelemetryStoreError::openFailed(std::string message) {

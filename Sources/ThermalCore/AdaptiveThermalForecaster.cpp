@@ -60,10 +60,6 @@ void bound(Snapshot::Covariance& p) {
     }
 }
 
-double unitOrZero(double value) {
-    return std::isfinite(value) ? clamped(value, 0.0, 1.0) : 0.0;
-}
-
 // The mean position of the fans between their minimum and maximum speeds; 0 without a usable fan.
 double fanEffect(const HostSample& host) {
     double sum = 0;

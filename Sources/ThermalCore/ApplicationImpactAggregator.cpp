@@ -10,10 +10,6 @@
 namespace orvella {
 namespace {
 
-double unitInterval(double value) {
-    return std::isfinite(value) ? clamped(value, 0.0, 1.0) : 0.0;
-}
-
 struct Member {
     const ProcessImpact* impact;
     double rank;
@@ -88,32 +84,32 @@ double ApplicationImpactAggregator::combinedProbability(std::span<const double> 
     }
     if (values.size() == 1) {
         // Exactly the member's value: 1 − (1 − p) can differ from p in the last bit.
-        return unitInterval(values.front());
+        return unitOrZero(values.front());
     }
     double remaining = 1.0;
     for (const double value : values) {
-        remaining *= 1 - unitInterval(value);
+        remaining *= 1 - unitOrZero(value);
     }
-    return unitInterval(1 - remaining);
+    return unitOrZero(1 - remaining);
 }
 
 double ApplicationImpactAggregator::weightedConfidence(std::span<const ProcessImpact* const> members) {
     if (members.size() == 1) {
         // Exactly the member's confidence: w × c / w can differ from c in the last bit.
-        return unitInterval(members.front()->confidence);
+        return unitOrZero(members.front()->confidence);
     }
     double weightSum = 0;
     double weightedSum = 0;
     for (const ProcessImpact* member : members) {
         const double weight =
-            std::max(0.001, unitInterval(member->currentScore) + unitInterval(member->sustainedScore));
+            std::max(0.001, unitOrZero(member->currentScore) + unitOrZero(member->sustainedScore));
         weightSum += weight;
-        weightedSum += weight * unitInterval(member->confidence);
+        weightedSum += weight * unitOrZero(member->confidence);
     }
     if (!std::isfinite(weightSum) || !(weightSum > 0)) {
         return 0.0;
     }
-    return unitInterval(weightedSum / weightSum);
+    return unitOrZero(weightedSum / weightSum);
 }
 
 std::vector<ProcessImpact>
@@ -156,8 +152,8 @@ ApplicationImpactAggregator::aggregate(std::span<const ProcessImpact> impacts) c
             current.push_back(member->currentScore);
             sustained.push_back(member->sustainedScore);
             thermal.push_back(member->thermalAssociation);
-            recurrence = std::max(recurrence, unitInterval(member->recurrenceScore));
-            cpuFraction += unitInterval(member->cpuFraction);
+            recurrence = std::max(recurrence, unitOrZero(member->recurrenceScore));
+            cpuFraction += unitOrZero(member->cpuFraction);
             const std::uint64_t sum = memoryBytes + member->memoryBytes;
             memoryBytes = sum < memoryBytes ? std::numeric_limits<std::uint64_t>::max() : sum;
             members.push_back(

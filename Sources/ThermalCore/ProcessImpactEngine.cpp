@@ -30,10 +30,6 @@ std::uint64_t forwardDelta(std::uint64_t newer, std::uint64_t older) {
 }
 
 // Within 0...1; NaN and infinities give 0.
-double unitInterval(double value) {
-    return std::isfinite(value) ? clamped(value, 0.0, 1.0) : 0.0;
-}
-
 // ln(1 + saturation), computed once.
 const double logWakeupSaturation = std::log(1 + wakeupScoreSaturation);
 const double logIOSaturation = std::log(1 + ioScoreSaturation);
@@ -154,13 +150,13 @@ std::vector<ProcessImpact> ProcessImpactEngine::update(std::span<const ProcessCo
         const double wakeupScore = logarithmicScore(wakeupRate, logWakeupSaturation);
         const double ioScore = logarithmicScore(ioRate, logIOSaturation);
         const double current =
-            unitInterval(0.58 * cpuFraction + 0.14 * wakeupScore + 0.14 * ioScore + 0.14 * memoryFraction);
+            unitOrZero(0.58 * cpuFraction + 0.14 * wakeupScore + 0.14 * ioScore + 0.14 * memoryFraction);
         const double sustained = state.sustained.updateWeighted(current, sustainedWeight);
-        const double thermal = unitInterval((0.65 * sustained + 0.35 * current) * factor);
+        const double thermal = unitOrZero((0.65 * sustained + 0.35 * current) * factor);
         const double recurrenceSample = sustained > recurrenceSustainedThreshold && pressure ? thermal : 0.0;
         const double recurrence = state.recurrence.updateWeighted(recurrenceSample, recurrenceWeight);
         const double confidence =
-            unitInterval(passFactor * (record.instructions ? 1.0 : 0.82) * stateConfidence);
+            unitOrZero(passFactor * (record.instructions ? 1.0 : 0.82) * stateConfidence);
 
         state.counters = now;
         state.seenInPass = pass_;
@@ -168,9 +164,9 @@ std::vector<ProcessImpact> ProcessImpactEngine::update(std::span<const ProcessCo
         Scored scored{};
         scored.index = index;
         scored.currentScore = current;
-        scored.sustainedScore = unitInterval(sustained);
+        scored.sustainedScore = unitOrZero(sustained);
         scored.thermalAssociation = thermal;
-        scored.recurrenceScore = unitInterval(recurrence);
+        scored.recurrenceScore = unitOrZero(recurrence);
         scored.confidence = confidence;
         scored.cpuFraction = cpuFraction;
         scored.wakeupRate = wakeupRate;

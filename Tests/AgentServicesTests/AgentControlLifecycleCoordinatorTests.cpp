@@ -7,7 +7,7 @@
 #include <AgentServices/FixedHelperProvisioningStatusProvider.hpp>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::agent_control_lifecycle_coordinator_tests {
 namespace {
 
 using namespace orvella::test;
@@ -371,4 +371,4 @@ TEST(AgentControlRuntimeConfiguration, EachCoordinatorHasItsOwnLoop) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::agent_control_lifecycle_coordinator_tests

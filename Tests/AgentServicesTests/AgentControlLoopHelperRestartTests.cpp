@@ -25,7 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace orvella {
+namespace orvella::agent_control_loop_helper_restart_tests {
 namespace {
 
 using namespace orvella::test;
@@ -380,4 +380,4 @@ TEST_F(HelperRestartTest, RightAfterAnAcquireTheLostSessionIsAcquiredAgain) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::agent_control_loop_helper_restart_tests

@@ -20,7 +20,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace orvella {
+namespace orvella::agent_control_loop_link_tests {
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -156,4 +156,4 @@ TEST(AgentControlLoopOverTheLink, AcquiresRenewsAndRestores) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::agent_control_loop_link_tests

@@ -7,7 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace orvella {
+namespace orvella::agent_control_loop_tests {
 namespace {
 
 using namespace orvella::test;
@@ -686,4 +686,4 @@ TEST(ControlLoopWithoutHelper, EveryRequestFailsAsUnavailable) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::agent_control_loop_tests

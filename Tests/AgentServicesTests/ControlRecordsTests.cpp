@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::control_records_tests {
 namespace {
 
 std::string hex(const ReasonDigest& digest) {
@@ -209,4 +209,4 @@ TEST(UUIDControlRequestIDGenerator, DrawsAFreshIdentifierEachTime) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::control_records_tests

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::cooling_intent_coordinator_tests {
 namespace {
 
 using Phase = CoolingControlPhase;
@@ -423,4 +423,4 @@ TEST(CoolingIntentCoordinator, StartsFromTheStoredProfile) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::cooling_intent_coordinator_tests

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::cooling_preference_state_tests {
 namespace {
 
 const UUID remembered = *UUID::parse("6F1C2A64-0B7E-4C53-9E3A-1D2B3C4D5E6F");
@@ -170,4 +170,4 @@ TEST(CoolingPreferenceState, OnlyIntentsThatAskForCoolingNeedTheFans) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::cooling_preference_state_tests

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::user_defaults_cooling_preference_store_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -296,4 +296,4 @@ TEST_F(CoolingPreferenceStoreTest, LogsAKeptAsideSuiteFileOnceByNameOnly) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::user_defaults_cooling_preference_store_tests

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::cooling_decision_explanation_tests {
 namespace {
 
 using namespace cooling_testing;
@@ -155,4 +155,4 @@ TEST(CoolingHostReadingsTest, HottestReadingAndPresentFanSpeeds) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::cooling_decision_explanation_tests

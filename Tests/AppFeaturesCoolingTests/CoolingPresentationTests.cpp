@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::cooling_presentation_tests {
 namespace {
 
 using namespace cooling_testing;
@@ -458,4 +458,4 @@ TEST(CoolingPresentationTest, ReadsItsInputsFromTheSnapshot) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::cooling_presentation_tests

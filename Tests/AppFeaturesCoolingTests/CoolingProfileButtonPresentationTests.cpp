@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::cooling_profile_button_presentation_tests {
 namespace {
 
 using Mark = CoolingProfileButtonPresentation::TrailingMark;
@@ -81,4 +81,4 @@ TEST(CoolingProfileButtonPresentationTest, MarksOfRequestedEffectiveAndPending) 
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::cooling_profile_button_presentation_tests

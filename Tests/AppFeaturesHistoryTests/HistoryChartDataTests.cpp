@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::history_chart_data_tests {
 namespace {
 
 using test::coolingSample;
@@ -113,4 +113,4 @@ TEST_F(HistoryChartData, CoolingPointsKeepEverySampleAndBandsOnlyForLaterActiveP
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::history_chart_data_tests

@@ -2,7 +2,7 @@
 #include <AppFeatures/History/HistoryChartInteraction.hpp>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::history_chart_interaction_tests {
 namespace {
 
 struct Shared {
@@ -154,4 +154,4 @@ TEST(HistoryChartInteraction, PointerEventsBecomeHoverTapAndDrag) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::history_chart_interaction_tests

@@ -2,7 +2,7 @@
 #include <AppFeatures/History/HistoryChartSpecs.hpp>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::history_chart_specs_tests {
 namespace {
 
 TEST(HistoryChartSpecs, FansGetOneSeriesPerLabelInOrderOfFirstAppearance) {
@@ -51,4 +51,4 @@ TEST(HistoryChartSpecs, TemperatureIsAMonotoneAreaAndTheOverviewLeavesItsDomainT
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::history_chart_specs_tests

@@ -2,7 +2,7 @@
 #include <AppFeatures/History/HistoryControlsLogic.hpp>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::history_controls_logic_tests {
 namespace {
 
 using HistoryControlsLogic::applied;
@@ -81,4 +81,4 @@ TEST(HistoryControlsLogic, PresetsOnAnEmptyViewportDoNothingAndTheMenuReadsRange
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::history_controls_logic_tests

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::history_selection_tests {
 namespace {
 
 using test::coolingSample;
@@ -124,4 +124,4 @@ TEST(HistoryBounds, BoundsInitialViewportDomainAndTracker) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::history_selection_tests

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::history_viewport_tests {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -232,4 +232,4 @@ TEST(HistoryViewport, ExtremeInputsNeverStoreAReversedOrNaNWindow) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::history_viewport_tests

@@ -10,7 +10,7 @@
 #include <Support/TemporaryFolder.hpp>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::freedesktop_notification_center_tests {
 namespace {
 
 ThermalNotificationEvent event(std::string id, ThermalNotificationKind kind) {
@@ -120,4 +120,4 @@ TEST_F(PrivateSessionBusTest, PostsWithTheServicesArgumentsAndReplacesByIdentifi
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::freedesktop_notification_center_tests

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <set>
 
-namespace orvella {
+namespace orvella::notification_controller_tests {
 namespace {
 
 using ::testing::ElementsAre;
@@ -233,4 +233,4 @@ TEST_F(NotificationControllerTest, AStoredValueOfAnotherKindReadsAsNothingDelive
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::notification_controller_tests

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::dashboard_components_tests {
 namespace {
 
 using namespace overview_testing;
@@ -156,4 +156,4 @@ TEST(TechnicalDetailsRowsTest, RegistryDigestIsCutToSixteenCharacters) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::dashboard_components_tests

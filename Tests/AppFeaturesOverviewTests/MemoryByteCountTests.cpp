@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::memory_byte_count_tests {
 namespace {
 
 TEST(MemoryByteCountTest, UnitsAndDigits) {
@@ -51,4 +51,4 @@ TEST(MemoryByteCountTest, FollowsTheLocalesDigits) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::memory_byte_count_tests

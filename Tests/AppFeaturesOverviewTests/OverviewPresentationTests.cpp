@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::overview_presentation_tests {
 namespace {
 
 using namespace overview_testing;
@@ -201,4 +201,4 @@ TEST(OverviewPresentationTest, PreferredMatchByActivityThenConfidenceThenListOrd
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::overview_presentation_tests

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::workload_card_presentation_tests {
 namespace {
 
 using namespace overview_testing;
@@ -91,4 +91,4 @@ TEST(WorkloadCardPresentationTest, RecognitionDetails) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::workload_card_presentation_tests

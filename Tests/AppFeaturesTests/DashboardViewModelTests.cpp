@@ -6,7 +6,7 @@
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::dashboard_view_model_tests {
 namespace {
 
 using namespace dashboard_testing;
@@ -436,4 +436,4 @@ TEST_F(DeletionAcrossAPollTest, AHeldPollEndingFirstPublishesNeitherSnapshotNorF
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::dashboard_view_model_tests

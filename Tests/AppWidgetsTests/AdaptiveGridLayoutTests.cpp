@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace orvella {
+namespace orvella::adaptive_grid_layout_tests {
 namespace {
 
 constexpr AdaptiveGridLayout::Columns cardColumns{.minimumWidth = 150, .maximumWidth = 220, .spacing = 10};
@@ -65,4 +65,4 @@ TEST(AdaptiveGridLayout, PlacesShownItemsRowByRowFromTheLeadingEdge) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::adaptive_grid_layout_tests

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace orvella {
+namespace orvella::card_surface_tests {
 namespace {
 
 TEST(CardSurface, KeepsItsPaddingWhenPolishedReparentedOrRestyled) {
@@ -41,4 +41,4 @@ TEST(CardSurface, KeepsItsPaddingWhenPolishedReparentedOrRestyled) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::card_surface_tests

@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::contrast_tests {
 namespace {
 
 constexpr double fixtureEnd = 1772474400;
@@ -409,4 +409,4 @@ TEST(ScreenContrast, EveryTextStaysReadableAcrossALiveSwitchFromLightToDark) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::contrast_tests

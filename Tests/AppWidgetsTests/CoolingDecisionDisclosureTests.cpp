@@ -7,7 +7,7 @@
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::cooling_decision_disclosure_tests {
 namespace {
 
 using namespace cooling_testing;
@@ -71,4 +71,4 @@ TEST(CoolingDecisionDisclosure, StaysAsTheUserLeftItAcrossNewStates) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::cooling_decision_disclosure_tests

@@ -9,7 +9,7 @@
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::cooling_profile_card_tests {
 namespace {
 
 TEST(CoolingProfileCard, ShowsTheMarksOfEachCombination) {
@@ -90,4 +90,4 @@ TEST(CoolingProfileCard, AClickRunsTheActionOnceUnlessDisabled) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::cooling_profile_card_tests

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::cooling_screen_tests {
 namespace {
 
 using namespace cooling_testing;
@@ -481,4 +481,4 @@ TEST(CoolingScreen, EveryIdentifierIsInTheTreeAndEveryEnabledControlNamed) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::cooling_screen_tests

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace orvella {
+namespace orvella::custom_profile_curve_chart_tests {
 namespace {
 
 // Tall enough that the whole chart lies inside the scroll area's view.
@@ -124,4 +124,4 @@ TEST(CustomCurveChart, PressesOutsideThePlotAreaMoveNothing) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::custom_profile_curve_chart_tests

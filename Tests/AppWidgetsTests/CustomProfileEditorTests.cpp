@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::custom_profile_editor_tests {
 namespace {
 
 using Points = std::vector<CustomCurvePoint>;
@@ -325,4 +325,4 @@ TEST(CustomProfileEditor, IdentifiersArePresentAndEveryEnabledControlIsNamed) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::custom_profile_editor_tests

@@ -23,7 +23,7 @@
 #include <memory>
 #include <vector>
 
-namespace orvella {
+namespace orvella::custom_profiles_section_tests {
 namespace {
 
 struct Recorded {
@@ -351,4 +351,4 @@ TEST(CustomProfilesSection, EveryEnabledControlIsNamed) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::custom_profiles_section_tests

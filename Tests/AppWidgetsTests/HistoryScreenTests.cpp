@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace orvella {
+namespace orvella::history_screen_tests {
 namespace {
 
 constexpr double end = 1.77e9;
@@ -265,4 +265,4 @@ TEST(HistoryControls, CompactLayoutWhenTheFullOneDoesNotFit) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::history_screen_tests

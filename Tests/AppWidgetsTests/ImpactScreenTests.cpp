@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-namespace orvella {
+namespace orvella::impact_screen_tests {
 namespace {
 
 using test::impact;
@@ -116,4 +116,4 @@ TEST(ImpactScreen, EveryEnabledControlIsNamed) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::impact_screen_tests

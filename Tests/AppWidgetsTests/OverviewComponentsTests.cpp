@@ -16,7 +16,7 @@
 #include <map>
 #include <string>
 
-namespace orvella {
+namespace orvella::overview_components_tests {
 namespace {
 
 using test::impact;
@@ -209,4 +209,4 @@ TEST(TechnicalDetails, SevenSelectableRows) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::overview_components_tests

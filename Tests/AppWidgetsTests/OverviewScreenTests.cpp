@@ -28,7 +28,7 @@
 #include <set>
 #include <string>
 
-namespace orvella {
+namespace orvella::overview_screen_tests {
 namespace {
 
 using test::match;
@@ -329,4 +329,4 @@ TEST(OverviewScreen, EveryIdentifierIsPresentAndEveryEnabledControlNamed) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::overview_screen_tests

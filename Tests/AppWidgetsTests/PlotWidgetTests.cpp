@@ -9,7 +9,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::plot_widget_tests {
 namespace {
 
 PlotSpec numbers(double upper) {
@@ -134,4 +134,4 @@ TEST(PlotWidget, LongLinesPaintTheSamePixelsAsOneStroke) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::plot_widget_tests

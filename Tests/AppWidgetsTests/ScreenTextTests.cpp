@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::screen_text_tests {
 namespace {
 
 // Each would lose characters, gain formatting, load an image or turn into a link or shortcut somewhere if
@@ -258,4 +258,4 @@ TEST(ScreenTexts, TheWindowsPlaceholdersShowTheAgentsFailureAndTheServiceStatusA
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::screen_text_tests

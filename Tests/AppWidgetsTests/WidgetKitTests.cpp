@@ -31,7 +31,7 @@
 #include <memory>
 #include <optional>
 
-namespace orvella {
+namespace orvella::widget_kit_tests {
 namespace {
 
 // The pixels the symbol covers, and whether each is within rounding of the colour it was asked for.
@@ -482,9 +482,9 @@ TEST(BusyIndicator, IsNamedAndPaints) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::widget_kit_tests
 
-namespace orvella {
+namespace orvella::widget_kit_tests {
 namespace {
 
 // Run by its own test entry on a screen of pixel ratio 2; skipped on an ordinary one.
@@ -504,4 +504,4 @@ TEST(DenseScreen, LabelSymbolsKeepTheirLogicalSize) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::widget_kit_tests

@@ -6,7 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::capability_snapshot_tests {
 namespace {
 
 using record_testing::expectRoundTrips;
@@ -199,4 +199,4 @@ TEST(CapabilitySnapshotCodingTest, CapabilityNeedsExactlyOneCaseKey) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::capability_snapshot_tests

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::cooling_control_state_tests {
 namespace {
 
 using namespace cooling_testing;
@@ -283,4 +283,4 @@ INSTANTIATE_TEST_SUITE_P(Formats, CoolingControlStateCodingTest,
                          testing::Values(Format::json, Format::propertyList), formatName);
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::cooling_control_state_tests

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::cooling_history_sample_tests {
 namespace {
 
 using namespace cooling_testing;
@@ -142,4 +142,4 @@ INSTANTIATE_TEST_SUITE_P(Formats, CoolingHistorySampleCodingTest,
                          testing::Values(Format::json, Format::propertyList), formatName);
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::cooling_history_sample_tests

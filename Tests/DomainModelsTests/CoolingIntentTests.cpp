@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace orvella {
+namespace orvella::cooling_intent_tests {
 namespace {
 
 using namespace cooling_testing;
@@ -143,4 +143,4 @@ INSTANTIATE_TEST_SUITE_P(Formats, CoolingIntentCodingTest,
                          testing::Values(Format::json, Format::propertyList), formatName);
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::cooling_intent_tests

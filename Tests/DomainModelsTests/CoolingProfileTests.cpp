@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::cooling_profile_tests {
 namespace {
 
 using namespace cooling_testing;
@@ -143,4 +143,4 @@ INSTANTIATE_TEST_SUITE_P(Formats, CoolingProfileCodingTest,
                          testing::Values(Format::json, Format::propertyList), formatName);
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::cooling_profile_tests

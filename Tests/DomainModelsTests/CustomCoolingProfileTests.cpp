@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::custom_cooling_profile_tests {
 namespace {
 
 using namespace cooling_testing;
@@ -309,4 +309,4 @@ INSTANTIATE_TEST_SUITE_P(Formats, CustomCoolingProfileCodingTest,
                          testing::Values(Format::json, Format::propertyList), formatName);
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::custom_cooling_profile_tests

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::dashboard_snapshot_tests {
 namespace {
 
 using namespace cooling_testing;
@@ -191,4 +191,4 @@ TEST(HistoricalTelemetrySampleTest, PairsTheHostSampleWithItsCoolingSample) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::dashboard_snapshot_tests

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::host_sample_tests {
 namespace {
 
 using record_testing::expectRoundTrips;
@@ -156,4 +156,4 @@ TEST(HostSampleCodingTest, RejectsMalformedDocuments) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::host_sample_tests

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::measurement_tests {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -78,4 +78,4 @@ TEST(MeasurementTest, RawValuesFollowDeclarationOrderAndAreCaseSensitive) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::measurement_tests

@@ -7,7 +7,7 @@
 #include <limits>
 #include <unordered_set>
 
-namespace orvella {
+namespace orvella::process_impact_tests {
 namespace {
 
 using record_testing::expectRoundTrips;
@@ -225,4 +225,4 @@ TEST(ProcessRecordsCodingTest, RejectsMalformedDocuments) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::process_impact_tests

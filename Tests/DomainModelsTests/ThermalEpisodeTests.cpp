@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::thermal_episode_tests {
 namespace {
 
 using record_testing::expectRoundTrips;
@@ -116,4 +116,4 @@ TEST(EpisodePhaseTest, RawValuesFollowDeclarationOrder) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::thermal_episode_tests

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::thermal_forecast_tests {
 namespace {
 
 ThermalForecast sampleForecast() {
@@ -45,4 +45,4 @@ TEST(ThermalForecastTest, PurposeRawValues) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::thermal_forecast_tests

@@ -4,7 +4,7 @@
 #include <Platform/Coding/Coding.hpp>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::thermal_notification_event_tests {
 namespace {
 
 using record_testing::repeated;
@@ -89,4 +89,4 @@ TEST(ThermalNotificationEventTest, RejectsMalformedDocuments) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::thermal_notification_event_tests

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::workload_signature_match_tests {
 namespace {
 
 using record_testing::repeated;
@@ -215,4 +215,4 @@ TEST(WorkloadRoleMapCodingTest, IsAFlatArrayOfRoleAndValue) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::workload_signature_match_tests

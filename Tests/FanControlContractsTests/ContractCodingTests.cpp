@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::contract_coding_tests {
 namespace {
 
 const UUID uuidA = *UUID::parse("00112233-4455-6677-8899-aabbccddeeff");
@@ -94,4 +94,4 @@ TEST(ContractCodingTest, DecodingRevalidatesTheValues) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::contract_coding_tests

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::contract_messages_tests {
 namespace {
 
 // One row per raw-valued enumeration: its case names in order, and a round trip through its functions.
@@ -167,4 +167,4 @@ TEST(UnavailableHelperControlClientTest, EveryOperationThrowsServiceUnavailable)
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::contract_messages_tests

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace orvella {
+namespace orvella::contract_values_tests {
 namespace {
 
 constexpr std::uint64_t uint64Max = std::numeric_limits<std::uint64_t>::max();
@@ -136,4 +136,4 @@ TEST(TimingBudgetTest, EveryConstantHasItsSharedValue) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::contract_values_tests

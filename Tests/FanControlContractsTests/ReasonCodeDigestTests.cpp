@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::reason_code_digest_tests {
 namespace {
 
 std::string hex(const ReasonDigest& digest) {
@@ -53,4 +53,4 @@ TEST(ReasonCodeDigestTest, TakesSixteenCodesCutToOneHundredTwentyCharacters) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::reason_code_digest_tests

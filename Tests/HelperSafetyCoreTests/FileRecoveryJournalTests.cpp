@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace orvella::test {
+namespace orvella::test::file_recovery_journal_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -294,4 +294,4 @@ TEST_F(FileRecoveryJournalTest, AJournalLeftMarkedMakesTheNextStartRecover) {
 }
 
 } // namespace
-} // namespace orvella::test
+} // namespace orvella::test::file_recovery_journal_tests

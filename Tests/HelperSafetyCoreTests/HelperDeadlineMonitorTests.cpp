@@ -4,7 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 
-namespace orvella::test {
+namespace orvella::test::helper_deadline_monitor_tests {
 namespace {
 
 constexpr std::uint64_t period = 250'000'000;
@@ -120,4 +120,4 @@ TEST(HelperDeadlineMonitorTest, ThreadRestoresAnExpiredSessionWithinOnePeriodOfI
 }
 
 } // namespace
-} // namespace orvella::test
+} // namespace orvella::test::helper_deadline_monitor_tests

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace orvella::test {
+namespace orvella::test::helper_safety_control_handler_tests {
 namespace {
 
 using Level = ThermalLogLevel;
@@ -228,4 +228,4 @@ TEST(HelperSafetyControlHandlerTest, WithoutSupportedHardwareAcquisitionsAreRefu
 }
 
 } // namespace
-} // namespace orvella::test
+} // namespace orvella::test::helper_safety_control_handler_tests

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-namespace orvella::test {
+namespace orvella::test::helper_safety_engine_tests {
 namespace {
 
 using Acquisition = SessionAcquisitionResult;
@@ -485,4 +485,4 @@ TEST(HelperSafetyEngineTest, SnapshotFollowsTheSession) {
 }
 
 } // namespace
-} // namespace orvella::test
+} // namespace orvella::test::helper_safety_engine_tests

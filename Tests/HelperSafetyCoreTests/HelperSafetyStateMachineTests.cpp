@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-namespace orvella::test {
+namespace orvella::test::helper_safety_state_machine_tests {
 namespace {
 
 // Holds a write open until the test lets it finish, and says when the write has begun.
@@ -115,4 +115,4 @@ TEST(HelperSafetyStateMachineTest, AHealthRequestWaitsBehindARunningWriteAndSees
 }
 
 } // namespace
-} // namespace orvella::test
+} // namespace orvella::test::helper_safety_state_machine_tests

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::helper_safety_value_tests {
 namespace {
 
 LeaseDuration nanoseconds(std::uint64_t value) {
@@ -144,4 +144,4 @@ TEST(ActiveControlSessionTest, ReplayRuleAgainstTheLastAcceptedUpdate) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::helper_safety_value_tests

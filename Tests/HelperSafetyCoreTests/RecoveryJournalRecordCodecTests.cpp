@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::recovery_journal_record_codec_tests {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -122,4 +122,4 @@ TEST(RecoveryJournalRecordCodecTest, ChangingAnyOneByteIsAChecksumMismatch) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::recovery_journal_record_codec_tests

@@ -1,6 +1,6 @@
 #include "SafetyHarness.hpp"
 
-namespace orvella::test {
+namespace orvella::test::restoration_retry_tests {
 namespace {
 
 using Retry = RestorationRetryResult;
@@ -101,4 +101,4 @@ TEST(RestorationRetryTest, ARestoreFromElsewhereEndsTheScheduleAndALaterFaultSta
 }
 
 } // namespace
-} // namespace orvella::test
+} // namespace orvella::test::restoration_retry_tests

@@ -10,7 +10,7 @@
 #include <Support/TemporaryFolder.hpp>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::mac165_fan_control_hardware_adapter_tests {
 namespace {
 
 using test::mac165Context;
@@ -259,4 +259,4 @@ TEST_F(DeviceAdapterTest, TheSafetyEngineDrivesTheFansThroughTheAdapter) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::mac165_fan_control_hardware_adapter_tests

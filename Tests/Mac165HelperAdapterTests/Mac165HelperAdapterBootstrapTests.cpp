@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace orvella {
+namespace orvella::mac165_helper_adapter_bootstrap_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -198,4 +198,4 @@ TEST_F(LiveDeviceTest, TheSocketCarriesTheKnownAnswerBytesAndNeverReconnects) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::mac165_helper_adapter_bootstrap_tests

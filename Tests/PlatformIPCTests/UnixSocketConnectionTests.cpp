@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace orvella::test {
+namespace orvella::test::unix_socket_connection_tests {
 namespace {
 
 std::string code(IpcErrorCode code) {
@@ -481,4 +481,4 @@ TEST_F(UnixSocketConnectionTest, ListenerTakesOverAStaleSocketAndRefusesUntruste
 }
 
 } // namespace
-} // namespace orvella::test
+} // namespace orvella::test::unix_socket_connection_tests

@@ -8,7 +8,7 @@
 #include <VirtualMac/SMCKeyTable.hpp>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::mac165_apple_smcio_port_tests {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -199,4 +199,4 @@ TEST(Mac165SMCValueCodecTest, ReadingsMustMatchTheirRegisterAndFloatsMustBeFinit
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::mac165_apple_smcio_port_tests

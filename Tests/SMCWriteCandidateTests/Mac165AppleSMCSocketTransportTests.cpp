@@ -20,7 +20,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace orvella {
+namespace orvella::mac165_apple_smc_socket_transport_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -311,4 +311,4 @@ TEST(Mac165AppleSMCSocketTransportTest, ASessionRestoresRightAfterADroppedReply)
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::mac165_apple_smc_socket_transport_tests

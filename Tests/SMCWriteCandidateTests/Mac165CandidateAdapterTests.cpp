@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-namespace orvella {
+namespace orvella::mac165_candidate_adapter_tests {
 namespace {
 
 using test::mac165Context;
@@ -129,4 +129,4 @@ TEST_F(PhysicalCandidateTest, AFailureAfterTheFirstWriteIsRestored) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::mac165_candidate_adapter_tests

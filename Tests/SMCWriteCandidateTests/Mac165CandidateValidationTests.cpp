@@ -8,7 +8,7 @@
 #include <VirtualMac/MachineFacts.hpp>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::mac165_candidate_validation_tests {
 namespace {
 
 using Rejection = Mac165CandidateRejection;
@@ -165,4 +165,4 @@ TEST(Mac165RuntimeEnvironmentTest, WithoutTheDeviceTheHostsFactsFailTheStrictChe
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::mac165_candidate_validation_tests

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
-namespace orvella {
+namespace orvella::mac165_continuous_components_tests {
 namespace {
 
 using Failure = Mac165ContinuousControlFailure;
@@ -168,4 +168,4 @@ TEST(ContinuousTachVerifierTest, AFanAlreadyAtItsTargetIsOnlyCheckedForPlausibil
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::mac165_continuous_components_tests

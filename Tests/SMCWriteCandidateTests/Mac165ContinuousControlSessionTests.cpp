@@ -9,7 +9,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::mac165_continuous_control_session_tests {
 namespace {
 
 using test::mac165Context;
@@ -463,4 +463,4 @@ TEST_F(ContinuousSessionTest, WorstCaseDurationsStayWithinTheTimingBudget) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::mac165_continuous_control_session_tests

@@ -3,7 +3,7 @@
 #include <SMCWriteCandidate/Testing/Mac165DeviceHarness.hpp>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::mac165_physical_restoration_tests {
 namespace {
 
 using Status = Mac165CandidateRestorationStatus;
@@ -72,4 +72,4 @@ TEST_F(RestorationTest, AControllerThatAnswersNothingIsUnverified) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::mac165_physical_restoration_tests

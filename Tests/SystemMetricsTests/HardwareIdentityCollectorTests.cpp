@@ -3,7 +3,7 @@
 #include <SystemMetrics/HardwareIdentityCollector.hpp>
 #include <sys/utsname.h>
 
-namespace orvella::test {
+namespace orvella::test::hardware_identity_collector_tests {
 namespace {
 
 std::string hostMachine() {
@@ -93,4 +93,4 @@ TEST(SystemVersion, AlwaysThreeNumbers) {
 }
 
 } // namespace
-} // namespace orvella::test
+} // namespace orvella::test::hardware_identity_collector_tests

@@ -4,7 +4,7 @@
 #include <Support/SystemBridgeTest.hpp>
 #include <SystemMetrics/HostMetricsCollector.hpp>
 
-namespace orvella::test {
+namespace orvella::test::host_metrics_collector_tests {
 namespace {
 
 class HostMetricsCollection : public BridgeTest {
@@ -87,4 +87,4 @@ TEST_F(HostMetricsCollection, ThermalStateFromTheDevice) {
 }
 
 } // namespace
-} // namespace orvella::test
+} // namespace orvella::test::host_metrics_collector_tests

@@ -3,7 +3,7 @@
 #include <SystemMetrics/ProcessMetricsCollector.hpp>
 #include <cstring>
 
-namespace orvella::test {
+namespace orvella::test::process_metrics_collector_tests {
 namespace {
 
 OVProcessRecord record(std::int32_t pid, const char* name) {
@@ -101,4 +101,4 @@ TEST_F(ProcessCollection, AReusedIdentifierIsAnotherProcess) {
 }
 
 } // namespace
-} // namespace orvella::test
+} // namespace orvella::test::process_metrics_collector_tests

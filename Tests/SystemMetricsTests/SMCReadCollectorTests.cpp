@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-namespace orvella::test {
+namespace orvella::test::smc_read_collector_tests {
 namespace {
 
 OVSMCNumericReading reading(const char* key, double value, const char* type = "flt ") {
@@ -160,4 +160,4 @@ TEST_F(SMCReadCollectionOnDevice, TheM4CellAndNoController) {
 }
 
 } // namespace
-} // namespace orvella::test
+} // namespace orvella::test::smc_read_collector_tests

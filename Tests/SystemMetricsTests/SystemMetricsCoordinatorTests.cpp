@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <unistd.h>
 
-namespace orvella::test {
+namespace orvella::test::system_metrics_coordinator_tests {
 namespace {
 
 class SystemMetricsPass : public BridgeTest {
@@ -90,4 +90,4 @@ TEST_F(SystemMetricsPass, MonitoringOnlyOnThisMachine) {
 }
 
 } // namespace
-} // namespace orvella::test
+} // namespace orvella::test::system_metrics_coordinator_tests

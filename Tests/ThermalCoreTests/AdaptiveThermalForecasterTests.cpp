@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-namespace orvella {
+namespace orvella::adaptive_thermal_forecaster_tests {
 namespace {
 
 using namespace analytics_testing;
@@ -541,4 +541,4 @@ TEST(AdaptiveThermalForecasterTests, AtTheCountCapTheMeanErrorHoldsOnAConstantEr
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::adaptive_thermal_forecaster_tests

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::adaptive_thermal_model_store_tests {
 namespace {
 
 using Snapshot = AdaptiveThermalModelSnapshot;
@@ -355,4 +355,4 @@ TEST(AdaptiveThermalModelStoreTests, TheEphemeralStoreKeepsNothing) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::adaptive_thermal_model_store_tests

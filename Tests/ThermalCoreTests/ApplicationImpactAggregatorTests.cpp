@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::application_impact_aggregator_tests {
 namespace {
 
 using namespace analytics_testing;
@@ -166,4 +166,4 @@ TEST(ApplicationImpactAggregatorTests, KeepsTheTwentyLeadingApplications) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::application_impact_aggregator_tests

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::cooling_comfort_controller_tests {
 namespace {
 
 using namespace analytics_testing;
@@ -140,4 +140,4 @@ TEST(CoolingComfortConfigurationTests, IsBroughtWithinItsRanges) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::cooling_comfort_controller_tests

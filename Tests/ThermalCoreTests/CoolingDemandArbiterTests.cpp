@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::cooling_demand_arbiter_tests {
 namespace {
 
 using Codes = std::vector<std::string>;
@@ -106,4 +106,4 @@ TEST(AgentCoolingDecisionTests, KeepsSixteenCodesAndNamesItsReasons) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::cooling_demand_arbiter_tests

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::ewma_tests {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -105,4 +105,4 @@ TEST(BoundedIntegerTests, GuardsEveryConversion) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::ewma_tests

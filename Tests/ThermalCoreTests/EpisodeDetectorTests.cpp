@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::episode_detector_tests {
 namespace {
 
 using namespace analytics_testing;
@@ -277,4 +277,4 @@ TEST(EpisodeNotificationEngineTests, ANewEpisodeStartsAfreshWithoutResolvingTheO
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::episode_detector_tests

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::heat_debt_tests {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -67,4 +67,4 @@ TEST(HeatDebtTests, ValidatesItsSettings) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::heat_debt_tests

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace orvella {
+namespace orvella::policy_simulator_tests {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -231,4 +231,4 @@ TEST(DemandRecommendationTests, ClampsWhenMadeButDecodesAsWritten) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::policy_simulator_tests

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::process_impact_engine_tests {
 namespace {
 
 using namespace analytics_testing;
@@ -270,4 +270,4 @@ TEST(ProcessImpactConfigurationTests, RaisesEveryValueToItsFloor) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::process_impact_engine_tests

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::thermal_forecaster_tests {
 namespace {
 
 using namespace analytics_testing;
@@ -155,4 +155,4 @@ TEST(ThermalForecasterTests, ValidatesItsConfiguration) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::thermal_forecaster_tests

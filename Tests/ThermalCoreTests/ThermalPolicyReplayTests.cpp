@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace orvella {
+namespace orvella::thermal_policy_replay_tests {
 namespace {
 
 using namespace analytics_testing;
@@ -180,4 +180,4 @@ TEST(ThermalReplayMetricEvaluatorTests, PointsWithoutATimeComeLastAndBreakNothin
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::thermal_policy_replay_tests

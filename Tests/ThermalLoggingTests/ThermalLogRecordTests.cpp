@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-namespace orvella {
+namespace orvella::thermal_log_record_tests {
 namespace {
 
 using namespace std::chrono;
@@ -98,4 +98,4 @@ TEST(ThermalLogRecordTests, DecodingTakesValuesUnchangedAndNeedsEveryKey) {
 }
 
 } // namespace
-} // namespace orvella
+} // namespace orvella::thermal_log_record_tests

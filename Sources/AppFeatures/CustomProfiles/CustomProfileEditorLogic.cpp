@@ -13,10 +13,10 @@ namespace orvella {
 namespace {
 
 // The translation context of the editor's texts, shared with its widgets.
-constexpr const char* context = "CustomProfileEditor";
+constexpr const char* editorContext = "CustomProfileEditor";
 
-QString translated(const char* english) {
-    return QCoreApplication::translate(context, english);
+QString editorText(const char* english) {
+    return QCoreApplication::translate(editorContext, english);
 }
 
 QString placeholder() {
@@ -27,7 +27,7 @@ CustomProfileDraft initialDraft(const std::optional<CustomCoolingProfile>& profi
     if (profile) {
         return CustomProfileDraft(*profile);
     }
-    return CustomProfileDraft::newProfile(newProfileID, translated("My profile").toStdString());
+    return CustomProfileDraft::newProfile(newProfileID, editorText("My profile").toStdString());
 }
 
 } // namespace
@@ -104,17 +104,17 @@ std::optional<CustomCoolingProfile> CustomProfileEditorLogic::save() const {
 }
 
 QString CustomProfileEditorLogic::title() const {
-    return isEditing_ ? translated("Edit profile") : translated("New profile");
+    return isEditing_ ? editorText("Edit profile") : editorText("New profile");
 }
 
 QString CustomProfileEditorLogic::assistanceExplanation() const {
     switch (draft_.assistance) {
     case CustomCoolingAssistance::predictionAssisted:
-        return translated(
+        return editorText(
             "Forecasts and confirmed recurring workloads may start cooling earlier, but can never "
             "reduce this curve.");
     case CustomCoolingAssistance::curveOnly:
-        return translated("Only this temperature curve requests cooling.");
+        return editorText("Only this temperature curve requests cooling.");
     }
     return {};
 }
@@ -157,7 +157,7 @@ QString CustomProfileEditorLogic::pointNumberText(std::size_t index) const {
     if (!point(index)) {
         return {};
     }
-    return translated("%1").arg(static_cast<qulonglong>(index) + 1);
+    return editorText("%1").arg(static_cast<qulonglong>(index) + 1);
 }
 
 QString CustomProfileEditorLogic::pointTemperatureText(std::size_t index) const {
@@ -166,7 +166,7 @@ QString CustomProfileEditorLogic::pointTemperatureText(std::size_t index) const 
         return {};
     }
     const auto whole = ProfileNumberText::wholeNumber(current->temperatureCelsius);
-    return whole ? translated("%1°C").arg(static_cast<qlonglong>(*whole)) : placeholder();
+    return whole ? editorText("%1°C").arg(static_cast<qlonglong>(*whole)) : placeholder();
 }
 
 QString CustomProfileEditorLogic::pointDemandText(std::size_t index) const {
@@ -178,7 +178,7 @@ QString CustomProfileEditorLogic::removePointAccessibleName(std::size_t index) c
     if (!point(index)) {
         return {};
     }
-    return translated("Remove point %1").arg(static_cast<qulonglong>(index) + 1);
+    return editorText("Remove point %1").arg(static_cast<qulonglong>(index) + 1);
 }
 
 bool CustomProfileEditorLogic::canStepPointTemperatureUp(std::size_t index) const {
@@ -204,11 +204,11 @@ int CustomProfileEditorLogic::pointSliderPosition(std::size_t index) const {
 QString CustomProfileEditorLogic::templateTitle(CoolingProfile templateProfile) {
     switch (templateProfile) {
     case CoolingProfile::calm:
-        return translated("Calm");
+        return editorText("Calm");
     case CoolingProfile::balanced:
-        return translated("Balanced");
+        return editorText("Balanced");
     case CoolingProfile::aggressive:
-        return translated("Aggressive");
+        return editorText("Aggressive");
     case CoolingProfile::appleSystem:
     case CoolingProfile::systemMaximum:
     case CoolingProfile::custom:
@@ -220,9 +220,9 @@ QString CustomProfileEditorLogic::templateTitle(CoolingProfile templateProfile) 
 QString CustomProfileEditorLogic::assistanceTitle(CustomCoolingAssistance assistance) {
     switch (assistance) {
     case CustomCoolingAssistance::curveOnly:
-        return translated("Curve only");
+        return editorText("Curve only");
     case CustomCoolingAssistance::predictionAssisted:
-        return translated("Prediction assisted");
+        return editorText("Prediction assisted");
     }
     return {};
 }

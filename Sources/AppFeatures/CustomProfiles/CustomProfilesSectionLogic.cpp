@@ -10,10 +10,10 @@ namespace orvella {
 namespace {
 
 // The translation context of the section's texts, shared with its widgets.
-constexpr const char* context = "CustomProfilesSection";
+constexpr const char* sectionContext = "CustomProfilesSection";
 
-QString translated(const char* english) {
-    return QCoreApplication::translate(context, english);
+QString sectionText(const char* english) {
+    return QCoreApplication::translate(sectionContext, english);
 }
 
 QString wholeDegrees(double celsius) {
@@ -53,12 +53,12 @@ bool isPending(const CustomCoolingProfile& profile, const std::optional<CoolingI
 QString curveSummary(const CustomCurve& curve) {
     const auto& points = curve.points();
     if (points.empty()) {
-        return translated("Curve unavailable");
+        return sectionText("Curve unavailable");
     }
     const auto& first = points.front();
     const auto& last = points.back();
     // The halves are the first and the last point: temperature, a middle dot, demand; then an arrow.
-    return translated("%1°C · %2 → %3°C · %4")
+    return sectionText("%1°C · %2 → %3°C · %4")
         .arg(wholeDegrees(first.temperatureCelsius), ProfileNumberText::percentage(first.normalizedDemand),
              wholeDegrees(last.temperatureCelsius), ProfileNumberText::percentage(last.normalizedDemand));
 }
@@ -99,10 +99,10 @@ bool actionsMenuEnabled(const CustomProfilesSectionInputs& inputs) {
 CustomProfileDeletionTexts deletionTexts(const CustomCoolingProfile& profile) {
     const QString name = QString::fromStdString(profile.name());
     return CustomProfileDeletionTexts{
-        .title = translated("Delete this profile?"),
-        .confirmTitle = translated("Delete %1").arg(name),
-        .cancelTitle = translated("Cancel"),
-        .message = translated("The %1 curve will be removed from this Mac.").arg(name),
+        .title = sectionText("Delete this profile?"),
+        .confirmTitle = sectionText("Delete %1").arg(name),
+        .cancelTitle = sectionText("Cancel"),
+        .message = sectionText("The %1 curve will be removed from this Mac.").arg(name),
     };
 }
 

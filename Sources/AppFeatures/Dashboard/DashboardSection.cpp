@@ -21,7 +21,7 @@ constexpr std::array<SectionRow, 5> sectionRows{{
     {DashboardSection::settings, QT_TRANSLATE_NOOP("DashboardSection", "Settings"), "gearshape"},
 }};
 
-constexpr bool rowsFollowCases() {
+constexpr bool sectionRowsFollowCases() {
     for (std::size_t i = 0; i < sectionRows.size(); ++i) {
         if (sectionRows[i].section != allDashboardSections[i] ||
             static_cast<std::size_t>(sectionRows[i].section) != i) {
@@ -30,9 +30,9 @@ constexpr bool rowsFollowCases() {
     }
     return true;
 }
-static_assert(rowsFollowCases());
+static_assert(sectionRowsFollowCases());
 
-const SectionRow& rowOf(DashboardSection section) {
+const SectionRow& sectionRowOf(DashboardSection section) {
     return sectionRows.at(static_cast<std::size_t>(section));
 }
 
@@ -47,11 +47,11 @@ std::optional<DashboardSection> dashboardSectionFromRawValue(std::string_view ra
 }
 
 QString title(DashboardSection section) {
-    return QCoreApplication::translate("DashboardSection", rowOf(section).title);
+    return QCoreApplication::translate("DashboardSection", sectionRowOf(section).title);
 }
 
 std::string_view symbol(DashboardSection section) {
-    return rowOf(section).symbol;
+    return sectionRowOf(section).symbol;
 }
 
 } // namespace orvella

@@ -5,7 +5,7 @@
 namespace orvella::HistoryControlsLogic {
 namespace {
 
-const char* const context = "HistoryControls";
+const char* const controlsContext = "HistoryControls";
 
 } // namespace
 
@@ -60,17 +60,17 @@ HistoryViewport applied(HistoryRangePreset preset, HistoryViewport viewport) {
 QString text(HistoryControl control) {
     switch (control) {
     case HistoryControl::earlier:
-        return QCoreApplication::translate(context, "Earlier");
+        return QCoreApplication::translate(controlsContext, "Earlier");
     case HistoryControl::later:
-        return QCoreApplication::translate(context, "Later");
+        return QCoreApplication::translate(controlsContext, "Later");
     case HistoryControl::zoomOut:
-        return QCoreApplication::translate(context, "Zoom out");
+        return QCoreApplication::translate(controlsContext, "Zoom out");
     case HistoryControl::zoomIn:
-        return QCoreApplication::translate(context, "Zoom in");
+        return QCoreApplication::translate(controlsContext, "Zoom in");
     case HistoryControl::live:
-        return QCoreApplication::translate(context, "Live");
+        return QCoreApplication::translate(controlsContext, "Live");
     case HistoryControl::showAll:
-        return QCoreApplication::translate(context, "Show all");
+        return QCoreApplication::translate(controlsContext, "Show all");
     }
     return {};
 }
@@ -103,14 +103,14 @@ QString presetTitle(HistoryRangePreset preset) {
 }
 
 QString presetAccessibleName(HistoryRangePreset preset) {
-    return QCoreApplication::translate(context, "Show the most recent %1").arg(presetTitle(preset));
+    return QCoreApplication::translate(controlsContext, "Show the most recent %1").arg(presetTitle(preset));
 }
 
 QString compactMenuTitle(const HistoryViewport& viewport) {
     if (const auto preset = viewport.matchingPreset()) {
         return presetTitle(*preset);
     }
-    return QCoreApplication::translate(context, "Range");
+    return QCoreApplication::translate(controlsContext, "Range");
 }
 
 } // namespace orvella::HistoryControlsLogic

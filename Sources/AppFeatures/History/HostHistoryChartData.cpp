@@ -7,7 +7,7 @@
 namespace orvella::HostHistoryChartData {
 namespace {
 
-const char* const context = "HistoryCharts";
+const char* const chartsContext = "HistoryCharts";
 
 } // namespace
 
@@ -39,21 +39,21 @@ std::vector<HistoryChartPoint> temperaturePoints(const std::vector<HostSample>& 
 
 QString trendText(double first, double last, double threshold) {
     if (first + threshold < last) {
-        return QCoreApplication::translate(context, "rising");
+        return QCoreApplication::translate(chartsContext, "rising");
     }
     if (last < first - threshold) {
-        return QCoreApplication::translate(context, "falling");
+        return QCoreApplication::translate(chartsContext, "falling");
     }
-    return QCoreApplication::translate(context, "stable");
+    return QCoreApplication::translate(chartsContext, "stable");
 }
 
 QString temperatureSummary(const std::vector<HistoryChartPoint>& points) {
     if (points.empty()) {
-        return QCoreApplication::translate(context, "No values");
+        return QCoreApplication::translate(chartsContext, "No values");
     }
     const double first = points.front().value;
     const double last = points.back().value;
-    return QCoreApplication::translate(context, "%1, from %2 to %3 degrees Celsius")
+    return QCoreApplication::translate(chartsContext, "%1, from %2 to %3 degrees Celsius")
         .arg(trendText(first, last, temperatureTrendThreshold), HistoryText::wholeNumber(first),
              HistoryText::wholeNumber(last));
 }
@@ -79,11 +79,11 @@ std::vector<HistoryChartPoint> cpuPoints(const std::vector<HostSample>& samples)
 
 QString cpuSummary(const std::vector<HistoryChartPoint>& points) {
     if (points.empty()) {
-        return QCoreApplication::translate(context, "No values");
+        return QCoreApplication::translate(chartsContext, "No values");
     }
     const double first = points.front().value;
     const double last = points.back().value;
-    return QCoreApplication::translate(context, "%1, from %2 to %3")
+    return QCoreApplication::translate(chartsContext, "%1, from %2 to %3")
         .arg(trendText(first, last, cpuTrendThreshold), HistoryText::percentage(first),
              HistoryText::percentage(last));
 }

@@ -11,7 +11,7 @@ namespace orvella {
 
 namespace {
 
-QString translated(const char* english) {
+QString impactRowText(const char* english) {
     return QCoreApplication::translate("ImpactRow", english);
 }
 
@@ -47,14 +47,14 @@ QString ImpactRowPresentation::scoreText() const {
 }
 
 QString ImpactRowPresentation::accessibilityLabel() const {
-    return translated(QT_TRANSLATE_NOOP("ImpactRow", "Current impact"));
+    return impactRowText(QT_TRANSLATE_NOOP("ImpactRow", "Current impact"));
 }
 
 QString ImpactRowPresentation::accessibilityValue() const {
     if (!scoreNumber()) {
         return QString::fromUtf16(PresentationFormatters::placeholder);
     }
-    return translated(QT_TRANSLATE_NOOP("ImpactRow", "%1 out of 100")).arg(scoreText());
+    return impactRowText(QT_TRANSLATE_NOOP("ImpactRow", "%1 out of 100")).arg(scoreText());
 }
 
 double ImpactRowPresentation::barFraction() const {

@@ -10,7 +10,7 @@ namespace orvella {
 
 namespace {
 
-QString translated(const char* english) {
+QString memoryText(const char* english) {
     return QCoreApplication::translate("MemoryByteCount", english);
 }
 
@@ -40,13 +40,13 @@ double rounded(double value, int digits) {
 QString memoryByteCount(std::uint64_t bytes, const QLocale& locale) {
     const auto count = std::min<std::uint64_t>(bytes, std::numeric_limits<std::int64_t>::max());
     if (count == 0) {
-        return translated(QT_TRANSLATE_NOOP("MemoryByteCount", "Zero KB"));
+        return memoryText(QT_TRANSLATE_NOOP("MemoryByteCount", "Zero KB"));
     }
     if (count == 1) {
-        return translated(QT_TRANSLATE_NOOP("MemoryByteCount", "1 byte"));
+        return memoryText(QT_TRANSLATE_NOOP("MemoryByteCount", "1 byte"));
     }
     if (count < 1024) {
-        return translated(QT_TRANSLATE_NOOP("MemoryByteCount", "%1 bytes"))
+        return memoryText(QT_TRANSLATE_NOOP("MemoryByteCount", "%1 bytes"))
             .arg(locale.toString(static_cast<qulonglong>(count)));
     }
     // Every count below 2^63 fits the largest unit with a value below 8.
@@ -69,7 +69,7 @@ QString memoryByteCount(std::uint64_t bytes, const QLocale& locale) {
             number.chop(point.size());
         }
     }
-    return translated(units[unit].pattern).arg(number);
+    return memoryText(units[unit].pattern).arg(number);
 }
 
 } // namespace orvella

@@ -13,7 +13,7 @@ namespace orvella {
 
 namespace {
 
-QString translated(const char* english) {
+QString overviewText(const char* english) {
     return QCoreApplication::translate("OverviewView", english);
 }
 
@@ -45,17 +45,19 @@ QString OverviewPresentation::thermalTitle() const {
 QString OverviewPresentation::thermalSummary() const {
     switch (snapshot_->host().thermalState) {
     case ProductThermalState::nominal:
-        return translated(QT_TRANSLATE_NOOP("OverviewView", "Your Mac is operating normally."));
+        return overviewText(QT_TRANSLATE_NOOP("OverviewView", "Your Mac is operating normally."));
     case ProductThermalState::fair:
-        return translated(QT_TRANSLATE_NOOP("OverviewView", "Sustained work is warming the system."));
+        return overviewText(QT_TRANSLATE_NOOP("OverviewView", "Sustained work is warming the system."));
     case ProductThermalState::serious:
-        return translated(QT_TRANSLATE_NOOP("OverviewView", "The system reports serious thermal pressure."));
+        return overviewText(
+            QT_TRANSLATE_NOOP("OverviewView", "The system reports serious thermal pressure."));
     case ProductThermalState::critical:
-        return translated(QT_TRANSLATE_NOOP("OverviewView", "The system reports critical thermal pressure."));
+        return overviewText(
+            QT_TRANSLATE_NOOP("OverviewView", "The system reports critical thermal pressure."));
     case ProductThermalState::unavailable:
         break;
     }
-    return translated(QT_TRANSLATE_NOOP("OverviewView", "Thermal pressure is not available."));
+    return overviewText(QT_TRANSLATE_NOOP("OverviewView", "Thermal pressure is not available."));
 }
 
 std::optional<double> OverviewPresentation::primaryTemperature() const {
@@ -68,9 +70,9 @@ QString OverviewPresentation::forecastDetail() const {
         return forecast.horizonSeconds == forecastHorizonSeconds;
     });
     if (first == forecasts.end() || !first->medianCelsius) {
-        return translated(QT_TRANSLATE_NOOP("OverviewView", "Forecast unavailable"));
+        return overviewText(QT_TRANSLATE_NOOP("OverviewView", "Forecast unavailable"));
     }
-    return translated(QT_TRANSLATE_NOOP("OverviewView", "\u2248 %1 in 60 sec"))
+    return overviewText(QT_TRANSLATE_NOOP("OverviewView", "\u2248 %1 in 60 sec"))
         .arg(PresentationFormatters::temperature(first->medianCelsius));
 }
 
@@ -80,7 +82,7 @@ QString OverviewPresentation::memoryValue() const {
 }
 
 QString OverviewPresentation::totalMemoryDetail() const {
-    return translated(QT_TRANSLATE_NOOP("OverviewView", "of %1"))
+    return overviewText(QT_TRANSLATE_NOOP("OverviewView", "of %1"))
         .arg(memoryByteCount(snapshot_->host().memoryTotalBytes));
 }
 
@@ -109,24 +111,24 @@ QString OverviewPresentation::fanValue() const {
 QString OverviewPresentation::fanDetail() const {
     const auto count = snapshot_->host().fans.size();
     if (count == 0) {
-        return translated(QT_TRANSLATE_NOOP("OverviewView", "No readable fan signal"));
+        return overviewText(QT_TRANSLATE_NOOP("OverviewView", "No readable fan signal"));
     }
-    return translated(QT_TRANSLATE_NOOP("OverviewView", "%1 detected"))
+    return overviewText(QT_TRANSLATE_NOOP("OverviewView", "%1 detected"))
         .arg(QLocale().toString(static_cast<qulonglong>(count)));
 }
 
 std::array<MetricCardContent, 4> OverviewPresentation::metricCards() const {
     return {{
-        {translated(QT_TRANSLATE_NOOP("OverviewView", "Temperature")),
+        {overviewText(QT_TRANSLATE_NOOP("OverviewView", "Temperature")),
          PresentationFormatters::temperature(primaryTemperature()), forecastDetail(),
          QStringLiteral("thermometer.medium"), QStringLiteral("overview.temperature")},
-        {translated(QT_TRANSLATE_NOOP("OverviewView", "CPU")),
+        {overviewText(QT_TRANSLATE_NOOP("OverviewView", "CPU")),
          PresentationFormatters::percentage(snapshot_->host().cpuUsage.value()),
-         translated(QT_TRANSLATE_NOOP("OverviewView", "Current system load")), QStringLiteral("cpu"),
+         overviewText(QT_TRANSLATE_NOOP("OverviewView", "Current system load")), QStringLiteral("cpu"),
          QStringLiteral("overview.cpu")},
-        {translated(QT_TRANSLATE_NOOP("OverviewView", "Memory")), memoryValue(), totalMemoryDetail(),
+        {overviewText(QT_TRANSLATE_NOOP("OverviewView", "Memory")), memoryValue(), totalMemoryDetail(),
          QStringLiteral("memorychip"), QStringLiteral("overview.memory")},
-        {translated(QT_TRANSLATE_NOOP("OverviewView", "Fans")), fanValue(), fanDetail(),
+        {overviewText(QT_TRANSLATE_NOOP("OverviewView", "Fans")), fanValue(), fanDetail(),
          QStringLiteral("fan"), QStringLiteral("overview.fans")},
     }};
 }

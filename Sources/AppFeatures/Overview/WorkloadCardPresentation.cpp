@@ -9,7 +9,7 @@ namespace orvella {
 
 namespace {
 
-QString translated(const char* english) {
+QString workloadCardText(const char* english) {
     return QCoreApplication::translate("WorkloadSignatureCard", english);
 }
 
@@ -22,13 +22,13 @@ WorkloadCardPresentation::WorkloadCardPresentation(const WorkloadSignatureMatch&
 QString WorkloadCardPresentation::statusTitle() const {
     switch (match_->activityState()) {
     case WorkloadActivityState::candidate:
-        return translated(QT_TRANSLATE_NOOP("WorkloadSignatureCard", "Possible high-load pattern"));
+        return workloadCardText(QT_TRANSLATE_NOOP("WorkloadSignatureCard", "Possible high-load pattern"));
     case WorkloadActivityState::active:
-        return translated(QT_TRANSLATE_NOOP("WorkloadSignatureCard", "Recognized workload"));
+        return workloadCardText(QT_TRANSLATE_NOOP("WorkloadSignatureCard", "Recognized workload"));
     case WorkloadActivityState::recentlyObserved:
         break;
     }
-    return translated(QT_TRANSLATE_NOOP("WorkloadSignatureCard", "Recently observed workload"));
+    return workloadCardText(QT_TRANSLATE_NOOP("WorkloadSignatureCard", "Recently observed workload"));
 }
 
 QString WorkloadCardPresentation::displayName() const {
@@ -47,10 +47,10 @@ PresentationTint WorkloadCardPresentation::tint() const {
 std::optional<QString> WorkloadCardPresentation::statusLine() const {
     switch (match_->activityState()) {
     case WorkloadActivityState::candidate:
-        return translated(
+        return workloadCardText(
             QT_TRANSLATE_NOOP("WorkloadSignatureCard", "Currently observed, but not confirmed yet."));
     case WorkloadActivityState::recentlyObserved:
-        return translated(
+        return workloadCardText(
                    QT_TRANSLATE_NOOP("WorkloadSignatureCard", "Not currently confirmed \u00B7 last seen %1"))
             .arg(lastSeenText());
     case WorkloadActivityState::active:
@@ -90,15 +90,15 @@ QString WorkloadCardPresentation::processesText() const {
 
 QString lastSeenText(std::uint64_t nowRawValue, std::uint64_t observedRawValue) {
     if (nowRawValue < observedRawValue) {
-        return translated(QT_TRANSLATE_NOOP("WorkloadSignatureCard", "just now"));
+        return workloadCardText(QT_TRANSLATE_NOOP("WorkloadSignatureCard", "just now"));
     }
     const std::uint64_t elapsed = nowRawValue - observedRawValue;
     if (elapsed >= WorkloadCardPresentation::nanosecondsPerMinute) {
         const std::uint64_t minutes = elapsed / WorkloadCardPresentation::nanosecondsPerMinute;
-        return translated(QT_TRANSLATE_NOOP("WorkloadSignatureCard", "%1 min ago"))
+        return workloadCardText(QT_TRANSLATE_NOOP("WorkloadSignatureCard", "%1 min ago"))
             .arg(QLocale().toString(static_cast<qulonglong>(minutes)));
     }
-    return translated(QT_TRANSLATE_NOOP("WorkloadSignatureCard", "less than a minute ago"));
+    return workloadCardText(QT_TRANSLATE_NOOP("WorkloadSignatureCard", "less than a minute ago"));
 }
 
 QString signatureMaturityTitle(SignatureMaturity maturity) {

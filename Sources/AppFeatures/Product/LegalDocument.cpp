@@ -23,7 +23,7 @@ constexpr std::array<DocumentRow, 6> documentRows{{
      QT_TRANSLATE_NOOP("LegalDocument", "Third-party notices")},
 }};
 
-constexpr bool rowsFollowCases() {
+constexpr bool documentRowsFollowCases() {
     for (std::size_t i = 0; i < documentRows.size(); ++i) {
         if (documentRows[i].document != allLegalDocuments[i] ||
             static_cast<std::size_t>(documentRows[i].document) != i) {
@@ -32,9 +32,9 @@ constexpr bool rowsFollowCases() {
     }
     return true;
 }
-static_assert(rowsFollowCases());
+static_assert(documentRowsFollowCases());
 
-const DocumentRow& rowOf(LegalDocument document) {
+const DocumentRow& documentRowOf(LegalDocument document) {
     return documentRows.at(static_cast<std::size_t>(document));
 }
 
@@ -49,11 +49,11 @@ std::optional<LegalDocument> legalDocumentFromRawValue(std::string_view raw) {
 }
 
 std::string_view resourceFileName(LegalDocument document) {
-    return rowOf(document).fileName;
+    return documentRowOf(document).fileName;
 }
 
 QString title(LegalDocument document) {
-    return QCoreApplication::translate("LegalDocument", rowOf(document).title);
+    return QCoreApplication::translate("LegalDocument", documentRowOf(document).title);
 }
 
 } // namespace orvella

@@ -43,7 +43,7 @@ QVBoxLayout* stack(QWidget* owner, int spacing) {
     return layout;
 }
 
-QHBoxLayout* row(QWidget* owner, int spacing) {
+QHBoxLayout* marginlessRow(QWidget* owner, int spacing) {
     auto* layout = new QHBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
@@ -106,7 +106,7 @@ QString CoolingScreen::title() {
 QWidget* CoolingScreen::buildHeader() {
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("cooling.active-mode"));
-    auto* layout = row(header, 16);
+    auto* layout = marginlessRow(header, 16);
     badge_ = new StatusBadge(header);
     layout->addWidget(badge_, 0, Qt::AlignTop);
 
@@ -137,7 +137,7 @@ QWidget* CoolingScreen::buildFanlessCard() {
     auto* card = new CardSurface;
     fanlessCard_ = card;
     card->setObjectName(QStringLiteral("cooling.fanless"));
-    auto* layout = row(card, 14);
+    auto* layout = marginlessRow(card, 14);
     auto* symbol = new SymbolLabel(QStringLiteral("checkmark.shield"), 24, PresentationTint::green, card);
     layout->addWidget(symbol, 0, Qt::AlignTop);
     auto* texts = new QWidget(card);
@@ -192,7 +192,7 @@ QWidget* CoolingScreen::buildProfilePicker() {
 void CoolingScreen::buildQuickActions(QVBoxLayout* column) {
     coolNowRunning_ = new CardSurface;
     coolNowRunning_->setObjectName(QStringLiteral("cooling.cool-now.active"));
-    auto* runningLayout = row(coolNowRunning_, 14);
+    auto* runningLayout = marginlessRow(coolNowRunning_, 14);
     auto* texts = new QWidget(coolNowRunning_);
     auto* textLayout = stack(texts, 4);
     auto* headline = new SymbolTextLabel(QStringLiteral("snowflake"), tr("Cool Now"), texts);
@@ -216,7 +216,7 @@ void CoolingScreen::buildQuickActions(QVBoxLayout* column) {
     column->addWidget(coolNowRunning_);
 
     quickActionsRow_ = new QWidget;
-    auto* idleLayout = row(quickActionsRow_, 10);
+    auto* idleLayout = marginlessRow(quickActionsRow_, 10);
     coolNowMenu_ = new QToolButton(quickActionsRow_);
     coolNowMenu_->setObjectName(QStringLiteral("cooling.cool-now.begin"));
     coolNowMenu_->setText(tr("Cool Now"));
@@ -260,7 +260,7 @@ void CoolingScreen::buildQuickActions(QVBoxLayout* column) {
 QWidget* CoolingScreen::buildActionErrorCard() {
     actionErrorCard_ = new TintedPanel(orange(), 0.09, 12, 13);
     actionErrorCard_->setObjectName(QStringLiteral("cooling.action-error"));
-    auto* layout = row(actionErrorCard_, 12);
+    auto* layout = marginlessRow(actionErrorCard_, 12);
     auto* symbol = new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 16,
                                    PresentationTint::orange, actionErrorCard_);
     layout->addWidget(symbol, 0, Qt::AlignTop);
@@ -285,7 +285,7 @@ QWidget* CoolingScreen::buildActionErrorCard() {
 QWidget* CoolingScreen::buildAvailabilityCard() {
     availabilityCard_ = new CardSurface;
     availabilityCard_->setObjectName(QStringLiteral("cooling.control-blocker"));
-    auto* layout = row(availabilityCard_, 14);
+    auto* layout = marginlessRow(availabilityCard_, 14);
     availabilitySymbol_ =
         new SymbolLabel(QStringLiteral("exclamationmark.shield"), 20, TextInk::secondary, availabilityCard_);
     layout->addWidget(availabilitySymbol_, 0, Qt::AlignTop);
@@ -305,7 +305,7 @@ QWidget* CoolingScreen::buildAvailabilityCard() {
     textLayout->addWidget(waitingForControl_);
 
     serviceRow_ = new QWidget(texts);
-    auto* serviceLayout = row(serviceRow_, 10);
+    auto* serviceLayout = marginlessRow(serviceRow_, 10);
     serviceLayout->setContentsMargins(0, 5, 0, 0);
     serviceStatus_ = new DataLabel(serviceRow_);
     TextStyle::setSize(serviceStatus_, TextStyle::Size::caption);
@@ -335,7 +335,7 @@ QWidget* CoolingScreen::buildAvailabilityCard() {
 CoolingScreen::DetailRow CoolingScreen::addDetailRow(QVBoxLayout* layout, const QString& title) {
     DetailRow detail;
     detail.row = new QWidget;
-    auto* rowLayout = row(detail.row, 12);
+    auto* rowLayout = marginlessRow(detail.row, 12);
     auto* titleLabel = new DataLabel(title, detail.row);
     detail.value = wrappedLabel(QString(), detail.row);
     detail.value->setAlignment(Qt::AlignRight | Qt::AlignTop);

@@ -20,7 +20,7 @@ QFrame* divider(QWidget* parent) {
     return line;
 }
 
-QHBoxLayout* row(QWidget* widget) {
+QHBoxLayout* controlsRow(QWidget* widget) {
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
@@ -84,7 +84,7 @@ QToolButton* HistoryControls::iconButton(HistoryControl control, QWidget* parent
 
 QWidget* HistoryControls::makeFull() {
     auto* widget = new QWidget;
-    QHBoxLayout* layout = row(widget);
+    QHBoxLayout* layout = controlsRow(widget);
     for (const HistoryRangePreset preset : allHistoryRangePresets) {
         auto* button = new BorderedButton(HistoryControlsLogic::presetTitle(preset), widget,
                                           BorderedButton::Padding::compact);
@@ -116,7 +116,7 @@ QWidget* HistoryControls::makeFull() {
 
 QWidget* HistoryControls::makeCompact() {
     auto* widget = new QWidget;
-    QHBoxLayout* layout = row(widget);
+    QHBoxLayout* layout = controlsRow(widget);
     presetMenu_ = new QToolButton(widget);
     presetMenu_->setPopupMode(QToolButton::InstantPopup);
     presetMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::uint8_t header[8] = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
 constexpr std::size_t trailerSize = 32;
-constexpr std::size_t maximumDepth = 512;
+constexpr std::size_t maximumObjectDepth = 512;
 // Text and data that shared objects may add beyond four times the document's size. Writers share equal
 // strings, so a long history repeating the same reason codes legitimately decodes to many times its size;
 // only the total is bounded.
@@ -497,7 +497,7 @@ private:
 
 // ---- reading ----
 
-[[noreturn]] void malformed(const std::string& what) {
+[[noreturn]] void malformedBinary(const std::string& what) {
     throw PropertyListError("malformed binary property list: " + what);
 }
 
@@ -556,7 +556,7 @@ struct Layout {
 Layout readLayout(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < sizeof header + 1 + trailerSize ||
         std::memcmp(bytes.data(), header, sizeof header) != 0) {
-        malformed("missing header or trailer");
+        malformedBinary("missing header or trailer");
     }
     Layout layout{bytes};
     const std::size_t trailer = bytes.size() - trailerSize;
@@ -566,18 +566,18 @@ Layout readLayout(std::span<const std::uint8_t> bytes) {
     layout.top = layout.bigEndian(trailer + 16, 8);
     layout.tableOffset = layout.bigEndian(trailer + 24, 8);
     if (layout.offsetSize < 1 || layout.offsetSize > 8 || layout.refSize < 1 || layout.refSize > 8) {
-        malformed("offset or reference size out of range");
+        malformedBinary("offset or reference size out of range");
     }
     if (layout.objectCount < 1 || layout.top >= layout.objectCount) {
-        malformed("object count or top object out of range");
+        malformedBinary("object count or top object out of range");
     }
     if (layout.refSize < 8 && layout.objectCount - 1 > (std::uint64_t{1} << (8 * layout.refSize)) - 1) {
-        malformed("more objects than references can name");
+        malformedBinary("more objects than references can name");
     }
     // The table lies between the objects and the trailer; the division keeps the product from wrapping.
     if (layout.tableOffset < sizeof header + 1 || layout.tableOffset > trailer ||
         layout.objectCount > (trailer - layout.tableOffset) / layout.offsetSize) {
-        malformed("offset table out of range");
+        malformedBinary("offset table out of range");
     }
     return layout;
 }
@@ -645,24 +645,24 @@ private:
     // Bytes [offset, offset + size) must lie before the offset table.
     void require(std::uint64_t offset, std::uint64_t size) const {
         if (offset > layout_.tableOffset || size > layout_.tableOffset - offset) {
-            malformed("object extends past its data");
+            malformedBinary("object extends past its data");
         }
     }
 
     std::uint64_t objectOffset(std::uint64_t ref) const {
         if (ref >= layout_.objectCount) {
-            malformed("object reference out of range");
+            malformedBinary("object reference out of range");
         }
         const std::uint64_t offset = layout_.offsetOf(ref);
         if (offset < sizeof header || offset >= layout_.tableOffset) {
-            malformed("object offset out of range");
+            malformedBinary("object offset out of range");
         }
         return offset;
     }
 
     void spend(std::uint64_t nodes, std::uint64_t bytes) {
         if (nodes > nodeBudget_ || bytes > byteBudget_) {
-            malformed("shared objects expand beyond the document's size");
+            malformedBinary("shared objects expand beyond the document's size");
         }
         nodeBudget_ -= nodes;
         byteBudget_ -= bytes;
@@ -677,7 +677,7 @@ private:
         require(position, 1);
         const std::uint8_t countMarker = layout_.bytes[static_cast<std::size_t>(position)];
         if ((countMarker & 0xF0) != 0x10 || (countMarker & 0x0F) > 3) {
-            malformed("invalid extended count");
+            malformedBinary("invalid extended count");
         }
         const std::size_t size = std::size_t{1} << (countMarker & 0x0F);
         require(position + 1, size);
@@ -689,7 +689,7 @@ private:
     void readInteger(std::uint8_t marker, std::uint64_t position, PropertyListValue* out) const {
         const std::size_t size = std::size_t{1} << (marker & 0x0F);
         if ((marker & 0x0F) > 4) {
-            malformed("integer wider than 16 bytes");
+            malformedBinary("integer wider than 16 bytes");
         }
         require(position, size);
         if (size <= 8) {
@@ -713,7 +713,7 @@ private:
             }
             return;
         }
-        malformed("integer beyond 64 bits");
+        malformedBinary("integer beyond 64 bits");
     }
 
     // A string object: read and checked the first time, then taken from what that read kept.
@@ -732,12 +732,12 @@ private:
             text = ReadText{reinterpret_cast<const char*>(layout_.bytes.data() + position),
                             static_cast<std::size_t>(size), size};
             if (!isASCII(text.bytes, text.size)) {
-                malformed("non-ASCII byte in an ASCII string");
+                malformedBinary("non-ASCII byte in an ASCII string");
             }
         } else {
             const std::uint64_t units = count(marker, position);
             if (units > (layout_.tableOffset - position) / 2) {
-                malformed("object extends past its data");
+                malformedBinary("object extends past its data");
             }
             spend(0, units * 3);
             std::u16string utf16(static_cast<std::size_t>(units), u'\0');
@@ -749,7 +749,7 @@ private:
         }
         // The state keeps the index in 30 bits: a billion distinct strings is no document anyone writes.
         if (tables_.texts.size() >= equalKeys - 1) {
-            malformed("more than 2^30 strings");
+            malformedBinary("more than 2^30 strings");
         }
         tables_.texts.push_back(text);
         state = static_cast<std::uint32_t>(tables_.texts.size());
@@ -770,8 +770,8 @@ private:
 
     // The marker of a referenced object, with `position` just after it.
     std::uint8_t enter(std::uint64_t ref, std::size_t depth, std::uint64_t& position) {
-        if (depth > maximumDepth) {
-            malformed("nesting too deep");
+        if (depth > maximumObjectDepth) {
+            malformedBinary("nesting too deep");
         }
         position = objectOffset(ref);
         const std::uint8_t marker = layout_.bytes[static_cast<std::size_t>(position)];
@@ -791,7 +791,7 @@ private:
                 }
                 return;
             }
-            malformed("unsupported object type");
+            malformedBinary("unsupported object type");
         case 0x10:
             readInteger(marker, position, out);
             return;
@@ -811,10 +811,10 @@ private:
                 }
                 return;
             }
-            malformed("unsupported real size");
+            malformedBinary("unsupported real size");
         case 0x30:
             if (marker != 0x33) {
-                malformed("unsupported date size");
+                malformedBinary("unsupported date size");
             }
             require(position, 8);
             if (out != nullptr) {
@@ -845,7 +845,7 @@ private:
             readContainer(ref, marker, position, depth, out);
             return;
         default:
-            malformed("unsupported object type");
+            malformedBinary("unsupported object type");
         }
     }
 
@@ -855,10 +855,10 @@ private:
         const std::uint64_t entries = count(marker, position);
         const std::uint64_t refsPerEntry = isArray ? 1 : 2;
         if (entries > (layout_.tableOffset - position) / layout_.refSize / refsPerEntry) {
-            malformed("object extends past its data");
+            malformedBinary("object extends past its data");
         }
         if ((tables_.state[static_cast<std::size_t>(ref)] & onPath) != 0) {
-            malformed("object contains itself");
+            malformedBinary("object contains itself");
         }
         tables_.state[static_cast<std::size_t>(ref)] |= onPath;
         const auto childRef = [&](std::uint64_t i) {
@@ -887,7 +887,7 @@ private:
                 std::uint64_t keyPosition = 0;
                 const std::uint8_t keyMarker = enter(keyRef, depth + 1, keyPosition);
                 if ((keyMarker & 0xF0) != 0x50 && (keyMarker & 0xF0) != 0x60) {
-                    malformed("dictionary key is not a string");
+                    malformedBinary("dictionary key is not a string");
                 }
                 const ReadText& key = readText(keyRef, keyMarker, keyPosition);
                 const std::string_view name(key.bytes, key.size);

@@ -12,9 +12,9 @@
 namespace orvella {
 namespace {
 
-constexpr std::size_t maximumDepth = 512;
+constexpr std::size_t maximumElementDepth = 512;
 
-[[noreturn]] void malformed(const std::string& what) {
+[[noreturn]] void malformedXml(const std::string& what) {
     throw PropertyListError("malformed XML property list: " + what);
 }
 
@@ -55,7 +55,7 @@ void appendWithLineFeeds(std::string& out, std::string_view text) {
 
 void appendUtf8(std::string& out, std::uint32_t scalar) {
     if (!isXMLCharacter(scalar)) {
-        malformed("character reference to a character XML does not allow");
+        malformedXml("character reference to a character XML does not allow");
     }
     std::u16string units;
     if (scalar >= 0x10000) {
@@ -95,23 +95,23 @@ public:
             position_ = 3;
         }
         if (!text::isValidUTF8(text_)) {
-            malformed("the document is not valid UTF-8");
+            malformedXml("the document is not valid UTF-8");
         }
         skipMisc();
         PropertyListValue document;
         std::string name;
         bool empty = false;
         if (!readStartTag(name, empty)) {
-            malformed("no root element");
+            malformedXml("no root element");
         }
         if (name == "plist") {
             if (empty) {
-                malformed("empty plist element");
+                malformedXml("empty plist element");
             }
             skipMisc();
             std::string inner;
             if (!readStartTag(inner, empty)) {
-                malformed("plist holds no value");
+                malformedXml("plist holds no value");
             }
             document = parseValue(inner, empty, 1);
             skipMisc();
@@ -121,7 +121,7 @@ public:
         }
         skipMisc();
         if (position_ != text_.size()) {
-            malformed("content after the root element");
+            malformedXml("content after the root element");
         }
         return document;
     }
@@ -134,7 +134,7 @@ private:
     void skipUntil(std::string_view terminator) {
         const std::size_t end = text_.find(terminator, position_);
         if (end == std::string_view::npos) {
-            malformed("unterminated markup");
+            malformedXml("unterminated markup");
         }
         position_ = end + terminator.size();
     }
@@ -154,7 +154,7 @@ private:
                 const std::size_t end = text_.find('>', position_);
                 if (end == std::string_view::npos ||
                     text_.substr(position_, end - position_).find('[') != std::string_view::npos) {
-                    malformed("unsupported document type");
+                    malformedXml("unsupported document type");
                 }
                 position_ = end + 1;
             } else {
@@ -175,7 +175,7 @@ private:
         }
         name.assign(text_.substr(nameStart, i - nameStart));
         if (name.empty()) {
-            malformed("element without a name");
+            malformedXml("element without a name");
         }
         // Attributes are skipped; a quoted value may hold '>'.
         char quote = 0;
@@ -192,7 +192,7 @@ private:
             }
         }
         if (i >= text_.size()) {
-            malformed("unterminated start tag");
+            malformedXml("unterminated start tag");
         }
         empty = text_[i - 1] == '/' && quote == 0;
         position_ = i + 1;
@@ -201,18 +201,18 @@ private:
 
     void expectEndTag(std::string_view name) {
         if (!startsWith("</")) {
-            malformed("expected </" + std::string(name) + ">");
+            malformedXml("expected </" + std::string(name) + ">");
         }
         position_ += 2;
         if (!startsWith(name)) {
-            malformed("mismatched end tag");
+            malformedXml("mismatched end tag");
         }
         position_ += name.size();
         while (position_ < text_.size() && isSpace(text_[position_])) {
             ++position_;
         }
         if (position_ >= text_.size() || text_[position_] != '>') {
-            malformed("mismatched end tag");
+            malformedXml("mismatched end tag");
         }
         ++position_;
     }
@@ -225,7 +225,7 @@ private:
         }
         for (;;) {
             if (position_ >= text_.size()) {
-                malformed("unterminated element");
+                malformedXml("unterminated element");
             }
             const char c = text_[position_];
             if (c == '<') {
@@ -245,7 +245,7 @@ private:
             if (c == '&') {
                 const std::size_t end = text_.find(';', position_);
                 if (end == std::string_view::npos || end - position_ > 12) {
-                    malformed("unterminated entity");
+                    malformedXml("unterminated entity");
                 }
                 readEntity(text_.substr(position_ + 1, end - position_ - 1), out);
                 position_ = end + 1;
@@ -280,17 +280,17 @@ private:
             const auto result =
                 std::from_chars(digits.data(), digits.data() + digits.size(), scalar, hex ? 16 : 10);
             if (digits.empty() || result.ec != std::errc() || result.ptr != digits.data() + digits.size()) {
-                malformed("invalid character reference");
+                malformedXml("invalid character reference");
             }
             appendUtf8(out, scalar);
         } else {
-            malformed("unknown entity");
+            malformedXml("unknown entity");
         }
     }
 
     PropertyListValue parseValue(const std::string& name, bool empty, std::size_t depth) {
-        if (depth > maximumDepth) {
-            malformed("nesting too deep");
+        if (depth > maximumElementDepth) {
+            malformedXml("nesting too deep");
         }
         if (name == "dict") {
             return parseDictionary(empty, depth);
@@ -333,11 +333,11 @@ private:
         if (name == "data") {
             auto bytes = base64Decode(readText(name, empty), true);
             if (!bytes) {
-                malformed("invalid base64 data");
+                malformedXml("invalid base64 data");
             }
             return PropertyListValue(std::move(*bytes));
         }
-        malformed("unsupported element <" + name + ">");
+        malformedXml("unsupported element <" + name + ">");
     }
 
     PropertyListValue parseDictionary(bool empty, std::size_t depth) {
@@ -352,14 +352,14 @@ private:
                     break;
                 }
                 if (tag != "key") {
-                    malformed("dictionary entry without a key");
+                    malformedXml("dictionary entry without a key");
                 }
                 std::string key = readText("key", tagEmpty);
                 skipMisc();
                 std::string valueTag;
                 bool valueEmpty = false;
                 if (!readStartTag(valueTag, valueEmpty)) {
-                    malformed("dictionary key without a value");
+                    malformedXml("dictionary key without a value");
                 }
                 entries.emplace_back(std::move(key), parseValue(valueTag, valueEmpty, depth + 1));
             }
@@ -382,13 +382,13 @@ private:
         std::uint64_t magnitude = 0;
         const auto result = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
         if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-            malformed("invalid integer");
+            malformedXml("invalid integer");
         }
         if (!negative) {
             return PropertyListValue(magnitude);
         }
         if (magnitude > std::uint64_t{1} << 63) {
-            malformed("integer beyond 64 bits");
+            malformedXml("integer beyond 64 bits");
         }
         return PropertyListValue(static_cast<std::int64_t>(~magnitude + 1));
     }
@@ -400,7 +400,7 @@ private:
         double value = 0;
         const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
         if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) {
-            malformed("invalid real");
+            malformedXml("invalid real");
         }
         return value;
     }
@@ -411,13 +411,13 @@ private:
             unsigned value = 0;
             const auto result = std::from_chars(text.data() + at, text.data() + at + length, value);
             if (result.ec != std::errc() || result.ptr != text.data() + at + length) {
-                malformed("invalid date");
+                malformedXml("invalid date");
             }
             return value;
         };
         if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
             text[16] != ':' || text[19] != 'Z') {
-            malformed("invalid date");
+            malformedXml("invalid date");
         }
         const unsigned year = number(0, 4);
         const unsigned month = number(5, 2);
@@ -429,7 +429,7 @@ private:
         // one.
         if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 ||
             minute > 59 || second > 59) {
-            malformed("date that does not exist: " + std::string(text));
+            malformedXml("date that does not exist: " + std::string(text));
         }
         const std::int64_t days = daysFromCivil(year, month, day) - daysFromCivil(2001, 1, 1);
         return PropertyListDate{static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second)};
