@@ -12,7 +12,10 @@ class SystemMetricsPass : public BridgeTest {
 protected:
     SystemMetricsCoordinator coordinator(const HardwareIdentityReport& identity) {
         return SystemMetricsCoordinator(std::make_shared<HostMetricsCollector>(clock_),
-                                        ProcessMetricsCollector(1024), SMCReadCollector(identity.hardware));
+                                        // The live pass reads this machine's processes, which on a busy
+                                        // build machine can be more than the agent's usual 1024.
+                                        ProcessMetricsCollector(ProcessMetricsCollector::maximumCapacity),
+                                        SMCReadCollector(identity.hardware));
     }
 };
 
