@@ -127,8 +127,9 @@ std::unique_ptr<DesktopSession> DesktopSession::start(std::string& whyNot) {
 
     session->tray_ = std::make_unique<ChildProcess>(
         *trayHost,
-        std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-                                 "--transparent", "false", "--tint", "0xdddddd", "--SetDockType", "true"},
+        std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                                 "24", "--transparent", "false", "--tint", "0xdddddd", "--SetDockType",
+                                 "true"},
         ChildProcess::Options{.output = ChildProcess::Output::closed,
                               .environment = {{"DISPLAY", session->name_}}});
     if (!eventually([&] { return session->trayHosted(); }, startGuard)) {
@@ -189,9 +190,15 @@ void runInput(const std::string& display, std::vector<std::string> arguments) {
 
 } // namespace
 
+void DesktopSession::point(const QRect& area) const {
+    const QPoint centre = area.center();
+    runInput(name_, {"mousemove", "--sync", std::to_string(centre.x()), std::to_string(centre.y())});
+}
+
 void DesktopSession::click(const QRect& area) const {
     const QPoint centre = area.center();
-    runInput(name_, {"mousemove", "--sync", std::to_string(centre.x()), std::to_string(centre.y()), "click", "1"});
+    runInput(name_,
+             {"mousemove", "--sync", std::to_string(centre.x()), std::to_string(centre.y()), "click", "1"});
 }
 
 void DesktopSession::key(const std::string& chord) const {

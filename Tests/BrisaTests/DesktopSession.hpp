@@ -44,8 +44,10 @@ public:
     std::vector<ScreenWindow> windows(const std::string& name) const;
     // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
     void close(const ScreenWindow& window) const;
-    // The user's mouse and keys (XTEST): a left click at the centre of the rectangle; a key chord such as
+    // The user's mouse and keys (XTEST): the pointer to the centre of the rectangle (the keyboard follows
+    // the pointer on a display without a window manager), a left click there; a key chord such as
     // "ctrl+0" to the window that has the keyboard focus.
+    void point(const QRect& area) const;
     void click(const QRect& area) const;
     void key(const std::string& chord) const;
     // The pixels of the screen within the rectangle.

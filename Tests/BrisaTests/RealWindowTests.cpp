@@ -4,6 +4,7 @@
 #include "DesktopSession.hpp"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace orvella::test {
 namespace {
@@ -29,7 +30,8 @@ protected:
         return std::nullopt;
     }
     std::optional<ScreenWindow> dashboard() const {
-        return find([](const ScreenWindow& window) { return window.topLevel && window.frame.width() >= 760; });
+        return find(
+            [](const ScreenWindow& window) { return window.topLevel && window.frame.width() >= 760; });
     }
     std::optional<ScreenWindow> trayItem() const {
         return find([](const ScreenWindow& window) { return !window.topLevel && window.viewable; });
@@ -49,7 +51,8 @@ protected:
     void reopenDashboardFromTray(ChildProcess& app) {
         ASSERT_TRUE(eventually([&] { return dashboardShown(); }, startGuard)) << "no dashboard at launch";
         desktop_->close(*dashboard());
-        ASSERT_TRUE(eventually([&] { return !dashboardShown(); }, startGuard)) << "closing left the dashboard";
+        ASSERT_TRUE(eventually([&] { return !dashboardShown(); }, startGuard))
+            << "closing left the dashboard";
         ASSERT_TRUE(app.running()) << "closing the dashboard ended the app";
         ASSERT_TRUE(eventually([&] { return trayItem().has_value(); }, startGuard)) << "no tray item";
         desktop_->click(trayItem()->frame);
@@ -60,7 +63,7 @@ protected:
 
     // Ctrl+Q from the dashboard ends the program.
     void quit(ChildProcess& app) {
-        desktop_->click(QRect(dashboard()->frame.center(), QSize(1, 1)));
+        desktop_->point(dashboard()->frame);
         desktop_->key("ctrl+q");
         const auto status = app.wait(startGuard);
         EXPECT_EQ(statusText(status), "exit 0");
@@ -78,12 +81,39 @@ protected:
 
 TEST_F(RealWindowTest, WithoutAnAgentTheTrayAndCtrl0ReachTheDashboardAndCtrlQQuits) {
     TemporaryFolder home;
-    auto app = startBrisa(BRISA_PROGRAM, userFolders(home.path(), desktop_->display()));
-    ASSERT_NO_FATAL_FAILURE(reopenDashboardFromTray(*app));
+    ChildProcess app(
+        BRISA_PROGRAM, {},
+        ChildProcess::Options{.environment = onDisplay(userFolders(home.path()), desktop_->display())});
+    ASSERT_NO_FATAL_FAILURE(reopenDashboardFromTray(app));
     EXPECT_FALSE(popover().has_value()) << "the popover stayed open beside the dashboard";
     EXPECT_FALSE(showsNumber(desktop_->capture(trayItem()->frame)));
-    keepPicture("brisa-real-window-no-agent.png");
+    quit(app);
+}
+
+// The whole system beneath the installed program, run as the agent's user: the tray shows the hottest
+// temperature, and the picture of the dashboard and the tray is kept for review.
+TEST_F(RealWindowTest, TheInstalledAppShowsTheDevicesLiveTemperatures) {
+    std::string whyNot;
+    auto system = RunningSystem::start(whyNot);
+    if (!system) {
+        GTEST_SKIP() << whyNot;
+    }
+    auto app = system->startAsUser(BRISA_PROGRAM, onDisplay(system->userEnvironment(), desktop_->display()));
+    ASSERT_NO_FATAL_FAILURE(reopenDashboardFromTray(*app));
+    EXPECT_TRUE(eventually([&] { return trayItem() && showsNumber(desktop_->capture(trayItem()->frame)); },
+                           reportGuard))
+        << "the tray shows no temperature";
+    // The window drawn from the same snapshot as the tray.
+    QImage previous;
+    EXPECT_TRUE(eventually(
+        [&] {
+            QImage current = desktop_->capture(dashboard()->frame);
+            return std::exchange(previous, std::move(current)) == previous;
+        },
+        reportGuard));
+    keepPicture("brisa-real-window.png");
     quit(*app);
+    EXPECT_EQ(system->stop(), "exit 0 exit 0");
 }
 
 } // namespace

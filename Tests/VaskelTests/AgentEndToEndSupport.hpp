@@ -32,6 +32,8 @@ public:
     std::filesystem::path agent() const { return bundle() / "MacOS" / "Vaskel"; }
     std::filesystem::path app() const { return bundle() / "MacOS" / "VaskelTestApp"; }
     std::filesystem::path injectedLibrary() const { return prefix_ / "injected.so"; }
+    // A root-owned copy (0755) of a program of the build beside the installed programs.
+    std::filesystem::path installBeside(const std::filesystem::path& program) const;
     // A root-owned copy of the installed agent in a folder of its own in the prefix, with this group and mode.
     std::filesystem::path copyOfAgent(const std::string& folder, gid_t group, mode_t mode) const;
 
