@@ -4,7 +4,6 @@
 #include "DesktopSession.hpp"
 
 #include <gtest/gtest.h>
-#include <utility>
 
 namespace orvella::test {
 namespace {
@@ -63,6 +62,7 @@ protected:
 
     // Ctrl+Q from the dashboard ends the program.
     void quit(ChildProcess& app) {
+        ASSERT_TRUE(dashboardShown());
         desktop_->point(dashboard()->frame);
         desktop_->key("ctrl+q");
         const auto status = app.wait(startGuard);
@@ -103,12 +103,14 @@ TEST_F(RealWindowTest, TheInstalledAppShowsTheDevicesLiveTemperatures) {
     EXPECT_TRUE(eventually([&] { return trayItem() && showsNumber(desktop_->capture(trayItem()->frame)); },
                            reportGuard))
         << "the tray shows no temperature";
-    // The window drawn from the same snapshot as the tray.
+    // The window drawn from the same snapshot as the tray: two readings of it alike.
     QImage previous;
     EXPECT_TRUE(eventually(
         [&] {
             QImage current = desktop_->capture(dashboard()->frame);
-            return std::exchange(previous, std::move(current)) == previous;
+            const bool settled = current == previous;
+            previous = std::move(current);
+            return settled;
         },
         reportGuard));
     keepPicture("brisa-real-window.png");
