@@ -105,10 +105,13 @@ fs::path Installation::installBeside(const fs::path& program) const {
 }
 
 fs::path Installation::copyOfAgent(const std::string& folder, gid_t group, mode_t mode) const {
-    const auto place = prefix_ / folder;
-    fs::create_directories(place);
-    fs::permissions(place, fs::perms(0755));
-    const auto copy = place / "Vaskel";
+    const auto bundleCopy = prefix_ / folder / "Orvella";
+    fs::create_directories(bundleCopy / "MacOS");
+    fs::copy(bundle() / "Resources", bundleCopy / "Resources", fs::copy_options::recursive);
+    for (auto place = bundleCopy / "MacOS"; place != prefix_; place = place.parent_path()) {
+        fs::permissions(place, fs::perms(0755));
+    }
+    const auto copy = bundleCopy / "MacOS" / "Vaskel";
     copyAs(agent(), copy, 0, group, mode);
     return copy;
 }

@@ -34,7 +34,9 @@ public:
     std::filesystem::path injectedLibrary() const { return prefix_ / "injected.so"; }
     // A root-owned copy (0755) of a program of the build beside the installed programs.
     std::filesystem::path installBeside(const std::filesystem::path& program) const;
-    // A root-owned copy of the installed agent in a folder of its own in the prefix, with this group and mode.
+    // A root-owned copy of the installed bundle's agent and resources in a folder of its own in the prefix
+    // (<folder>/Orvella), the agent with this group and mode; the path of that agent. Without its resources
+    // beside it an agent refuses every app, so the copy is whole.
     std::filesystem::path copyOfAgent(const std::string& folder, gid_t group, mode_t mode) const;
 
 private:

@@ -169,7 +169,9 @@ TEST_F(AgentEndToEndTest, TheFansGoBackAtOnceWhenTheAgentIsKilled) {
     agent_->signal(SIGKILL);
     EXPECT_EQ(statusText(agent_->wait(reportGuard)), "signal 9");
     EXPECT_TRUE(eventually([&] { return sandbox_->device().fansAutomatic(); }, std::chrono::seconds(10)));
-    EXPECT_EQ(sandbox_->count("helper.restore_result", "apple_ownership_verified"), 1u);
+    // The helper logs the restoration once it verified it, after the device's last write.
+    EXPECT_TRUE(eventually(
+        [&] { return sandbox_->count("helper.restore_result", "apple_ownership_verified") == 1; }, reportGuard));
     EXPECT_EQ(home_->count("agent.shutdown_prepare"), 0u);
 }
 
@@ -313,14 +315,16 @@ TEST_F(AgentEndToEndTest, TheHelperAdmitsOnlyTheInstalledAgent) {
 
     struct Case {
         const char* name;
+        std::string folder;
         fs::path program;
         Environment environment;
         std::optional<std::string> output;
     };
     const std::vector<Case> cases{
-        {"a copy elsewhere", installation_->copyOfAgent("elsewhere", agentGroup(), 02755), {}, std::nullopt},
-        {"a copy without the group, with the library", installation_->copyOfAgent("plain", 0, 0755), preload,
-         "injected"},
+        {"a copy elsewhere", "elsewhere", installation_->copyOfAgent("elsewhere", agentGroup(), 02755), {},
+         std::nullopt},
+        {"a copy without the group, with the library", "plain", installation_->copyOfAgent("plain", 0, 0755),
+         preload, "injected"},
     };
     struct Running {
         AgentHome home;
@@ -329,7 +333,7 @@ TEST_F(AgentEndToEndTest, TheHelperAdmitsOnlyTheInstalledAgent) {
     };
     std::vector<Running> running;
     for (const auto& c : cases) {
-        AgentHome home{sandbox_->root(), fs::path{c.program}.parent_path().filename().string()};
+        AgentHome home{sandbox_->root(), c.folder};
         auto agent = startAgent(home, c.program, c.environment, ChildProcess::Output::captured);
         auto app = startApp(home);
         running.push_back({std::move(home), std::move(agent), std::move(app)});
@@ -339,8 +343,11 @@ TEST_F(AgentEndToEndTest, TheHelperAdmitsOnlyTheInstalledAgent) {
         auto& [home, agent, app] = running[i];
         // Three passes: long enough for a helper that answers.
         const auto seen = awaitDashboard(*app, [](auto& d) { return revisionOf(d) >= 3; });
+        ASSERT_TRUE(seen.contains("helper")) << "the app was not served: " << app->ask("dashboard 0");
         EXPECT_EQ(seen.at("helper"), "enabledAwaitingAuthentication");
-        EXPECT_EQ(seen.at("phase"), "awaitingHelperAuthentication");
+        // Asked to cool, it waits for a helper that never answers it.
+        EXPECT_EQ(app->ask("cool-now 300"), "accepted phase=awaitingHelperAuthentication");
+        EXPECT_EQ(app->dashboard().at("phase"), "awaitingHelperAuthentication");
         EXPECT_EQ(agent->readLine(cases[i].output ? reportGuard : std::chrono::milliseconds(0)), cases[i].output);
     }
     EXPECT_EQ(sandbox_->count("helper.session_acquired"), 0u);
