@@ -120,8 +120,8 @@ ChildProcess::ChildProcess(const std::string& program, std::vector<std::string> 
                 digits[i] = reversed[count - 1 - i];
             }
         }
-        if (options.user && (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 ||
-                             ::setuid(*options.user) != 0)) {
+        if (options.user &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 || ::setuid(*options.user) != 0)) {
             ::_exit(126);
         }
         ::execve(program.c_str(), argv.data(), envp.data());

@@ -31,7 +31,8 @@ std::optional<fs::path> installationBase() {
     };
     for (const char* base : {"/var/lib", "/opt", "/var/cache", "/run"}) {
         struct statvfs filesystem {};
-        if (protectedFolder(base) && ::statvfs(base, &filesystem) == 0 && (filesystem.f_flag & ST_NOSUID) == 0) {
+        if (protectedFolder(base) && ::statvfs(base, &filesystem) == 0 &&
+            (filesystem.f_flag & ST_NOSUID) == 0) {
             return fs::path{base};
         }
     }
@@ -154,8 +155,10 @@ std::vector<std::string> AgentHome::eventNames() const {
 
 TestApp::TestApp(const fs::path& program, const Environment& environment, uid_t user)
     : process_(program.string(), {},
-               ChildProcess::Options{
-                   .output = ChildProcess::Output::captured, .input = true, .environment = environment, .user = user}) {}
+               ChildProcess::Options{.output = ChildProcess::Output::captured,
+                                     .input = true,
+                                     .environment = environment,
+                                     .user = user}) {}
 
 std::string TestApp::ask(const std::string& line) {
     if (!process_.writeLine(line)) {

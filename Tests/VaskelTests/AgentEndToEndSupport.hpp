@@ -84,9 +84,9 @@ private:
 };
 
 // Waits until the app's dashboard meets the condition, looking every 100 ms; the last dashboard seen.
-std::map<std::string, std::string> awaitDashboard(TestApp& app,
-                                                  const std::function<bool(std::map<std::string, std::string>&)>& condition,
-                                                  std::chrono::milliseconds guard = reportGuard);
+std::map<std::string, std::string>
+awaitDashboard(TestApp& app, const std::function<bool(std::map<std::string, std::string>&)>& condition,
+               std::chrono::milliseconds guard = reportGuard);
 
 // Every folder and file below the folder, with its mode, whose mode lets its group or others in.
 std::vector<std::string> entriesOpenToOthers(const std::filesystem::path& folder);

@@ -4,19 +4,18 @@
 // installed agent as an unprivileged user, and the app played by a program with the app's identity.
 #include "AgentEndToEndSupport.hpp"
 
+#include <Support/ScopedEnvironment.hpp>
+#include <Support/TemporaryFolder.hpp>
 #include <algorithm>
 #include <csignal>
 #include <ctime>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <Support/ScopedEnvironment.hpp>
-#include <Support/TemporaryFolder.hpp>
 
 namespace orvella::test {
 namespace {
@@ -26,7 +25,8 @@ namespace fs = std::filesystem;
 std::uint64_t monotonicNow() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL + static_cast<std::uint64_t>(now.tv_nsec);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL +
+           static_cast<std::uint64_t>(now.tv_nsec);
 }
 
 // The dashboard's revision; 0 before the app was served.
@@ -100,8 +100,10 @@ protected:
         for (const auto* expected : {"Ftst=01", "F0Md=01", "F1Md=01"}) {
             EXPECT_TRUE(written.contains(expected)) << expected;
         }
-        EXPECT_TRUE(std::any_of(written.begin(), written.end(), [](const auto& w) { return w.starts_with("F0Tg="); }));
-        EXPECT_TRUE(std::any_of(written.begin(), written.end(), [](const auto& w) { return w.starts_with("F1Tg="); }));
+        EXPECT_TRUE(std::any_of(written.begin(), written.end(),
+                                [](const auto& w) { return w.starts_with("F0Tg="); }));
+        EXPECT_TRUE(std::any_of(written.begin(), written.end(),
+                                [](const auto& w) { return w.starts_with("F1Tg="); }));
     }
 
     // After `since` (monotonic ns), the passes until the first active one; empty when none was active
@@ -170,8 +172,9 @@ TEST_F(AgentEndToEndTest, TheFansGoBackAtOnceWhenTheAgentIsKilled) {
     EXPECT_EQ(statusText(agent_->wait(reportGuard)), "signal 9");
     EXPECT_TRUE(eventually([&] { return sandbox_->device().fansAutomatic(); }, std::chrono::seconds(10)));
     // The helper logs the restoration once it verified it, after the device's last write.
-    EXPECT_TRUE(eventually(
-        [&] { return sandbox_->count("helper.restore_result", "apple_ownership_verified") == 1; }, reportGuard));
+    EXPECT_TRUE(
+        eventually([&] { return sandbox_->count("helper.restore_result", "apple_ownership_verified") == 1; },
+                   reportGuard));
     EXPECT_EQ(home_->count("agent.shutdown_prepare"), 0u);
 }
 
@@ -221,12 +224,10 @@ TEST_F(AgentEndToEndTest, TakesControlAgainAfterTheHelperIsKilled) {
         // The restoration reached the device before the new session's first write.
         const auto writes = sandbox_->device().successfulWrites();
         const auto since = writes.begin() + static_cast<std::ptrdiff_t>(writesBefore);
-        const auto restored = std::find_if(since, writes.end(), [](const auto& w) {
-            return w.key == "Ftst" && w.bytes == "00";
-        });
-        const auto taken = std::find_if(since, writes.end(), [](const auto& w) {
-            return w.key == "Ftst" && w.bytes == "01";
-        });
+        const auto restored = std::find_if(since, writes.end(),
+                                           [](const auto& w) { return w.key == "Ftst" && w.bytes == "00"; });
+        const auto taken = std::find_if(since, writes.end(),
+                                        [](const auto& w) { return w.key == "Ftst" && w.bytes == "01"; });
         EXPECT_LT(restored, taken);
         EXPECT_NE(taken, writes.end());
     }
@@ -321,7 +322,10 @@ TEST_F(AgentEndToEndTest, TheHelperAdmitsOnlyTheInstalledAgent) {
         std::optional<std::string> output;
     };
     const std::vector<Case> cases{
-        {"a copy elsewhere", "elsewhere", installation_->copyOfAgent("elsewhere", agentGroup(), 02755), {},
+        {"a copy elsewhere",
+         "elsewhere",
+         installation_->copyOfAgent("elsewhere", agentGroup(), 02755),
+         {},
          std::nullopt},
         {"a copy without the group, with the library", "plain", installation_->copyOfAgent("plain", 0, 0755),
          preload, "injected"},
@@ -348,7 +352,8 @@ TEST_F(AgentEndToEndTest, TheHelperAdmitsOnlyTheInstalledAgent) {
         // Asked to cool, it waits for a helper that never answers it.
         EXPECT_EQ(app->ask("cool-now 300"), "accepted phase=awaitingHelperAuthentication");
         EXPECT_EQ(app->dashboard().at("phase"), "awaitingHelperAuthentication");
-        EXPECT_EQ(agent->readLine(cases[i].output ? reportGuard : std::chrono::milliseconds(0)), cases[i].output);
+        EXPECT_EQ(agent->readLine(cases[i].output ? reportGuard : std::chrono::milliseconds(0)),
+                  cases[i].output);
     }
     EXPECT_EQ(sandbox_->count("helper.session_acquired"), 0u);
 }
@@ -387,8 +392,9 @@ TEST(AgentProgramTest, RunsWithoutItsHistoryWhenTheDatabaseCannotBeMade) {
     EXPECT_EQ(count("agent.telemetry_store_open_failed"), 1);
     EXPECT_EQ(count("agent.shutdown_complete"), 1);
     const auto events = readHelperLog(log);
-    const auto failure = std::find_if(events.begin(), events.end(),
-                                      [](const auto& e) { return e.event == "agent.telemetry_store_open_failed"; });
+    const auto failure = std::find_if(events.begin(), events.end(), [](const auto& e) {
+        return e.event == "agent.telemetry_store_open_failed";
+    });
     ASSERT_NE(failure, events.end());
     EXPECT_EQ(failure->level, "error");
     EXPECT_TRUE(failure->metadata.contains("error_type"));
