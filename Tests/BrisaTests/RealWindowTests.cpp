@@ -49,12 +49,12 @@ protected:
     // opens the popover, and Ctrl+0 opens the dashboard again.
     void reopenDashboardFromTray(ChildProcess& app) {
         ASSERT_TRUE(eventually([&] { return dashboardShown(); }, startGuard)) << "no dashboard at launch";
-        desktop_->close(*dashboard());
+        desktop_->close(dashboard().value());
         ASSERT_TRUE(eventually([&] { return !dashboardShown(); }, startGuard))
             << "closing left the dashboard";
         ASSERT_TRUE(app.running()) << "closing the dashboard ended the app";
         ASSERT_TRUE(eventually([&] { return trayItem().has_value(); }, startGuard)) << "no tray item";
-        desktop_->click(trayItem()->frame);
+        desktop_->click(trayItem().value().frame);
         ASSERT_TRUE(eventually([&] { return popover().has_value(); }, startGuard)) << "no popover";
         desktop_->key("ctrl+0");
         ASSERT_TRUE(eventually([&] { return dashboardShown(); }, startGuard)) << "Ctrl+0 opened no dashboard";
@@ -63,7 +63,7 @@ protected:
     // Ctrl+Q from the dashboard ends the program.
     void quit(ChildProcess& app) {
         ASSERT_TRUE(dashboardShown());
-        desktop_->point(dashboard()->frame);
+        desktop_->point(dashboard().value().frame);
         desktop_->key("ctrl+q");
         const auto status = app.wait(startGuard);
         EXPECT_EQ(statusText(status), "exit 0");
@@ -86,7 +86,7 @@ TEST_F(RealWindowTest, WithoutAnAgentTheTrayAndCtrl0ReachTheDashboardAndCtrlQQui
         ChildProcess::Options{.environment = onDisplay(userFolders(home.path()), desktop_->display())});
     ASSERT_NO_FATAL_FAILURE(reopenDashboardFromTray(app));
     EXPECT_FALSE(popover().has_value()) << "the popover stayed open beside the dashboard";
-    EXPECT_FALSE(showsNumber(desktop_->capture(trayItem()->frame)));
+    EXPECT_FALSE(showsNumber(desktop_->capture(trayItem().value().frame)));
     quit(app);
 }
 
@@ -100,14 +100,18 @@ TEST_F(RealWindowTest, TheInstalledAppShowsTheDevicesLiveTemperatures) {
     }
     auto app = system->startAsUser(BRISA_PROGRAM, onDisplay(system->userEnvironment(), desktop_->display()));
     ASSERT_NO_FATAL_FAILURE(reopenDashboardFromTray(*app));
-    EXPECT_TRUE(eventually([&] { return trayItem() && showsNumber(desktop_->capture(trayItem()->frame)); },
-                           reportGuard))
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto item = trayItem();
+            return item && showsNumber(desktop_->capture(item->frame));
+        },
+        reportGuard))
         << "the tray shows no temperature";
     // The window drawn from the same snapshot as the tray: two readings of it alike.
     QImage previous;
     EXPECT_TRUE(eventually(
         [&] {
-            QImage current = desktop_->capture(dashboard()->frame);
+            QImage current = desktop_->capture(dashboard().value().frame);
             const bool settled = current == previous;
             previous = std::move(current);
             return settled;
