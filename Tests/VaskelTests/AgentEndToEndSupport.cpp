@@ -1,8 +1,12 @@
 // The installation, the agent's folders and the app of the agent's end-to-end tests.
 #include "AgentEndToEndSupport.hpp"
 
+#include <algorithm>
+#include <array>
+#include <grp.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -54,6 +58,11 @@ void copyAs(const fs::path& from, const fs::path& to, uid_t owner, gid_t group, 
     }
 }
 
+// What the install step makes a missing group with.
+constexpr std::array<const char*, 6> groupMakers{"/usr/bin/systemd-sysusers", "/bin/systemd-sysusers",
+                                                 "/usr/sbin/groupadd",        "/sbin/groupadd",
+                                                 "/usr/bin/groupadd",         "/bin/groupadd"};
+
 std::map<std::string, std::string> fieldsOf(const std::string& line) {
     std::map<std::string, std::string> fields;
     std::istringstream words{line};
@@ -70,6 +79,18 @@ std::map<std::string, std::string> fieldsOf(const std::string& line) {
 std::unique_ptr<Installation> Installation::make(std::string& whyNot) {
     if (::geteuid() != 0) {
         whyNot = "needs root to install the agent set-group-ID and to run it as another user";
+        return nullptr;
+    }
+    if (::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1) {
+        whyNot = "runs with no_new_privs: the installed agent would not get its set-group-ID group";
+        return nullptr;
+    }
+    if (::getgrnam(ORVELLA_AGENT_GROUP) == nullptr &&
+        std::none_of(groupMakers.begin(), groupMakers.end(),
+                     [](const char* program) { return ::access(program, X_OK) == 0; })) {
+        whyNot =
+            "the group " ORVELLA_AGENT_GROUP " does not exist and neither systemd-sysusers nor groupadd can "
+            "make it";
         return nullptr;
     }
     const auto base = installationBase();

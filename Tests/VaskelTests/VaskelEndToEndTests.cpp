@@ -8,7 +8,9 @@
 #include <Support/TemporaryFolder.hpp>
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <set>
@@ -36,7 +38,7 @@ std::uint64_t revisionOf(const std::map<std::string, std::string>& dashboard) {
 }
 
 gid_t agentGroup() {
-    const group* found = ::getgrnam("orvella-agent");
+    const group* found = ::getgrnam(ORVELLA_AGENT_GROUP);
     return found ? found->gr_gid : 0;
 }
 
@@ -301,7 +303,12 @@ TEST_F(AgentEndToEndTest, MonitorsTheHostWithoutTheDeviceOnAHandedOverSocket) {
 TEST_F(AgentEndToEndTest, TheHelperAdmitsOnlyTheInstalledAgent) {
     sandbox_->startDevice();
     helper_ = sandbox_->startHelper();
-    const Environment preload{{"LD_PRELOAD", installation_->injectedLibrary().string()}};
+    // A sanitized agent would refuse to start with a library loaded before the sanitizer's runtime.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const Environment preload{
+        {"LD_PRELOAD", installation_->injectedLibrary().string()},
+        {"ASAN_OPTIONS", (sanitizerOptions ? std::string{sanitizerOptions} + ":" : std::string{}) +
+                             "verify_asan_link_order=0"}};
 
     {
         AgentHome home{sandbox_->root(), "installed"};
@@ -358,6 +365,18 @@ TEST_F(AgentEndToEndTest, TheHelperAdmitsOnlyTheInstalledAgent) {
     EXPECT_EQ(sandbox_->count("helper.session_acquired"), 0u);
 }
 
+// The ListenStream= of the agent's socket unit, as the build's bundle carries it.
+std::string unitListenStream() {
+    std::ifstream unit{fs::path{ORVELLA_BUILD_DIR} / "Orvella" / "Resources" / "systemd" /
+                       "tech.larkspan.orvella.agent.socket"};
+    for (std::string line; std::getline(unit, line);) {
+        if (line.starts_with("ListenStream=")) {
+            return line.substr(std::string_view{"ListenStream="}.size());
+        }
+    }
+    return {};
+}
+
 // A history database that cannot be made is logged once; the agent runs on without one and still ends
 // cleanly. The program from the build runs as this process's user, root or not.
 TEST(AgentProgramTest, RunsWithoutItsHistoryWhenTheDatabaseCannotBeMade) {
@@ -381,10 +400,12 @@ TEST(AgentProgramTest, RunsWithoutItsHistoryWhenTheDatabaseCannotBeMade) {
         return std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.event == event; });
     };
     ASSERT_TRUE(eventually([&] { return count("agent.monitoring_start") == 1; }, startGuard));
-    EXPECT_TRUE(eventually(
-        [&] { return fs::exists(folder.path() / "run" / "orvella" / "tech.larkspan.orvella.agent.sock"); },
-        startGuard))
-        << "the listener is not active";
+    // It listens where its socket unit has the user's service manager listen for it (%t: the runtime folder).
+    const auto socket = unitListenStream();
+    ASSERT_TRUE(socket.starts_with("%t/")) << socket;
+    const auto listening = folder.path() / "run" / socket.substr(3);
+    EXPECT_TRUE(eventually([&] { return fs::exists(listening); }, startGuard))
+        << "nothing listens at " << listening;
     EXPECT_TRUE(agent.running());
 
     agent.signal(SIGTERM);

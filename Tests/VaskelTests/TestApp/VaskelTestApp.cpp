@@ -82,6 +82,10 @@ private:
         auto wrapped = [](asio::awaitable<T> inner) -> asio::awaitable<std::optional<T>> {
             co_return std::optional<T>(co_await std::move(inner));
         };
+        // A loop that ran out of work once stays stopped until restarted.
+        if (io_.stopped()) {
+            io_.restart();
+        }
         auto result = asio::co_spawn(io_, wrapped(std::move(call)), asio::use_future);
         while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             io_.run_one();
