@@ -15,7 +15,9 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 function(orvella_install_unit source folder)
   get_filename_component(name "${source}" NAME)
   string(REGEX REPLACE "\\.in$" "" name "${name}")
-  set(made "${ORVELLA_INSTALL_WORK_DIR}/${name}")
+  # One build may be installed into several prefixes at once (tests side by side): a folder per prefix.
+  string(MD5 prefixKey "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+  set(made "${ORVELLA_INSTALL_WORK_DIR}/${prefixKey}/${name}")
   configure_file("${source}" "${made}" @ONLY)
   foreach(destination "${CMAKE_INSTALL_PREFIX}/${folder}" "${ORVELLA_INSTALLED_BUNDLE_DIR}/Resources/systemd")
     file(INSTALL "${made}" DESTINATION "$ENV{DESTDIR}${destination}"

@@ -120,6 +120,12 @@ Installation::~Installation() {
     fs::remove_all(prefix_, ignored);
 }
 
+fs::path Installation::installBeside(const fs::path& program) const {
+    const auto copy = bundle() / "MacOS" / program.filename();
+    copyAs(program, copy, 0, 0, 0755);
+    return copy;
+}
+
 fs::path Installation::copyOfAgent(const std::string& folder, gid_t group, mode_t mode) const {
     const auto bundleCopy = prefix_ / folder / "Orvella";
     fs::create_directories(bundleCopy / "MacOS");

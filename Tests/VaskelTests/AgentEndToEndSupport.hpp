@@ -32,6 +32,8 @@ public:
     std::filesystem::path agent() const { return bundle() / "MacOS" / "Vaskel"; }
     std::filesystem::path app() const { return bundle() / "MacOS" / "VaskelTestApp"; }
     std::filesystem::path injectedLibrary() const { return prefix_ / "injected.so"; }
+    // A root-owned copy (0755) of a program of the build beside the installed programs.
+    std::filesystem::path installBeside(const std::filesystem::path& program) const;
     // A root-owned copy of the installed bundle's agent and resources in a folder of its own in the prefix
     // (<folder>/Orvella), the agent with this group and mode; the path of that agent. Without its resources
     // beside it an agent refuses every app, so the copy is whole.

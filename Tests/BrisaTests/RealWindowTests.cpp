@@ -1,0 +1,126 @@
+// The Brisa program itself in a real window: a real X server with a tray host, the user's clicks and keys,
+// and a picture of the dashboard and the tray for review.
+#include "BrisaTestSupport.hpp"
+#include "DesktopSession.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvella::test {
+namespace {
+
+const std::string appWindowName = "Orvella";
+
+class RealWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string whyNot;
+        desktop_ = DesktopSession::start(whyNot);
+        if (!desktop_) {
+            GTEST_SKIP() << whyNot;
+        }
+    }
+
+    std::optional<ScreenWindow> find(const std::function<bool(const ScreenWindow&)>& matches) const {
+        for (const auto& window : desktop_->windows(appWindowName)) {
+            if (matches(window)) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<ScreenWindow> dashboard() const {
+        return find(
+            [](const ScreenWindow& window) { return window.topLevel && window.frame.width() >= 760; });
+    }
+    std::optional<ScreenWindow> trayItem() const {
+        return find([](const ScreenWindow& window) { return !window.topLevel && window.viewable; });
+    }
+    std::optional<ScreenWindow> popover() const {
+        return find([](const ScreenWindow& window) {
+            return window.topLevel && window.overrideRedirect && window.viewable && window.frame.width() > 1;
+        });
+    }
+    bool dashboardShown() const {
+        const auto window = dashboard();
+        return window && window->viewable;
+    }
+
+    // The path a user takes: the dashboard opened at launch is closed (the app goes on), the tray item
+    // opens the popover, and Ctrl+0 opens the dashboard again.
+    void reopenDashboardFromTray(ChildProcess& app) {
+        ASSERT_TRUE(eventually([&] { return dashboardShown(); }, startGuard)) << "no dashboard at launch";
+        desktop_->close(dashboard().value());
+        ASSERT_TRUE(eventually([&] { return !dashboardShown(); }, startGuard))
+            << "closing left the dashboard";
+        ASSERT_TRUE(app.running()) << "closing the dashboard ended the app";
+        ASSERT_TRUE(eventually([&] { return trayItem().has_value(); }, startGuard)) << "no tray item";
+        desktop_->click(trayItem().value().frame);
+        ASSERT_TRUE(eventually([&] { return popover().has_value(); }, startGuard)) << "no popover";
+        desktop_->key("ctrl+0");
+        ASSERT_TRUE(eventually([&] { return dashboardShown(); }, startGuard)) << "Ctrl+0 opened no dashboard";
+    }
+
+    // Ctrl+Q from the dashboard ends the program.
+    void quit(ChildProcess& app) {
+        ASSERT_TRUE(dashboardShown());
+        desktop_->point(dashboard().value().frame);
+        desktop_->key("ctrl+q");
+        const auto status = app.wait(startGuard);
+        EXPECT_EQ(statusText(status), "exit 0");
+    }
+
+    // The screen with the dashboard and the tray, kept for review.
+    void keepPicture(const std::string& name) const {
+        const auto folder = screenshotFolder();
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(desktop_->captureScreen().save(QString::fromStdString((folder / name).string()), "PNG"));
+    }
+
+    std::unique_ptr<DesktopSession> desktop_;
+};
+
+TEST_F(RealWindowTest, WithoutAnAgentTheTrayAndCtrl0ReachTheDashboardAndCtrlQQuits) {
+    TemporaryFolder home;
+    ChildProcess app(
+        BRISA_PROGRAM, {},
+        ChildProcess::Options{.environment = onDisplay(userFolders(home.path()), desktop_->display())});
+    ASSERT_NO_FATAL_FAILURE(reopenDashboardFromTray(app));
+    EXPECT_FALSE(popover().has_value()) << "the popover stayed open beside the dashboard";
+    EXPECT_FALSE(showsNumber(desktop_->capture(trayItem().value().frame)));
+    quit(app);
+}
+
+// The whole system beneath the installed program, run as the agent's user: the tray shows the hottest
+// temperature, and the picture of the dashboard and the tray is kept for review.
+TEST_F(RealWindowTest, TheInstalledAppShowsTheDevicesLiveTemperatures) {
+    std::string whyNot;
+    auto system = RunningSystem::start(whyNot);
+    if (!system) {
+        GTEST_SKIP() << whyNot;
+    }
+    auto app = system->startAsUser(BRISA_PROGRAM, onDisplay(system->userEnvironment(), desktop_->display()));
+    ASSERT_NO_FATAL_FAILURE(reopenDashboardFromTray(*app));
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto item = trayItem();
+            return item && showsNumber(desktop_->capture(item->frame));
+        },
+        reportGuard))
+        << "the tray shows no temperature";
+    // The window drawn from the same snapshot as the tray: two readings of it alike.
+    QImage previous;
+    EXPECT_TRUE(eventually(
+        [&] {
+            QImage current = desktop_->capture(dashboard().value().frame);
+            const bool settled = current == previous;
+            previous = std::move(current);
+            return settled;
+        },
+        reportGuard));
+    keepPicture("brisa-real-window.png");
+    quit(*app);
+    EXPECT_EQ(system->stop(), "exit 0 exit 0");
+}
+
+} // namespace
+} // namespace orvella::test
