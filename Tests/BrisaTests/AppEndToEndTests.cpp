@@ -12,18 +12,6 @@
 namespace orvella::test {
 namespace {
 
-// The answer's "name=value" words.
-std::map<std::string, std::string> fieldsOf(const std::string& line) {
-    std::map<std::string, std::string> fields;
-    std::istringstream words{line};
-    for (std::string word; words >> word;) {
-        if (const auto equals = word.find('='); equals != std::string::npos) {
-            fields[word.substr(0, equals)] = word.substr(equals + 1);
-        }
-    }
-    return fields;
-}
-
 // The device's successful writes as "key=bytes", the targets as "key=" whatever their value.
 std::set<std::string> writtenKeys(const DeviceControl& device) {
     std::set<std::string> written;

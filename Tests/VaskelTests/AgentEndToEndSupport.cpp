@@ -63,6 +63,8 @@ constexpr std::array<const char*, 6> groupMakers{"/usr/bin/systemd-sysusers", "/
                                                  "/usr/sbin/groupadd",        "/sbin/groupadd",
                                                  "/usr/bin/groupadd",         "/bin/groupadd"};
 
+} // namespace
+
 std::map<std::string, std::string> fieldsOf(const std::string& line) {
     std::map<std::string, std::string> fields;
     std::istringstream words{line};
@@ -73,8 +75,6 @@ std::map<std::string, std::string> fieldsOf(const std::string& line) {
     }
     return fields;
 }
-
-} // namespace
 
 std::unique_ptr<Installation> Installation::make(std::string& whyNot) {
     if (::geteuid() != 0) {

@@ -13,6 +13,9 @@
 
 namespace orvella::test {
 
+// The "name=value" words of a test client's answer line.
+std::map<std::string, std::string> fieldsOf(const std::string& line);
+
 // The agent's user: the test composition's console user.
 inline constexpr uid_t agentUser = consoleUser;
 
