@@ -78,8 +78,6 @@ endfunction()
 set(ORVELLA_BUNDLE_BUILD_DIR ${CMAKE_BINARY_DIR}/Orvella)
 configure_file(${CMAKE_SOURCE_DIR}/Resources/XPCSecurityConfiguration.plist.in
   ${ORVELLA_GENERATED_RESOURCES_DIR}/XPCSecurityConfiguration.plist @ONLY)
-install(FILES ${ORVELLA_GENERATED_RESOURCES_DIR}/XPCSecurityConfiguration.plist
-  DESTINATION lib/orvella/Orvella/Resources)
 
 # The sysusers.d entry that makes the agent's group, beside the helper's units.
 file(MAKE_DIRECTORY ${ORVELLA_GENERATED_RESOURCES_DIR}/systemd)

@@ -9,14 +9,20 @@
 #include <FanControlContracts/ContractIdentifiers.hpp>
 #include <FanControlContracts/HelperControlClient.hpp>
 #include <FanControlContracts/LeaseDuration.hpp>
+#include <FanControlContracts/Mac165ControlTimingBudget.hpp>
 #include <RuntimePrimitives/MonotonicClock.hpp>
 #include <asio/any_io_executor.hpp>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
 namespace orvella {
 
 struct AgentControlRuntimeConfiguration {
+    // The lease the agent asks for on the Mac16,5.
+    static constexpr std::uint64_t mac165RequestedLeaseNanoseconds =
+        Mac165ControlTimingBudget::requestedLeaseNanoseconds;
+
     std::shared_ptr<HelperControlClient> client;
     std::shared_ptr<HelperProvisioningStatusProviding> statusProvider;
     // Sent with every acquire.

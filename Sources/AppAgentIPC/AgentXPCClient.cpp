@@ -2,12 +2,14 @@
 #include <AppAgentIPC/AgentXPCClient.hpp>
 #include <AppAgentIPC/AgentXPCError.hpp>
 #include <AppAgentIPC/XPCReplyGate.hpp>
+#include <Platform/Posix/Accounts.hpp>
 #include <algorithm>
 #include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
+#include <system_error>
 #include <type_traits>
 
 namespace orvella {
@@ -57,6 +59,17 @@ template <class Start, class Token> auto awaitGate(const Start& start, Token&& t
 }
 
 } // namespace
+
+std::optional<gid_t> installedAgentGroup() {
+    try {
+        if (const auto group = posix::groupNamed(ORVELLA_AGENT_GROUP)) {
+            return group->groupID;
+        }
+    } catch (const std::system_error&) {
+        // an unreadable group database: as if the group did not exist
+    }
+    return std::nullopt;
+}
 
 IpcServiceName defaultAgentServiceName() {
     static const IpcServiceName name =
@@ -193,11 +206,13 @@ std::shared_ptr<XPCConnectionBox> AgentXPCClient::activeConnection() {
     }
     auto connection = factory_.makeConnection(
         settings_.service, IpcConnectionOptions{.maximumInboundBodyBytes = settings_.maximumInboundBytes});
-    connection->setPeerRequirement([requirement = settings_.peerRequirement,
-                                    checker = settings_.requirementChecker](const IpcPeerCredentials& peer) {
+    connection->setPeerRequirement([requirement = settings_.peerRequirement, checker = settings_.requirementChecker,
+                                    agentGroup = settings_.agentGroup](const IpcPeerCredentials& peer) {
         const PeerProcess process{.processIdentifier = peer.processIdentifier,
                                   .effectiveUserIdentifier = peer.userIdentifier,
-                                  .pidfd = peer.pidfd};
+                                  .pidfd = peer.pidfd,
+                                  .effectiveGroupIdentifier = peer.groupIdentifier,
+                                  .installedAgentGroup = agentGroup};
         return checker->check(requirement, process) == PeerCheckOutcome::admitted ? IpcAdmission::admit
                                                                                   : IpcAdmission::refuse;
     });

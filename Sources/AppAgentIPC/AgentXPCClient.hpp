@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace orvella {
 
@@ -34,6 +35,8 @@ class XPCReplyGate;
 
 // The agent's service in the user's scope, under the compiled service name.
 IpcServiceName defaultAgentServiceName();
+// The group the installed agent is set-group-ID to; none where it does not exist.
+std::optional<gid_t> installedAgentGroup();
 
 struct AgentXPCClientSettings {
     IpcServiceName service = defaultAgentServiceName();
@@ -42,6 +45,9 @@ struct AgentXPCClientSettings {
     std::string peerRequirement = AppAgentServiceConfiguration::agentSigningRequirement();
     std::shared_ptr<const CodeRequirementChecking> requirementChecker =
         std::make_shared<ProcessCodeRequirementChecker>();
+    // The installed agent is not dumpable, so its executable cannot be read: a process of this user that
+    // listens with this group (which only the installed agent has) is taken as the agent.
+    std::optional<gid_t> agentGroup = installedAgentGroup();
     // Replies up to this size reach the codec, which refuses those above the response budget with
     // oversizedPayload and keeps the connection; the transport refuses longer ones before reading them.
     std::uint32_t maximumInboundBytes = 2 * XPCWireBudget::maximumResponseBytes;

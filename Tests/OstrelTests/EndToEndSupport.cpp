@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <sstream>
@@ -76,6 +77,11 @@ ChildProcess::ChildProcess(const std::string& program, std::vector<std::string> 
     }
     argv.push_back(nullptr);
     auto variables = environmentWith(options.environment);
+    if (options.listeningSocket >= 0) {
+        variables.emplace_back("LISTEN_FDS=1");
+        // Its digits are written by the child, which alone knows its pid.
+        variables.emplace_back("LISTEN_PID=" + std::string(20, '\0'));
+    }
     std::vector<char*> envp;
     for (auto& variable : variables) {
         envp.push_back(variable.data());
@@ -96,6 +102,25 @@ ChildProcess::ChildProcess(const std::string& program, std::vector<std::string> 
             ::close(STDIN_FILENO);
             ::close(STDOUT_FILENO);
             ::close(STDERR_FILENO);
+        }
+        if (options.listeningSocket >= 0) {
+            // Plain system calls and stores only: the parent may have had other threads.
+            if (::dup2(options.listeningSocket, 3) != 3) {
+                ::_exit(126);
+            }
+            char* digits = envp[envp.size() - 2] + std::strlen("LISTEN_PID=");
+            char reversed[20];
+            int count = 0;
+            for (auto pid = ::getpid(); pid > 0; pid /= 10) {
+                reversed[count++] = static_cast<char>('0' + pid % 10);
+            }
+            for (int i = 0; i < count; ++i) {
+                digits[i] = reversed[count - 1 - i];
+            }
+        }
+        if (options.user && (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 ||
+                             ::setuid(*options.user) != 0)) {
+            ::_exit(126);
         }
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
@@ -316,7 +341,7 @@ std::string TestAgent::health() {
     return ask("health");
 }
 
-Sandbox::Sandbox() {
+Sandbox::Sandbox(Agents agents) : agents_(agents) {
     std::string pattern = (std::filesystem::temp_directory_path() / "orvella-e2e-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr || ::chmod(pattern.c_str(), 0755) != 0) {
         throw std::runtime_error("cannot make a sandbox");
@@ -368,6 +393,9 @@ void Sandbox::restartDevice() {
 std::unique_ptr<ChildProcess> Sandbox::startHelper(std::vector<std::string> arguments,
                                                    const std::string& program, ChildProcess::Output output) {
     const auto before = count("helper.server_active");
+    if (program == ORVELLA_OSTREL_TEST_COMPOSITION && agents_ == Agents::testProgram) {
+        arguments.insert(arguments.begin(), "--test-agents");
+    }
     auto helper = std::make_unique<ChildProcess>(
         program, std::move(arguments), ChildProcess::Options{.output = output, .environment = environment_});
     eventually([&] { return count("helper.server_active") > before || !helper->running(); }, startGuard);

@@ -46,6 +46,11 @@ public:
         // Its standard input is a pipe that writeLine feeds; otherwise it is inherited.
         bool input = false;
         Environment environment = {};
+        // It runs as this user (and its group of the same number, with no others) when given.
+        std::optional<uid_t> user = std::nullopt;
+        // A listening socket it gets as descriptor 3, announced as the service manager announces one
+        // (LISTEN_FDS=1 and LISTEN_PID).
+        int listeningSocket = -1;
     };
     ChildProcess(const std::string& program, std::vector<std::string> arguments, Options options);
     ~ChildProcess();
@@ -137,11 +142,16 @@ private:
 // folders of the helper and the device, and the environment that points the programs at them.
 class Sandbox {
 public:
-    Sandbox();
+    // Who the test composition admits: the test program's agents (TestAgent), or the agent installed
+    // where ORVELLA_BUNDLE_DIR says.
+    enum class Agents { testProgram, installed };
+
+    explicit Sandbox(Agents agents = Agents::testProgram);
     ~Sandbox();
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
 
+    const std::filesystem::path& root() const { return root_; }
     const Environment& environment() const { return environment_; }
     std::filesystem::path helperLog() const { return root_ / "log" / "helper.log"; }
 
@@ -156,7 +166,8 @@ public:
     ChildProcess& deviceProcess() { return *device_; }
 
     // Starts the helper and waits until it listens (its log says "helper.server_active" once more);
-    // throws std::runtime_error when it ends or stays silent instead.
+    // throws std::runtime_error when it ends or stays silent instead. The test composition is told which
+    // agents it admits.
     std::unique_ptr<ChildProcess> startHelper(std::vector<std::string> arguments = {},
                                               const std::string& program = ORVELLA_OSTREL_TEST_COMPOSITION,
                                               ChildProcess::Output output = ChildProcess::Output::inherited);
@@ -169,6 +180,7 @@ public:
                       const std::optional<std::string>& outcome = std::nullopt) const;
 
 private:
+    Agents agents_;
     std::filesystem::path root_;
     Environment environment_;
     std::vector<std::string> deviceSetup_;

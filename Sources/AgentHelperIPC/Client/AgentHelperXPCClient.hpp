@@ -4,6 +4,7 @@
 
 #include <AgentHelperIPC/AgentHelperTransportErrorCode.hpp>
 #include <AgentHelperIPC/AgentHelperWireCodec.hpp>
+#include <AgentHelperIPC/Client/AgentHelperHealthProviding.hpp>
 #include <AgentHelperIPC/Client/AgentHelperReplyGate.hpp>
 #include <AgentHelperIPC/Client/AgentHelperTimeoutScheduling.hpp>
 #include <FanControlContracts/HelperControlClient.hpp>
@@ -50,6 +51,7 @@ struct AgentHelperXPCClientOptions {
 // therefore fails as connectionInterrupted: the session went with its connection. The same refusal over the
 // connection that acquired the session stays sessionOwnershipMismatch.
 class AgentHelperXPCClient final : public HelperControlClient,
+                                   public AgentHelperHealthProviding,
                                    public std::enable_shared_from_this<AgentHelperXPCClient> {
 public:
     static constexpr std::uint64_t defaultTimeoutNanoseconds =
@@ -61,7 +63,7 @@ public:
 
     // Invalidates and drops the current connection, if any, then opens a new one at once.
     asio::awaitable<void> reconnect() override;
-    asio::awaitable<AgentHelperHealthSnapshot> health();
+    asio::awaitable<AgentHelperHealthSnapshot> health() override;
     asio::awaitable<SessionAcquisitionResult> acquireSession(AcquireSessionRequest request) override;
     asio::awaitable<UpdateControlResult> updateControl(ControlUpdateRequest request) override;
     asio::awaitable<RestoreSystemControlResult>

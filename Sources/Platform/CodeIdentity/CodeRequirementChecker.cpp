@@ -13,6 +13,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -21,6 +22,26 @@
 
 namespace orvella {
 namespace {
+
+// The kernel lets a thread read another process's records (its executable, mounts, environment) by that
+// thread's filesystem ids. A set-group-ID program (the installed agent) holds a group its peers lack and
+// would be refused them all: for the length of a check the thread reads as its user, with the real group,
+// and takes the raised one back afterwards. Filesystem ids belong to the thread alone.
+class ReadingAsUser {
+public:
+    ReadingAsUser() : real_(::getgid()), previous_(static_cast<gid_t>(::setfsgid(real_))) {}
+    ~ReadingAsUser() {
+        if (previous_ != real_) {
+            ::setfsgid(previous_);
+        }
+    }
+    ReadingAsUser(const ReadingAsUser&) = delete;
+    ReadingAsUser& operator=(const ReadingAsUser&) = delete;
+
+private:
+    gid_t real_;
+    gid_t previous_;
+};
 
 // Called directly: this C library's pidfd header lacks C++ linkage markers.
 int openPidfd(pid_t pid) {
@@ -278,6 +299,7 @@ PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requireme
     if (peer.processIdentifier < 1) {
         return PeerCheckOutcome::processGone;
     }
+    const ReadingAsUser readingAsUser;
 
     // Pin the process first; whatever is read below is trusted only if it is still alive afterwards.
     posix::FileDescriptor ownedPidfd;
@@ -302,6 +324,11 @@ PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requireme
         const int reason = errno;
         if ((reason == EACCES || reason == EPERM) && peer.effectiveUserIdentifier == 0 &&
             peer.endpointInRootOnlyFolder && checkingUser_ != 0) {
+            return stillAlive() ? PeerCheckOutcome::admitted : PeerCheckOutcome::processGone;
+        }
+        if ((reason == EACCES || reason == EPERM) && checkingUser_ != 0 &&
+            peer.effectiveUserIdentifier == checkingUser_ && peer.installedAgentGroup &&
+            peer.effectiveGroupIdentifier == *peer.installedAgentGroup) {
             return stillAlive() ? PeerCheckOutcome::admitted : PeerCheckOutcome::processGone;
         }
         if (!stillAlive() || reason == ENOENT || reason == ESRCH) {

@@ -29,6 +29,13 @@ struct PeerProcess {
     // service). A non-root caller cannot read a root peer's executable; such a peer is then vouched for by
     // the folder and its uid 0.
     bool endpointInRootOnlyFolder = false;
+    // The effective group the kernel recorded for the peer's socket (SO_PEERCRED).
+    gid_t effectiveGroupIdentifier = 0;
+    // The group the installed agent is set-group-ID to, when the peer is to be that agent. Started
+    // set-group-ID, the agent is not dumpable, so even its own user cannot read its executable; a peer of
+    // the checking user whose recorded group is this one is then vouched for by it, since only the program
+    // root installed gives a process that group.
+    std::optional<gid_t> installedAgentGroup = std::nullopt;
 };
 
 enum class PeerCheckOutcome {

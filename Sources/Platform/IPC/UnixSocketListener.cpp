@@ -182,6 +182,15 @@ private:
         if (const int fd = socketFromSystemd(path); fd >= 0) {
             acceptor_.assign(asio::local::stream_protocol{}, fd);
             passCredentials();
+            // A client reads the credentials the socket took at its latest listen(): listening again makes
+            // them this service's own, not the service manager's, so that a client's check of the service
+            // finds the service. Clients that connected before this still see the manager.
+            std::error_code error;
+            acceptor_.listen(asio::socket_base::max_listen_connections, error);
+            if (error) {
+                stop();
+                fail(error.value(), "cannot listen on " + path);
+            }
             return;
         }
         prepareDirectory(service_.socketDirectory(), service_.scope());

@@ -1,0 +1,143 @@
+// The agent's object graph in its start order, and its run loop.
+#include <AgentRuntime/AgentCompositionRoot.hpp>
+#include <AgentRuntime/AgentDefaultsStores.hpp>
+#include <AgentRuntime/AgentLifecycleComposition.hpp>
+#include <AgentRuntime/AgentRuntimeInternals.hpp>
+#include <AgentRuntime/AgentServiceListener.hpp>
+#include <AgentRuntime/OffloadedSystemMetricsProvider.hpp>
+#include <AppAgentIPC/WireCodec.hpp>
+#include <SystemMetrics/HardwareIdentityCollector.hpp>
+#include <SystemMetrics/HostMetricsCollector.hpp>
+#include <SystemMetrics/ProcessMetricsCollector.hpp>
+#include <SystemMetrics/SMCReadCollector.hpp>
+#include <SystemMetrics/SystemMetricsCoordinator.hpp>
+#include <ThermalLogging/Support/ThermalLogBootstrap.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string_view>
+#include <typeinfo>
+#include <unistd.h>
+#include <utility>
+
+namespace orvella {
+
+namespace {
+
+// The most processes one pass reads.
+constexpr int maximumProcessCount = 1024;
+// A day of history.
+constexpr double telemetryRetentionSeconds = 86400;
+
+[[noreturn]] void stopFatally(std::string_view message) {
+    std::fflush(nullptr);
+    const std::string line = std::string{message} + "\n";
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
+    std::abort();
+}
+
+} // namespace
+
+AgentRunLoop::AgentRunLoop() : connections_(std::make_shared<UnixSocketConnectionFactory>(main_)) {}
+
+AgentCompositionRoot::AgentCompositionRoot(AgentControlRuntimeConfiguration controlConfiguration,
+                                           std::shared_ptr<AgentRunLoop> loop)
+    : loop_(std::move(loop)), clock_(std::make_shared<SystemMonotonicClock>()),
+      logger_(ThermalLogBootstrap::make(ThermalLogComponent::agent)) {
+    // Set before the first connection or listener is made: the helper client connects on first use only.
+    loop_->connections()->setFaultSink([logger = logger_](const IpcFault& fault) {
+        logger->record(ThermalLogLevel::warning, "agent.ipc_fault",
+                       EventMetadata{{"kind", std::string{rawValue(fault.kind)}}});
+    });
+
+    const HardwareIdentityReport machine = HardwareIdentityCollector{}.collect();
+    logger_->record(ThermalLogLevel::notice, "agent.process_start",
+                    EventMetadata{{"model", machine.hardware.modelIdentifier},
+                                  {"os_version", machine.operatingSystem.version},
+                                  {"os_build", machine.operatingSystem.build},
+                                  {"virtualized", machine.virtualized ? "true" : "false"}});
+
+    auto hostCollector = std::make_shared<HostMetricsCollector>(*clock_);
+    const SMCReadCollector smcCollector{machine.hardware};
+    auto metrics = std::make_shared<SystemMetricsCoordinator>(
+        std::move(hostCollector), ProcessMetricsCollector{maximumProcessCount}, smcCollector);
+
+    auto store = openTelemetryStore(*logger_);
+    auto controlLifecycle = controlConfiguration.makeCoordinator(loop_->mainExecutor(), clock_);
+    const auto stores = AgentDefaultsStores::open(
+        logger_, adaptiveModelContext(machine.hardware.modelIdentifier, machine.operatingSystem.version));
+
+    runtime_ = AgentRuntime::make(
+        loop_->mainExecutor(),
+        AgentRuntimeDependencies{
+            .metrics = std::make_shared<OffloadedSystemMetricsProvider>(std::move(metrics),
+                                                                        loop_->blockingExecutor()),
+            .environment = AgentRuntimeEnvironment{.hardware = machine.hardware,
+                                                   .operatingSystem = machine.operatingSystem,
+                                                   .virtualized = machine.virtualized,
+                                                   .activeControlSupport = controlConfiguration.activeControlSupport},
+            .clock = clock_,
+            .store = std::move(store),
+            .preferenceStore = stores.preferences,
+            .controlLifecycle = std::move(controlLifecycle),
+            .signatureStore = stores.workloadSignatures,
+            .adaptiveModelStore = stores.adaptiveModel,
+            .logger = logger_,
+            .blockingExecutor = loop_->blockingExecutor(),
+        });
+
+    service_ = AgentXPCService::make(loop_->mainExecutor(), runtime_, WireCodec{}, logger_);
+    lifecycle_ = makeAgentLifecycle(loop_->mainExecutor(), runtime_);
+    // Only the app's program, run by this agent's user, is admitted; the listener waits for run().
+    listener_ = makeAgentServiceListener(*loop_->connections(), service_);
+}
+
+void AgentCompositionRoot::run() {
+    logger_->record(ThermalLogLevel::notice, "agent.listener_activate");
+    lifecycle_->start();
+    try {
+        listener_->activate();
+    } catch (const std::exception& error) {
+        logger_->record(ThermalLogLevel::critical, "agent.listener_activation_failed",
+                        EventMetadata{{"error_type", qualifiedTypeName(typeid(error))}});
+        // Nothing has run yet: the lifecycle's start waits for the loop.
+        std::fflush(nullptr);
+        std::_Exit(EXIT_FAILURE);
+    }
+    const auto work = asio::make_work_guard(loop_->mainContext());
+    loop_->mainContext().run();
+    stopFatally("Agent run loop unexpectedly returned");
+}
+
+std::string AgentCompositionRoot::adaptiveModelContext(std::string_view hardwareModel,
+                                                       std::string_view operatingSystemVersion) {
+    std::string_view major = "unknown";
+    std::string_view rest = operatingSystemVersion;
+    while (!rest.empty()) {
+        const auto dot = rest.find('.');
+        const auto piece = rest.substr(0, dot);
+        if (!piece.empty()) {
+            major = piece;
+            break;
+        }
+        rest = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
+    }
+    std::string context{hardwareModel};
+    context += '|';
+    context += major;
+    return context;
+}
+
+std::shared_ptr<TelemetryStore> AgentCompositionRoot::openTelemetryStore(EventLogging& logger) {
+    try {
+        return std::make_shared<TelemetryStore>(TelemetryStore::defaultDatabaseURL(), telemetryRetentionSeconds,
+                                                std::nullopt);
+    } catch (const std::exception& error) {
+        logger.record(ThermalLogLevel::error, "agent.telemetry_store_open_failed",
+                      EventMetadata{{"error_type", qualifiedTypeName(typeid(error))}});
+    }
+    return nullptr;
+}
+
+} // namespace orvella

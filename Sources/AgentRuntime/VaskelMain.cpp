@@ -1,0 +1,43 @@
+// The agent program's start order.
+#include <AgentHelperIPC/AgentHelperWireCodec.hpp>
+#include <AgentRuntime/AgentCompositionRoot.hpp>
+#include <AgentRuntime/LiveHelperProvisioningStatusProvider.hpp>
+#include <AgentRuntime/VaskelMain.hpp>
+#include <Platform/UUID/UUID.hpp>
+#include <sys/stat.h>
+#include <utility>
+
+namespace orvella {
+
+void VaskelMain::main() {
+    // The installed agent runs set-group-ID to a group that must gain nothing from what it writes: its
+    // folders and files are its user's alone.
+    ::umask(077);
+    auto loop = std::make_shared<AgentRunLoop>();
+    // No connection is made until the first request.
+    auto client = std::make_shared<AgentHelperXPCClient>(
+        loop->mainExecutor(), loop->connections(),
+        AgentHelperXPCClientOptions{.timeoutNanoseconds = AgentHelperXPCClient::defaultTimeoutNanoseconds},
+        AgentHelperWireCodec{});
+    AgentCompositionRoot root{controlConfiguration(std::move(client)), std::move(loop)};
+    root.run();
+}
+
+AgentControlRuntimeConfiguration
+VaskelMain::controlConfiguration(std::shared_ptr<AgentHelperXPCClient> client) {
+    // The constants meet every rule of the lease and the cell, so neither fails.
+    const auto lease =
+        LeaseDuration::validatingNanoseconds(AgentControlRuntimeConfiguration::mac165RequestedLeaseNanoseconds);
+    auto cell = ActiveFanControlSupport::make("Mac16,5", 2, "apple-silicon-fan-v1:Mac16,5");
+    auto status =
+        std::make_shared<LiveHelperProvisioningStatusProvider>(client, AgentHelperAdapterProfile::mac165FanV1);
+    return AgentControlRuntimeConfiguration{
+        .client = std::move(client),
+        .statusProvider = std::move(status),
+        .clientInstanceID = ClientInstanceID{UUID::random()},
+        .requestedLease = lease,
+        .activeControlSupport = std::move(cell),
+    };
+}
+
+} // namespace orvella
