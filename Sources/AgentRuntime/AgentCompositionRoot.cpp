@@ -73,10 +73,11 @@ AgentCompositionRoot::AgentCompositionRoot(AgentControlRuntimeConfiguration cont
         AgentRuntimeDependencies{
             .metrics = std::make_shared<OffloadedSystemMetricsProvider>(std::move(metrics),
                                                                         loop_->blockingExecutor()),
-            .environment = AgentRuntimeEnvironment{.hardware = machine.hardware,
-                                                   .operatingSystem = machine.operatingSystem,
-                                                   .virtualized = machine.virtualized,
-                                                   .activeControlSupport = controlConfiguration.activeControlSupport},
+            .environment =
+                AgentRuntimeEnvironment{.hardware = machine.hardware,
+                                        .operatingSystem = machine.operatingSystem,
+                                        .virtualized = machine.virtualized,
+                                        .activeControlSupport = controlConfiguration.activeControlSupport},
             .clock = clock_,
             .store = std::move(store),
             .preferenceStore = stores.preferences,
@@ -131,8 +132,8 @@ std::string AgentCompositionRoot::adaptiveModelContext(std::string_view hardware
 
 std::shared_ptr<TelemetryStore> AgentCompositionRoot::openTelemetryStore(EventLogging& logger) {
     try {
-        return std::make_shared<TelemetryStore>(TelemetryStore::defaultDatabaseURL(), telemetryRetentionSeconds,
-                                                std::nullopt);
+        return std::make_shared<TelemetryStore>(TelemetryStore::defaultDatabaseURL(),
+                                                telemetryRetentionSeconds, std::nullopt);
     } catch (const std::exception& error) {
         logger.record(ThermalLogLevel::error, "agent.telemetry_store_open_failed",
                       EventMetadata{{"error_type", qualifiedTypeName(typeid(error))}});

@@ -8,7 +8,8 @@
 namespace orvella {
 
 LiveHelperProvisioningStatusProvider::LiveHelperProvisioningStatusProvider(
-    std::shared_ptr<AgentHelperHealthProviding> healthProvider, AgentHelperAdapterProfile expectedAdapterProfile)
+    std::shared_ptr<AgentHelperHealthProviding> healthProvider,
+    AgentHelperAdapterProfile expectedAdapterProfile)
     : healthProvider_(std::move(healthProvider)), expectedAdapterProfile_(expectedAdapterProfile) {
     if (!healthProvider_) {
         throw std::invalid_argument("the helper's status needs a health provider");
@@ -56,7 +57,8 @@ HelperProvisioningStatus LiveHelperProvisioningStatusProvider::status(const Agen
     return HelperProvisioningStatus::faulted;
 }
 
-HelperProvisioningStatus LiveHelperProvisioningStatusProvider::status(const HelperControlClientError& failure) {
+HelperProvisioningStatus
+LiveHelperProvisioningStatusProvider::status(const HelperControlClientError& failure) {
     switch (failure.errorCase()) {
     case HelperControlClientError::connectionInterrupted:
     case HelperControlClientError::connectionInvalidated:

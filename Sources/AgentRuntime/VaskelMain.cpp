@@ -26,11 +26,11 @@ void VaskelMain::main() {
 AgentControlRuntimeConfiguration
 VaskelMain::controlConfiguration(std::shared_ptr<AgentHelperXPCClient> client) {
     // The constants meet every rule of the lease and the cell, so neither fails.
-    const auto lease =
-        LeaseDuration::validatingNanoseconds(AgentControlRuntimeConfiguration::mac165RequestedLeaseNanoseconds);
+    const auto lease = LeaseDuration::validatingNanoseconds(
+        AgentControlRuntimeConfiguration::mac165RequestedLeaseNanoseconds);
     auto cell = ActiveFanControlSupport::make("Mac16,5", 2, "apple-silicon-fan-v1:Mac16,5");
-    auto status =
-        std::make_shared<LiveHelperProvisioningStatusProvider>(client, AgentHelperAdapterProfile::mac165FanV1);
+    auto status = std::make_shared<LiveHelperProvisioningStatusProvider>(
+        client, AgentHelperAdapterProfile::mac165FanV1);
     return AgentControlRuntimeConfiguration{
         .client = std::move(client),
         .statusProvider = std::move(status),

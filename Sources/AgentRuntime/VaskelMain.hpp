@@ -18,7 +18,8 @@ public:
     // Fan control as this build offers it: the helper behind the client, its status from its health
     // (the Mac16,5 fan hardware expected), a client instance identifier new to this call, the Mac16,5
     // lease, and the one certified cell: a Mac16,5 with two fans.
-    static AgentControlRuntimeConfiguration controlConfiguration(std::shared_ptr<AgentHelperXPCClient> client);
+    static AgentControlRuntimeConfiguration
+    controlConfiguration(std::shared_ptr<AgentHelperXPCClient> client);
 };
 
 } // namespace orvella

@@ -206,7 +206,8 @@ std::shared_ptr<XPCConnectionBox> AgentXPCClient::activeConnection() {
     }
     auto connection = factory_.makeConnection(
         settings_.service, IpcConnectionOptions{.maximumInboundBodyBytes = settings_.maximumInboundBytes});
-    connection->setPeerRequirement([requirement = settings_.peerRequirement, checker = settings_.requirementChecker,
+    connection->setPeerRequirement([requirement = settings_.peerRequirement,
+                                    checker = settings_.requirementChecker,
                                     agentGroup = settings_.agentGroup](const IpcPeerCredentials& peer) {
         const PeerProcess process{.processIdentifier = peer.processIdentifier,
                                   .effectiveUserIdentifier = peer.userIdentifier,

@@ -21,9 +21,10 @@ TEST(AdaptiveModelContextTest, TheModelAndTheFirstPieceOfTheVersion) {
         const char* version;
         const char* context;
     };
-    for (const auto& c : {Case{"15.4", "Mac16,5|15"}, Case{"15.4.1", "Mac16,5|15"}, Case{"", "Mac16,5|unknown"},
-                          Case{"...", "Mac16,5|unknown"}, Case{".15", "Mac16,5|15"}, Case{"..26.0.", "Mac16,5|26"},
-                          Case{"6.18.44", "Mac16,5|6"}}) {
+    for (const auto& c :
+         {Case{"15.4", "Mac16,5|15"}, Case{"15.4.1", "Mac16,5|15"}, Case{"", "Mac16,5|unknown"},
+          Case{"...", "Mac16,5|unknown"}, Case{".15", "Mac16,5|15"}, Case{"..26.0.", "Mac16,5|26"},
+          Case{"6.18.44", "Mac16,5|6"}}) {
         EXPECT_EQ(AgentCompositionRoot::adaptiveModelContext("Mac16,5", c.version), c.context)
             << '"' << c.version << '"';
     }
@@ -69,17 +70,18 @@ TEST(LiveHelperProvisioningStatusTest, EveryStateOfAHelperThatAnswered) {
     using State = AgentHelperHealthState;
     using Status = HelperProvisioningStatus;
     const std::vector<std::pair<State, Status>> cases{
-        {State::appleOwned, Status::authenticated},       {State::recoveryRequired, Status::faulted},
-        {State::sessionReserved, Status::authenticated},  {State::arming, Status::authenticated},
-        {State::appControlled, Status::authenticated},    {State::restoringApple, Status::authenticated},
-        {State::recoveryRecordPending, Status::faulted},  {State::hardwareFault, Status::faulted},
+        {State::appleOwned, Status::authenticated},      {State::recoveryRequired, Status::faulted},
+        {State::sessionReserved, Status::authenticated}, {State::arming, Status::authenticated},
+        {State::appControlled, Status::authenticated},   {State::restoringApple, Status::authenticated},
+        {State::recoveryRecordPending, Status::faulted}, {State::hardwareFault, Status::faulted},
     };
     ASSERT_EQ(cases.size(), allAgentHelperHealthStates.size());
     for (const auto& [state, expected] : cases) {
         SCOPED_TRACE(static_cast<int>(rawValue(state)));
         EXPECT_EQ(statusFor(health(state)), expected);
         // Without fan hardware the helper is not what this build needs, whatever its state.
-        EXPECT_EQ(statusFor(health(state, AgentHelperAdapterProfile::unavailable)), Status::notAvailableInBuild);
+        EXPECT_EQ(statusFor(health(state, AgentHelperAdapterProfile::unavailable)),
+                  Status::notAvailableInBuild);
         // Another major version is a fault before anything else counts; another minor is the codec's.
         EXPECT_EQ(statusFor(health(state, AgentHelperAdapterProfile::unavailable, {2, 3})), Status::faulted);
         EXPECT_EQ(statusFor(health(state, AgentHelperAdapterProfile::mac165FanV1, {1, 9})), expected);

@@ -105,7 +105,9 @@ ChildProcess::ChildProcess(const std::string& program, std::vector<std::string> 
         }
         if (options.listeningSocket >= 0) {
             // Plain system calls and stores only: the parent may have had other threads.
-            if (::dup2(options.listeningSocket, 3) != 3) {
+            // dup2 onto itself would keep the close-on-exec flag: a socket already at 3 loses it here.
+            if (options.listeningSocket == 3 ? ::fcntl(3, F_SETFD, 0) != 0
+                                             : ::dup2(options.listeningSocket, 3) != 3) {
                 ::_exit(126);
             }
             char* digits = envp[envp.size() - 2] + std::strlen("LISTEN_PID=");
@@ -118,8 +120,8 @@ ChildProcess::ChildProcess(const std::string& program, std::vector<std::string> 
                 digits[i] = reversed[count - 1 - i];
             }
         }
-        if (options.user && (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 ||
-                             ::setuid(*options.user) != 0)) {
+        if (options.user &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(*options.user) != 0 || ::setuid(*options.user) != 0)) {
             ::_exit(126);
         }
         ::execve(program.c_str(), argv.data(), envp.data());

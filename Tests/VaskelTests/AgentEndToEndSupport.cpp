@@ -1,8 +1,12 @@
 // The installation, the agent's folders and the app of the agent's end-to-end tests.
 #include "AgentEndToEndSupport.hpp"
 
+#include <algorithm>
+#include <array>
+#include <grp.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -31,7 +35,8 @@ std::optional<fs::path> installationBase() {
     };
     for (const char* base : {"/var/lib", "/opt", "/var/cache", "/run"}) {
         struct statvfs filesystem {};
-        if (protectedFolder(base) && ::statvfs(base, &filesystem) == 0 && (filesystem.f_flag & ST_NOSUID) == 0) {
+        if (protectedFolder(base) && ::statvfs(base, &filesystem) == 0 &&
+            (filesystem.f_flag & ST_NOSUID) == 0) {
             return fs::path{base};
         }
     }
@@ -53,6 +58,11 @@ void copyAs(const fs::path& from, const fs::path& to, uid_t owner, gid_t group, 
     }
 }
 
+// What the install step makes a missing group with.
+constexpr std::array<const char*, 6> groupMakers{"/usr/bin/systemd-sysusers", "/bin/systemd-sysusers",
+                                                 "/usr/sbin/groupadd",        "/sbin/groupadd",
+                                                 "/usr/bin/groupadd",         "/bin/groupadd"};
+
 std::map<std::string, std::string> fieldsOf(const std::string& line) {
     std::map<std::string, std::string> fields;
     std::istringstream words{line};
@@ -69,6 +79,18 @@ std::map<std::string, std::string> fieldsOf(const std::string& line) {
 std::unique_ptr<Installation> Installation::make(std::string& whyNot) {
     if (::geteuid() != 0) {
         whyNot = "needs root to install the agent set-group-ID and to run it as another user";
+        return nullptr;
+    }
+    if (::prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1) {
+        whyNot = "runs with no_new_privs: the installed agent would not get its set-group-ID group";
+        return nullptr;
+    }
+    if (::getgrnam(ORVELLA_AGENT_GROUP) == nullptr &&
+        std::none_of(groupMakers.begin(), groupMakers.end(),
+                     [](const char* program) { return ::access(program, X_OK) == 0; })) {
+        whyNot =
+            "the group " ORVELLA_AGENT_GROUP " does not exist and neither systemd-sysusers nor groupadd can "
+            "make it";
         return nullptr;
     }
     const auto base = installationBase();
@@ -99,10 +121,13 @@ Installation::~Installation() {
 }
 
 fs::path Installation::copyOfAgent(const std::string& folder, gid_t group, mode_t mode) const {
-    const auto place = prefix_ / folder;
-    fs::create_directories(place);
-    fs::permissions(place, fs::perms(0755));
-    const auto copy = place / "Vaskel";
+    const auto bundleCopy = prefix_ / folder / "Orvella";
+    fs::create_directories(bundleCopy / "MacOS");
+    fs::copy(bundle() / "Resources", bundleCopy / "Resources", fs::copy_options::recursive);
+    for (auto place = bundleCopy / "MacOS"; place != prefix_; place = place.parent_path()) {
+        fs::permissions(place, fs::perms(0755));
+    }
+    const auto copy = bundleCopy / "MacOS" / "Vaskel";
     copyAs(agent(), copy, 0, group, mode);
     return copy;
 }
@@ -145,8 +170,10 @@ std::vector<std::string> AgentHome::eventNames() const {
 
 TestApp::TestApp(const fs::path& program, const Environment& environment, uid_t user)
     : process_(program.string(), {},
-               ChildProcess::Options{
-                   .output = ChildProcess::Output::captured, .input = true, .environment = environment, .user = user}) {}
+               ChildProcess::Options{.output = ChildProcess::Output::captured,
+                                     .input = true,
+                                     .environment = environment,
+                                     .user = user}) {}
 
 std::string TestApp::ask(const std::string& line) {
     if (!process_.writeLine(line)) {

@@ -32,7 +32,9 @@ public:
     std::filesystem::path agent() const { return bundle() / "MacOS" / "Vaskel"; }
     std::filesystem::path app() const { return bundle() / "MacOS" / "VaskelTestApp"; }
     std::filesystem::path injectedLibrary() const { return prefix_ / "injected.so"; }
-    // A root-owned copy of the installed agent in a folder of its own in the prefix, with this group and mode.
+    // A root-owned copy of the installed bundle's agent and resources in a folder of its own in the prefix
+    // (<folder>/Orvella), the agent with this group and mode; the path of that agent. Without its resources
+    // beside it an agent refuses every app, so the copy is whole.
     std::filesystem::path copyOfAgent(const std::string& folder, gid_t group, mode_t mode) const;
 
 private:
@@ -80,9 +82,9 @@ private:
 };
 
 // Waits until the app's dashboard meets the condition, looking every 100 ms; the last dashboard seen.
-std::map<std::string, std::string> awaitDashboard(TestApp& app,
-                                                  const std::function<bool(std::map<std::string, std::string>&)>& condition,
-                                                  std::chrono::milliseconds guard = reportGuard);
+std::map<std::string, std::string>
+awaitDashboard(TestApp& app, const std::function<bool(std::map<std::string, std::string>&)>& condition,
+               std::chrono::milliseconds guard = reportGuard);
 
 // Every folder and file below the folder, with its mode, whose mode lets its group or others in.
 std::vector<std::string> entriesOpenToOthers(const std::filesystem::path& folder);

@@ -4,19 +4,20 @@
 // installed agent as an unprivileged user, and the app played by a program with the app's identity.
 #include "AgentEndToEndSupport.hpp"
 
+#include <Support/ScopedEnvironment.hpp>
+#include <Support/TemporaryFolder.hpp>
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
-#include <gtest/gtest.h>
+#include <fstream>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <Support/ScopedEnvironment.hpp>
-#include <Support/TemporaryFolder.hpp>
 
 namespace orvella::test {
 namespace {
@@ -26,7 +27,8 @@ namespace fs = std::filesystem;
 std::uint64_t monotonicNow() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL + static_cast<std::uint64_t>(now.tv_nsec);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL +
+           static_cast<std::uint64_t>(now.tv_nsec);
 }
 
 // The dashboard's revision; 0 before the app was served.
@@ -36,7 +38,7 @@ std::uint64_t revisionOf(const std::map<std::string, std::string>& dashboard) {
 }
 
 gid_t agentGroup() {
-    const group* found = ::getgrnam("orvella-agent");
+    const group* found = ::getgrnam(ORVELLA_AGENT_GROUP);
     return found ? found->gr_gid : 0;
 }
 
@@ -100,8 +102,10 @@ protected:
         for (const auto* expected : {"Ftst=01", "F0Md=01", "F1Md=01"}) {
             EXPECT_TRUE(written.contains(expected)) << expected;
         }
-        EXPECT_TRUE(std::any_of(written.begin(), written.end(), [](const auto& w) { return w.starts_with("F0Tg="); }));
-        EXPECT_TRUE(std::any_of(written.begin(), written.end(), [](const auto& w) { return w.starts_with("F1Tg="); }));
+        EXPECT_TRUE(std::any_of(written.begin(), written.end(),
+                                [](const auto& w) { return w.starts_with("F0Tg="); }));
+        EXPECT_TRUE(std::any_of(written.begin(), written.end(),
+                                [](const auto& w) { return w.starts_with("F1Tg="); }));
     }
 
     // After `since` (monotonic ns), the passes until the first active one; empty when none was active
@@ -169,7 +173,10 @@ TEST_F(AgentEndToEndTest, TheFansGoBackAtOnceWhenTheAgentIsKilled) {
     agent_->signal(SIGKILL);
     EXPECT_EQ(statusText(agent_->wait(reportGuard)), "signal 9");
     EXPECT_TRUE(eventually([&] { return sandbox_->device().fansAutomatic(); }, std::chrono::seconds(10)));
-    EXPECT_EQ(sandbox_->count("helper.restore_result", "apple_ownership_verified"), 1u);
+    // The helper logs the restoration once it verified it, after the device's last write.
+    EXPECT_TRUE(
+        eventually([&] { return sandbox_->count("helper.restore_result", "apple_ownership_verified") == 1; },
+                   reportGuard));
     EXPECT_EQ(home_->count("agent.shutdown_prepare"), 0u);
 }
 
@@ -219,12 +226,10 @@ TEST_F(AgentEndToEndTest, TakesControlAgainAfterTheHelperIsKilled) {
         // The restoration reached the device before the new session's first write.
         const auto writes = sandbox_->device().successfulWrites();
         const auto since = writes.begin() + static_cast<std::ptrdiff_t>(writesBefore);
-        const auto restored = std::find_if(since, writes.end(), [](const auto& w) {
-            return w.key == "Ftst" && w.bytes == "00";
-        });
-        const auto taken = std::find_if(since, writes.end(), [](const auto& w) {
-            return w.key == "Ftst" && w.bytes == "01";
-        });
+        const auto restored = std::find_if(since, writes.end(),
+                                           [](const auto& w) { return w.key == "Ftst" && w.bytes == "00"; });
+        const auto taken = std::find_if(since, writes.end(),
+                                        [](const auto& w) { return w.key == "Ftst" && w.bytes == "01"; });
         EXPECT_LT(restored, taken);
         EXPECT_NE(taken, writes.end());
     }
@@ -298,7 +303,12 @@ TEST_F(AgentEndToEndTest, MonitorsTheHostWithoutTheDeviceOnAHandedOverSocket) {
 TEST_F(AgentEndToEndTest, TheHelperAdmitsOnlyTheInstalledAgent) {
     sandbox_->startDevice();
     helper_ = sandbox_->startHelper();
-    const Environment preload{{"LD_PRELOAD", installation_->injectedLibrary().string()}};
+    // A sanitized agent would refuse to start with a library loaded before the sanitizer's runtime.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const Environment preload{
+        {"LD_PRELOAD", installation_->injectedLibrary().string()},
+        {"ASAN_OPTIONS", (sanitizerOptions ? std::string{sanitizerOptions} + ":" : std::string{}) +
+                             "verify_asan_link_order=0"}};
 
     {
         AgentHome home{sandbox_->root(), "installed"};
@@ -313,14 +323,19 @@ TEST_F(AgentEndToEndTest, TheHelperAdmitsOnlyTheInstalledAgent) {
 
     struct Case {
         const char* name;
+        std::string folder;
         fs::path program;
         Environment environment;
         std::optional<std::string> output;
     };
     const std::vector<Case> cases{
-        {"a copy elsewhere", installation_->copyOfAgent("elsewhere", agentGroup(), 02755), {}, std::nullopt},
-        {"a copy without the group, with the library", installation_->copyOfAgent("plain", 0, 0755), preload,
-         "injected"},
+        {"a copy elsewhere",
+         "elsewhere",
+         installation_->copyOfAgent("elsewhere", agentGroup(), 02755),
+         {},
+         std::nullopt},
+        {"a copy without the group, with the library", "plain", installation_->copyOfAgent("plain", 0, 0755),
+         preload, "injected"},
     };
     struct Running {
         AgentHome home;
@@ -329,7 +344,7 @@ TEST_F(AgentEndToEndTest, TheHelperAdmitsOnlyTheInstalledAgent) {
     };
     std::vector<Running> running;
     for (const auto& c : cases) {
-        AgentHome home{sandbox_->root(), fs::path{c.program}.parent_path().filename().string()};
+        AgentHome home{sandbox_->root(), c.folder};
         auto agent = startAgent(home, c.program, c.environment, ChildProcess::Output::captured);
         auto app = startApp(home);
         running.push_back({std::move(home), std::move(agent), std::move(app)});
@@ -339,11 +354,27 @@ TEST_F(AgentEndToEndTest, TheHelperAdmitsOnlyTheInstalledAgent) {
         auto& [home, agent, app] = running[i];
         // Three passes: long enough for a helper that answers.
         const auto seen = awaitDashboard(*app, [](auto& d) { return revisionOf(d) >= 3; });
+        ASSERT_TRUE(seen.contains("helper")) << "the app was not served: " << app->ask("dashboard 0");
         EXPECT_EQ(seen.at("helper"), "enabledAwaitingAuthentication");
-        EXPECT_EQ(seen.at("phase"), "awaitingHelperAuthentication");
-        EXPECT_EQ(agent->readLine(cases[i].output ? reportGuard : std::chrono::milliseconds(0)), cases[i].output);
+        // Asked to cool, it waits for a helper that never answers it.
+        EXPECT_EQ(app->ask("cool-now 300"), "accepted phase=awaitingHelperAuthentication");
+        EXPECT_EQ(app->dashboard().at("phase"), "awaitingHelperAuthentication");
+        EXPECT_EQ(agent->readLine(cases[i].output ? reportGuard : std::chrono::milliseconds(0)),
+                  cases[i].output);
     }
     EXPECT_EQ(sandbox_->count("helper.session_acquired"), 0u);
+}
+
+// The ListenStream= of the agent's socket unit, as the build's bundle carries it.
+std::string unitListenStream() {
+    std::ifstream unit{fs::path{ORVELLA_BUILD_DIR} / "Orvella" / "Resources" / "systemd" /
+                       "tech.larkspan.orvella.agent.socket"};
+    for (std::string line; std::getline(unit, line);) {
+        if (line.starts_with("ListenStream=")) {
+            return line.substr(std::string_view{"ListenStream="}.size());
+        }
+    }
+    return {};
 }
 
 // A history database that cannot be made is logged once; the agent runs on without one and still ends
@@ -369,10 +400,12 @@ TEST(AgentProgramTest, RunsWithoutItsHistoryWhenTheDatabaseCannotBeMade) {
         return std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.event == event; });
     };
     ASSERT_TRUE(eventually([&] { return count("agent.monitoring_start") == 1; }, startGuard));
-    EXPECT_TRUE(eventually(
-        [&] { return fs::exists(folder.path() / "run" / "orvella" / "tech.larkspan.orvella.agent.sock"); },
-        startGuard))
-        << "the listener is not active";
+    // It listens where its socket unit has the user's service manager listen for it (%t: the runtime folder).
+    const auto socket = unitListenStream();
+    ASSERT_TRUE(socket.starts_with("%t/")) << socket;
+    const auto listening = folder.path() / "run" / socket.substr(3);
+    EXPECT_TRUE(eventually([&] { return fs::exists(listening); }, startGuard))
+        << "nothing listens at " << listening;
     EXPECT_TRUE(agent.running());
 
     agent.signal(SIGTERM);
@@ -380,8 +413,9 @@ TEST(AgentProgramTest, RunsWithoutItsHistoryWhenTheDatabaseCannotBeMade) {
     EXPECT_EQ(count("agent.telemetry_store_open_failed"), 1);
     EXPECT_EQ(count("agent.shutdown_complete"), 1);
     const auto events = readHelperLog(log);
-    const auto failure = std::find_if(events.begin(), events.end(),
-                                      [](const auto& e) { return e.event == "agent.telemetry_store_open_failed"; });
+    const auto failure = std::find_if(events.begin(), events.end(), [](const auto& e) {
+        return e.event == "agent.telemetry_store_open_failed";
+    });
     ASSERT_NE(failure, events.end());
     EXPECT_EQ(failure->level, "error");
     EXPECT_TRUE(failure->metadata.contains("error_type"));

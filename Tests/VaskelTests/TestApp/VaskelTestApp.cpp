@@ -31,8 +31,12 @@ std::string capabilityText(const CoolingCapability& capability) {
         std::string operator()(const CoolingCapability::MonitoringOnly& c) const {
             return "monitoringOnly:" + std::string{rawValue(c.reason)};
         }
-        std::string operator()(const CoolingCapability::FanlessConfirmed&) const { return "fanlessConfirmed"; }
-        std::string operator()(const CoolingCapability::Controllable& c) const { return "controllable:" + c.cellID; }
+        std::string operator()(const CoolingCapability::FanlessConfirmed&) const {
+            return "fanlessConfirmed";
+        }
+        std::string operator()(const CoolingCapability::Controllable& c) const {
+            return "controllable:" + c.cellID;
+        }
         std::string operator()(const CoolingCapability::Degraded&) const { return "degraded"; }
     };
     return std::visit(Text{}, capability.value);
@@ -78,6 +82,10 @@ private:
         auto wrapped = [](asio::awaitable<T> inner) -> asio::awaitable<std::optional<T>> {
             co_return std::optional<T>(co_await std::move(inner));
         };
+        // A loop that ran out of work once stays stopped until restarted.
+        if (io_.stopped()) {
+            io_.restart();
+        }
         auto result = asio::co_spawn(io_, wrapped(std::move(call)), asio::use_future);
         while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             io_.run_one();
@@ -89,12 +97,13 @@ private:
         const auto snapshot = run(client_->fetchDashboard(limit));
         const auto& state = snapshot.controlState();
         std::ostringstream text;
-        text << "revision=" << snapshot.revision() << " cooling=" << capabilityText(snapshot.capability().cooling)
-             << " phase=" << phaseText(state)
+        text << "revision=" << snapshot.revision()
+             << " cooling=" << capabilityText(snapshot.capability().cooling) << " phase=" << phaseText(state)
              << " helper=" << (state ? rawValue(state->helperStatus()) : std::string_view{"none"})
              << " preference=" << (state ? state->preferenceRevision() : 0)
-             << " temperatures=" << snapshot.host().temperatures.size() << " fans=" << snapshot.host().fans.size()
-             << " processes=" << snapshot.processImpacts().size() << " history=" << snapshot.history().size();
+             << " temperatures=" << snapshot.host().temperatures.size()
+             << " fans=" << snapshot.host().fans.size() << " processes=" << snapshot.processImpacts().size()
+             << " history=" << snapshot.history().size();
         return text.str();
     }
 
@@ -115,8 +124,8 @@ private:
         }
         const auto current = run(client_->fetchDashboard(0));
         const auto revision = current.controlState() ? current.controlState()->preferenceRevision() : 0;
-        const auto result =
-            run(client_->submitCoolingIntent(UUID::random(), revision, CoolingIntent::beginCoolNow(*duration)));
+        const auto result = run(
+            client_->submitCoolingIntent(UUID::random(), revision, CoolingIntent::beginCoolNow(*duration)));
         const std::string phase = "phase=" + std::string{rawValue(result.controlState.phase())};
         if (const auto* rejected = std::get_if<CoolingIntentOutcome::Rejected>(&result.outcome.value)) {
             return "rejected " + std::string{rawValue(rejected->reason)} + " " + phase;
