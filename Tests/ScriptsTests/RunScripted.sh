@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# scripts/run --scripted on the programs of a build: it starts the device, the helper and the agent, runs
-# for 30 s, and Ctrl-C (SIGINT to the script alone) stops it with every program gone, each having exited
+# scripts/run --scripted on the programs of the build that ctest runs in (built afresh where the build
+# folder is new, as in CI; the run does not build again): it starts the device, the helper and the agent,
+# runs for 30 s, and Ctrl-C (SIGINT to the script alone) stops it with every program gone, each having exited
 # with status 0, the device's fans automatic before it stopped, and the temporary root removed. The app is
 # left out: this run has no display.
 #
@@ -71,6 +72,7 @@ done
 temp="$(sed -n 's|^run: installing into \(.*\)/prefix$|\1|p' "$output")"
 [ -n "$temp" ] || failure "no temporary root"
 
+# The run's length the check asks for, not a wait for something to happen.
 sleep 30
 for name in device helper agent; do
   kill -0 "${pids[$name]}" 2>/dev/null || failure "the $name ended during the run"
