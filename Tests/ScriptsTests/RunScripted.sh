@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # scripts/run --scripted on the programs of the build that ctest runs in (built afresh where the build
 # folder is new, as in CI; the run does not build again): it starts the device, the helper and the agent,
-# runs for 30 s, and Ctrl-C (SIGINT to the script alone) stops it with every program gone, each having exited
-# with status 0, the device's fans automatic before it stopped, and the temporary root removed. The app is
-# left out: this run has no display.
+# runs for 30 s, and Ctrl-C (SIGINT to the script alone) stops it with every program gone, each having
+# exited with status 0, the device's fans automatic before it stopped, and the temporary root removed.
+# The app is left out: this run has no display.
 #
 #   RunScripted.sh BUILD_FOLDER
 #
-# Exits 77 (skipped) where the run cannot be had: not root, and sudo asks for a password.
+# Exits 77 (skipped) where the run cannot be had: not root, and no sudo that asks for no password.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(realpath "${1:?usage: RunScripted.sh BUILD_FOLDER}")"
