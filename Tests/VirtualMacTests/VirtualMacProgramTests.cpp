@@ -142,6 +142,49 @@ private:
     int fd_;
 };
 
+// The program run as `orvella-virtual-mac control ...`: its exit status and what it printed on standard
+// output; standard error is closed.
+struct ControlRun {
+    int exitStatus = -1;
+    std::string output;
+};
+ControlRun runControl(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {ORVELLA_VIRTUAL_MAC_PROGRAM, "control"});
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    int output[2];
+    if (::pipe(output) != 0) {
+        return {};
+    }
+    const auto child = ::fork();
+    if (child == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        ::close(output[0]);
+        ::close(output[1]);
+        ::close(STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    ControlRun run;
+    char chunk[4096];
+    while (readable(output[0])) {
+        const auto got = ::read(output[0], chunk, sizeof chunk);
+        if (got <= 0) {
+            break;
+        }
+        run.output.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(output[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
 class VirtualMacProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -233,6 +276,32 @@ TEST_F(VirtualMacProgramTest, ServesRootAndOtherPeersAndLogsThemAll) {
                   std::string::npos);
     }
     EXPECT_EQ(control.request("reboot"), "error unknown request \"reboot\"; see BEHAVIOUR.md");
+}
+
+TEST_F(VirtualMacProgramTest, ControlSubcommandAsksTheRunningDevice) {
+    const auto folder = directory_.string();
+    const auto pinned = runControl({"--directory", folder, "temperature", "61.5"});
+    EXPECT_EQ(pinned.exitStatus, 0);
+    EXPECT_EQ(pinned.output, "");
+    const auto status = runControl({"--directory", folder, "status"});
+    EXPECT_EQ(status.exitStatus, 0);
+    EXPECT_NE(status.output.find("\ntemperature=61.5\n"), std::string::npos) << status.output;
+    EXPECT_NE(status.output.find("\nF0Md=0\n"), std::string::npos) << status.output;
+
+    // Refused, unreachable, malformed: a failure status and nothing on standard output.
+    const auto missing = (folder_.path() / "nowhere").string();
+    const std::vector<std::vector<std::string>> failures = {
+        {"--directory", folder, "reboot"},
+        {"--directory", folder, "status\nlog"},
+        {"--directory", missing, "status"},
+    };
+    for (const auto& arguments : failures) {
+        const auto run = runControl(arguments);
+        EXPECT_EQ(run.exitStatus, 1) << arguments.back();
+        EXPECT_EQ(run.output, "") << arguments.back();
+    }
+    EXPECT_EQ(runControl({"--directory", "relative", "status"}).exitStatus, 2);
+    EXPECT_EQ(runControl({"--directory", folder}).exitStatus, 2);
 }
 
 TEST_F(VirtualMacProgramTest, StateOutlivesTheConnectionThatSetIt) {

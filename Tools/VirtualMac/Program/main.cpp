@@ -1,4 +1,6 @@
-// orvella-virtual-mac: runs the virtual Mac16,5 device in real time on its sockets until SIGTERM or SIGINT.
+// orvella-virtual-mac: runs the virtual Mac16,5 device in real time on its sockets until SIGTERM or SIGINT;
+// with "control", asks a running one something on its control channel.
+#include "ControlRequest.hpp"
 #include "DeviceServer.hpp"
 
 #include <Platform/Paths/Paths.hpp>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -20,10 +23,13 @@ using namespace orvella::virtualmac;
 
 constexpr const char* usage =
     "usage: orvella-virtual-mac [--drive script|host] [--script STEPS] [--seed N] [--directory FOLDER]\n"
+    "       orvella-virtual-mac control [--directory FOLDER] REQUEST...\n"
     "  --drive    script: the thermal model follows the script (default: idle); host: the host's CPU load\n"
     "  --script   thermal script steps such as \"0 load 0.2; 30 load 0.9\" (see BEHAVIOUR.md)\n"
     "  --seed     seed of the tachometer and sensor noise\n"
-    "  --directory  socket folder (default: ORVELLA_VIRTUAL_MAC_DIR, else /run/orvella/virtual-mac)\n";
+    "  --directory  socket folder (default: ORVELLA_VIRTUAL_MAC_DIR, else /run/orvella/virtual-mac)\n"
+    "  control    sends REQUEST (its words joined by spaces: status, log, fault ..., see BEHAVIOUR.md) to\n"
+    "             the running device and prints the reply\n";
 
 struct Arguments {
     bool hostDrive = false;
@@ -75,9 +81,33 @@ bool prepareDirectory(const std::filesystem::path& directory) {
     return true;
 }
 
+// `control [--directory FOLDER] REQUEST...`: argv from the word after "control".
+int control(int argc, char** argv) {
+    std::filesystem::path directory;
+    int first = 0;
+    if (argc >= 2 && std::string_view{argv[0]} == "--directory") {
+        directory = argv[1];
+        first = 2;
+    }
+    if (first >= argc || (!directory.empty() && !directory.is_absolute())) {
+        std::cerr << usage;
+        return 2;
+    }
+    std::string request = argv[first];
+    for (int i = first + 1; i < argc; ++i) {
+        request += ' ';
+        request += argv[i];
+    }
+    return sendControlRequest(directory.empty() ? paths::virtualMacDirectory() : directory, request,
+                              std::cout, std::cerr);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string_view{argv[1]} == "control") {
+        return control(argc - 2, argv + 2);
+    }
     auto arguments = parseArguments(argc, argv);
     if (!arguments) {
         std::cerr << usage;
