@@ -79,6 +79,8 @@ TEST_F(DeviceTest, ThermalPressureFollowsTheDie) {
           Row{92, ThermalPressure::serious, 5482}, Row{100, ThermalPressure::critical, 5777}}) {
         device_.pinTemperature(row.celsius);
         EXPECT_EQ(device_.thermalPressure(), row.pressure) << row.celsius;
+        // A reader right after the pin, before the next step, already sees it.
+        EXPECT_NEAR(readFloat("Tp0D"), row.celsius, 1.5) << row.celsius;
         advance(100);
         EXPECT_EQ(readFloat("F1Tg"), row.fanTarget) << row.celsius;
     }

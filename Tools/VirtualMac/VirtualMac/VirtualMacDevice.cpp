@@ -471,6 +471,8 @@ void VirtualMacDevice::pinTemperature(double celsius) {
     catchUp();
     pinnedCelsius_ = celsius;
     die_ = celsius;
+    // The sensors read the pinned die from now, not from the next step.
+    updateSensors();
 }
 
 void VirtualMacDevice::releaseTemperature() {
