@@ -469,10 +469,14 @@ void VirtualMacDevice::setLoad(double fraction) {
 void VirtualMacDevice::pinTemperature(double celsius) {
     std::lock_guard guard(lock_);
     catchUp();
+    // The sensors read the pinned die from now, not from the next step: each moves by its share of the
+    // change, keeping its noise, so the noise drawn at later steps stays the same.
+    const auto table = sensorTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        sensors_[i] = static_cast<float>(sensors_[i] + (celsius - die_) * table[i].gain);
+    }
     pinnedCelsius_ = celsius;
     die_ = celsius;
-    // The sensors read the pinned die from now, not from the next step.
-    updateSensors();
 }
 
 void VirtualMacDevice::releaseTemperature() {
