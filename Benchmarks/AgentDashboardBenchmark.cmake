@@ -1,3 +1,3 @@
 orvella_benchmark(AgentDashboardBenchmark
   DEPENDS AgentRuntime AgentRuntimeTesting AgentServices AppAgentIPC TelemetryStore ThermalCore WorkloadSignatures
-          PlatformDefaults ThermalLogging)
+          PlatformDefaults ThermalLogging Orvella::SQLite)

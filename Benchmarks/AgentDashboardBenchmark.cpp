@@ -18,13 +18,49 @@
 #include <WorkloadSignatures/EphemeralWorkloadSignatureStore.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <malloc.h>
 #include <memory>
+#include <new>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// The bytes live through operator new and their high-water mark, so that a benchmark can report the most
+// one answer holds at once and what it leaves behind.
+namespace {
+std::atomic<std::int64_t> liveHeapBytes{0};
+std::atomic<std::int64_t> peakHeapBytes{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    const auto live = liveHeapBytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(block)),
+                                              std::memory_order_relaxed) +
+                      static_cast<std::int64_t>(malloc_usable_size(block));
+    for (auto peak = peakHeapBytes.load(std::memory_order_relaxed);
+         live > peak && !peakHeapBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed);) {
+    }
+    return block;
+}
+void operator delete(void* block) noexcept {
+    if (block != nullptr) {
+        liveHeapBytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(block)),
+                                std::memory_order_relaxed);
+        std::free(block);
+    }
+}
+void operator delete(void* block, std::size_t) noexcept {
+    operator delete(block);
+}
 
 namespace orvella {
 namespace {
@@ -275,6 +311,55 @@ void readAndEncode(benchmark::State& state) {
     state.counters["response_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(readAndEncode)->Arg(600)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The heap one full-history answer takes beyond what was live before it (operator new's bytes; SQLite's
+// own allocator apart): the most held at once, what the result holds, and what stays once it is gone. For
+// the whole answer through the service (0), the store's read of its rows alone (1), and the encoding of
+// the same reply alone (2).
+void answerMemory(benchmark::State& state) {
+    Agent& subject = agent();
+    const IpcBytes request = dashboardRequest(600);
+    const WireEnvelope<AgentResponse> response = WireCodec{}.decodeResponse(subject.perform(request));
+    std::int64_t peak = 0;
+    std::int64_t held = 0;
+    std::int64_t kept = 0;
+    std::int64_t sqlitePeak = 0;
+    for (auto _ : state) {
+        const std::int64_t before = liveHeapBytes.load();
+        peakHeapBytes.store(before);
+        const std::int64_t sqliteBefore = sqlite3_memory_used();
+        sqlite3_memory_highwater(1);
+        {
+            std::size_t size = 0;
+            switch (state.range(0)) {
+            case 0:
+                size = subject.perform(request).size();
+                break;
+            case 1: {
+                const auto rows = subject.store->sampledTelemetry(600);
+                held = liveHeapBytes.load() - before;
+                size = rows.size();
+                break;
+            }
+            default: {
+                const auto bytes = WireCodec{}.encodeResponse(response);
+                held = liveHeapBytes.load() - before;
+                size = bytes.size();
+                break;
+            }
+            }
+            benchmark::DoNotOptimize(size);
+        }
+        peak = peakHeapBytes.load() - before;
+        kept = liveHeapBytes.load() - before;
+        sqlitePeak = sqlite3_memory_highwater(0) - sqliteBefore;
+    }
+    state.counters["heap_peak_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["result_MB"] = static_cast<double>(held) / 1e6;
+    state.counters["heap_kept_MB"] = static_cast<double>(kept) / 1e6;
+    state.counters["sqlite_peak_MB"] = static_cast<double>(sqlitePeak) / 1e6;
+}
+BENCHMARK(answerMemory)->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace orvella

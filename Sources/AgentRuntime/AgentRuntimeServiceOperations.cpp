@@ -105,10 +105,11 @@ asio::awaitable<std::optional<DashboardSnapshot>> AgentRuntime::dashboardOnStran
             cooling.clear();
             hosts.reserve(rows->size());
             cooling.reserve(rows->size());
-            for (const HistoricalTelemetrySample& row : *rows) {
-                hosts.push_back(row.host());
-                cooling.push_back(row.cooling());
+            for (HistoricalTelemetrySample& row : *rows) {
+                hosts.push_back(std::move(row).host());
+                cooling.push_back(std::move(row).cooling());
             }
+            rows.reset();
         }
     }
 

@@ -17,8 +17,11 @@ public:
     // the snapshot's own cooling history is not consulted.
     explicit HistoricalTelemetrySample(const DashboardSnapshot& snapshot);
 
-    const HostSample& host() const { return host_; }
-    const CoolingHistorySample& cooling() const { return cooling_; }
+    const HostSample& host() const& { return host_; }
+    const CoolingHistorySample& cooling() const& { return cooling_; }
+    // The parts taken from a row that is consumed.
+    HostSample host() && { return std::move(host_); }
+    CoolingHistorySample cooling() && { return std::move(cooling_); }
 
     friend bool operator==(const HistoricalTelemetrySample&, const HistoricalTelemetrySample&) = default;
 

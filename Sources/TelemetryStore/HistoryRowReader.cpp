@@ -165,7 +165,13 @@ private:
                 decodable = false;
             }
         });
-        return array && decodable ? std::optional(std::move(list)) : std::nullopt;
+        if (!array || !decodable) {
+            return std::nullopt;
+        }
+        // Kept at its own size: a row has far fewer sensors and fans than the reserve, and a history has
+        // 600 rows.
+        list.shrink_to_fit();
+        return list;
     }
 
     template <class Value> std::optional<Measurement<Value>> readMeasurement() {

@@ -279,9 +279,11 @@ std::vector<HistoricalTelemetrySample> TelemetryStore::sampledTelemetry(std::int
 }
 
 std::vector<HostSample> TelemetryStore::sampledHosts(std::int64_t limit) {
+    std::vector<HistoricalTelemetrySample> rows = sampledTelemetry(limit);
     std::vector<HostSample> hosts;
-    for (auto& row : sampledTelemetry(limit)) {
-        hosts.push_back(row.host());
+    hosts.reserve(rows.size());
+    for (auto& row : rows) {
+        hosts.push_back(std::move(row).host());
     }
     return hosts;
 }

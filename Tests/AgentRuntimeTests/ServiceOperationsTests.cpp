@@ -106,6 +106,13 @@ TEST_F(ServiceOperationsTest, HistoryComesFromMemoryOrEvenlyFromTheWholeStoredPe
         EXPECT_EQ(spread.back(), inMemory.back());
         EXPECT_TRUE(std::is_sorted(spread.begin(), spread.end()));
         EXPECT_EQ(std::adjacent_find(spread.begin(), spread.end()), spread.end()) << "no row twice";
+        // The store's rows themselves, host and cooling sample alike.
+        const auto rows = store_->sampledTelemetry(600);
+        ASSERT_EQ(rows.size(), answer->history().size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(answer->history()[i], rows[i].host()) << i;
+            EXPECT_EQ(answer->coolingHistory()[i], rows[i].cooling()) << i;
+        }
     }
     // Nothing of it changed the runtime.
     EXPECT_EQ(state().revision, 5u);
