@@ -5,6 +5,7 @@
 // bare encode alone. Everything runs on the calling thread.
 #include <AgentRuntime/AgentRuntime.hpp>
 #include <AgentRuntime/AgentXPCService.hpp>
+#include <AgentRuntime/Testing/CertifiedMachine.hpp>
 #include <AgentRuntime/Testing/ManualSamplingSleeper.hpp>
 #include <AgentRuntime/Testing/ScriptedSystemMetrics.hpp>
 #include <AgentServices/AgentControlLoop.hpp>
@@ -70,27 +71,6 @@ constexpr std::size_t storedRows = 43'200;
 constexpr std::size_t processCount = 200;
 constexpr std::size_t sensorCount = 24;
 constexpr std::uint64_t twoSeconds = 2'000'000'000;
-
-// A helper that grants and applies everything at once.
-class AnsweringHelper final : public HelperControlClient {
-public:
-    asio::awaitable<void> reconnect() override { co_return; }
-    asio::awaitable<SessionAcquisitionResult> acquireSession(AcquireSessionRequest request) override {
-        co_return SessionAcquisitionResult::acquired(
-            SessionGrant{SessionID{UUID::random()}, request.requestedLease});
-    }
-    asio::awaitable<UpdateControlResult> updateControl(ControlUpdateRequest request) override {
-        co_return UpdateControlResult::applied(
-            {request.sequence, request.demand, ControlApplicationKind::applied},
-            LeaseDuration::validatingNanoseconds(50'400'000'000));
-    }
-    asio::awaitable<RestoreSystemControlResult> restoreSystemControl(RestoreSystemControlRequest) override {
-        co_return RestoreSystemControlResult::restored(RestorationResult::appleOwnershipVerified());
-    }
-    asio::awaitable<ReleaseSessionResult> releaseSession(ReleaseSessionRequest) override {
-        co_return ReleaseSessionResult::releasedWithoutOverride();
-    }
-};
 
 // The certified machine: 24 sensors around 80 °C, two fans, 200 busy processes.
 SystemMetricsSample machineSample(std::uint64_t pass, Date wallTime) {
@@ -164,7 +144,7 @@ struct Agent {
             std::make_shared<UserDefaultsCoolingPreferenceStore>(std::make_shared<InMemoryUserDefaults>());
         preferences->saveProfile(CoolingProfile::balanced);
         auto loop = AgentControlLoop::make(
-            io.get_executor(), std::make_shared<AnsweringHelper>(), clock,
+            io.get_executor(), std::make_shared<testing::AnsweringHelper>(), clock,
             std::make_shared<UUIDControlRequestIDGenerator>(),
             {ClientInstanceID{UUID::random()}, LeaseDuration::validatingNanoseconds(50'400'000'000)});
         auto lifecycle = AgentControlLifecycleCoordinator::make(
@@ -178,17 +158,7 @@ struct Agent {
             io.get_executor(),
             AgentRuntimeDependencies{
                 .metrics = metrics,
-                .environment =
-                    AgentRuntimeEnvironment{
-                        .hardware = {.modelIdentifier = "Mac16,5",
-                                     .architecture = CPUArchitecture::arm64,
-                                     .processorName = "Apple M4 Max",
-                                     .physicalMemoryBytes = 16'000'000'000},
-                        .operatingSystem = {.version = "15.5.0", .build = "24F74", .isPreview = false},
-                        .virtualized = false,
-                        .activeControlSupport =
-                            ActiveFanControlSupport::make("Mac16,5", 2, "apple-silicon-fan-v1:Mac16,5"),
-                    },
+                .environment = testing::certifiedMachine(),
                 .clock = clock,
                 .store = store,
                 .preferenceStore = preferences,

@@ -3,6 +3,7 @@
 // pass (impacts, applications, workloads, episode and notifications, heat debt, RC forecast over 600
 // samples) and one store append of the same snapshot. Both run on the calling thread.
 #include <AgentRuntime/AgentRuntime.hpp>
+#include <AgentRuntime/Testing/CertifiedMachine.hpp>
 #include <AgentRuntime/Testing/ManualSamplingSleeper.hpp>
 #include <AgentRuntime/Testing/ScriptedSystemMetrics.hpp>
 #include <AgentServices/AgentControlLoop.hpp>
@@ -122,30 +123,6 @@ struct Machine {
     }
 };
 
-// A helper that grants every acquire and applies every update at once.
-class AnsweringHelper final : public HelperControlClient {
-public:
-    asio::awaitable<void> reconnect() override { co_return; }
-    asio::awaitable<SessionAcquisitionResult> acquireSession(AcquireSessionRequest request) override {
-        co_return SessionAcquisitionResult::acquired(
-            SessionGrant{SessionID{UUID::random()}, request.requestedLease});
-    }
-    asio::awaitable<UpdateControlResult> updateControl(ControlUpdateRequest request) override {
-        ++updates;
-        co_return UpdateControlResult::applied(
-            {request.sequence, request.demand, ControlApplicationKind::applied},
-            LeaseDuration::validatingNanoseconds(50'400'000'000));
-    }
-    asio::awaitable<RestoreSystemControlResult> restoreSystemControl(RestoreSystemControlRequest) override {
-        co_return RestoreSystemControlResult::restored(RestorationResult::appleOwnershipVerified());
-    }
-    asio::awaitable<ReleaseSessionResult> releaseSession(ReleaseSessionRequest) override {
-        co_return ReleaseSessionResult::releasedWithoutOverride();
-    }
-
-    std::uint64_t updates = 0;
-};
-
 // The runtime as the agent composes it, with its store in a temporary folder, run on this thread.
 struct RuntimeUnderTest {
     test::TemporaryFolder folder;
@@ -154,7 +131,7 @@ struct RuntimeUnderTest {
     Machine machine;
     std::shared_ptr<TelemetryStore> store =
         std::make_shared<TelemetryStore>(folder.path() / "telemetry.sqlite3", 86400, "bench");
-    std::shared_ptr<AnsweringHelper> helper = std::make_shared<AnsweringHelper>();
+    std::shared_ptr<testing::AnsweringHelper> helper = std::make_shared<testing::AnsweringHelper>();
     std::shared_ptr<AgentRuntime> runtime;
     std::optional<SystemMetricsSample> prepared;
 
@@ -176,17 +153,7 @@ struct RuntimeUnderTest {
             io.get_executor(),
             AgentRuntimeDependencies{
                 .metrics = metrics,
-                .environment =
-                    AgentRuntimeEnvironment{
-                        .hardware = {.modelIdentifier = "Mac16,5",
-                                     .architecture = CPUArchitecture::arm64,
-                                     .processorName = "Apple M4 Max",
-                                     .physicalMemoryBytes = 16'000'000'000},
-                        .operatingSystem = {.version = "15.5.0", .build = "24F74", .isPreview = false},
-                        .virtualized = false,
-                        .activeControlSupport =
-                            ActiveFanControlSupport::make("Mac16,5", 2, "apple-silicon-fan-v1:Mac16,5"),
-                    },
+                .environment = testing::certifiedMachine(),
                 .clock = clock,
                 .store = store,
                 .preferenceStore = preferences,

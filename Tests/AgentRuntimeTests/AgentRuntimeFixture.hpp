@@ -7,6 +7,7 @@
 
 #include <AgentRuntime/AgentDefaultsStores.hpp>
 #include <AgentRuntime/AgentRuntime.hpp>
+#include <AgentRuntime/Testing/CertifiedMachine.hpp>
 #include <AgentRuntime/Testing/ManualSamplingSleeper.hpp>
 #include <AgentRuntime/Testing/RecordingEventLog.hpp>
 #include <AgentRuntime/Testing/ScriptedSystemMetrics.hpp>
@@ -25,22 +26,8 @@ namespace orvella::test {
 
 inline constexpr std::uint64_t nanosecondsPerSecond = 1'000'000'000;
 
-// The certified cell of this build, as the agent program declares it.
-inline ActiveFanControlSupport certifiedCell() {
-    return *ActiveFanControlSupport::make("Mac16,5", 2, "apple-silicon-fan-v1:Mac16,5");
-}
-
-inline AgentRuntimeEnvironment certifiedMachine() {
-    return AgentRuntimeEnvironment{
-        .hardware = HardwareIdentity{.modelIdentifier = "Mac16,5",
-                                     .architecture = CPUArchitecture::arm64,
-                                     .processorName = "Apple M4 Max",
-                                     .physicalMemoryBytes = 64ULL << 30},
-        .operatingSystem = OperatingSystemIdentity{.version = "15.5.0", .build = "24F74", .isPreview = false},
-        .virtualized = false,
-        .activeControlSupport = certifiedCell(),
-    };
-}
+using testing::certifiedCell;
+using testing::certifiedMachine;
 
 // What the scripted machine reports on each pass until the test changes it.
 struct ScriptedMachine {
