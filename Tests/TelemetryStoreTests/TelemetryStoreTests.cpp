@@ -578,6 +578,11 @@ TEST_F(TelemetryStoreTest, ADamagedPageCostsOnlyTheReadsThatReachIt) {
     ASSERT_TRUE(store->indexReplacementFailure());
     EXPECT_EQ(revisions(store->recent(2)), (std::vector<std::uint64_t>{59, 60}));
 
+    // Pruning that reaches the damaged rows fails as a whole, like a read: they stay until the history is
+    // deleted.
+    expectStoreError([&] { store->prune(Date::fromTimeIntervalSince1970(4'000'000'000)); },
+                     TelemetryStoreError::Kind::executionFailed);
+    EXPECT_EQ(revisions(store->recent(2)), (std::vector<std::uint64_t>{59, 60}));
     // Deleting the history cannot read the damaged page to free it: the file is made an empty, whole store.
     store->deleteAll();
     EXPECT_TRUE(store->recent(10).empty());
