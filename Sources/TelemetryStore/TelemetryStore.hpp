@@ -39,9 +39,9 @@ public:
     // transaction. A retention of 60 s or less becomes 60 s, a non-finite one 86400 s. Without a boot
     // session the current boot's is taken; either way it is reduced to letters, marks, numbers, "-", "."
     // and "_" (at most 128 characters, "unknown" when nothing is left). A file of a newer schema is refused
-    // (unsupportedSchema) and left unchanged. A storage-order index that cannot be replaced (building it
-    // reads every row, and fails on a damaged page) is left as it was: the store opens without it, tells
-    // so in indexReplacementFailure(), and the next open tries again.
+    // (unsupportedSchema) and left unchanged. When an older storage-order index cannot be replaced
+    // (building the new one reads every row, and fails on a damaged page), the store opens with the older
+    // one, tells so in indexReplacementFailure(), and the next open tries again.
     TelemetryStore(const std::filesystem::path& path, double retentionSeconds,
                    std::optional<std::string> bootSessionID);
     ~TelemetryStore();
