@@ -132,8 +132,28 @@ std::string AgentCompositionRoot::adaptiveModelContext(std::string_view hardware
 
 std::shared_ptr<TelemetryStore> AgentCompositionRoot::openTelemetryStore(EventLogging& logger) {
     try {
-        return std::make_shared<TelemetryStore>(TelemetryStore::defaultDatabaseURL(),
-                                                telemetryRetentionSeconds, std::nullopt);
+        const auto path = TelemetryStore::defaultDatabaseURL();
+        std::shared_ptr<TelemetryStore> store;
+        try {
+            store = std::make_shared<TelemetryStore>(path, telemetryRetentionSeconds, std::nullopt);
+        } catch (const TelemetryStoreError& error) {
+            // A damaged file would fail every later start the same way, and no history would ever be
+            // kept again: it is kept aside, never deleted, and a fresh file takes its place.
+            if (!error.damagedFile()) {
+                throw;
+            }
+            const auto aside = TelemetryStore::setDamagedFileAside(path);
+            // The log keeps no paths: the file stays in the store's folder, under this name.
+            logger.record(
+                ThermalLogLevel::error, "agent.telemetry_store_set_aside",
+                EventMetadata{{"error", error.description()}, {"moved_to", aside.filename().string()}});
+            store = std::make_shared<TelemetryStore>(path, telemetryRetentionSeconds, std::nullopt);
+        }
+        if (const auto& failure = store->indexReplacementFailure()) {
+            logger.record(ThermalLogLevel::warning, "agent.telemetry_store_index_replacement_failed",
+                          EventMetadata{{"error", failure->description()}});
+        }
+        return store;
     } catch (const std::exception& error) {
         logger.record(ThermalLogLevel::error, "agent.telemetry_store_open_failed",
                       EventMetadata{{"error_type", qualifiedTypeName(typeid(error))}});

@@ -5,11 +5,17 @@
 
 namespace orvella {
 
+bool isDamagedFileResult(int resultCode) {
+    const int primary = resultCode & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 SQLiteStatement::SQLiteStatement(sqlite3* database, const char* sql) : database_(database) {
     if (sqlite3_prepare_v2(database, sql, -1, &statement_, nullptr) != SQLITE_OK || statement_ == nullptr) {
         const std::string message = sqlite3_errmsg(database);
+        const bool damaged = isDamagedFileResult(sqlite3_errcode(database));
         sqlite3_finalize(statement_);
-        throw TelemetryStoreError::statementFailed(message);
+        throw TelemetryStoreError::statementFailed(message, damaged);
     }
 }
 
@@ -71,7 +77,8 @@ std::string_view SQLiteStatement::blobColumn(int column) const {
 }
 
 void SQLiteStatement::throwExecutionFailed() const {
-    throw TelemetryStoreError::executionFailed(sqlite3_errmsg(database_));
+    throw TelemetryStoreError::executionFailed(sqlite3_errmsg(database_),
+                                               isDamagedFileResult(sqlite3_errcode(database_)));
 }
 
 } // namespace orvella

@@ -11,6 +11,9 @@ struct sqlite3_stmt;
 
 namespace orvella {
 
+// Whether a result code (primary or extended) says the file is malformed or no database at all.
+bool isDamagedFileResult(int resultCode);
+
 class SQLiteStatement {
 public:
     // Prepares the text; throws TelemetryStoreError::statementFailed with the connection's message.

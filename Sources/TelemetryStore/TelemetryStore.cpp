@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -66,10 +69,10 @@ std::int64_t storedInteger(std::uint64_t value) {
 // Runs fixed statement text, throwing executionFailed with SQLite's message.
 void execute(sqlite3* database, const char* sql) {
     char* message = nullptr;
-    if (sqlite3_exec(database, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (const int result = sqlite3_exec(database, sql, nullptr, nullptr, &message); result != SQLITE_OK) {
         const std::string text = message != nullptr ? message : sqlite3_errmsg(database);
         sqlite3_free(message);
-        throw TelemetryStoreError::executionFailed(text);
+        throw TelemetryStoreError::executionFailed(text, isDamagedFileResult(result));
     }
 }
 
@@ -120,7 +123,10 @@ bool isCurrent(sqlite3* database) {
 
 // Brings the file to the current schema and storage-order index in one transaction that first checks the
 // version again: every change is made or none, and never to a file another process moved on meanwhile.
-void migrateSchema(sqlite3* database) {
+// Building the index reads every row, so one damaged page fails it. When the index was the only change,
+// that failure undoes the transaction and is returned rather than thrown: the file opens with the old
+// index (its ordered reads sort, as before) and the next open tries again.
+std::optional<TelemetryStoreError> migrateSchema(sqlite3* database) {
     try {
         execute(database, "BEGIN IMMEDIATE;");
         const int version = schemaVersionOf(database);
@@ -139,10 +145,19 @@ void migrateSchema(sqlite3* database) {
             execute(database, "PRAGMA user_version=2;");
         }
         if (indexColumns(database) != wallTimeIndexColumns) {
-            execute(database, "DROP INDEX IF EXISTS dashboard_snapshots_wall_time;");
-            execute(database, createWallTimeIndex);
+            try {
+                execute(database, "DROP INDEX IF EXISTS dashboard_snapshots_wall_time;");
+                execute(database, createWallTimeIndex);
+            } catch (const TelemetryStoreError& error) {
+                if (version != TelemetryStore::schemaVersion) {
+                    throw;
+                }
+                sqlite3_exec(database, "ROLLBACK;", nullptr, nullptr, nullptr);
+                return error;
+            }
         }
         execute(database, "COMMIT;");
+        return std::nullopt;
     } catch (const TelemetryStoreError&) {
         // The first failure is the one reported; the rollback's own failure adds nothing.
         sqlite3_exec(database, "ROLLBACK;", nullptr, nullptr, nullptr);
@@ -196,6 +211,40 @@ std::filesystem::path TelemetryStore::defaultDatabaseURL() {
     return folder / "telemetry.sqlite3";
 }
 
+std::filesystem::path TelemetryStore::setDamagedFileAside(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    const auto companion = [](const fs::path& file, const char* suffix) {
+        return fs::path(file.string() + suffix);
+    };
+    const auto taken = [&](const fs::path& file) {
+        std::error_code ignored;
+        return fs::exists(fs::symlink_status(file, ignored)) ||
+               fs::exists(fs::symlink_status(companion(file, "-wal"), ignored)) ||
+               fs::exists(fs::symlink_status(companion(file, "-shm"), ignored));
+    };
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char stamp[32] = {};
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = path.stem().string() + "-damaged-" + stamp;
+    fs::path aside = path.parent_path() / (base + path.extension().string());
+    for (int number = 2; taken(aside); ++number) {
+        aside = path.parent_path() / (base + "-" + std::to_string(number) + path.extension().string());
+    }
+    const auto move = [](const fs::path& from, const fs::path& to) {
+        if (::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
+            throw std::system_error(errno, std::generic_category(), "rename " + from.string());
+        }
+    };
+    move(companion(path, "-wal"), companion(aside, "-wal"));
+    move(companion(path, "-shm"), companion(aside, "-shm"));
+    if (::rename(path.c_str(), aside.c_str()) != 0) {
+        throw std::system_error(errno, std::generic_category(), "rename " + path.string());
+    }
+    return aside;
+}
+
 TelemetryStore::TelemetryStore(const std::filesystem::path& path, double retentionSeconds,
                                std::optional<std::string> bootSessionID)
     : retentionSeconds_(clampedRetention(retentionSeconds)),
@@ -208,7 +257,7 @@ TelemetryStore::TelemetryStore(const std::filesystem::path& path, double retenti
         const std::string message =
             handle != nullptr && result != SQLITE_OK ? sqlite3_errmsg(handle) : "unknown";
         sqlite3_close(handle);
-        throw TelemetryStoreError::openFailed(message);
+        throw TelemetryStoreError::openFailed(message, isDamagedFileResult(result));
     }
     connection_ = std::make_unique<SQLiteConnection>(handle);
 
@@ -222,7 +271,7 @@ TelemetryStore::TelemetryStore(const std::filesystem::path& path, double retenti
     execute(handle, "PRAGMA secure_delete=ON;");
     // A file that is up to date is only read, so that opening it never waits for another writer.
     if (!isCurrent(handle)) {
-        migrateSchema(handle);
+        indexReplacementFailure_ = migrateSchema(handle);
     }
 }
 
@@ -297,11 +346,27 @@ void TelemetryStore::prune(Date now) {
 
 void TelemetryStore::deleteAll() {
     const std::lock_guard lock(mutex_);
-    execute(connection_->handle(), "DELETE FROM dashboard_snapshots;");
+    sqlite3* database = connection_->handle();
+    try {
+        execute(database, "DELETE FROM dashboard_snapshots;");
+    } catch (const TelemetryStoreError& error) {
+        if (!error.damagedFile()) {
+            throw;
+        }
+        // A damaged page cannot be read to be freed, so the rows cannot be deleted one by one: the file
+        // is reset to an empty database (SQLite's own way for a damaged one) and the schema made again.
+        sqlite3_db_config(database, SQLITE_DBCONFIG_RESET_DATABASE, 1, nullptr);
+        const int reset = sqlite3_exec(database, "VACUUM;", nullptr, nullptr, nullptr);
+        sqlite3_db_config(database, SQLITE_DBCONFIG_RESET_DATABASE, 0, nullptr);
+        if (reset != SQLITE_OK) {
+            throw TelemetryStoreError::executionFailed(sqlite3_errmsg(database), isDamagedFileResult(reset));
+        }
+        migrateSchema(database);
+    }
     // The pragma answers with a row (busy, log frames, checkpointed frames) and reports success even
     // when another connection kept it from copying and truncating the log; the deleted payloads would
     // then stay on disk in the log, so that counts as a failure.
-    SQLiteStatement checkpoint(connection_->handle(), "PRAGMA wal_checkpoint(TRUNCATE);");
+    SQLiteStatement checkpoint(database, "PRAGMA wal_checkpoint(TRUNCATE);");
     checkpoint.requireRow();
     if (checkpoint.integerColumn(0) != 0) {
         throw TelemetryStoreError::executionFailed(sqlite3_errstr(SQLITE_BUSY));

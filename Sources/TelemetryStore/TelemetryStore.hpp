@@ -39,14 +39,27 @@ public:
     // transaction. A retention of 60 s or less becomes 60 s, a non-finite one 86400 s. Without a boot
     // session the current boot's is taken; either way it is reduced to letters, marks, numbers, "-", "."
     // and "_" (at most 128 characters, "unknown" when nothing is left). A file of a newer schema is refused
-    // (unsupportedSchema) and left unchanged.
+    // (unsupportedSchema) and left unchanged. When an older storage-order index cannot be replaced
+    // (building the new one reads every row, and fails on a damaged page), the store opens with the older
+    // one, tells so in indexReplacementFailure(), and the next open tries again.
     TelemetryStore(const std::filesystem::path& path, double retentionSeconds,
                    std::optional<std::string> bootSessionID);
     ~TelemetryStore();
+    // Moves a database file that cannot be opened as a store out of the way, within its folder, so that
+    // a fresh one can take its place: "telemetry.sqlite3" becomes "telemetry-damaged-<UTC time>.sqlite3"
+    // (with "-2", "-3"... when that is taken), and its "-wal" and "-shm" files follow it under the new
+    // name. The companions move first: a log left behind would be replayed into the fresh file. Nothing
+    // is deleted or overwritten. Returns the new path; throws std::system_error when a move fails.
+    static std::filesystem::path setDamagedFileAside(const std::filesystem::path& path);
+
     TelemetryStore(const TelemetryStore&) = delete;
     TelemetryStore& operator=(const TelemetryStore&) = delete;
 
     double retentionSeconds() const { return retentionSeconds_; }
+    // Why this open kept the older storage-order index; none when the index is current.
+    const std::optional<TelemetryStoreError>& indexReplacementFailure() const {
+        return indexReplacementFailure_;
+    }
     const std::string& bootSessionID() const { return bootSessionID_; }
 
     // Inserts the snapshot's row, replacing one of the same boot session and generation instant. A
@@ -66,7 +79,8 @@ public:
     // stays.
     void prune(Date now);
 
-    // Deletes every row and truncates the write-ahead log, so that no deleted snapshot stays on disk.
+    // Deletes every row and truncates the write-ahead log, so that no deleted snapshot stays on disk. A file
+    // with a damaged page, whose rows cannot all be read to be deleted, is reset to an empty store.
     // Fails (executionFailed) when the log cannot be truncated, for example while another connection
     // reads the database.
     void deleteAll();
@@ -79,6 +93,7 @@ private:
     std::unique_ptr<SQLiteConnection> connection_;
     double retentionSeconds_;
     std::string bootSessionID_;
+    std::optional<TelemetryStoreError> indexReplacementFailure_;
 };
 
 } // namespace orvella

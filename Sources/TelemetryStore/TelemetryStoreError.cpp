@@ -23,24 +23,24 @@ std::string failureText(TelemetryStoreError::Kind kind, const std::string& messa
 
 } // namespace
 
-TelemetryStoreError::TelemetryStoreError(Kind kind, std::string message, int version)
+TelemetryStoreError::TelemetryStoreError(Kind kind, std::string message, int version, bool damagedFile)
     : std::runtime_error(failureText(kind, message, version)), kind_(kind), message_(std::move(message)),
-      version_(version) {}
+      version_(version), damagedFile_(damagedFile) {}
 
-TelemetryStoreError TelemetryStoreError::openFailed(std::string message) {
-    return {Kind::openFailed, std::move(message), 0};
+TelemetryStoreError TelemetryStoreError::openFailed(std::string message, bool damagedFile) {
+    return {Kind::openFailed, std::move(message), 0, damagedFile};
 }
-TelemetryStoreError TelemetryStoreError::statementFailed(std::string message) {
-    return {Kind::statementFailed, std::move(message), 0};
+TelemetryStoreError TelemetryStoreError::statementFailed(std::string message, bool damagedFile) {
+    return {Kind::statementFailed, std::move(message), 0, damagedFile};
 }
-TelemetryStoreError TelemetryStoreError::executionFailed(std::string message) {
-    return {Kind::executionFailed, std::move(message), 0};
+TelemetryStoreError TelemetryStoreError::executionFailed(std::string message, bool damagedFile) {
+    return {Kind::executionFailed, std::move(message), 0, damagedFile};
 }
 TelemetryStoreError TelemetryStoreError::unsupportedSchema(int version) {
-    return {Kind::unsupportedSchema, {}, version};
+    return {Kind::unsupportedSchema, {}, version, false};
 }
 TelemetryStoreError TelemetryStoreError::decodeFailed() {
-    return {Kind::decodeFailed, {}, 0};
+    return {Kind::decodeFailed, {}, 0, false};
 }
 
 } // namespace orvella

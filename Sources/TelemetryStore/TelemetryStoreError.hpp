@@ -10,9 +10,10 @@ class TelemetryStoreError : public std::runtime_error {
 public:
     enum class Kind { openFailed, statementFailed, executionFailed, unsupportedSchema, decodeFailed };
 
-    static TelemetryStoreError openFailed(std::string message);
-    static TelemetryStoreError statementFailed(std::string message);
-    static TelemetryStoreError executionFailed(std::string message);
+    // `damagedFile`: the database reported the file itself as malformed or as no database at all.
+    static TelemetryStoreError openFailed(std::string message, bool damagedFile = false);
+    static TelemetryStoreError statementFailed(std::string message, bool damagedFile = false);
+    static TelemetryStoreError executionFailed(std::string message, bool damagedFile = false);
     static TelemetryStoreError unsupportedSchema(int version);
     static TelemetryStoreError decodeFailed();
 
@@ -21,6 +22,9 @@ public:
     const std::string& message() const { return message_; }
     // The schema version found (unsupportedSchema), else 0.
     int version() const { return version_; }
+    // Whether the database found the file damaged (malformed, or not a database): no later attempt on
+    // the same file can do better. Implied by the message, so not compared.
+    bool damagedFile() const { return damagedFile_; }
     // "Database open failed: ...", "Database schema 3 is newer than this application", ...
     std::string description() const { return what(); }
 
@@ -29,11 +33,12 @@ public:
     }
 
 private:
-    TelemetryStoreError(Kind kind, std::string message, int version);
+    TelemetryStoreError(Kind kind, std::string message, int version, bool damagedFile);
 
     Kind kind_;
     std::string message_;
     int version_;
+    bool damagedFile_;
 };
 
 } // namespace orvella

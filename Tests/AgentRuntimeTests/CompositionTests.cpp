@@ -10,6 +10,7 @@
 #include <asio/io_context.hpp>
 #include <asio/use_future.hpp>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <variant>
 
@@ -141,6 +142,50 @@ TEST(TelemetryStoreOpeningTest, AStorePathThatCannotBeMadeIsLoggedOnceAndLeftOut
     EXPECT_NE(AgentCompositionRoot::openTelemetryStore(log), nullptr);
     EXPECT_EQ(log.entries().size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "home" / "Orvella" / "telemetry.sqlite3"));
+}
+
+// A file that cannot be opened as a store at all would cost this start and every later one its history:
+// it is kept aside, never deleted, and a fresh store takes its place. A file that is whole but refused (a
+// newer schema) stays where it is.
+TEST(TelemetryStoreOpeningTest, ADamagedFileIsKeptAsideAndAFreshStoreMade) {
+    TemporaryFolder folder;
+    ScopedEnvironment environment;
+    testing::RecordingEventLog log;
+    environment.set("ORVELLA_DATA_HOME", (folder.path() / "data").string());
+    const auto path = TelemetryStore::defaultDatabaseURL();
+    writeFile(path, std::string(8192, 'x'));
+
+    const auto store = AgentCompositionRoot::openTelemetryStore(log);
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(store->recent(10).empty());
+    ASSERT_EQ(log.entries().size(), 1u);
+    const auto setAside = log.named("agent.telemetry_store_set_aside");
+    ASSERT_EQ(setAside.size(), 1u);
+    EXPECT_EQ(setAside.front().level, ThermalLogLevel::error);
+    EXPECT_EQ(setAside.front().metadata.at("error"), "Execution failed: file is not a database");
+    const auto aside = path.parent_path() / setAside.front().metadata.at("moved_to");
+    EXPECT_NE(aside, path);
+    EXPECT_EQ(readFile(aside), std::string(8192, 'x'));
+
+    // The fresh file opens at the next start as it is.
+    EXPECT_NE(AgentCompositionRoot::openTelemetryStore(log), nullptr);
+    EXPECT_EQ(log.entries().size(), 1u);
+
+    // A newer schema's file is refused, not set aside.
+    std::filesystem::remove(path);
+    std::filesystem::remove(path.string() + "-wal");
+    std::filesystem::remove(path.string() + "-shm");
+    {
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(database, "PRAGMA user_version=3;", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(database);
+    }
+    const std::string newer = readFile(path);
+    EXPECT_EQ(AgentCompositionRoot::openTelemetryStore(log), nullptr);
+    EXPECT_EQ(log.named("agent.telemetry_store_open_failed").size(), 1u);
+    EXPECT_EQ(log.named("agent.telemetry_store_set_aside").size(), 1u);
+    EXPECT_EQ(readFile(path), newer);
 }
 
 } // namespace

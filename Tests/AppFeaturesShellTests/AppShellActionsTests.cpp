@@ -88,7 +88,9 @@ TEST_F(AppShellActionsTest, AMissingHelperFolderIsNeverMadeAndShowsTheAlert) {
     EXPECT_TRUE(desktop_->requests.empty());
     EXPECT_TRUE(logger_->entries().empty());
     ASSERT_EQ(alertTitles(), std::vector<std::string>{"Could not open the log folder"});
-    EXPECT_EQ(alerts_->alerts[0].message, "The folder is unavailable or requires administrator access.");
+    EXPECT_EQ(alerts_->alerts[0].message.toStdString(),
+              "The Helper log folder is unavailable or requires administrator access:\n" +
+                  (root_.path() / "system-logs").string());
     // Once the helper made it, it opens.
     fs::create_directory(root_.path() / "system-logs");
     actions->openLogFolder(ThermalLogComponent::helper);
@@ -106,6 +108,12 @@ TEST_F(AppShellActionsTest, ALogFolderTheDesktopRefusesOrThatCannotBeMadeShowsTh
     actions->openLogFolder(ThermalLogComponent::app);
     EXPECT_EQ(alertTitles(),
               (std::vector<std::string>{"Could not open the log folder", "Could not open the log folder"}));
+    // Each names the folder and where it is, to be reached by hand.
+    for (const auto& alert : alerts_->alerts) {
+        EXPECT_EQ(alert.message.toStdString(),
+                  "The App and Agent log folder is unavailable or requires administrator access:\n" +
+                      userLogs().string());
+    }
     EXPECT_EQ(desktop_->requests.size(), 1u);
     EXPECT_TRUE(logger_->entries().empty());
 }
@@ -138,6 +146,25 @@ TEST_F(AppShellActionsTest, TwoShareRequestsMakeOneArchiveThatQuittingDeletes) {
     EXPECT_TRUE(actions->temporaryDiagnosticArchives().empty());
     EXPECT_FALSE(fs::exists(archive));
     EXPECT_TRUE(fs::exists(root_.path() / "run" / "unrelated"));
+}
+
+// A desktop that can neither show the archive nor open its folder: the archive's path is the user's only
+// way to it before the app quits and deletes it.
+TEST_F(AppShellActionsTest, AnArchiveTheDesktopCannotShowIsNamedInAnAlert) {
+    const auto actions = make();
+    desktop_->opens = false;
+    actions->shareDiagnostics();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !actions->diagnosticsExportRunning(); }));
+    ASSERT_EQ(actions->temporaryDiagnosticArchives().size(), 1u);
+    const fs::path archive = actions->temporaryDiagnosticArchives()[0];
+    EXPECT_EQ(desktop_->requests, (std::vector<Request>{{"revealFile", archive}}));
+    ASSERT_EQ(alertTitles(), std::vector<std::string>{"Could not show the diagnostics archive"});
+    EXPECT_EQ(alerts_->alerts[0].message.toStdString(),
+              "The archive was saved here:\n" + archive.string() +
+                  "\nCopy it elsewhere before quitting Orvella: it is deleted when the app quits.");
+    EXPECT_TRUE(fs::is_regular_file(archive));
+    EXPECT_EQ(logger_->events(),
+              (std::vector<std::string>{"app.diagnostics_export_requested", "app.diagnostics_export_ready"}));
 }
 
 TEST_F(AppShellActionsTest, AFailedExportIsLoggedByItsClassAndRunsUntilItsAlertShows) {
@@ -204,7 +231,12 @@ TEST_F(AppShellActionsTest, LegalDocumentsOpenFromTheBundleOrShowTheAlert) {
     make(nullptr, fs::path())->openLegalDocument(LegalDocument::terms);
     EXPECT_EQ(alertTitles(), (std::vector<std::string>{"Document unavailable", "Document unavailable",
                                                        "Document unavailable"}));
-    EXPECT_EQ(alerts_->alerts[0].message, "This app bundle does not contain the requested document.");
+    // The document is there, but nothing could show it: it says so, and where the document is.
+    EXPECT_EQ(alerts_->alerts[0].message.toStdString(),
+              "No viewer could open \u201cPrivacy policy\u201d. It is here:\n" +
+                  (bundled / "Legal" / std::string(resourceFileName(LegalDocument::privacy))).string());
+    EXPECT_EQ(alerts_->alerts[1].message, "This app bundle does not contain the requested document.");
+    EXPECT_EQ(alerts_->alerts[2].message, "This app bundle does not contain the requested document.");
     EXPECT_EQ(desktop_->requests.size(), 7u);
     EXPECT_TRUE(logger_->entries().empty());
 }

@@ -347,15 +347,69 @@ TEST_F(DashboardIntentTest, AnAcceptedResultIsShownUntilASnapshotCatchesUp) {
     // The next intent expects the result's revision, not the snapshot's.
     model_->stopCoolNow();
     EXPECT_EQ(provider_->intents.at(1).expectedRevision, 9u);
+    // A poll asked for before the answer came may bring the state from before it.
+    const std::size_t earlier = nextPoll();
     provider_->answerIntent(1, resultFor(1, CoolingIntentOutcome::accepted(), 10));
 
-    provider_->answerFetch(nextPoll(), snapshotOf(11, {2}, 9));
+    provider_->answerFetch(earlier, snapshotOf(11, {2}, 9));
     EXPECT_EQ(model_->coolingControlState(), controlStateAt(10));
     provider_->answerFetch(nextPoll(), snapshotOf(12, {3}, 10));
     EXPECT_EQ(model_->latestCoolingResultState(), std::nullopt);
     EXPECT_EQ(model_->coolingControlState(), controlStateAt(10));
     provider_->answerFetch(nextPoll(), snapshotOf(13, {4}, 11));
     EXPECT_EQ(model_->coolingControlState(), controlStateAt(11));
+}
+
+// The agent starts again (monitoring turned off and on, or a crash) between an intent's answer and the
+// next poll, and its preference revision with it, from 0. The snapshot asked for after the answer is the
+// agent's word: the held result and a rejection's message give way to it, and the next intent expects
+// the new revision. The control case has one poll between the answer and the restart.
+TEST_F(DashboardIntentTest, AnAgentThatStartedAgainIsBelievedAtTheNextPoll) {
+    const QString stale = QStringLiteral("Cooling settings changed. Refresh and try again.");
+    for (const bool pollBeforeRestart : {false, true}) {
+        SCOPED_TRACE(pollBeforeRestart);
+        const std::size_t first = provider_->intents.size();
+        model_->beginCoolNow(CoolNowDuration::fiveMinutes);
+        provider_->answerIntent(first, resultFor(first, CoolingIntentOutcome::accepted(), 8));
+        EXPECT_EQ(model_->coolingControlState(), controlStateAt(8));
+        if (pollBeforeRestart) {
+            provider_->answerFetch(nextPoll(), snapshotOf(20, {2}, 8));
+            EXPECT_EQ(model_->latestCoolingResultState(), std::nullopt);
+            EXPECT_EQ(model_->coolingControlState(), controlStateAt(8));
+        }
+        provider_->answerFetch(nextPoll(), snapshotOf(1, {3}, 0));
+        EXPECT_EQ(model_->latestCoolingResultState(), std::nullopt);
+        EXPECT_EQ(model_->coolingControlState(), controlStateAt(0));
+
+        // A restarted agent answers with its own revision, which the next intent now carries.
+        model_->stopCoolNow();
+        EXPECT_EQ(provider_->intents.at(first + 1).expectedRevision, 0u);
+        provider_->answerIntent(first + 1, resultFor(first + 1, CoolingIntentOutcome::accepted(), 1));
+        EXPECT_EQ(model_->coolingActionError(), std::nullopt);
+        // Back to where the loop began.
+        provider_->answerFetch(nextPoll(), snapshotOf(30, {4}, 7));
+        ASSERT_EQ(model_->coolingControlState(), controlStateAt(7));
+    }
+
+    // A rejection of the old agent's revision is withdrawn by the restarted agent's snapshot.
+    model_->selectCoolingProfile(CoolingProfile::calm);
+    const std::size_t rejected = provider_->intents.size() - 1;
+    provider_->answerIntent(
+        rejected,
+        resultFor(rejected, CoolingIntentOutcome::rejected(CoolingIntentRejection::staleRevision), 9));
+    EXPECT_EQ(model_->coolingActionError(), stale);
+    provider_->answerFetch(nextPoll(), snapshotOf(2, {5}, 0));
+    EXPECT_EQ(model_->coolingActionError(), std::nullopt);
+    EXPECT_EQ(model_->coolingControlState(), controlStateAt(0));
+}
+
+// A poll that fails has lost the agent: the result it gave before is no longer shown.
+TEST_F(DashboardIntentTest, AFailedPollDropsTheHeldResult) {
+    model_->beginCoolNow(CoolNowDuration::fiveMinutes);
+    provider_->answerIntent(0, resultFor(0, CoolingIntentOutcome::accepted(), 8));
+    provider_->failFetch(nextPoll(), "the agent went away");
+    EXPECT_EQ(model_->latestCoolingResultState(), std::nullopt);
+    EXPECT_EQ(model_->coolingControlState(), controlStateAt(7));
 }
 
 TEST_F(DashboardViewModelTest, ADeletedHistoryIsReplacedByAFreshFullOne) {

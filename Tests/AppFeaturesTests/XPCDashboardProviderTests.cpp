@@ -1,11 +1,13 @@
 // The provider over a real client of the agent on scripted connections: results come back unchanged on
 // the GUI thread, failures are logged once by the class of their error, deletions once as done.
 #include "DashboardSnapshotSamples.hpp"
+#include "DashboardTestSupport.hpp"
 
 #include <AppAgentContracts/AgentFailure.hpp>
 #include <AppAgentIPC/AgentXPCError.hpp>
 #include <AppAgentIPC/WireCodec.hpp>
 #include <AppFeatures/AgentLink/XPCDashboardProvider.hpp>
+#include <AppFeatures/Dashboard/DashboardViewModel.hpp>
 #include <AppFeatures/Failures/ErrorTypeName.hpp>
 #include <Platform/IPC/Testing/FakeIpcConnectionFactory.hpp>
 #include <Platform/ServiceRegistry/SystemdServiceRegistry.hpp>
@@ -226,6 +228,57 @@ TEST_F(XPCDashboardProviderTest, AResultDueAfterTheProviderIsGoneIsDropped) {
     ASSERT_TRUE(test::processEventsUntil([&] { return drained.load(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(delivered);
+}
+
+// The dashboard model over the agent link, against an agent that starts again between an intent's answer
+// and the next poll: its preference revision begins at 0 once more, and it refuses intents that expect
+// another. The model believes the restarted agent's next snapshot, so the next action is not refused as
+// stale. The control case polls once before the restart.
+TEST_F(XPCDashboardProviderTest, TheDashboardModelFollowsAnAgentThatStartedAgain) {
+    std::atomic<std::uint64_t> preferenceRevision{4};
+    std::atomic<std::uint64_t> fetches{0};
+    answerWith([&](const AgentRequest& request) -> std::optional<AgentResponse> {
+        if (std::holds_alternative<AgentRequest::Dashboard>(request.value)) {
+            const std::uint64_t fetch = ++fetches;
+            return AgentResponse::dashboard(
+                dashboard_testing::snapshotOf(fetch, {fetch}, preferenceRevision.load()));
+        }
+        const auto& sent = std::get<AgentRequest::SubmitIntent>(request.value);
+        if (sent.expectedRevision != preferenceRevision) {
+            return AgentResponse::intentResult(
+                {sent.intentID, CoolingIntentOutcome::rejected(CoolingIntentRejection::staleRevision), 1,
+                 dashboard_testing::controlStateAt(preferenceRevision)});
+        }
+        return AgentResponse::intentResult({sent.intentID, CoolingIntentOutcome::accepted(), 1,
+                                            dashboard_testing::controlStateAt(++preferenceRevision)});
+    });
+    for (const bool pollBeforeRestart : {false, true}) {
+        SCOPED_TRACE(pollBeforeRestart);
+        preferenceRevision = 4;
+        DashboardViewModel model(
+            std::make_unique<XPCDashboardProvider>(client_, context_.get_executor(), logger_),
+            std::make_unique<dashboard_testing::ManualSleeper>(
+                std::make_shared<dashboard_testing::ManualSleepClock>()));
+        const auto run = [](const std::function<void(DashboardViewModel::Finished)>& operation) {
+            bool finished = false;
+            operation([&finished] { finished = true; });
+            ASSERT_TRUE(test::processEventsUntil([&finished] { return finished; }));
+        };
+        const auto poll = [&](DashboardViewModel::Finished finished) { model.refresh(std::move(finished)); };
+
+        run(poll);
+        run([&](auto finished) { model.beginCoolNow(CoolNowDuration::fiveMinutes, std::move(finished)); });
+        EXPECT_EQ(model.coolingControlState(), dashboard_testing::controlStateAt(5));
+        if (pollBeforeRestart) {
+            run(poll);
+        }
+        preferenceRevision = 0;
+        run(poll);
+        EXPECT_EQ(model.coolingControlState(), dashboard_testing::controlStateAt(0));
+        run([&](auto finished) { model.stopCoolNow(std::move(finished)); });
+        EXPECT_EQ(model.coolingActionError(), std::nullopt);
+        EXPECT_EQ(preferenceRevision.load(), 1u);
+    }
 }
 
 TEST(ErrorTypeNameTest, NamesEveryClassStably) {

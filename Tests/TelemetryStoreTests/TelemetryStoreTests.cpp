@@ -482,8 +482,9 @@ TEST_F(TelemetryStoreTest, SingleColumnWallTimeIndexIsReplacedOnOpen) {
     EXPECT_EQ(revisions(store->recent(10)), (std::vector<std::uint64_t>{0, 1, 2, 3, 4}));
 }
 
-// Replacing the index fails on a table without the columns it orders by: the old index and the rows stay.
-TEST_F(TelemetryStoreTest, FailedIndexReplacementLeavesTheFileAsItWas) {
+// Replacing the index fails on a table without the columns it orders by: the replacement is undone, the
+// old index and the rows stay, and the store opens, telling why.
+TEST_F(TelemetryStoreTest, FailedIndexReplacementIsUndoneAndTheStoreStillOpens) {
     {
         RawDatabase raw(databasePath());
         raw.execute(
@@ -493,17 +494,104 @@ TEST_F(TelemetryStoreTest, FailedIndexReplacementLeavesTheFileAsItWas) {
             "INSERT INTO dashboard_snapshots VALUES (1, 100, 1.0, x'7b7d');"
             "PRAGMA user_version=2;");
     }
-    try {
-        open();
-        ADD_FAILURE() << "indexed a table without boot sessions";
-    } catch (const TelemetryStoreError& error) {
-        EXPECT_EQ(error.kind(), TelemetryStoreError::Kind::executionFailed);
-        EXPECT_NE(error.message().find("boot_session"), std::string::npos) << error.message();
-    }
+    const auto store = open();
+    ASSERT_TRUE(store->indexReplacementFailure());
+    EXPECT_EQ(store->indexReplacementFailure()->kind(), TelemetryStoreError::Kind::executionFailed);
+    EXPECT_NE(store->indexReplacementFailure()->message().find("boot_session"), std::string::npos)
+        << store->indexReplacementFailure()->message();
+    EXPECT_FALSE(store->indexReplacementFailure()->damagedFile());
     RawDatabase raw(databasePath());
     EXPECT_EQ(raw.column("SELECT name FROM pragma_index_info('dashboard_snapshots_wall_time');"),
               std::vector<std::string>{"wall_time"});
     EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM dashboard_snapshots;"), 1);
+}
+
+// The page number of the leftmost leaf of a table b-tree in the file's bytes: the page of its first rows.
+std::size_t leftmostLeafPage(const std::string& bytes, std::size_t rootPage) {
+    const auto byteAt = [&bytes](std::size_t offset) { return static_cast<unsigned char>(bytes.at(offset)); };
+    const std::size_t pageSize = (static_cast<std::size_t>(byteAt(16)) << 8) | byteAt(17);
+    std::size_t page = rootPage;
+    for (;;) {
+        const std::size_t start = (page - 1) * pageSize;
+        const std::size_t header = start + (page == 1 ? 100 : 0);
+        if (byteAt(header) == 0x0D) {
+            return page;
+        }
+        EXPECT_EQ(byteAt(header), 0x05) << "not a table page: " << page;
+        // An interior page: its first cell begins with the left child's page number.
+        const std::size_t cell =
+            start + ((static_cast<std::size_t>(byteAt(header + 12)) << 8) | byteAt(header + 13));
+        page = (static_cast<std::size_t>(byteAt(cell)) << 24) |
+               (static_cast<std::size_t>(byteAt(cell + 1)) << 16) |
+               (static_cast<std::size_t>(byteAt(cell + 2)) << 8) | byteAt(cell + 3);
+    }
+}
+
+// A file of the earlier index whose oldest rows sit on a leaf page that can no longer be read (its page
+// type is invalid). Building the new index reads every row, so it fails; the store still opens with the
+// old index, takes new rows and serves the newest ones, and only the reads that reach the damaged page
+// fail. The next open tries the replacement again, and deleting the history still deletes it.
+TEST_F(TelemetryStoreTest, ADamagedPageCostsOnlyTheReadsThatReachIt) {
+    std::int64_t rootPage = 0;
+    {
+        RawDatabase raw(databasePath());
+        raw.execute(
+            "CREATE TABLE dashboard_snapshots (boot_session TEXT NOT NULL, revision INTEGER NOT NULL, "
+            "timestamp_ns INTEGER NOT NULL, wall_time REAL NOT NULL, payload BLOB NOT NULL, "
+            "PRIMARY KEY (boot_session, timestamp_ns));"
+            "CREATE INDEX dashboard_snapshots_wall_time ON dashboard_snapshots(wall_time);"
+            "PRAGMA user_version=2;");
+        for (std::uint64_t pass = 0; pass < 60; ++pass) {
+            const auto snapshot = storedSnapshot(pass);
+            raw.insertRow("dashboard_snapshots", "boot-old", static_cast<std::int64_t>(pass),
+                          static_cast<std::int64_t>(snapshot.generatedAt().rawValue()),
+                          snapshot.host().wallTime.timeIntervalSince1970(), encodeJSON(snapshot));
+        }
+        rootPage = raw.integer("SELECT rootpage FROM sqlite_master WHERE name='dashboard_snapshots';");
+    }
+    std::string bytes = test::readFile(databasePath());
+    const std::size_t pageSize = (static_cast<std::size_t>(static_cast<unsigned char>(bytes[16])) << 8) |
+                                 static_cast<unsigned char>(bytes[17]);
+    const std::size_t leaf = leftmostLeafPage(bytes, static_cast<std::size_t>(rootPage));
+    ASSERT_NE(leaf, static_cast<std::size_t>(rootPage)) << "the rows fit on one page";
+    bytes[(leaf - 1) * pageSize] = '\x00';
+    test::writeFile(databasePath(), bytes);
+
+    auto store = open();
+    ASSERT_TRUE(store->indexReplacementFailure());
+    EXPECT_EQ(*store->indexReplacementFailure(),
+              TelemetryStoreError::executionFailed("database disk image is malformed"));
+    EXPECT_TRUE(store->indexReplacementFailure()->damagedFile());
+
+    store->append(storedSnapshot(60));
+    EXPECT_EQ(revisions(store->recent(5)), (std::vector<std::uint64_t>{56, 57, 58, 59, 60}));
+    expectStoreError([&] { store->recent(2000); }, TelemetryStoreError::Kind::executionFailed);
+    expectStoreError([&] { store->sampledTelemetry(600); }, TelemetryStoreError::Kind::executionFailed);
+    {
+        RawDatabase raw(databasePath());
+        EXPECT_EQ(raw.column("SELECT name FROM pragma_index_info('dashboard_snapshots_wall_time');"),
+                  std::vector<std::string>{"wall_time"});
+    }
+
+    store.reset();
+    store = open();
+    ASSERT_TRUE(store->indexReplacementFailure());
+    EXPECT_EQ(revisions(store->recent(2)), (std::vector<std::uint64_t>{59, 60}));
+
+    // Pruning that reaches the damaged rows fails as a whole, like a read: they stay until the history is
+    // deleted.
+    expectStoreError([&] { store->prune(Date::fromTimeIntervalSince1970(4'000'000'000)); },
+                     TelemetryStoreError::Kind::executionFailed);
+    EXPECT_EQ(revisions(store->recent(2)), (std::vector<std::uint64_t>{59, 60}));
+    // Deleting the history cannot read the damaged page to free it: the file is made an empty, whole store.
+    store->deleteAll();
+    EXPECT_TRUE(store->recent(10).empty());
+    store->append(storedSnapshot(61));
+    store.reset();
+    store = open();
+    EXPECT_FALSE(store->indexReplacementFailure());
+    EXPECT_EQ(revisions(store->recent(2000)), std::vector<std::uint64_t>{61});
+    EXPECT_EQ(RawDatabase(databasePath()).integer("PRAGMA user_version;"), 2);
 }
 
 TEST_F(TelemetryStoreTest, NewerSchemaIsRefusedAndTheFileLeftAsItWas) {
@@ -531,9 +619,43 @@ TEST_F(TelemetryStoreTest, SchemaVersionTwoWithoutTheTableGetsIt) {
     EXPECT_EQ(store->recent(1).size(), 1u);
 }
 
-TEST_F(TelemetryStoreTest, FileThatIsNotADatabaseFailsToOpen) {
+TEST_F(TelemetryStoreTest, FileThatIsNotADatabaseFailsToOpenAsDamaged) {
     test::writeFile(databasePath(), std::string(8192, 'x'));
-    EXPECT_THROW(open(), TelemetryStoreError);
+    try {
+        open();
+        ADD_FAILURE() << "opened a file of garbage";
+    } catch (const TelemetryStoreError& error) {
+        EXPECT_TRUE(error.damagedFile()) << error.description();
+    }
+}
+
+// A damaged file goes aside with its companions under a name nothing has, within its folder; a second
+// one in the same second takes the next number. Nothing is overwritten.
+TEST_F(TelemetryStoreTest, ADamagedFileIsSetAsideWithItsCompanions) {
+    const auto path = databasePath();
+    test::writeFile(path, "first");
+    test::writeFile(path.string() + "-wal", "first log");
+    const auto first = TelemetryStore::setDamagedFileAside(path);
+    EXPECT_EQ(first.parent_path(), folder.path());
+    EXPECT_TRUE(first.filename().string().starts_with("telemetry-damaged-")) << first;
+    EXPECT_EQ(first.extension(), ".sqlite3");
+    EXPECT_EQ(test::readFile(first), "first");
+    EXPECT_EQ(test::readFile(first.string() + "-wal"), "first log");
+    EXPECT_FALSE(std::filesystem::exists(first.string() + "-shm"));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal"));
+
+    // The next one, within the same second or not, never takes the first one's names.
+    test::writeFile(path, "second");
+    test::writeFile(path.string() + "-shm", "second index");
+    const auto second = TelemetryStore::setDamagedFileAside(path);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(test::readFile(first), "first");
+    EXPECT_EQ(test::readFile(second), "second");
+    EXPECT_EQ(test::readFile(second.string() + "-shm"), "second index");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator{}),
+              4);
 }
 
 TEST_F(TelemetryStoreTest, MissingOrBlockedFolderGivesTheOpenError) {
@@ -543,6 +665,7 @@ TEST_F(TelemetryStoreTest, MissingOrBlockedFolderGivesTheOpenError) {
             ADD_FAILURE() << path;
         } catch (const TelemetryStoreError& error) {
             EXPECT_EQ(error, TelemetryStoreError::openFailed("unable to open database file"));
+            EXPECT_FALSE(error.damagedFile());
         }
     }
     test::writeFile(folder.path() / "file", "x");

@@ -116,14 +116,15 @@ void DashboardViewModel::refresh(Finished finished) {
     auto previous = snapshot_;
     const bool incremental = historyIsBootstrapped_ && previous != nullptr;
     const std::uint64_t generation = historyGeneration_;
+    const std::uint64_t intentAnswers = intentAnswers_;
     provider_->fetchDashboard(
         incremental ? incrementalHistoryLimit : fullHistoryLimit,
-        [this, model = QPointer(this), previous = std::move(previous), incremental, generation,
+        [this, model = QPointer(this), previous = std::move(previous), incremental, generation, intentAnswers,
          finished = std::move(finished)](ProviderResult<DashboardSnapshot> result) mutable {
             // A refresh that began before a successful history deletion may carry deleted samples:
             // whatever it fetched, it publishes nothing.
             if (model && generation == historyGeneration_) {
-                publishFetched(std::move(result), previous, incremental);
+                publishFetched(std::move(result), previous, incremental, intentAnswers == intentAnswers_);
             }
             finish(finished);
         });
@@ -131,8 +132,11 @@ void DashboardViewModel::refresh(Finished finished) {
 
 void DashboardViewModel::publishFetched(ProviderResult<DashboardSnapshot> result,
                                         const std::shared_ptr<const DashboardSnapshot>& previous,
-                                        bool incremental) {
+                                        bool incremental, bool askedAfterLastAnswer) {
     if (auto* error = std::get_if<std::exception_ptr>(&result)) {
+        // The agent could not be reached: the result it gave may not hold any more (it may be starting
+        // again, from revision 0), and the next snapshot fetched tells.
+        setLatestCoolingResultState(std::nullopt);
         setState(State::unavailable(shortened(errorDescription(*error))));
         return;
     }
@@ -154,14 +158,22 @@ void DashboardViewModel::publishFetched(ProviderResult<DashboardSnapshot> result
     }
     setSnapshot(next);
 
+    // The agent publishes an accepted intent's state before it answers, so a snapshot asked for after the
+    // last answer arrived shows that state or a later one, unless the agent started again in between (its
+    // revision restarts at 0): any other revision it brings is the agent's current one. A snapshot asked
+    // for earlier may predate the answer, and counts only when it is newer.
     const auto& controlState = next->controlState();
-    if (coolingActionErrorExpectedRevision_ && controlState &&
-        *coolingActionErrorExpectedRevision_ < controlState->preferenceRevision()) {
+    const auto supersedes = [&](std::uint64_t revision) {
+        return controlState && (askedAfterLastAnswer ? controlState->preferenceRevision() != revision
+                                                     : controlState->preferenceRevision() > revision);
+    };
+    if (coolingActionErrorExpectedRevision_ && supersedes(*coolingActionErrorExpectedRevision_)) {
         setCoolingActionError(std::nullopt);
         coolingActionErrorExpectedRevision_.reset();
     }
     if (latestCoolingResultState_ && controlState &&
-        controlState->preferenceRevision() >= latestCoolingResultState_->preferenceRevision()) {
+        (askedAfterLastAnswer ||
+         controlState->preferenceRevision() >= latestCoolingResultState_->preferenceRevision())) {
         setLatestCoolingResultState(std::nullopt);
     }
     setState(State::ready());
@@ -232,6 +244,7 @@ void DashboardViewModel::submitCoolingIntent(CoolingIntent intent, Finished fini
 
 void DashboardViewModel::publishIntentResult(ProviderResult<CoolingIntentResult> result, const UUID& intentID,
                                              std::uint64_t expectedRevision) {
+    ++intentAnswers_;
     if (auto* error = std::get_if<std::exception_ptr>(&result)) {
         setCoolingActionError(shortened(errorDescription(*error)));
         coolingActionErrorExpectedRevision_ = expectedRevision;

@@ -74,7 +74,8 @@ public:
     const std::optional<CoolingIntent>& pendingCoolingIntent() const { return pendingCoolingIntent_; }
     // The message of the last failed, rejected or unanswered intent.
     const std::optional<QString>& coolingActionError() const { return coolingActionError_; }
-    // The control state of the last intent result, until a snapshot catches up with it.
+    // The control state of the last intent result, until a snapshot asked for after it arrived, or one
+    // with a newer preference revision, comes in, or a poll fails.
     const std::optional<CoolingControlState>& latestCoolingResultState() const {
         return latestCoolingResultState_;
     }
@@ -115,8 +116,10 @@ private:
     struct PollingTask;
 
     void poll(const std::shared_ptr<PollingTask>& task);
+    // `askedAfterLastAnswer`: no intent was answered while the fetch ran.
     void publishFetched(ProviderResult<DashboardSnapshot> result,
-                        const std::shared_ptr<const DashboardSnapshot>& previous, bool incremental);
+                        const std::shared_ptr<const DashboardSnapshot>& previous, bool incremental,
+                        bool askedAfterLastAnswer);
     void submitCoolingIntent(CoolingIntent intent, Finished finished);
     void publishIntentResult(ProviderResult<CoolingIntentResult> result, const UUID& intentID,
                              std::uint64_t expectedRevision);
@@ -143,6 +146,8 @@ private:
     // that no longer exists and publishes nothing.
     std::uint64_t historyGeneration_ = 0;
     std::optional<std::uint64_t> coolingActionErrorExpectedRevision_;
+    // Counts the intents answered (or failed), so that a fetch knows whether one came in while it ran.
+    std::uint64_t intentAnswers_ = 0;
 };
 
 } // namespace orvella

@@ -50,6 +50,10 @@ bool isRegularFile(const fs::path& path) {
     return fs::is_regular_file(path, error);
 }
 
+QString displayedPath(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
 } // namespace
 
 AppShellActions::AppShellActions(Dependencies dependencies)
@@ -83,26 +87,26 @@ void AppShellActions::openLogFolder(ThermalLogComponent component) {
         folder = configuration.directoryURL();
         if (component != ThermalLogComponent::helper &&
             !makeFolderWithParents(folder, static_cast<mode_t>(configuration.directoryPermissions()))) {
-            presentLogFolderFailure();
+            presentLogFolderFailure(component, folder);
             return;
         }
     } catch (...) {
-        presentLogFolderFailure();
+        presentLogFolderFailure(component, {});
         return;
     }
     // A folder that is not there cannot be opened, whatever the desktop would answer.
     if (!isFolder(folder)) {
-        presentLogFolderFailure();
+        presentLogFolderFailure(component, folder);
         return;
     }
-    desktop_->openFolder(folder, [self = std::weak_ptr(self_), component](bool opened) {
+    desktop_->openFolder(folder, [self = std::weak_ptr(self_), component, folder](bool opened) {
         const auto alive = self.lock();
         if (!alive) {
             return;
         }
         AppShellActions& actions = **alive;
         if (!opened) {
-            actions.presentLogFolderFailure();
+            actions.presentLogFolderFailure(component, folder);
             return;
         }
         actions.logger_->record(ThermalLogLevel::info, "app.log_folder_opened",
@@ -110,12 +114,26 @@ void AppShellActions::openLogFolder(ThermalLogComponent component) {
     });
 }
 
-void AppShellActions::presentLogFolderFailure() {
-    alerts_->presentError(
-        QCoreApplication::translate("AppShellActions", "Could not open the log folder"),
-        QCoreApplication::translate("AppShellActions",
-                                    "The folder is unavailable or requires administrator access."),
-        {});
+void AppShellActions::presentLogFolderFailure(ThermalLogComponent component, const fs::path& folder) {
+    const QString title = QCoreApplication::translate("AppShellActions", "Could not open the log folder");
+    if (folder.empty()) {
+        alerts_->presentError(
+            title,
+            QCoreApplication::translate("AppShellActions",
+                                        "The folder is unavailable or requires administrator access."),
+            {});
+        return;
+    }
+    // The app and the agent write to the user's folder, the helper to its own.
+    const QString message =
+        component == ThermalLogComponent::helper
+            ? QCoreApplication::translate(
+                  "AppShellActions",
+                  "The Helper log folder is unavailable or requires administrator access:\n%1")
+            : QCoreApplication::translate(
+                  "AppShellActions",
+                  "The App and Agent log folder is unavailable or requires administrator access:\n%1");
+    alerts_->presentError(title, message.arg(displayedPath(folder)), {});
 }
 
 void AppShellActions::shareDiagnostics() {
@@ -145,7 +163,21 @@ void AppShellActions::shareDiagnostics() {
 void AppShellActions::finishExport(std::optional<DiagnosticsArchiveResult> result, std::exception_ptr error) {
     if (result) {
         archives_.push_back(result->archiveURL);
-        desktop_->revealFile(result->archiveURL, [](bool) {});
+        // The desktop opens the archive's folder when no file manager shows the file; when that fails
+        // too, the path is the user's only way to the archive.
+        desktop_->revealFile(result->archiveURL, [self = std::weak_ptr(self_),
+                                                  archive = result->archiveURL](bool shown) {
+            const auto alive = self.lock();
+            if (alive && !shown) {
+                (**alive).alerts_->presentError(
+                    QCoreApplication::translate("AppShellActions", "Could not show the diagnostics archive"),
+                    QCoreApplication::translate("AppShellActions",
+                                                "The archive was saved here:\n%1\nCopy it elsewhere before "
+                                                "quitting Orvella: it is deleted when the app quits.")
+                        .arg(displayedPath(archive)),
+                    {});
+            }
+        });
         logger_->record(
             ThermalLogLevel::notice, "app.diagnostics_export_ready",
             EventMetadata{{"component_count", std::to_string(result->manifest.components.size())}});
@@ -175,10 +207,15 @@ void AppShellActions::openLegalDocument(LegalDocument document) {
         presentMissingLegalResource();
         return;
     }
-    desktop_->openFile(file, [self = std::weak_ptr(self_)](bool opened) {
+    desktop_->openFile(file, [self = std::weak_ptr(self_), document, file](bool opened) {
         const auto alive = self.lock();
         if (alive && !opened) {
-            (**alive).presentMissingLegalResource();
+            (**alive).alerts_->presentError(
+                QCoreApplication::translate("AppShellActions", "Document unavailable"),
+                QCoreApplication::translate("AppShellActions",
+                                            "No viewer could open \u201c%1\u201d. It is here:\n%2")
+                    .arg(title(document), displayedPath(file)),
+                {});
         }
     });
 }

@@ -50,8 +50,8 @@ public:
     // Opens the folder of the app's and the agent's logs, or the helper's. The user's folder is made with
     // its parents when missing; the helper's belongs to the helper and is never made here.
     void openLogFolder(ThermalLogComponent component);
-    // Starts an export unless one runs; the finished archive is shown in the file manager and deleted
-    // when the app quits.
+    // Starts an export unless one runs; the finished archive is shown in the file manager (an alert gives
+    // its path when the desktop cannot show it) and deleted when the app quits.
     void shareDiagnostics();
     bool diagnosticsExportRunning() const { return exportRunning_; }
     // Opens the document with the user's application for its type.
@@ -64,7 +64,8 @@ public:
 
 private:
     void finishExport(std::optional<DiagnosticsArchiveResult> result, std::exception_ptr error);
-    void presentLogFolderFailure();
+    // Names the folder and gives its path, when it is known.
+    void presentLogFolderFailure(ThermalLogComponent component, const std::filesystem::path& folder);
     void presentMissingLegalResource();
 
     std::shared_ptr<EventLogging> logger_;

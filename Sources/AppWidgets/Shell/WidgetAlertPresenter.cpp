@@ -1,5 +1,6 @@
 // Warning alerts with one "OK" button.
 #include <AppWidgets/Shell/WidgetAlertPresenter.hpp>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 
 namespace orvella {
@@ -16,6 +17,10 @@ void WidgetAlertPresenter::presentError(const QString& title, const QString& mes
     alert->setTextFormat(Qt::PlainText);
     alert->setText(title);
     alert->setInformativeText(message);
+    // Messages may name a path the user must reach by hand: it can be selected and copied.
+    if (auto* informative = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
     alert->setStandardButtons(QMessageBox::NoButton);
     alert->addButton(QMessageBox::tr("OK"), QMessageBox::AcceptRole);
     current_ = alert;

@@ -1,5 +1,6 @@
 // The shell's error alerts as warning message boxes: a sheet on the dashboard window while it is
-// visible, otherwise a window of its own that blocks the whole app until dismissed.
+// visible, otherwise a window of its own that blocks the whole app until dismissed. The message can be
+// selected and copied.
 #pragma once
 
 #include <AppFeatures/Shell/AlertPresenting.hpp>
