@@ -3,10 +3,15 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <chrono>
+#include <deque>
 #include <filesystem>
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace orvella {
 
@@ -21,7 +26,7 @@ public:
     ~AppInstanceChannel() override;
 
     enum class Claim {
-        // This app listens from now on.
+        // This app listens from now on; should its server close, it listens again.
         listening,
         // Another app of this user listens, and was asked to reopen.
         anotherInstanceAsked,
@@ -40,9 +45,17 @@ private:
     // True when an app listening on the socket took the request.
     bool askRunningInstanceToReopen();
     bool listen();
+    void takeConnections();
+    // Listens anew after the server closed, and keeps trying, less and less often, while that fails.
+    void listenAgain();
 
     std::filesystem::path socketPath_;
     std::unique_ptr<QLocalServer> server_;
+    // The connections waiting for their line, oldest first; closed ones drop out as they go.
+    std::deque<QPointer<QLocalSocket>> peers_;
+    bool claimed_ = false;
+    QTimer relistenTimer_;
+    std::chrono::milliseconds relistenPause_;
 };
 
 } // namespace orvella

@@ -2,6 +2,7 @@
 #include "AllocationTracking.hpp"
 #include "IpcTestSupport.hpp"
 
+#include <Platform/IPC/IpcFault.hpp>
 #include <algorithm>
 #include <asio/io_context.hpp>
 #include <atomic>
@@ -10,10 +11,12 @@
 #include <cstdlib>
 #include <grp.h>
 #include <new>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace orvella::test {
@@ -66,6 +69,32 @@ int listenRaw(const std::filesystem::path& path, int backlog) {
         return -1;
     }
     return fd;
+}
+
+// Whether fd has something to read (or has ended) within a guard against a hang.
+bool readable(int fd) {
+    pollfd entry{fd, POLLIN, 0};
+    return ::poll(&entry, 1, 20'000) == 1;
+}
+
+// Reads one call from a raw connection and sends its body back as the reply.
+bool echoOneCall(int fd) {
+    std::array<std::uint8_t, IpcMessageHeader::size> incoming{};
+    if (!readable(fd) || !readAll(fd, incoming)) {
+        return false;
+    }
+    const auto call = IpcMessageHeader::decode(incoming);
+    if (!call) {
+        return false;
+    }
+    IpcBytes body(call->bodyLength);
+    if (!readAll(fd, body)) {
+        return false;
+    }
+    // In one write: the caller may hang up as soon as it has read the header.
+    const auto header = IpcMessageHeader{call->bodyLength, call->callID, IpcMessageKind::reply}.encoded();
+    body.insert(body.begin(), header.begin(), header.end());
+    return sendAll(fd, body);
 }
 
 class TwoProcessTest : public SocketTest {};
@@ -364,6 +393,57 @@ TEST_F(TwoProcessTest, ListenerAdoptsASocketPassedBySystemd) {
     ASSERT_TRUE(events.waitFor(1));
     EXPECT_EQ(events.all(), std::vector<std::string>{"reply:activated:hello"});
     client->invalidate();
+    EXPECT_EQ(waitChild(pid), 0);
+}
+
+// The listening process the client checked answers the first call; the second is answered by another
+// process it handed the connection to, which ends the connection instead of reaching the caller.
+TEST_F(TwoProcessTest, AClientTakesRepliesOnlyFromTheListeningProcessItsRequirementAdmitted) {
+    const auto path = service().socketPath();
+    SignalPipe ready;
+    const auto pid = forkChild([&] {
+        const int listening = listenRaw(path, 1);
+        if (listening < 0) {
+            return 2;
+        }
+        ready.send();
+        const int fd = readable(listening) ? ::accept(listening, nullptr, nullptr) : -1;
+        if (fd < 0 || !echoOneCall(fd)) {
+            return 3;
+        }
+        const pid_t handedTo = ::fork();
+        if (handedTo == 0) {
+            ::_exit(echoOneCall(fd) ? 0 : 1);
+        }
+        int status = 0;
+        if (::waitpid(handedTo, &status, 0) != handedTo || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            return 4;
+        }
+        std::uint8_t byte = 0;
+        return readable(fd) && ::read(fd, &byte, 1) <= 0 ? 0 : 5; // the client hangs up
+    });
+    ready.closeWriteEnd();
+    ASSERT_TRUE(ready.receive());
+    Events& faults = newEvents();
+    factory_.setFaultSink(
+        [&faults](const IpcFault& fault) { faults.add(std::string{rawValue(fault.kind)}); });
+    startThreads();
+
+    Events& events = newEvents();
+    auto client = factory_.makeConnection(service(), {});
+    client->setPeerRequirement([pid](const IpcPeerCredentials& peer) {
+        return peer.processIdentifier == pid ? IpcAdmission::admit : IpcAdmission::refuse;
+    });
+    client->setInvalidationHandler([&events] { events.add("invalidated"); });
+    client->activate();
+    call(*client, "one", events);
+    ASSERT_TRUE(events.waitFor(1));
+    call(*client, "two", events);
+    ASSERT_TRUE(events.waitFor(3));
+    EXPECT_EQ(events.all(),
+              (std::vector<std::string>{"reply:one", "proxy:" + code(IpcErrorCode::connectionInvalid),
+                                        "invalidated"}));
+    EXPECT_EQ(faults.all(), std::vector<std::string>{"foreign_sender"});
     EXPECT_EQ(waitChild(pid), 0);
 }
 

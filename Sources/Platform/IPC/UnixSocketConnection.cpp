@@ -322,7 +322,8 @@ asio::awaitable<void> ConnectionCore::connect() {
         peerCredentials_ = peer->credentials;
         pidfd_ = std::move(peer->pidfd);
     }
-    bool admitted = !peerRequirement_;
+    const bool checked = static_cast<bool>(peerRequirement_);
+    bool admitted = !checked;
     if (!admitted) {
         try {
             admitted = peerRequirement_(peer->credentials) == IpcAdmission::admit;
@@ -334,6 +335,18 @@ asio::awaitable<void> ConnectionCore::connect() {
     if (!admitted) {
         close(IpcErrorCode::peerRefused, false);
         co_return;
+    }
+    // The credentials name whoever called listen() last, but any process that holds a copy of the
+    // listening socket may accept this connection: only bytes the checked process wrote are taken. A
+    // sound service writes nothing before it is asked, so that bytes written before this are foreign too.
+    if (checked && peer->credentials.processIdentifier > 0) {
+        const int passCredentials = 1;
+        if (::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_PASSCRED, &passCredentials,
+                         sizeof passCredentials) != 0) {
+            close(IpcErrorCode::serviceUnavailable, false); // a writer that cannot be checked is not trusted
+            co_return;
+        }
+        admittedSender_ = peer->credentials.processIdentifier;
     }
     open();
 }

@@ -22,7 +22,9 @@ public:
 // concurrently when several threads run it. A listener first adopts a socket passed by systemd
 // (sd_listen_fds) that listens on the service's path, else binds the path itself. A client reads the
 // credentials of the process that listens: with socket activation that is the service manager, so a
-// client check of the service's own executable needs a service that binds its socket itself.
+// client check of the service's own executable needs a service that binds its socket itself. A client
+// whose requirement admitted that process then takes bytes written by it alone: another holder of the
+// listening socket may accept the connection and read the calls, but its replies end the connection.
 class UnixSocketConnectionFactory final : public IpcConnectionFactory {
 public:
     explicit UnixSocketConnectionFactory(asio::io_context& context);

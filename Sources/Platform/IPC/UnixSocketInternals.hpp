@@ -19,16 +19,18 @@
 //   handler throws (connectionInvalid, reported as handlerThrew); and, each reported to the fault sink
 //   and ending as connectionInvalid: the bytes queued to the peer pass their cap (peerNotReading), a
 //   message started is not finished within its deadline (messageDeadlineExceeded), nothing arrives and
-//   no call is being answered for the idle deadline, when there is one (idleDeadlineExceeded), or, on an
-//   accepted connection, bytes arrive from a process other than the admitted one (foreignSender).
+//   no call is being answered for the idle deadline, when there is one (idleDeadlineExceeded), or bytes
+//   arrive from a process other than the admitted one (foreignSender): on an accepted connection, the
+//   one the listener admitted; on a client, the listening process its requirement admitted.
 //
 // Reading: the socket is non-blocking and read into the IpcFrameReader's window, which takes a small
 // message (header and body) in one read and hands out every message a read completed; a read that came
-// back short waits for the socket before the next. An accepted socket has SO_PASSCRED and is read with
-// recvmsg, so each read also names the process that wrote the bytes, and the kernel never joins bytes of
-// two writers in one read. While a message is incomplete a watchdog timer runs; it is idle otherwise. With
-// an idle deadline a second watchdog wakes once per deadline and compares it with the last time bytes
-// arrived or a reply was queued, so that traffic costs a clock read and no timer operation.
+// back short waits for the socket before the next. An accepted socket, and a client's once its requirement
+// admitted the peer, has SO_PASSCRED and is read with recvmsg, so each read also names the process that
+// wrote the bytes, and the kernel never joins bytes of two writers in one read. While a message is
+// incomplete a watchdog timer runs; it is idle otherwise. With an idle deadline a second watchdog wakes
+// once per deadline and compares it with the last time bytes arrived or a reply was queued, so that
+// traffic costs a clock read and no timer operation.
 //
 // Writing: a message with none queued before it is written at once, in the run of the strand that made it;
 // what the socket does not take waits in outgoing_ for a writer coroutine, which waits for room.
@@ -180,7 +182,8 @@ private:
     asio::steady_timer idleTimer_;
     std::chrono::steady_clock::time_point lastActivity_{};
     std::size_t callsBeingAnswered_ = 0;
-    // Accepted connections: every byte must come from this process (the one the listener admitted).
+    // Every byte must come from this process: the one the listener admitted, or the listening process a
+    // client's requirement admitted.
     std::optional<pid_t> admittedSender_;
     std::shared_ptr<void> listenerSlot_;
     IpcPeerCheck peerRequirement_;
