@@ -322,7 +322,9 @@ TEST_F(AgentXPCServiceTest, APeerOfAnotherUserIsRefusedBeforeAnyIdentityCheck) {
         ::_exit(got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 5);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const auto ended = orvella::test::waitForChild(child);
+    ASSERT_TRUE(ended) << "the child never ended";
+    status = *ended;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(checker->checks, 0) << "refused before the identity check";

@@ -1,16 +1,24 @@
 // Waits with a bound, and threads joined on every path: a test whose awaited event never comes fails,
-// naming what it waited for, rather than hanging its program; a failed assertion that leaves a test early
+// naming what it waited for, rather than hanging its program (a child or a pipe that never ends is given
+// up); a failed assertion that leaves a test early
 // ends that test only, never the program through a joinable std::thread.
 #pragma once
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <string>
 #include <string_view>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 namespace orvella::test {
@@ -61,6 +69,56 @@ template <class Future>
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "waited " << guard.count() << " ms for " << what;
+}
+
+// What a pipe carries until its end, read within the guard; nothing once the guard passes.
+inline std::optional<std::string> readToEnd(int fd, std::chrono::milliseconds guard = hangGuard) {
+    const auto giveUp = std::chrono::steady_clock::now() + guard;
+    std::string bytes;
+    char buffer[4096];
+    while (true) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+        pollfd readable{fd, POLLIN, 0};
+        const int ready = left.count() > 0 ? ::poll(&readable, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return std::nullopt;
+        }
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return count == 0 ? std::optional{bytes} : std::nullopt;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+// A child's wait status, once it ended within the guard; otherwise it is killed, reaped, and there is
+// nothing.
+inline std::optional<int> waitForChild(pid_t child, std::chrono::milliseconds guard = hangGuard) {
+    const auto giveUp = std::chrono::steady_clock::now() + guard;
+    int status = 0;
+    while (true) {
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child) {
+            return status;
+        }
+        if (ended < 0 && errno != EINTR) {
+            return std::nullopt;
+        }
+        if (std::chrono::steady_clock::now() > giveUp) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 // A thread that is joined on every path. Left early (a failed ASSERT, an exception), it first runs
