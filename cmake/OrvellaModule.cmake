@@ -12,6 +12,13 @@
 # OrvellaTestSupport (Tests/Support: temporary folders, environment overrides, hand-moved clocks).
 # scripts/check-dependencies compares these declarations with what the sources include.
 #
+# Every test has a time-out, so that a hang fails, names itself and leaves the rest of the run. This one is
+# for a test program of a few seconds in a normal build (every module's, 5 s at most): a few times its length
+# under the sanitizers (about 3 times slower) on 2 cores (twice slower again), and longer than a few of the
+# tests' own 20-s guards against a hang, so that such a failure still reports itself. A test far longer
+# sets its own.
+set(ORVELLA_TEST_TIMEOUT 180)
+
 # Headers are included as <Folder/Header.hpp> relative to Sources/ (so <Platform/Text/Text.hpp>).
 set(ORVELLA_SOURCES_DIR ${CMAKE_SOURCE_DIR}/Sources)
 set(ORVELLA_TESTS_DIR ${CMAKE_SOURCE_DIR}/Tests)
@@ -105,6 +112,7 @@ function(orvella_module name)
       set_target_properties(${name}Tests PROPERTIES AUTOMOC ON AUTOMOC_COMPILER_PREDEFINES OFF)
     endif()
     add_test(NAME ${name} COMMAND ${name}Tests --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ORVELLA_TEST_TIMEOUT})
   endif()
 
   foreach(subfolder IN LISTS subfolders)
@@ -217,5 +225,6 @@ function(orvella_fuzzer name)
     target_link_libraries(${name}Replay PRIVATE OrvellaSeedReplay ${ARG_DEPENDS})
     set_target_properties(${name}Replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/Fuzz)
     add_test(NAME ${name}Seeds COMMAND ${name}Replay ${CMAKE_SOURCE_DIR}/Fuzz/corpus/${name})
+    set_tests_properties(${name}Seeds PROPERTIES TIMEOUT ${ORVELLA_TEST_TIMEOUT})
   endif()
 endfunction()

@@ -10,6 +10,7 @@
 #include <Platform/ConsoleUser/Testing/FakeConsoleUserSource.hpp>
 #include <Platform/IPC/IpcMessage.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
+#include <Support/BoundedWait.hpp>
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <asio/executor_work_guard.hpp>
@@ -144,11 +145,12 @@ public:
     UserProcess& operator=(const UserProcess&) = delete;
 
     pid_t pid() const { return pid_; }
-    // The next line it wrote; empty at the end of its output.
+    // The next line it wrote; empty at the end of its output, or once a guard against a hang passed.
     std::string line() {
         std::string text;
         char byte = 0;
-        while (::read(output_, &byte, 1) == 1 && byte != '\n') {
+        pollfd ready{output_, POLLIN, 0};
+        while (::poll(&ready, 1, 20'000) == 1 && ::read(output_, &byte, 1) == 1 && byte != '\n') {
             text += byte;
         }
         return text;
@@ -160,9 +162,8 @@ public:
         for (auto next = line(); !next.empty(); next = line()) {
             all.push_back(next);
         }
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        status_ = status;
+        // One that hangs is killed after a guard: its status then says so.
+        status_ = waitForChild(pid_).value_or(SIGKILL);
         return all;
     }
     void closeInput() {

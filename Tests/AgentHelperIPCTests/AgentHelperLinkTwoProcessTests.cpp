@@ -7,6 +7,7 @@
 #include <AgentHelperIPC/Server/AgentHelperXPCServer.hpp>
 #include <Platform/ConsoleUser/Testing/FakeConsoleUserSource.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
+#include <Support/BoundedWait.hpp>
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <asio/co_spawn.hpp>
@@ -136,17 +137,21 @@ TEST(AgentHelperLinkTwoProcessTest, AKilledAgentsSessionIsRestoredAtOnceAndOnce)
     }
     ::close(report[1]);
     auto work = asio::make_work_guard(context);
-    std::vector<std::thread> threads;
+    // Left early by a failed assertion: the agent is killed and the loop stopped, so the threads join.
+    std::vector<JoiningThread> threads;
     for (int i = 0; i < 2; ++i) {
-        threads.emplace_back([&] { context.run(); });
+        threads.emplace_back([&] { context.run(); },
+                             [&] {
+                                 ::kill(agent, SIGKILL);
+                                 context.stop();
+                             });
     }
 
     const auto held = readSession(report[0]);
     ::close(report[0]);
     if (!held) {
-        int status = 0;
         ::kill(agent, SIGKILL);
-        ::waitpid(agent, &status, 0);
+        const int status = waitForChild(agent).value_or(-1);
         work.reset();
         context.stop();
         for (auto& thread : threads) {
@@ -162,8 +167,7 @@ TEST(AgentHelperLinkTwoProcessTest, AKilledAgentsSessionIsRestoredAtOnceAndOnce)
     EXPECT_EQ(calls[3], "acquire");
 
     ::kill(agent, SIGKILL);
-    int status = 0;
-    ::waitpid(agent, &status, 0);
+    const int status = waitForChild(agent).value_or(0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     // No lease runs in the fake handler: only the lost connection can bring this restore.
     EXPECT_TRUE(handler->waitForCalls(5));

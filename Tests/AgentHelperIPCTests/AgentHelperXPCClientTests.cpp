@@ -5,6 +5,7 @@
 #include <AgentHelperIPC/Server/AgentHelperXPCServer.hpp>
 #include <Platform/IPC/Testing/FakeIpcConnectionFactory.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
+#include <Support/BoundedWait.hpp>
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <asio/co_spawn.hpp>
@@ -627,7 +628,7 @@ TEST_F(ClientTest, AnUnreachableHelperIsAConnectionToRetryNeverAnAuthenticationF
     environment.set("ORVELLA_SYSTEM_RUNTIME_DIR", (root.path() / "run").string());
     asio::io_context io;
     auto work = asio::make_work_guard(io);
-    std::thread thread([&] { io.run(); });
+    JoiningThread thread([&] { io.run(); }, [&] { io.stop(); });
     auto sockets = std::make_shared<UnixSocketConnectionFactory>(io);
     const std::string ownRequirement = "identifier \"tech.larkspan.orvella.agent-helper-ipc-tests\"";
 
@@ -676,10 +677,10 @@ TEST_F(ClientTest, AnUnreachableHelperIsAConnectionToRetryNeverAnAuthenticationF
             AgentHelperXPCClientOptions{.connectionSource =
                                             AgentHelperConnectionSource{service, requirement}});
         auto outcome = std::make_shared<Outcome<SessionAcquisitionResult>>();
-        std::promise<void> done;
+        auto done = std::make_shared<std::promise<void>>();
         asio::co_spawn(io, capture(real->acquireSession(acquireRequest()), outcome),
-                       [&done](std::exception_ptr) { done.set_value(); });
-        done.get_future().wait();
+                       [done](std::exception_ptr) { done->set_value(); });
+        ASSERT_TRUE(ready("the session's acquisition to end", done->get_future()));
         EXPECT_EQ(outcome->error, Error::connectionInvalidated);
         if (listener) {
             listener->invalidate();

@@ -9,6 +9,7 @@
 #include <AppAgentIPC/AgentXPCClient.hpp>
 #include <Platform/IPC/IpcMessage.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
+#include <Support/BoundedWait.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/use_future.hpp>
 #include <atomic>
@@ -148,8 +149,11 @@ protected:
                        [answer](std::optional<IpcBytes> bytes, std::optional<IpcError> error) {
                            answer->set_value({std::move(bytes), std::move(error)});
                        });
-        pumpUntil(future);
+        const bool answered = pumpUntil(future);
         connection->invalidate();
+        if (!answered) {
+            throw std::runtime_error("hung call");
+        }
         return future.get();
     }
 
@@ -258,10 +262,12 @@ TEST_F(AgentXPCServiceTest, ARequestThatWaitsDoesNotHoldUpTheNextOneOnItsConnect
     serve(options());
     metrics_->holdNext();
     auto dashboard = start(client().fetchDashboard(4));
-    while (!metrics_->isHolding()) {
-        driver_.io.restart();
-        driver_.io.run_one_for(20ms);
-    }
+    ASSERT_TRUE(eventually(
+        "the dashboard's pass to be held", [&] { return metrics_->isHolding(); },
+        [&] {
+            driver_.io.restart();
+            driver_.io.run_one_for(20ms);
+        }));
     auto health = start(client().health());
     EXPECT_EQ(finish(std::move(health)).state, "starting") << "answered while the pass waits";
     EXPECT_NE(dashboard.wait_for(0s), std::future_status::ready);
@@ -316,7 +322,9 @@ TEST_F(AgentXPCServiceTest, APeerOfAnotherUserIsRefusedBeforeAnyIdentityCheck) {
         ::_exit(got == 0 || (got < 0 && errno == ECONNRESET) ? 0 : 5);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const auto ended = orvella::test::waitForChild(child);
+    ASSERT_TRUE(ended) << "the child never ended";
+    status = *ended;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(checker->checks, 0) << "refused before the identity check";

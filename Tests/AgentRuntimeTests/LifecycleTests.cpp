@@ -7,6 +7,7 @@
 #include <AgentRuntime/IOKitPowerEventSource.hpp>
 #include <AgentRuntime/SerialAgentLifecycleTaskScheduler.hpp>
 #include <CSystemBridge/CSystemBridge.h>
+#include <Support/BoundedWait.hpp>
 #include <Support/SystemBridgeTest.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <csignal>
@@ -344,8 +345,9 @@ TEST(AgentTerminationTest, SigtermEndsTheProcessWithStatusZeroAfterShutdown) {
         ::_exit(7); // never reached: the loop always has the signals to wait for
     }
     ::close(marks[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const auto ended = waitForChild(child);
+    ASSERT_TRUE(ended) << "the child never ended";
+    const int status = *ended;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::string written;

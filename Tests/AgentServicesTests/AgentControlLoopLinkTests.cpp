@@ -8,6 +8,7 @@
 #include <AgentServices/AgentControlLoop.hpp>
 #include <AgentServices/UUIDControlRequestIDGenerator.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
+#include <Support/BoundedWait.hpp>
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <asio/co_spawn.hpp>
@@ -16,7 +17,9 @@
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
@@ -105,21 +108,25 @@ TEST(AgentControlLoopOverTheLink, AcquiresRenewsAndRestores) {
                                        std::make_shared<UUIDControlRequestIDGenerator>(),
                                        AgentControlLoopConfiguration{agent, lease});
     auto work = asio::make_work_guard(context);
-    std::thread thread([&] { context.run(); });
+    // Left early by a failed assertion, the thread's loop is stopped so that it can be joined.
+    test::JoiningThread thread([&] { context.run(); }, [&] { context.stop(); });
 
     // Waits for an operation on the context's thread; a hang fails after a generous guard, not a timing.
     const auto await = [&](asio::awaitable<AgentControlLoopSnapshot> operation) {
-        std::promise<AgentControlLoopSnapshot> done;
-        auto result = done.get_future();
+        // Shared: a hung operation may still complete while this wait is left.
+        auto done = std::make_shared<std::promise<AgentControlLoopSnapshot>>();
+        auto result = done->get_future();
         asio::co_spawn(context, std::move(operation),
-                       [&done](std::exception_ptr error, AgentControlLoopSnapshot value) {
+                       [done](std::exception_ptr error, AgentControlLoopSnapshot value) {
                            if (error) {
-                               done.set_exception(error);
+                               done->set_exception(error);
                            } else {
-                               done.set_value(std::move(value));
+                               done->set_value(std::move(value));
                            }
                        });
-        EXPECT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        if (const auto completed = test::ready("the control loop's operation", result); !completed) {
+            throw std::runtime_error(completed.message());
+        }
         return result.get();
     };
     const auto frame = [](std::uint64_t revision, std::uint16_t demand) {

@@ -6,6 +6,7 @@
 #include <AppAgentIPC/AgentXPCError.hpp>
 #include <AppAgentIPC/XPCReplyGate.hpp>
 #include <Platform/IPC/Testing/FakeIpcConnectionFactory.hpp>
+#include <Support/BoundedWait.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
@@ -57,9 +58,11 @@ protected:
     // Lets the client's strand run every task queued so far (the fakes answer on the caller's thread).
     void settle() {
         for (int i = 0; i < 3; ++i) {
-            std::promise<void> done;
-            asio::post(context_, [&done] { done.set_value(); });
-            done.get_future().wait();
+            auto done = std::make_shared<std::promise<void>>();
+            asio::post(context_, [done] { done->set_value(); });
+            if (const auto ran = test::ready("the client's strand", done->get_future()); !ran) {
+                throw std::runtime_error(ran.message());
+            }
         }
     }
     std::shared_ptr<FakeIpcConnection> connection(std::size_t index) const {
@@ -77,6 +80,13 @@ protected:
         ASSERT_EQ(connection(index)->callCount(), count);
     }
 
+    // A call's result, within a guard against a hang.
+    static std::optional<AgentHealth> resultOf(std::future<std::optional<AgentHealth>> future) {
+        if (const auto completed = test::ready("the call", future); !completed) {
+            throw std::runtime_error(completed.message());
+        }
+        return future.get();
+    }
     static std::optional<AgentXPCError> errorOf(std::future<std::optional<AgentHealth>> future) {
         if (future.wait_for(20s) != std::future_status::ready) {
             ADD_FAILURE() << "the call never completed";
@@ -114,18 +124,18 @@ TEST_F(AgentXPCClientConnectionTest, ALateNoticeAboutAReplacedConnectionLeavesTh
             return FakeIpcAnswer{healthReply(request, 2), {}, {}};
         });
     });
-    EXPECT_EQ(startHealth().get()->latestRevision, 2u);
+    EXPECT_EQ(resultOf(startHealth())->latestRevision, 2u);
     ASSERT_EQ(factory_.connections().size(), 2u);
     // Now the old connection reports its interruption: the new one stays in use.
     connection(0)->interrupt();
     settle();
-    EXPECT_EQ(startHealth().get()->latestRevision, 2u);
+    EXPECT_EQ(resultOf(startHealth())->latestRevision, 2u);
     EXPECT_EQ(factory_.connections().size(), 2u);
     EXPECT_EQ(connection(1)->callCount(), 2u);
     EXPECT_EQ(connection(1)->invalidationCount(), 0u);
     // A call already waiting on the old connection still completes through its own reply.
     connection(0)->reply(0, healthReply(connection(0)->request(0), 1), std::nullopt);
-    EXPECT_EQ(waiting.get()->latestRevision, 1u);
+    EXPECT_EQ(resultOf(std::move(waiting))->latestRevision, 1u);
 }
 
 TEST_F(AgentXPCClientConnectionTest, AMissingProxyOrAnEmptyReplyFailsTheCallAndKeepsTheConnection) {
@@ -152,7 +162,7 @@ TEST_F(AgentXPCClientConnectionTest, AReplyAndALateConnectionErrorCompleteTheCal
     connection(0)->reply(0, healthReply(connection(0)->request(0), 5), std::nullopt);
     connection(0)->failCall(0, makeIpcError(IpcErrorCode::connectionInterrupted));
     connection(0)->reply(0, IpcBytes{'x'}, std::nullopt);
-    EXPECT_EQ(call.get()->latestRevision, 5u);
+    EXPECT_EQ(resultOf(std::move(call))->latestRevision, 5u);
 }
 
 TEST(XPCReplyGateTest, PassesOnlyTheFirstOutcome) {

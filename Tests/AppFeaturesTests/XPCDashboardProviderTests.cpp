@@ -12,6 +12,7 @@
 #include <Platform/IPC/Testing/FakeIpcConnectionFactory.hpp>
 #include <Platform/ServiceRegistry/SystemdServiceRegistry.hpp>
 #include <QtCore/QThread>
+#include <Support/BoundedWait.hpp>
 #include <Support/QtApplication.hpp>
 #include <ThermalLogging/Diagnostics/DiagnosticsArchiveBuilder.hpp>
 #include <ThermalLogging/Testing/CapturingLogger.hpp>
@@ -69,6 +70,12 @@ protected:
         provider_.reset();
         client_.reset();
         work_.reset();
+        // A call that never ended would keep the loop running: it is stopped after a guard.
+        if (!test::eventually("the client's loop to finish its work",
+                              [this] { return context_.stopped(); })) {
+            ADD_FAILURE() << "the client's loop still had work";
+            context_.stop();
+        }
         thread_.join();
     }
 
@@ -85,7 +92,7 @@ protected:
             result.emplace(std::move(delivered));
         });
         EXPECT_TRUE(test::processEventsUntil([&] { return result.has_value(); }));
-        return std::move(*result);
+        return std::move(result).value();
     }
     ProviderResult<DashboardSnapshot> fetch(std::int64_t limit) {
         return await<DashboardSnapshot>(
@@ -214,12 +221,12 @@ TEST_F(XPCDashboardProviderTest, AResultDueAfterTheProviderIsGoneIsDropped) {
     auto released = release.get_future().share();
     answerWith([&](const AgentRequest&) -> std::optional<AgentResponse> {
         asked.set_value();
-        released.wait();
+        released.wait_for(test::hangGuard);
         return AgentResponse::dashboard(snapshot_samples::fullSnapshot(0, 0));
     });
     bool delivered = false;
     provider_->fetchDashboard(4, [&](ProviderResult<DashboardSnapshot>) { delivered = true; });
-    asked.get_future().wait();
+    ASSERT_TRUE(test::ready("the agent to be asked", asked.get_future()));
     provider_.reset();
     release.set_value();
     // The client's thread finishes the call; nothing reaches the GUI thread.

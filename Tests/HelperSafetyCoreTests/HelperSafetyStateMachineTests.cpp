@@ -1,5 +1,6 @@
 #include "SafetyHarness.hpp"
 
+#include <Support/BoundedWait.hpp>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,11 +17,12 @@ public:
         std::unique_lock guard(lock_);
         entered_ = true;
         changed_.notify_all();
-        changed_.wait(guard, [this] { return opened_; });
+        // Bounded: a test that failed before it opened the latch still ends.
+        changed_.wait_for(guard, hangGuard, [this] { return opened_; });
     }
-    void waitUntilEntered() {
+    ::testing::AssertionResult waitUntilEntered() {
         std::unique_lock guard(lock_);
-        changed_.wait(guard, [this] { return entered_; });
+        return eventually("the write to begin", changed_, guard, [this] { return entered_; });
     }
     void open() {
         const std::lock_guard guard(lock_);
@@ -82,7 +84,7 @@ TEST(HelperSafetyStateMachineTest, ASecondThreadWaitsForTheRunningWriteAndIsNeve
     };
 
     auto first = std::async(std::launch::async, [&] { return machine.updateControl(updateRequest(1)); });
-    latch.waitUntilEntered();
+    ASSERT_TRUE(latch.waitUntilEntered());
     auto second =
         std::async(std::launch::async, [&] { return machine.updateControl(updateRequest(2, 6000)); });
     // The second update has no event to show that it blocks; give it time to reach the gate.
@@ -101,7 +103,7 @@ TEST(HelperSafetyStateMachineTest, AHealthRequestWaitsBehindARunningWriteAndSees
 
     auto write =
         std::async(std::launch::async, [&] { return harness.handler.updateControl(updateRequest(1)); });
-    latch.waitUntilEntered();
+    ASSERT_TRUE(latch.waitUntilEntered());
     auto health = std::async(std::launch::async, [&] { return harness.handler.healthSnapshot(); });
     EXPECT_EQ(health.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
         << "the health request did not wait for the write";

@@ -2,6 +2,7 @@
 #include <Platform/Defaults/FileUserDefaults.hpp>
 #include <Platform/Defaults/InMemoryUserDefaults.hpp>
 #include <Platform/PropertyList/BinaryPropertyList.hpp>
+#include <Support/BoundedWait.hpp>
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <algorithm>
@@ -209,8 +210,8 @@ int runUnprivileged(const fs::path& folder, const std::function<int()>& steps) {
             ::_exit(103);
         }
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    // A child that hangs is killed after a guard, and fails the test.
+    const int status = orvella::test::waitForChild(child).value_or(-1);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 102;
 }
 

@@ -4,6 +4,7 @@
 
 #include <Platform/IPC/IpcFault.hpp>
 #include <Platform/IPC/IpcMessage.hpp>
+#include <Support/BoundedWait.hpp>
 #include <Support/UserServedFolder.hpp>
 #include <cerrno>
 #include <condition_variable>
@@ -228,7 +229,8 @@ TEST_F(HostileLocalPeerTest, AStalledCheckHoldsUpNobodyAndThePreCheckRunsFirst) 
             ++identityChecksOfPreRefused;
         }
         if (peer.processIdentifier == stalledPid) {
-            releasedFuture.wait(); // a check stuck in the kernel
+            releasedFuture.wait_for(
+                hangGuard); // a check stuck in the kernel (bounded: the test may fail first)
         }
         return IpcAdmission::admit;
     });
@@ -468,7 +470,9 @@ TEST_F(HostileLocalPeerTest, IdleConnectionsEndAndOnesWaitingForAnAnswerDoNot) {
     Events& waiting = newEvents();
     auto busy = connect(service(), waiting);
     call(*busy, "hold", waiting);
-    auto reply = heldReply.get_future().get();
+    auto heldReplyFuture = heldReply.get_future();
+    ASSERT_TRUE(ready("the held call to arrive", heldReplyFuture));
+    auto reply = heldReplyFuture.get();
     // Connected after the busy one's call arrived: once it has been closed for idling, so would the busy one.
     Events& idling = newEvents();
     auto idle = connect(service(), idling);

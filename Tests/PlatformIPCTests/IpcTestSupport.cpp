@@ -1,5 +1,6 @@
 #include "IpcTestSupport.hpp"
 
+#include <Support/BoundedWait.hpp>
 #include <algorithm>
 #include <cstdlib>
 #include <poll.h>
@@ -110,10 +111,12 @@ pid_t forkChild(const std::function<int()>& body) {
 }
 
 int waitChild(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) {
+    // A child that hangs is killed after a guard and counts as failed.
+    const auto ended = waitForChild(pid);
+    if (!ended) {
         return -1000;
     }
+    const int status = *ended;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 

@@ -1,5 +1,6 @@
 #include "IpcTestSupport.hpp"
 
+#include <Support/BoundedWait.hpp>
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -135,7 +136,7 @@ TEST_F(UnixSocketConnectionTest, EveryCallGetsExactlyOneAnswer) {
         {"neither", "reply:"},
         {"later", "reply:from another thread"},
     };
-    std::vector<std::thread> helpers;
+    std::vector<JoiningThread> helpers; // joined also when an assertion leaves the test early
     std::mutex helpersMutex;
     auto service = std::make_shared<FunctionService>([&](IpcBytes request, IpcReplyHandler reply) {
         const auto what = text(request);

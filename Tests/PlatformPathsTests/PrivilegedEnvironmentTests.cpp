@@ -1,6 +1,8 @@
 // A process with raised privileges ignores the environment's folder overrides: this test program is
 // started again with a real user that differs from its effective one, as a set-user-ID program is.
 #include <Platform/Paths/Paths.hpp>
+#include <Support/BoundedWait.hpp>
+#include <Support/TemporaryFolder.hpp>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -35,9 +37,18 @@ struct Started {
     std::optional<gid_t> effectiveGroup;
 };
 
-// Runs this program again with the overrides set, started as given. Returns what it printed.
+// Runs this program again with the overrides set, started as given. Returns what it printed. A child of
+// another user runs a copy in a folder open to all: the build folder may lie in a home folder closed to it.
 std::string dataFolderOfChild(Started started) {
-    const auto program = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::optional<test::TemporaryFolder> reachable;
+    auto program = std::filesystem::read_symlink("/proc/self/exe").string();
+    if (started.realUser || started.effectiveGroup) {
+        reachable.emplace(0755);
+        const auto copy = reachable->path() / "PlatformPathsTests";
+        std::filesystem::copy_file(program, copy);
+        std::filesystem::permissions(copy, std::filesystem::perms{0755});
+        program = copy.string();
+    }
     std::array<int, 2> output{};
     if (::pipe(output.data()) != 0) {
         return "<no pipe>";
@@ -67,16 +78,13 @@ std::string dataFolderOfChild(Started started) {
         ::_exit(4);
     }
     ::close(output[1]);
-    std::string printed;
-    std::array<char, 512> buffer{};
-    ssize_t count = 0;
-    while ((count = ::read(output[0], buffer.data(), buffer.size())) > 0) {
-        printed.append(buffer.data(), static_cast<std::size_t>(count));
-    }
+    const auto printed = test::readToEnd(output[0]);
     ::close(output[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? printed : "<child failed>";
+    const auto status = test::waitForChild(child);
+    if (!printed || !status) {
+        return "<child hung>";
+    }
+    return WIFEXITED(*status) && WEXITSTATUS(*status) == 0 ? *printed : "<child failed>";
 }
 
 TEST(PrivilegedEnvironmentTests, OverridesApplyOnlyWithoutRaisedPrivileges) {

@@ -1,6 +1,7 @@
 // The file primitives the logger and the helper stand on: kinds seen without following links, renames that
 // never replace, and attribute changes that never reach through a link.
 #include <Platform/Posix/FileEntries.hpp>
+#include <Support/BoundedWait.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <fcntl.h>
 #include <fstream>
@@ -141,7 +142,9 @@ TEST(FileEntriesTests, AttributesAreChangedWithoutProc) {
         ::_exit(childSucceeded);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const auto ended = orvella::test::waitForChild(child);
+    ASSERT_TRUE(ended) << "the child never ended";
+    status = *ended;
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == childCannotHideProc) {
         GTEST_SKIP() << "no mount namespace to hide /proc in";

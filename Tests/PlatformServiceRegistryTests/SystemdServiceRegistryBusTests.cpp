@@ -98,7 +98,11 @@ protected:
                 manager, [this] { delete manager; }, Qt::BlockingQueuedConnection);
         }
         managerThread.quit();
-        managerThread.wait();
+        if (!managerThread.wait(QDeadlineTimer(20'000))) {
+            ADD_FAILURE() << "the stand-in manager's thread did not end";
+            managerThread.terminate();
+            managerThread.wait(QDeadlineTimer(20'000));
+        }
         if (daemon.state() != QProcess::NotRunning) {
             daemon.terminate();
             daemon.waitForFinished(10'000);

@@ -7,6 +7,7 @@
 #include <SMCWriteCandidate/Mac165SMCABIParameter.hpp>
 #include <SMCWriteCandidate/Mac165SMCIOError.hpp>
 #include <SMCWriteCandidate/Testing/Mac165DeviceHarness.hpp>
+#include <Support/BoundedWait.hpp>
 #include <Support/SocketBytes.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <VirtualMac/Testing/VirtualMacServer.hpp>
@@ -138,7 +139,7 @@ TEST(Mac165AppleSMCSocketTransportTest, ALateReplyNeverAnswersALaterCall) {
     ASSERT_NE(secondAnswer, expectedResponse(harness.device, fanCountInformation));
 
     bool oldConnectionClosed = false;
-    std::thread device([&] {
+    test::JoiningThread device([&] {
         const int first = acceptWithin(listener);
         Call firstCall{};
         if (first < 0 || !test::readAll(first, firstCall.data(), firstCall.size())) {
@@ -186,7 +187,7 @@ TEST(Mac165AppleSMCSocketTransportTest, AReplyNoCallAskedForIsNeverReadAsTheNext
     const int listener = listenOn(folder.path() / "smc.sock");
     ASSERT_GE(listener, 0);
     Mac165AppleSMCSocketTransport transport(folder.path() / "smc.sock");
-    std::thread device([&] {
+    test::JoiningThread device([&] {
         const int first = acceptWithin(listener);
         Call call{};
         if (first >= 0 && test::readAll(first, call.data(), call.size())) {

@@ -79,10 +79,13 @@ for name in device helper agent; do
 done
 
 kill -INT "$run_pid"
+stop_began=$SECONDS
 status=0
 wait "$run_pid" || status=$?
 run_pid=""
 [ "$status" = 0 ] || failure "scripts/run exited with status $status"
+# Each program stops within seconds of SIGTERM; a minute means that a stop waited out its 90-s guard.
+[ $((SECONDS - stop_began)) -lt 60 ] || failure "the stop took $((SECONDS - stop_began)) s"
 
 grep -q "^run: interrupted: stopping$" "$output" || failure "the interruption was not reported"
 grep -q "^run: the device's fans are automatic" "$output" || failure "the fans were not automatic"

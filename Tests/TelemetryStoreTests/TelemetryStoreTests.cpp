@@ -4,6 +4,7 @@
 
 #include <Platform/Coding/EncodingError.hpp>
 #include <Platform/Coding/JSONCoder.hpp>
+#include <Support/BoundedWait.hpp>
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <TelemetryStore/TelemetrySamplingQuery.hpp>
@@ -695,7 +696,9 @@ TEST_F(TelemetryStoreTest, ReadOnlyFolderGivesTheOpenError) {
         ::_exit(5);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const auto ended = orvella::test::waitForChild(child);
+    ASSERT_TRUE(ended) << "the child never ended";
+    status = *ended;
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::filesystem::permissions(readOnly, std::filesystem::perms(0755));

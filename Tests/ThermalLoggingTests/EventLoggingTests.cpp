@@ -1,4 +1,5 @@
 // Level and component raw values, and the loggers that write nothing or write to standard error.
+#include <Support/BoundedWait.hpp>
 #include <ThermalLogging/API/EventLogging.hpp>
 #include <ThermalLogging/API/NoOpEventLogger.hpp>
 #include <ThermalLogging/API/StandardErrorEventLogger.hpp>
@@ -168,7 +169,9 @@ TEST(StandardErrorEventLoggerTest, APipeWithoutReaderDoesNotEndTheProcess) {
         ::_exit(sigismember(&pending, SIGPIPE) ? 3 : 0);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const auto ended = orvella::test::waitForChild(child);
+    ASSERT_TRUE(ended) << "the child never ended";
+    status = *ended;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -1,6 +1,7 @@
 // The device program on its sockets: a root and a non-root peer, the control channel, power events.
 #include <SMCExchange/SMCCallStructure.hpp>
 #include <SMCExchange/SMCExchangeFrame.hpp>
+#include <Support/BoundedWait.hpp>
 #include <Support/SocketBytes.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <VirtualMac/SMCKeyTable.hpp>
@@ -179,8 +180,8 @@ ControlRun runControl(std::vector<std::string> arguments) {
         run.output.append(chunk, static_cast<std::size_t>(got));
     }
     ::close(output[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    // A child that hangs is killed after a guard, and fails the test.
+    const int status = orvella::test::waitForChild(child).value_or(-1);
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
@@ -255,8 +256,8 @@ TEST_F(VirtualMacProgramTest, ServesRootAndOtherPeersAndLogsThemAll) {
             const auto answer = facts.request("facts");
             ::_exit(answer && answer->starts_with("hw.model=Mac16,5\n") ? 0 : 6);
         }
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        // A child that hangs is killed after a guard, and fails the test.
+        const int status = orvella::test::waitForChild(child).value_or(-1);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_EQ(smc.readByte("Ftst"), 1);
     }

@@ -1,6 +1,7 @@
 // The fixed provider and the model it feeds.
 #include <AppFeatures/Shell/Testing/FixedDashboard.hpp>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QTimer>
 #include <stdexcept>
 
@@ -42,8 +43,13 @@ std::unique_ptr<DashboardViewModel> fetchedDashboardModel(std::optional<Dashboar
     if (answers) {
         bool done = false;
         model->refresh([&done] { done = true; });
+        // Bounded: a fetch that never completes fails its test or screenshot instead of hanging it.
+        QDeadlineTimer guard(20'000);
         while (!done) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (guard.hasExpired()) {
+                throw std::runtime_error("the fixed dashboard's fetch never completed");
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
     }
     return model;
