@@ -6,6 +6,7 @@
 #include "AppTestSupport.hpp"
 #include "DashboardTestSupport.hpp"
 
+#include <AppFeatures/Shell/SettingsContent.hpp>
 #include <AppFeatures/Shell/Testing/FakeDesktop.hpp>
 #include <AppFeatures/Shell/Testing/ShellFixtures.hpp>
 #include <AppRuntime/AppCompositionRoot.hpp>
@@ -58,12 +59,13 @@ protected:
 
     ~ComposedAppTest() override { app_.reset(); }
 
-    AppCompositionRoot& compose(bool withTray = true) {
+    // Without fake services, the app's own (the service managers, which the tests keep out of reach).
+    AppCompositionRoot& compose(bool withTray = true, bool fakeServices = true) {
         auto provider = std::make_unique<FakeDashboardProvider>();
         provider_ = provider.get();
-        auto agent = std::make_unique<FakeServiceRegistry>();
+        auto agent = fakeServices ? std::make_unique<FakeServiceRegistry>() : nullptr;
         agent_ = agent.get();
-        auto helper = std::make_unique<FakeServiceRegistry>();
+        auto helper = fakeServices ? std::make_unique<FakeServiceRegistry>() : nullptr;
         helper_ = helper.get();
         auto tray = std::make_unique<test::FakeStatusItem>();
         tray->button = withTray;
@@ -273,6 +275,49 @@ TEST_F(ComposedAppTest, TheWindowFollowsTheAgentServiceAndGuardsTheFanControlSer
     auto* settings = qobject_cast<SettingsView*>(app.rootView().dashboard()->screen());
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->monitoringButton()->text(), "Disable Monitoring");
+}
+
+// As scripts/run starts the app, with no service manager: only where it is told that the agent and the helper
+// are run for it do both read as running, with no setup asked for on the Cooling and Settings screens.
+TEST_F(ComposedAppTest, ServicesRunForTheAppNeedNoSetup) {
+    const std::string nowhere = "unix:path=" + (root_.path() / "no-bus").string();
+    environment_.set("DBUS_SESSION_BUS_ADDRESS", nowhere);
+    environment_.set("DBUS_SYSTEM_BUS_ADDRESS", nowhere);
+    for (const bool runForApp : {false, true}) {
+        SCOPED_TRACE(runForApp ? "run for the app" : "no service manager");
+        environment_.set("ORVELLA_SERVICES_RUN_FOR_APP",
+                         runForApp ? std::optional<std::string>("1") : std::nullopt);
+        AppCompositionRoot& app = compose(true, false);
+        app.lifecycleDelegate().applicationDidFinishLaunching();
+        deliver(test::typicalShellSnapshot());
+
+        app.model().setSelectedSection(DashboardSection::cooling);
+        test::settle();
+        QWidget* cooling = app.rootView().dashboard()->screen();
+        ASSERT_EQ(cooling->objectName(), "cooling.screen");
+        const auto* setup = cooling->findChild<QWidget*>(QStringLiteral("cooling.control-blocker"));
+        const auto* enableFanControl =
+            cooling->findChild<QPushButton*>(QStringLiteral("cooling.enable-fan-control"));
+        ASSERT_NE(setup, nullptr);
+        ASSERT_NE(enableFanControl, nullptr);
+        EXPECT_EQ(setup->isVisibleTo(cooling), !runForApp);
+        EXPECT_EQ(enableFanControl->isVisibleTo(cooling), !runForApp);
+
+        app.model().setSelectedSection(DashboardSection::settings);
+        test::settle();
+        auto* settings = qobject_cast<SettingsView*>(app.rootView().dashboard()->screen());
+        ASSERT_NE(settings, nullptr);
+        const auto* enableFanControlHere =
+            settings->findChild<QPushButton*>(QString::fromLatin1(SettingsIdentifier::enableFanControl));
+        ASSERT_NE(enableFanControlHere, nullptr);
+        EXPECT_EQ(enableFanControlHere->isVisibleTo(settings), !runForApp);
+        EXPECT_EQ(settings->monitoringButton()->text(),
+                  runForApp ? "Disable Monitoring" : "Enable Monitoring");
+        const DashboardServiceValues values = AppRootView::serviceValues(app.serviceController());
+        EXPECT_EQ(values.serviceStatus == "Running", runForApp) << values.serviceStatus.toStdString();
+        EXPECT_EQ(values.helperServiceStatus == "Running", runForApp)
+            << values.helperServiceStatus.toStdString();
+    }
 }
 
 TEST_F(ComposedAppTest, LogFoldersAreOpenedOrMadeAsTheirOwnersAllow) {
