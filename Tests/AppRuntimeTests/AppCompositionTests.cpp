@@ -29,6 +29,7 @@
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <Support/ScopedEnvironment.hpp>
@@ -233,6 +234,47 @@ TEST_F(ComposedAppTest, TheTrayTogglesThePopoverWhichOpensTheDashboard) {
     test::settle();
     EXPECT_FALSE(app.popover().isVisible());
     EXPECT_TRUE(app.window().isVisible());
+}
+
+// Without a menu bar, the tray item's menu is where the user finds the dashboard and Quit.
+TEST_F(ComposedAppTest, TheTrayMenuOpensTheDashboardAndQuits) {
+    AppCompositionRoot& app = compose();
+    ASSERT_NE(tray_->menu, nullptr);
+    EXPECT_EQ(tray_->menu, app.trayMenu());
+    std::vector<QString> titles;
+    for (const QAction* action : tray_->menu->actions()) {
+        if (!action->isSeparator()) {
+            titles.push_back(action->text());
+        }
+    }
+    EXPECT_EQ(titles, (std::vector<QString>{"Open Dashboard", "Quit Orvella"}));
+
+    const auto action = [&](const QString& title) {
+        for (QAction* candidate : tray_->menu->actions()) {
+            if (candidate->text() == title) {
+                return candidate;
+            }
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_FALSE(app.window().isVisible());
+    action("Open Dashboard")->trigger();
+    test::settle();
+    EXPECT_TRUE(app.window().isVisible());
+
+    // Quit ends the event loop.
+    QTimer::singleShot(0, tray_->menu, [&] { action("Quit Orvella")->trigger(); });
+    bool guardQuit = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        guardQuit = true;
+        QCoreApplication::quit();
+    });
+    guard.start(20'000);
+    QApplication::exec();
+    EXPECT_FALSE(guardQuit);
+    EXPECT_EQ(logger_->events().back(), "app.will_terminate");
 }
 
 TEST_F(ComposedAppTest, EachActivationRefreshesBothServiceStatuses) {
