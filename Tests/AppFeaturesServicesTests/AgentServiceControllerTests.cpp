@@ -145,7 +145,7 @@ TEST_F(AgentServiceControllerTest, SwitchedOffMonitoringIsNeverRegisteredAtLaunc
 TEST_F(AgentServiceControllerTest, ApprovalRequiredIsLeftAloneAtLaunchAndOpensTheApprovalStepOnEnable) {
     agentStatus = requiresApproval;
     launch();
-    EXPECT_EQ(text(), "Approval required in System Settings");
+    EXPECT_EQ(text(), "Administrator approval required");
     EXPECT_EQ(agent->registerCalls, 0);
     controller->enableMonitoring();
     EXPECT_EQ(agent->registerCalls, 0);
@@ -351,7 +351,7 @@ TEST_F(AgentServiceControllerTest, TheHelperCurrentAndStale) {
     EXPECT_EQ(helper->registerCalls, 1);
     EXPECT_EQ(stored(Controller::helperRegistrationVersionKey), "12");
     EXPECT_EQ(helper->approvalOpenings, 1);
-    EXPECT_EQ(controller->helperActionTitle(), "Open System Settings");
+    EXPECT_EQ(controller->helperActionTitle(), "Ask for Approval");
     EXPECT_EQ(logger->events().back(), "service.helper_update_completed");
 
     // The administrator's answer arrives on its own.
@@ -369,8 +369,8 @@ TEST_F(AgentServiceControllerTest, HelperRegistrationOutcomes) {
     controller->enableFanControlService();
     EXPECT_EQ(helper->registerCalls, 1);
     EXPECT_EQ(helper->approvalOpenings, 1);
-    EXPECT_EQ(helperText(), "Approval required in System Settings");
-    EXPECT_EQ(controller->helperActionTitle(), "Open System Settings");
+    EXPECT_EQ(helperText(), "Administrator approval required");
+    EXPECT_EQ(controller->helperActionTitle(), "Ask for Approval");
 
     // Pressed again while waiting: no registration, the approval step again.
     controller->enableFanControlService();

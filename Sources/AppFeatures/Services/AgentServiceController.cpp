@@ -90,7 +90,7 @@ QString AgentServiceController::description(std::int64_t code) {
     case ServiceRegistry::enabledCode:
         return tr("Running");
     case ServiceRegistry::requiresApprovalCode:
-        return tr("Approval required in System Settings");
+        return tr("Administrator approval required");
     case ServiceRegistry::notFoundCode:
         return tr("Bundled agent not found");
     default:
@@ -121,7 +121,7 @@ QString AgentServiceController::helperActionTitle() const {
     case ServiceRegistry::enabledCode:
         return isHelperEnabled() ? tr("Check Control Service") : tr("Update Fan Control");
     case ServiceRegistry::requiresApprovalCode:
-        return tr("Open System Settings");
+        return tr("Ask for Approval");
     default:
         return tr("Check Control Service");
     }
