@@ -196,6 +196,13 @@ void AppCompositionRoot::installMenu() {
         action->setShortcutContext(Qt::ApplicationShortcut);
         popover_->addAction(action);
     }
+    // The same two on the tray item: the window's menu bar is gone with the window.
+    trayMenu_ = std::make_unique<QMenu>();
+    trayMenu_->setObjectName(QStringLiteral("menu.tray"));
+    trayMenu_->addAction(openDashboard_);
+    trayMenu_->addSeparator();
+    trayMenu_->addAction(quit_);
+    statusItem_->setMenu(trayMenu_.get());
 }
 
 void AppCompositionRoot::openLogFolder(ThermalLogComponent component) {

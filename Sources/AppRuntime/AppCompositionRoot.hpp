@@ -1,7 +1,7 @@
 // The app's composition: every long-lived object built once, in order, and wired together: the logger,
 // the agent's client and the dashboard provider, the view model, the service controller, the lifecycle
 // delegate, the notifications, the product record, the dashboard window with its menus, the tray item
-// and its popover, and the two subscriptions (each new snapshot reaches the tray title and the
+// with its menu and its popover, and the two subscriptions (each new snapshot reaches the tray title and the
 // notifications; each activation of the app refreshes both services' statuses). It also carries out the
 // shell's actions that these reach. Lives on the GUI thread for the life of the app.
 #pragma once
@@ -29,6 +29,7 @@
 
 class QAction;
 class QApplication;
+class QMenu;
 
 namespace orvella {
 
@@ -93,6 +94,8 @@ public:
     QAction* aboutAction() const { return about_; }
     QAction* quitAction() const { return quit_; }
     QAction* openDashboardAction() const { return openDashboard_; }
+    // The tray item's menu: Open Dashboard and Quit Orvella.
+    QMenu* trayMenu() const { return trayMenu_.get(); }
 
     void openLogFolder(ThermalLogComponent component);
     void shareDiagnostics();
@@ -121,6 +124,8 @@ private:
     std::unique_ptr<NotificationController> notificationController_;
     std::unique_ptr<DashboardWindow> window_;
     AppRootView* rootView_ = nullptr;
+    // Outlives the item that shows it.
+    std::unique_ptr<QMenu> trayMenu_;
     std::unique_ptr<StatusItem> statusItem_;
     std::unique_ptr<PopoverWindow> popover_;
     StatusRootView* popoverRootView_ = nullptr;

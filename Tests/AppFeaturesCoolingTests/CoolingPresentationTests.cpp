@@ -314,7 +314,7 @@ struct AvailabilityCase {
 
 TEST(CoolingPresentationTest, AvailabilityCardExplainsWhatLimitsControl) {
     const std::string setup =
-        "Enable the local control service once, then approve it in System Settings if macOS asks.";
+        "Enable the local control service once, then approve it when the administrator prompt asks.";
     const std::string stoppedSafely =
         "The requested fan change could not be confirmed, so macOS took control.";
     auto setupWithFailure = withState({.failure = CoolingControlFailureCode::ioFailure});
@@ -333,7 +333,7 @@ TEST(CoolingPresentationTest, AvailabilityCardExplainsWhatLimitsControl) {
                     .effective = CoolingProfile::appleSystem,
                     .blockers = {{CoolingControlBlockerCode::helperApprovalRequired, ""}}}),
          "Requested mode is not effective yet",
-         "macOS approval is required for the privileged control service."},
+         "Administrator approval is required for the privileged control service."},
         {"a blocker's own detail first",
          withState({.blockers = {{CoolingControlBlockerCode::maintenanceInProgress, "Calibrating fan 2"},
                                  {CoolingControlBlockerCode::safetyFault, std::nullopt}}}),

@@ -145,7 +145,7 @@ TEST_F(AgentServiceControllerTest, SwitchedOffMonitoringIsNeverRegisteredAtLaunc
 TEST_F(AgentServiceControllerTest, ApprovalRequiredIsLeftAloneAtLaunchAndOpensTheApprovalStepOnEnable) {
     agentStatus = requiresApproval;
     launch();
-    EXPECT_EQ(text(), "Approval required in System Settings");
+    EXPECT_EQ(text(), "Administrator approval required");
     EXPECT_EQ(agent->registerCalls, 0);
     controller->enableMonitoring();
     EXPECT_EQ(agent->registerCalls, 0);
@@ -351,7 +351,7 @@ TEST_F(AgentServiceControllerTest, TheHelperCurrentAndStale) {
     EXPECT_EQ(helper->registerCalls, 1);
     EXPECT_EQ(stored(Controller::helperRegistrationVersionKey), "12");
     EXPECT_EQ(helper->approvalOpenings, 1);
-    EXPECT_EQ(controller->helperActionTitle(), "Open System Settings");
+    EXPECT_EQ(controller->helperActionTitle(), "Ask for Approval");
     EXPECT_EQ(logger->events().back(), "service.helper_update_completed");
 
     // The administrator's answer arrives on its own.
@@ -369,8 +369,8 @@ TEST_F(AgentServiceControllerTest, HelperRegistrationOutcomes) {
     controller->enableFanControlService();
     EXPECT_EQ(helper->registerCalls, 1);
     EXPECT_EQ(helper->approvalOpenings, 1);
-    EXPECT_EQ(helperText(), "Approval required in System Settings");
-    EXPECT_EQ(controller->helperActionTitle(), "Open System Settings");
+    EXPECT_EQ(helperText(), "Administrator approval required");
+    EXPECT_EQ(controller->helperActionTitle(), "Ask for Approval");
 
     // Pressed again while waiting: no registration, the approval step again.
     controller->enableFanControlService();
@@ -411,24 +411,71 @@ TEST_F(AgentServiceControllerTest, WithoutABuildVersionNothingIsRecordedAndEvery
     EXPECT_TRUE(controller->isHelperEnabled());
 }
 
-TEST(AgentServiceControllerForThisAppTest, WithoutServiceManagersBothServicesAreNotFound) {
-    test::application();
+// The app as scripts/run starts it, with no service manager: the variable alone says that the agent and the
+// helper are run for it.
+class AgentServiceControllerForThisAppTest : public ::testing::Test {
+protected:
+    AgentServiceControllerForThisAppTest() {
+        test::application();
+        const std::string nowhere = "unix:path=" + (folder.path() / "no-bus").string();
+        environment.set("DBUS_SESSION_BUS_ADDRESS", nowhere);
+        environment.set("DBUS_SYSTEM_BUS_ADDRESS", nowhere);
+    }
+    ~AgentServiceControllerForThisAppTest() override { test::settle(); }
+
+    std::unique_ptr<Controller> launch(const std::optional<std::string>& runForApp) {
+        environment.set("ORVELLA_SERVICES_RUN_FOR_APP", runForApp);
+        return Controller::makeForThisApp(defaults, logger);
+    }
+
     const test::TemporaryFolder folder;
     test::ScopedEnvironment environment;
-    const std::string nowhere = "unix:path=" + (folder.path() / "no-bus").string();
-    environment.set("DBUS_SESSION_BUS_ADDRESS", nowhere);
-    environment.set("DBUS_SYSTEM_BUS_ADDRESS", nowhere);
-    auto defaults = std::make_shared<FileUserDefaults>("tech.larkspan.orvella", folder.path());
-    auto logger = std::make_shared<test::CapturingLogger>();
-    const auto controller = Controller::makeForThisApp(defaults, logger);
-    // The launch check tried to register the agent and shows why it could not.
-    EXPECT_EQ(controller->status(), notFound);
-    EXPECT_EQ(controller->statusDescription().toStdString(),
-              "Could not enable monitoring: No service manager is running.");
-    EXPECT_EQ(controller->helperStatusDescription().toStdString(), "Bundled agent not found");
-    EXPECT_EQ(controller->helperActionTitle(), "Enable Fan Control");
-    EXPECT_EQ(defaults->string(Controller::agentRegistrationVersionKey), std::nullopt);
+    std::shared_ptr<UserDefaults> defaults =
+        std::make_shared<FileUserDefaults>("tech.larkspan.orvella", folder.path());
+    std::shared_ptr<test::CapturingLogger> logger = std::make_shared<test::CapturingLogger>();
+};
+
+TEST_F(AgentServiceControllerForThisAppTest, WithoutServiceManagersBothServicesAreNotFound) {
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>{}, std::optional<std::string>{""}, std::optional<std::string>{"0"},
+          std::optional<std::string>{"yes"}}) {
+        SCOPED_TRACE(value.value_or("(unset)"));
+        const auto controller = launch(value);
+        // The launch check tried to register the agent and shows why it could not.
+        EXPECT_EQ(controller->status(), notFound);
+        EXPECT_EQ(controller->statusDescription().toStdString(),
+                  "Could not enable monitoring: No service manager is running.");
+        EXPECT_EQ(controller->helperStatusDescription().toStdString(), "Bundled agent not found");
+        EXPECT_EQ(controller->helperActionTitle(), "Enable Fan Control");
+        EXPECT_FALSE(controller->isHelperEnabled());
+        EXPECT_EQ(defaults->string(Controller::agentRegistrationVersionKey), std::nullopt);
+    }
     EXPECT_EQ(Controller::compiledBundleVersion().value_or(""), ORVELLA_EXPECTED_BUNDLE_VERSION);
+}
+
+TEST_F(AgentServiceControllerForThisAppTest, ServicesRunForTheAppAreRunningAndNeedNoSetup) {
+    const auto controller = launch("1");
+    EXPECT_EQ(controller->status(), enabled);
+    EXPECT_EQ(controller->statusDescription().toStdString(), "Running");
+    EXPECT_EQ(controller->helperStatus(), enabled);
+    EXPECT_EQ(controller->helperStatusDescription().toStdString(), "Running");
+    EXPECT_TRUE(controller->isHelperEnabled());
+    // Nothing was registered or renewed, and nothing is recorded for a later launch.
+    test::settle();
+    EXPECT_THAT(logger->events(), IsEmpty());
+    controller->enableFanControlService();
+    test::settle();
+    EXPECT_EQ(controller->helperStatusDescription().toStdString(), "Running");
+    EXPECT_EQ(defaults->string(Controller::agentRegistrationVersionKey), std::nullopt);
+    EXPECT_EQ(defaults->string(Controller::helperRegistrationVersionKey), std::nullopt);
+
+    // The app cannot stop what it does not run, and says so.
+    controller->disableMonitoring();
+    test::settle();
+    EXPECT_EQ(controller->status(), enabled);
+    EXPECT_EQ(controller->statusDescription().toStdString(),
+              "Could not disable monitoring: The service is run by the program that started Orvella, not "
+              "by a service manager.");
 }
 
 } // namespace

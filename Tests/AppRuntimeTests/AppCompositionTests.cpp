@@ -6,6 +6,7 @@
 #include "AppTestSupport.hpp"
 #include "DashboardTestSupport.hpp"
 
+#include <AppFeatures/Shell/SettingsContent.hpp>
 #include <AppFeatures/Shell/Testing/FakeDesktop.hpp>
 #include <AppFeatures/Shell/Testing/ShellFixtures.hpp>
 #include <AppRuntime/AppCompositionRoot.hpp>
@@ -28,6 +29,7 @@
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <Support/ScopedEnvironment.hpp>
@@ -58,12 +60,13 @@ protected:
 
     ~ComposedAppTest() override { app_.reset(); }
 
-    AppCompositionRoot& compose(bool withTray = true) {
+    // Without fake services, the app's own (the service managers, which the tests keep out of reach).
+    AppCompositionRoot& compose(bool withTray = true, bool fakeServices = true) {
         auto provider = std::make_unique<FakeDashboardProvider>();
         provider_ = provider.get();
-        auto agent = std::make_unique<FakeServiceRegistry>();
+        auto agent = fakeServices ? std::make_unique<FakeServiceRegistry>() : nullptr;
         agent_ = agent.get();
-        auto helper = std::make_unique<FakeServiceRegistry>();
+        auto helper = fakeServices ? std::make_unique<FakeServiceRegistry>() : nullptr;
         helper_ = helper.get();
         auto tray = std::make_unique<test::FakeStatusItem>();
         tray->button = withTray;
@@ -233,6 +236,47 @@ TEST_F(ComposedAppTest, TheTrayTogglesThePopoverWhichOpensTheDashboard) {
     EXPECT_TRUE(app.window().isVisible());
 }
 
+// Without a menu bar, the tray item's menu is where the user finds the dashboard and Quit.
+TEST_F(ComposedAppTest, TheTrayMenuOpensTheDashboardAndQuits) {
+    AppCompositionRoot& app = compose();
+    ASSERT_NE(tray_->menu, nullptr);
+    EXPECT_EQ(tray_->menu, app.trayMenu());
+    std::vector<QString> titles;
+    for (const QAction* action : tray_->menu->actions()) {
+        if (!action->isSeparator()) {
+            titles.push_back(action->text());
+        }
+    }
+    EXPECT_EQ(titles, (std::vector<QString>{"Open Dashboard", "Quit Orvella"}));
+
+    const auto action = [&](const QString& title) {
+        for (QAction* candidate : tray_->menu->actions()) {
+            if (candidate->text() == title) {
+                return candidate;
+            }
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_FALSE(app.window().isVisible());
+    action("Open Dashboard")->trigger();
+    test::settle();
+    EXPECT_TRUE(app.window().isVisible());
+
+    // Quit ends the event loop.
+    QTimer::singleShot(0, tray_->menu, [&] { action("Quit Orvella")->trigger(); });
+    bool guardQuit = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        guardQuit = true;
+        QCoreApplication::quit();
+    });
+    guard.start(20'000);
+    QApplication::exec();
+    EXPECT_FALSE(guardQuit);
+    EXPECT_EQ(logger_->events().back(), "app.will_terminate");
+}
+
 TEST_F(ComposedAppTest, EachActivationRefreshesBothServiceStatuses) {
     compose();
     const int agentReads = agent_->statusReads;
@@ -273,6 +317,49 @@ TEST_F(ComposedAppTest, TheWindowFollowsTheAgentServiceAndGuardsTheFanControlSer
     auto* settings = qobject_cast<SettingsView*>(app.rootView().dashboard()->screen());
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->monitoringButton()->text(), "Disable Monitoring");
+}
+
+// As scripts/run starts the app, with no service manager: only where it is told that the agent and the helper
+// are run for it do both read as running, with no setup asked for on the Cooling and Settings screens.
+TEST_F(ComposedAppTest, ServicesRunForTheAppNeedNoSetup) {
+    const std::string nowhere = "unix:path=" + (root_.path() / "no-bus").string();
+    environment_.set("DBUS_SESSION_BUS_ADDRESS", nowhere);
+    environment_.set("DBUS_SYSTEM_BUS_ADDRESS", nowhere);
+    for (const bool runForApp : {false, true}) {
+        SCOPED_TRACE(runForApp ? "run for the app" : "no service manager");
+        environment_.set("ORVELLA_SERVICES_RUN_FOR_APP",
+                         runForApp ? std::optional<std::string>("1") : std::nullopt);
+        AppCompositionRoot& app = compose(true, false);
+        app.lifecycleDelegate().applicationDidFinishLaunching();
+        deliver(test::typicalShellSnapshot());
+
+        app.model().setSelectedSection(DashboardSection::cooling);
+        test::settle();
+        QWidget* cooling = app.rootView().dashboard()->screen();
+        ASSERT_EQ(cooling->objectName(), "cooling.screen");
+        const auto* setup = cooling->findChild<QWidget*>(QStringLiteral("cooling.control-blocker"));
+        const auto* enableFanControl =
+            cooling->findChild<QPushButton*>(QStringLiteral("cooling.enable-fan-control"));
+        ASSERT_NE(setup, nullptr);
+        ASSERT_NE(enableFanControl, nullptr);
+        EXPECT_EQ(setup->isVisibleTo(cooling), !runForApp);
+        EXPECT_EQ(enableFanControl->isVisibleTo(cooling), !runForApp);
+
+        app.model().setSelectedSection(DashboardSection::settings);
+        test::settle();
+        auto* settings = qobject_cast<SettingsView*>(app.rootView().dashboard()->screen());
+        ASSERT_NE(settings, nullptr);
+        const auto* enableFanControlHere =
+            settings->findChild<QPushButton*>(QString::fromLatin1(SettingsIdentifier::enableFanControl));
+        ASSERT_NE(enableFanControlHere, nullptr);
+        EXPECT_EQ(enableFanControlHere->isVisibleTo(settings), !runForApp);
+        EXPECT_EQ(settings->monitoringButton()->text(),
+                  runForApp ? "Disable Monitoring" : "Enable Monitoring");
+        const DashboardServiceValues values = AppRootView::serviceValues(app.serviceController());
+        EXPECT_EQ(values.serviceStatus == "Running", runForApp) << values.serviceStatus.toStdString();
+        EXPECT_EQ(values.helperServiceStatus == "Running", runForApp)
+            << values.helperServiceStatus.toStdString();
+    }
 }
 
 TEST_F(ComposedAppTest, LogFoldersAreOpenedOrMadeAsTheirOwnersAllow) {

@@ -144,6 +144,20 @@ TEST(SettingsView, ARegisteredHelperShowsTheGreenLabelInPlaceOfTheButton) {
     EXPECT_TRUE(showsText(*view, "Control service registered"));
 }
 
+// The hints send the user to what a Linux desktop shows: the administrator prompt, the panel's settings.
+TEST(SettingsView, TheHintsNameTheAdministratorPromptAndTheDesktopsTraySettings) {
+    RecordedSettings recorded;
+    const auto view = shownSettings(inputs(controllable), recorded);
+    EXPECT_TRUE(showsText(*view, "An administrator prompt may ask for approval before the service can run."));
+    EXPECT_TRUE(
+        showsText(*view, "If the desktop hides tray items, allow Orvella in its panel or tray settings."));
+    for (const QLabel* label : view->findChildren<QLabel*>()) {
+        for (const char* elsewhere : {"System Settings", "Login Items"}) {
+            EXPECT_FALSE(label->text().contains(QLatin1String(elsewhere))) << label->text().toStdString();
+        }
+    }
+}
+
 TEST(SettingsView, TheMonitoringButtonSwapsTitleActionAndIdentifierTogether) {
     RecordedSettings recorded;
     const auto view = shownSettings(inputs(controllable, true), recorded);

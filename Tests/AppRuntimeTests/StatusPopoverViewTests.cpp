@@ -6,6 +6,7 @@
 #include <AppFeatures/Shell/Testing/ShellFixtures.hpp>
 #include <AppWidgets/Kit/ElidedLabel.hpp>
 #include <AppWidgets/Popover/StatusPopoverView.hpp>
+#include <AppWidgets/Shell/PopoverWindow.hpp>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -70,6 +71,21 @@ TEST(StatusPopoverView, ReturnPressesOpenDashboard) {
     QTest::keyClick(&popover.view, Qt::Key_Enter);
     QTest::mouseClick(popover.view.openDashboardButton(), Qt::LeftButton);
     EXPECT_EQ(popover.opened, 3);
+}
+
+// As the tray opens it: nothing in it has the focus yet, and the keys reach it through its window.
+TEST(StatusPopoverView, ReturnPressesOpenDashboardAsSoonAsThePopoverOpens) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        int opened = 0;
+        PopoverWindow window(new StatusPopoverView([&opened] { ++opened; }));
+        window.showNextTo(QRect(600, 0, 24, 24));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        QTest::keyClick(window.windowHandle(), key);
+        QApplication::processEvents();
+        EXPECT_EQ(opened, 1) << QKeySequence(key).toString().toStdString();
+        window.close();
+    }
 }
 
 TEST(StatusPopoverView, ALongNameStaysOnOneLine) {

@@ -190,15 +190,41 @@ void runInput(const std::string& display, std::vector<std::string> arguments) {
 
 } // namespace
 
-void DesktopSession::point(const QRect& area) const {
+std::vector<std::string> DesktopSession::moveTo(const QRect& area) const {
     const QPoint centre = area.center();
-    runInput(name_, {"mousemove", "--sync", std::to_string(centre.x()), std::to_string(centre.y())});
+    std::vector<std::string> arguments{"mousemove"};
+    // xdotool waits for a move that never comes, for seconds, when the pointer is already there.
+    Window root = 0;
+    Window child = 0;
+    int x = -1;
+    int y = -1;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned int buttons = 0;
+    if (XQueryPointer(connection_, DefaultRootWindow(connection_), &root, &child, &x, &y, &windowX, &windowY,
+                      &buttons) == 0 ||
+        QPoint(x, y) != centre) {
+        arguments.emplace_back("--sync");
+    }
+    arguments.push_back(std::to_string(centre.x()));
+    arguments.push_back(std::to_string(centre.y()));
+    return arguments;
+}
+
+void DesktopSession::point(const QRect& area) const {
+    runInput(name_, moveTo(area));
 }
 
 void DesktopSession::click(const QRect& area) const {
-    const QPoint centre = area.center();
-    runInput(name_,
-             {"mousemove", "--sync", std::to_string(centre.x()), std::to_string(centre.y()), "click", "1"});
+    auto arguments = moveTo(area);
+    arguments.insert(arguments.end(), {"click", "1"});
+    runInput(name_, std::move(arguments));
+}
+
+void DesktopSession::rightClick(const QRect& area) const {
+    auto arguments = moveTo(area);
+    arguments.insert(arguments.end(), {"click", "3"});
+    runInput(name_, std::move(arguments));
 }
 
 void DesktopSession::key(const std::string& chord) const {

@@ -45,10 +45,11 @@ public:
     // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
     void close(const ScreenWindow& window) const;
     // The user's mouse and keys (XTEST): the pointer to the centre of the rectangle (the keyboard follows
-    // the pointer on a display without a window manager), a left click there; a key chord such as
+    // the pointer on a display without a window manager), a left or right click there; a key chord such as
     // "ctrl+0" to the window that has the keyboard focus.
     void point(const QRect& area) const;
     void click(const QRect& area) const;
+    void rightClick(const QRect& area) const;
     void key(const std::string& chord) const;
     // The pixels of the screen within the rectangle.
     QImage capture(const QRect& area) const;
@@ -57,6 +58,8 @@ public:
 private:
     DesktopSession() = default;
     bool trayHosted() const;
+    // xdotool's arguments that move the pointer to the centre of the rectangle.
+    std::vector<std::string> moveTo(const QRect& area) const;
 
     std::unique_ptr<ChildProcess> server_;
     std::unique_ptr<ChildProcess> tray_;

@@ -60,6 +60,44 @@ protected:
         ASSERT_TRUE(eventually([&] { return dashboardShown(); }, startGuard)) << "Ctrl+0 opened no dashboard";
     }
 
+    // With the dashboard closed, the tray item opens the popover and Return at once, before anything in it
+    // has the focus, presses its default button: the dashboard opens and the popover closes.
+    void openDashboardWithReturn(ChildProcess& app) {
+        ASSERT_TRUE(eventually([&] { return dashboardShown(); }, startGuard)) << "no dashboard at launch";
+        desktop_->close(dashboard().value());
+        ASSERT_TRUE(eventually([&] { return !dashboardShown(); }, startGuard))
+            << "closing left the dashboard";
+        ASSERT_TRUE(eventually([&] { return trayItem().has_value(); }, startGuard)) << "no tray item";
+        desktop_->click(trayItem().value().frame);
+        ASSERT_TRUE(eventually([&] { return popover().has_value(); }, startGuard)) << "no popover";
+        desktop_->key("Return");
+        ASSERT_TRUE(eventually([&] { return dashboardShown(); }, startGuard))
+            << "Return in the new popover opened no dashboard";
+        EXPECT_TRUE(eventually([&] { return !popover().has_value(); }, startGuard))
+            << "the popover stayed open beside the dashboard";
+        ASSERT_TRUE(app.running());
+    }
+
+    // A right click on the tray item opens its menu; its last entry, Quit Orvella, ends the program.
+    void quitFromTrayMenu(ChildProcess& app) {
+        ASSERT_TRUE(eventually([&] { return trayItem().has_value(); }, startGuard)) << "no tray item";
+        desktop_->rightClick(trayItem().value().frame);
+        // Taller than a tool tip.
+        std::optional<ScreenWindow> menu;
+        ASSERT_TRUE(eventually(
+            [&] {
+                menu = popover();
+                return menu.has_value() && menu->frame.height() >= 40;
+            },
+            startGuard))
+            << "no menu on the tray item";
+        // Open Dashboard, a separator, then Quit Orvella in the menu's last third.
+        const QRect frame = menu->frame;
+        desktop_->click(QRect(frame.left(), frame.bottom() - frame.height() / 4, frame.width(), 1));
+        const auto status = app.wait(startGuard);
+        EXPECT_EQ(statusText(status), "exit 0") << "Quit Orvella in the tray menu";
+    }
+
     // Ctrl+Q from the dashboard ends the program.
     void quit(ChildProcess& app) {
         ASSERT_TRUE(dashboardShown());
@@ -90,6 +128,15 @@ TEST_F(RealWindowTest, WithoutAnAgentTheTrayAndCtrl0ReachTheDashboardAndCtrlQQui
     quit(app);
 }
 
+TEST_F(RealWindowTest, ReturnInANewPopoverOpensTheDashboardAndTheTrayMenuQuits) {
+    TemporaryFolder home;
+    ChildProcess app(
+        BRISA_PROGRAM, {},
+        ChildProcess::Options{.environment = onDisplay(userFolders(home.path()), desktop_->display())});
+    ASSERT_NO_FATAL_FAILURE(openDashboardWithReturn(app));
+    quitFromTrayMenu(app);
+}
+
 // The whole system beneath the installed program, run as the agent's user: the tray shows the hottest
 // temperature, and the picture of the dashboard and the tray is kept for review.
 TEST_F(RealWindowTest, TheInstalledAppShowsTheDevicesLiveTemperatures) {
@@ -98,7 +145,10 @@ TEST_F(RealWindowTest, TheInstalledAppShowsTheDevicesLiveTemperatures) {
     if (!system) {
         GTEST_SKIP() << whyNot;
     }
-    auto app = system->startAsUser(BRISA_PROGRAM, onDisplay(system->userEnvironment(), desktop_->display()));
+    // As scripts/run starts it: the agent and the helper are run for it, not by a service manager.
+    Environment environment = onDisplay(system->userEnvironment(), desktop_->display());
+    environment["ORVELLA_SERVICES_RUN_FOR_APP"] = "1";
+    auto app = system->startAsUser(BRISA_PROGRAM, environment);
     ASSERT_NO_FATAL_FAILURE(reopenDashboardFromTray(*app));
     EXPECT_TRUE(eventually(
         [&] {

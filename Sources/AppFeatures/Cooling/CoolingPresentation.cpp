@@ -121,7 +121,7 @@ constexpr TextTable<CoolingControlBlockerCode, 16> blockerTitles{{
      QT_TRANSLATE_NOOP("CoolingPresentation", "The privileged control service is not registered.")},
     {CoolingControlBlockerCode::helperApprovalRequired,
      QT_TRANSLATE_NOOP("CoolingPresentation",
-                       "macOS approval is required for the privileged control service.")},
+                       "Administrator approval is required for the privileged control service.")},
     {CoolingControlBlockerCode::helperApprovalRevoked,
      QT_TRANSLATE_NOOP("CoolingPresentation", "Approval for the privileged control service was revoked.")},
     {CoolingControlBlockerCode::helperNotAuthenticated,
@@ -395,7 +395,7 @@ QString CoolingPresentation::primaryBlocker() const {
     if (capabilityIsControllable() && !inputs_.helperServiceEnabled) {
         return translated(QT_TRANSLATE_NOOP(
             "CoolingPresentation",
-            "Enable the local control service once, then approve it in System Settings if macOS asks."));
+            "Enable the local control service once, then approve it when the administrator prompt asks."));
     }
     const auto& state = inputs_.controlState;
     if (state && state->lastControlFailure()) {

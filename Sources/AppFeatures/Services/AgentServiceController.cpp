@@ -5,6 +5,7 @@
 #include <AppFeatures/Presentation/UserVisibleText.hpp>
 #include <AppFeatures/Services/AgentServiceController.hpp>
 #include <AppFeatures/Services/BoottimeTimer.hpp>
+#include <Platform/ServiceRegistry/ServiceRunForApp.hpp>
 #include <Platform/ServiceRegistry/SystemdServiceRegistry.hpp>
 #include <Platform/Text/Text.hpp>
 #include <QtCore/QMetaObject>
@@ -50,6 +51,20 @@ AgentServiceController::~AgentServiceController() {
 std::unique_ptr<AgentServiceController>
 AgentServiceController::makeForThisApp(std::shared_ptr<UserDefaults> defaults,
                                        std::shared_ptr<EventLogging> logger, QObject* parent) {
+    // No manager holds services that are run for the app: with no build version, none is registered,
+    // recorded or renewed, and both count as current.
+    if (ServiceRunForApp::saidByEnvironment()) {
+        return std::make_unique<AgentServiceController>(
+            Dependencies{
+                .service = std::make_unique<ServiceRunForApp>(),
+                .helperService = std::make_unique<ServiceRunForApp>(),
+                .defaults = std::move(defaults),
+                .logger = std::move(logger),
+                .timer = std::make_unique<BoottimeTimer>(),
+                .currentBundleVersion = std::nullopt,
+            },
+            parent);
+    }
     return std::make_unique<AgentServiceController>(
         Dependencies{
             .service = SystemdServiceRegistry::agentService(AppAgentServiceConfiguration::agentPlistName()),
@@ -75,7 +90,7 @@ QString AgentServiceController::description(std::int64_t code) {
     case ServiceRegistry::enabledCode:
         return tr("Running");
     case ServiceRegistry::requiresApprovalCode:
-        return tr("Approval required in System Settings");
+        return tr("Administrator approval required");
     case ServiceRegistry::notFoundCode:
         return tr("Bundled agent not found");
     default:
@@ -106,7 +121,7 @@ QString AgentServiceController::helperActionTitle() const {
     case ServiceRegistry::enabledCode:
         return isHelperEnabled() ? tr("Check Control Service") : tr("Update Fan Control");
     case ServiceRegistry::requiresApprovalCode:
-        return tr("Open System Settings");
+        return tr("Ask for Approval");
     default:
         return tr("Check Control Service");
     }

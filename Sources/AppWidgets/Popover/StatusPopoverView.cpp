@@ -80,10 +80,11 @@ StatusPopoverView::StatusPopoverView(std::function<void()> openDashboard, QWidge
         }
     });
     layout->addWidget(openDashboard_);
-    // The default action: Return presses the button wherever the focus is in the popover.
+    // The default action: Return presses the button wherever the focus is in the popover's window, also
+    // while nothing in it has the focus yet, as when the tray has just opened it.
     for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, openDashboard_, &QPushButton::click);
     }
 

@@ -171,8 +171,7 @@ void SettingsView::buildFanControl(QVBoxLayout* column) {
     onPress(enableFanControl_, actions_.enableFanControlService);
     rows->addWidget(enableFanControl_);
     TextStyle::setSecondary(addText(
-        rows, tr("macOS may require administrator approval in Login Items before the service can run."),
-        Size::caption));
+        rows, tr("An administrator prompt may ask for approval before the service can run."), Size::caption));
 }
 
 void SettingsView::buildMenuBar(QVBoxLayout* column) {
@@ -183,9 +182,9 @@ void SettingsView::buildMenuBar(QVBoxLayout* column) {
     auto* show = button(tr("Show Menu Bar Item"), SettingsIdentifier::showMenuBarItem, rows->parentWidget());
     onPress(show, actions_.showMenuBarItem);
     rows->addWidget(show);
-    TextStyle::setSecondary(addText(
-        rows, tr("If macOS hides third-party items, allow Orvella in System Settings \u2192 Menu Bar."),
-        Size::caption));
+    TextStyle::setSecondary(
+        addText(rows, tr("If the desktop hides tray items, allow Orvella in its panel or tray settings."),
+                Size::caption));
 }
 
 void SettingsView::buildDiagnostics(QVBoxLayout* column) {

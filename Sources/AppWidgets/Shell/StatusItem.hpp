@@ -1,10 +1,13 @@
 // The app's item in the desktop's tray: a thermometer with the hottest temperature beside it, a tool tip,
-// and a left click that toggles the popover. Desktops without a tray have no button; tests pass a fake.
+// a left click that toggles the popover, and a menu on a right click (a Linux desktop has no menu bar that
+// always shows the app's menu). Desktops without a tray have no button; tests pass a fake.
 #pragma once
 
 #include <QtCore/QRect>
 #include <QtCore/QString>
 #include <functional>
+
+class QMenu;
 
 namespace orvella {
 
@@ -24,6 +27,8 @@ public:
     virtual QRect geometry() const = 0;
     // Runs on each left click.
     virtual void setActivationHandler(std::function<void()> handler) = 0;
+    // The menu a right click opens; the caller keeps it alive as long as the item.
+    virtual void setMenu(QMenu* menu) = 0;
 };
 
 } // namespace orvella

@@ -1,5 +1,6 @@
-// The tray item's picture: the thermometer, and the title written beside it as large as the square
-// allows, in the given ink.
+// The tray item's picture in the given ink: the thermometer alone without a title; with one, a slim
+// thermometer and the title's number beside it, clear of it and as large as the square allows (its degree
+// sign left out).
 #pragma once
 
 #include <QtGui/QColor>

@@ -3,6 +3,7 @@
 #include <AppWidgets/Shell/SystemTrayStatusItem.hpp>
 #include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 
 namespace orvella {
 
@@ -42,6 +43,10 @@ QRect SystemTrayStatusItem::geometry() const {
 
 void SystemTrayStatusItem::setActivationHandler(std::function<void()> handler) {
     activated_ = std::move(handler);
+}
+
+void SystemTrayStatusItem::setMenu(QMenu* menu) {
+    tray_.setContextMenu(menu);
 }
 
 } // namespace orvella

@@ -19,6 +19,7 @@ public:
     void setToolTip(const QString& toolTip) override;
     QRect geometry() const override;
     void setActivationHandler(std::function<void()> handler) override;
+    void setMenu(QMenu* menu) override;
 
 private:
     QSystemTrayIcon tray_;

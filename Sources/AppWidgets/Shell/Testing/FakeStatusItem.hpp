@@ -1,4 +1,4 @@
-// A status item for tests: a button or none, what was set on it, and a click the test makes.
+// A status item for tests: a button or none, what was set on it (its menu too), and a click the test makes.
 #pragma once
 
 #include <AppWidgets/Shell/StatusItem.hpp>
@@ -15,6 +15,7 @@ public:
     // Every title set, in order.
     std::vector<QString> titles;
     QRect where{1800, 0, 24, 24};
+    QMenu* menu = nullptr;
 
     bool hasButton() const override { return button; }
     void setVisible(bool shown) override { visible = shown; }
@@ -27,6 +28,7 @@ public:
     void setToolTip(const QString& text) override { toolTip = text; }
     QRect geometry() const override { return where; }
     void setActivationHandler(std::function<void()> handler) override { activated_ = std::move(handler); }
+    void setMenu(QMenu* shown) override { menu = shown; }
 
     // A left click on the item.
     void click() const {
