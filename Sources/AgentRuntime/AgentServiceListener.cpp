@@ -1,12 +1,24 @@
 // The admission of the app's connections.
 #include <AgentRuntime/AgentServiceListener.hpp>
+#include <Platform/Paths/Paths.hpp>
 #include <utility>
 
 namespace orvella {
 
+std::shared_ptr<const CodeRequirementChecking> installedAppChecker() {
+    PeerCheckHardening hardening;
+    if (const auto bundle = paths::bundleDirectory(); !bundle.empty()) {
+        hardening.knownExecutable = bundle / "MacOS" / "Brisa";
+    }
+    return std::make_shared<ProcessCodeRequirementChecker>(::geteuid(), std::move(hardening));
+}
+
 IpcPeerCheck agentServicePeerPreCheck(uid_t agentUser) {
     return [agentUser](const IpcPeerCredentials& peer) {
-        return peer.userIdentifier == agentUser ? IpcAdmission::admit : IpcAdmission::refuse;
+        return peer.userIdentifier == agentUser
+                   ? IpcAdmission::admit
+                   : IpcAdmission::refusal(rawValue(PeerCheckOutcome::foreignUser),
+                                           reasonText(PeerCheckOutcome::foreignUser));
     };
 }
 
@@ -30,8 +42,10 @@ std::shared_ptr<IpcListener> makeAgentServiceListener(IpcConnectionFactory& fact
             const PeerProcess process{.processIdentifier = peer.processIdentifier,
                                       .effectiveUserIdentifier = peer.userIdentifier,
                                       .pidfd = peer.pidfd};
-            return checker->check(requirement, process) == PeerCheckOutcome::admitted ? IpcAdmission::admit
-                                                                                      : IpcAdmission::refuse;
+            const auto outcome = checker->check(requirement, process);
+            return outcome == PeerCheckOutcome::admitted
+                       ? IpcAdmission::admit
+                       : IpcAdmission::refusal(rawValue(outcome), reasonText(outcome));
         });
     listener->setDelegate(std::make_shared<AgentListenerDelegate>(std::move(service)));
     return listener;

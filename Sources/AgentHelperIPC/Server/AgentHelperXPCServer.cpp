@@ -126,14 +126,16 @@ AgentHelperXPCServer::AgentHelperXPCServer(Composition, std::shared_ptr<IpcListe
     }
     listener_->setPeerPreCheck([authorizer, group](const IpcPeerCredentials& credentials) {
         if (group && (!*group || credentials.groupIdentifier != **group)) {
-            return IpcAdmission::refuse;
+            return IpcAdmission::refusal("not_agent_group", "not connected with the agent's group");
         }
         const AgentHelperPeerIdentity peer{
             .processIdentifier = credentials.processIdentifier,
             .effectiveUserIdentifier = credentials.userIdentifier,
             .effectiveGroupIdentifier = credentials.groupIdentifier,
         };
-        return authorizer->permits(peer) ? IpcAdmission::admit : IpcAdmission::refuse;
+        return authorizer->permits(peer)
+                   ? IpcAdmission::admit
+                   : IpcAdmission::refusal("not_console_user", "not a process of the console user");
     });
     if (policy) {
         // The agent connects from a user's folder, never through a socket only root could have made.

@@ -74,9 +74,28 @@ constexpr std::size_t concurrentIdentityChecks = 4;
 
 CheckVerdict runCheck(const IpcPeerCheck& check, const IpcPeerCredentials& peer) {
     try {
-        return CheckVerdict{check(peer) == IpcAdmission::admit, std::nullopt};
+        const auto admission = check(peer);
+        return CheckVerdict{admission.admitted, std::nullopt, admission.cause, admission.reason};
     } catch (...) {
         return CheckVerdict{false, describeCurrentException()};
+    }
+}
+
+// Tells the sink that a peer was refused, and why; never throws.
+void reportRefusal(const IpcFaultSink& sink, const IpcPeerCredentials& peer, std::string_view cause,
+                   std::string_view reason) noexcept {
+    if (!sink) {
+        return;
+    }
+    try {
+        sink(IpcFault{.kind = IpcFaultKind::peerRefused,
+                      .error = {},
+                      .description = std::string{reason.empty() ? "refused by a peer check" : reason} +
+                                     " (pid " + std::to_string(peer.processIdentifier) + ", uid " +
+                                     std::to_string(peer.userIdentifier) + ")",
+                      .cause = cause.empty() ? "refused" : cause});
+    } catch (...) {
+        // A sink that fails has nowhere to report to either.
     }
 }
 
@@ -314,7 +333,7 @@ private:
             preCheck = peerPreCheck_;
             requirement = peerRequirement_;
         }
-        if (preCheck && !admitted(runCheck(preCheck, peer->credentials))) {
+        if (preCheck && !admitted(runCheck(preCheck, peer->credentials), peer->credentials)) {
             return;
         }
         // Counted from here: peers being checked hold descriptors too.
@@ -355,9 +374,14 @@ private:
         });
     }
 
-    bool admitted(const CheckVerdict& verdict) {
+    // Every refusal is reported with its cause.
+    bool admitted(const CheckVerdict& verdict, const IpcPeerCredentials& peer) {
         if (verdict.failure) {
             reportFault(faultSink_, IpcFaultKind::peerCheckThrew, *verdict.failure);
+            return false;
+        }
+        if (!verdict.admitted) {
+            reportRefusal(faultSink_, peer, verdict.cause, verdict.reason);
         }
         return verdict.admitted;
     }
@@ -371,7 +395,7 @@ private:
         admissions_.erase(found);
         admission->deadline.cancel();
         admissionEnded();
-        if (!admitted(verdict) || !acceptorOpen()) {
+        if (!admitted(verdict, admission->credentials) || !acceptorOpen()) {
             return;
         }
         handToDelegate(std::move(admission->socket),
@@ -460,6 +484,7 @@ private:
     }
 
     void handToDelegate(Socket socket, PeerIdentity peer, std::shared_ptr<void> slot) {
+        const auto credentials = peer.credentials;
         std::shared_ptr<IpcListenerDelegate> delegate;
         {
             std::lock_guard lock{mutex_};
@@ -482,6 +507,8 @@ private:
         if (accepted) {
             core->release();
         } else {
+            reportRefusal(faultSink_, credentials, "refused_by_service",
+                          "the service refused the connection");
             core->discard();
         }
     }
