@@ -288,13 +288,50 @@ TEST_F(CodeRequirementCheckerTest, ExecutableOnAFilesystemServedByAUserIsRefused
         return ProcessCodeRequirementChecker{::geteuid(), PeerCheckHardening{.requiredExecutable = installed}}
             .check(identifierOnly, peer);
     });
+    auto pinnedOnly = std::async(std::launch::async, [&] {
+        return ProcessCodeRequirementChecker{::geteuid(), PeerCheckHardening{.knownExecutable = installed}}
+            .checkPinned(identifierOnly, peer);
+    });
     // A guard against a hang, not a timing: neither check has anything to wait for.
     const bool returned = unpinned.wait_for(std::chrono::seconds(20)) == std::future_status::ready &&
-                          pinned.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+                          pinned.wait_for(std::chrono::seconds(20)) == std::future_status::ready &&
+                          pinnedOnly.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     served.answerAgain();
     ASSERT_TRUE(returned) << "a check waited for the stopped filesystem";
     EXPECT_EQ(unpinned.get(), PeerCheckOutcome::untrustedFilesystem);
     EXPECT_EQ(pinned.get(), PeerCheckOutcome::notTheInstalledExecutable);
+    EXPECT_EQ(pinnedOnly.get(), std::nullopt);
+}
+
+// A check of the pinned program alone: a peer that runs it is judged in full, any other file is left
+// unchecked (no value), and a checker that pins nothing checks nobody so.
+TEST_F(CodeRequirementCheckerTest, APinnedOnlyCheckJudgesThePinnedProgramAlone) {
+    const fs::path installed = copyOfHelper(scratch_.path(), "installed");
+    RunningProgram runsInstalled(installed);
+    RunningProgram runsOther(copyOfHelper(scratch_.path(), "other"));
+    const ProcessCodeRequirementChecker knowing{::geteuid(),
+                                                PeerCheckHardening{.knownExecutable = installed}};
+    const ProcessCodeRequirementChecker requiring{::geteuid(),
+                                                  PeerCheckHardening{.requiredExecutable = installed}};
+    const PeerProcess installedPeer{runsInstalled.pid(), ::geteuid()};
+    const PeerProcess otherPeer{runsOther.pid(), ::geteuid()};
+    const struct {
+        const char* name;
+        std::optional<PeerCheckOutcome> outcome;
+        std::optional<PeerCheckOutcome> expected;
+    } cases[] = {
+        {"the known program", knowing.checkPinned(identifierOnly, installedPeer), PeerCheckOutcome::admitted},
+        {"the known program, another team", knowing.checkPinned(anchoredFor("OTHERTEAM1"), installedPeer),
+         PeerCheckOutcome::teamMismatch},
+        {"another program than the known one", knowing.checkPinned(identifierOnly, otherPeer), std::nullopt},
+        {"another program than the required one", requiring.checkPinned(identifierOnly, otherPeer),
+         PeerCheckOutcome::notTheInstalledExecutable},
+        {"nothing pinned", ProcessCodeRequirementChecker{}.checkPinned(identifierOnly, installedPeer),
+         std::nullopt},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(entry.outcome, entry.expected) << entry.name;
+    }
 }
 
 // Toward the helper: the agent must be the installed file itself, neither traced nor started with the

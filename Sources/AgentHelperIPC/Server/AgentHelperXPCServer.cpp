@@ -142,6 +142,9 @@ AgentHelperXPCServer::AgentHelperXPCServer(Composition, std::shared_ptr<IpcListe
         std::optional<std::filesystem::path> executable;
         if (policy->installedAgent) {
             executable = policy->installedAgent->executable;
+            // Pinned to the installed file, the check never asks a filesystem a user serves: it also judges a
+            // peer whose user has checks stuck.
+            listener_->setPeerPinnedCheck(agentHelperPeerCheck(policy->codeRequirement, false, executable));
         }
         listener_->setPeerRequirement(
             agentHelperPeerCheck(std::move(policy->codeRequirement), false, std::move(executable)));

@@ -383,6 +383,20 @@ ProcessCodeRequirementChecker::ProcessCodeRequirementChecker(uid_t checkingUser,
 
 PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requirementText,
                                                       const PeerProcess& peer) const {
+    return *evaluate(requirementText, peer, false);
+}
+
+std::optional<PeerCheckOutcome> ProcessCodeRequirementChecker::checkPinned(std::string_view requirementText,
+                                                                           const PeerProcess& peer) const {
+    if (!hardening_.requiredExecutable && !hardening_.knownExecutable) {
+        return std::nullopt;
+    }
+    return evaluate(requirementText, peer, true);
+}
+
+std::optional<PeerCheckOutcome> ProcessCodeRequirementChecker::evaluate(std::string_view requirementText,
+                                                                        const PeerProcess& peer,
+                                                                        bool pinnedOnly) const {
     const auto requirement = CodeRequirement::parse(requirementText);
     if (!requirement) {
         return PeerCheckOutcome::unparsableRequirement;
@@ -450,6 +464,9 @@ PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requireme
     // its own mount's), so its filesystem needs no look-up.
     const bool pinned = hardening_.requiredExecutable ||
                         (hardening_.knownExecutable && sameFile(*cached, *hardening_.knownExecutable));
+    if (!pinned && pinnedOnly) {
+        return std::nullopt;
+    }
     if (!pinned && !codeidentity::isBlockDeviceNumber(cached->stx_dev_major)) {
         const auto filesystem = filesystemOfLocated(located.get(), procFolder);
         if (!filesystem) {

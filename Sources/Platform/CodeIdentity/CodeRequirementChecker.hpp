@@ -100,6 +100,14 @@ class CodeRequirementChecking {
 public:
     virtual ~CodeRequirementChecking() = default;
     virtual PeerCheckOutcome check(std::string_view requirementText, const PeerProcess& peer) const = 0;
+    // The same check for a peer that runs the program this checker pins (required or known), which asks no
+    // filesystem a user serves; none, and nothing checked, for a peer that runs any other file.
+    virtual std::optional<PeerCheckOutcome> checkPinned(std::string_view requirementText,
+                                                        const PeerProcess& peer) const {
+        (void)requirementText;
+        (void)peer;
+        return std::nullopt;
+    }
 };
 
 // Further demands of a checker that guards more than its peer's own rights (the privileged helper,
@@ -136,8 +144,14 @@ public:
     // (a peer's memory being paged in, a file below an overlay when nothing is pinned); callers bound it in
     // time (the IPC listener refuses a peer whose check outlasts its admission deadline).
     PeerCheckOutcome check(std::string_view requirementText, const PeerProcess& peer) const override;
+    std::optional<PeerCheckOutcome> checkPinned(std::string_view requirementText,
+                                                const PeerProcess& peer) const override;
 
 private:
+    // No value only when pinnedOnly and the peer does not run the pinned program.
+    std::optional<PeerCheckOutcome> evaluate(std::string_view requirementText, const PeerProcess& peer,
+                                             bool pinnedOnly) const;
+
     uid_t checkingUser_;
     PeerCheckHardening hardening_;
 };

@@ -154,6 +154,11 @@ public:
         peerPreCheck_ = std::move(check);
     }
 
+    void setPeerPinnedCheck(IpcPeerCheck check) {
+        std::lock_guard lock{mutex_};
+        peerPinnedCheck_ = std::move(check);
+    }
+
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) {
         std::lock_guard lock{mutex_};
         delegate_ = std::move(delegate);
@@ -328,18 +333,25 @@ private:
         }
         IpcPeerCheck preCheck;
         IpcPeerCheck requirement;
+        IpcPeerCheck pinnedCheck;
         {
             std::lock_guard lock{mutex_};
             preCheck = peerPreCheck_;
             requirement = peerRequirement_;
+            pinnedCheck = peerPinnedCheck_;
         }
         if (preCheck && !admitted(runCheck(preCheck, peer->credentials), peer->credentials)) {
             return;
         }
         // Counted from here: peers being checked hold descriptors too.
-        auto slot = takeConnectionSlot(peer->credentials.userIdentifier);
+        bool pinnedOnly = false;
+        auto slot = takeConnectionSlot(peer->credentials.userIdentifier,
+                                       requirement && pinnedCheck ? &pinnedOnly : nullptr);
         if (!slot) {
             return;
+        }
+        if (pinnedOnly) {
+            requirement = std::move(pinnedCheck);
         }
         if (!requirement) {
             handToDelegate(std::move(socket), std::move(*peer), std::move(*slot));
@@ -439,8 +451,9 @@ private:
     }
 
     // A slot for one more connection of this user, held until the connection closes; none (and the fault
-    // reported) when a limit refuses it.
-    std::optional<std::shared_ptr<void>> takeConnectionSlot(uid_t user) {
+    // reported) when a limit refuses it. With pinnedOnly, a user at its limit of stuck checks still gets one
+    // (and pinnedOnly is set) while it has no more than one stuck check past the limit.
+    std::optional<std::shared_ptr<void>> takeConnectionSlot(uid_t user, bool* pinnedOnly = nullptr) {
         std::optional<IpcFaultKind> refusal;
         std::string description;
         {
@@ -452,10 +465,15 @@ private:
                 refusal = IpcFaultKind::userConnectionLimitReached;
                 description = std::to_string(options_.maximumConnectionsPerUser) + " connections of uid " +
                               std::to_string(user) + " are open";
-            } else if (AdmissionCounts::of(counts_->abandonedByUser, user) >= maximumAbandonedChecksPerUser) {
+            } else if (const auto stuck = AdmissionCounts::of(counts_->abandonedByUser, user);
+                       stuck >= maximumAbandonedChecksPerUser &&
+                       (!pinnedOnly || stuck > maximumAbandonedChecksPerUser)) {
                 refusal = IpcFaultKind::abandonedCheckLimitReached;
                 description = "uid " + std::to_string(user) + " has checks stuck past their deadline";
             } else {
+                if (stuck >= maximumAbandonedChecksPerUser) {
+                    *pinnedOnly = true;
+                }
                 ++counts_->open;
                 ++counts_->openByUser[user];
             }
@@ -531,6 +549,7 @@ private:
     std::mutex mutex_;
     IpcPeerCheck peerRequirement_;
     IpcPeerCheck peerPreCheck_;
+    IpcPeerCheck peerPinnedCheck_;
     std::shared_ptr<IpcListenerDelegate> delegate_;
     bool started_ = false;
     bool invalidated_ = false;
@@ -546,6 +565,7 @@ public:
 
     void setPeerRequirement(IpcPeerCheck check) override { core_->setPeerRequirement(std::move(check)); }
     void setPeerPreCheck(IpcPeerCheck check) override { core_->setPeerPreCheck(std::move(check)); }
+    void setPeerPinnedCheck(IpcPeerCheck check) override { core_->setPeerPinnedCheck(std::move(check)); }
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) override {
         core_->setDelegate(std::move(delegate));
     }
