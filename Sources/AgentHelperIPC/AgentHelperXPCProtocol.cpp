@@ -33,8 +33,10 @@ IpcPeerCheck agentHelperPeerCheck(std::string requirementText, bool endpointInRo
                                   .effectiveUserIdentifier = peer.userIdentifier,
                                   .pidfd = peer.pidfd,
                                   .endpointInRootOnlyFolder = endpointInRootOnlyFolder};
-        return checker.check(requirementText, process) == PeerCheckOutcome::admitted ? IpcAdmission::admit
-                                                                                     : IpcAdmission::refuse;
+        const auto outcome = checker.check(requirementText, process);
+        return outcome == PeerCheckOutcome::admitted
+                   ? IpcAdmission::admit
+                   : IpcAdmission::refusal(rawValue(outcome), reasonText(outcome));
     };
 }
 

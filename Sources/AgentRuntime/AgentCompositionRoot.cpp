@@ -47,8 +47,13 @@ AgentCompositionRoot::AgentCompositionRoot(AgentControlRuntimeConfiguration cont
       logger_(ThermalLogBootstrap::make(ThermalLogComponent::agent)) {
     // Set before the first connection or listener is made: the helper client connects on first use only.
     loop_->connections()->setFaultSink([logger = logger_](const IpcFault& fault) {
-        logger->record(ThermalLogLevel::warning, "agent.ipc_fault",
-                       EventMetadata{{"kind", std::string{rawValue(fault.kind)}}});
+        EventMetadata metadata{{"kind", std::string{rawValue(fault.kind)}}};
+        // A refusal's cause and text are fixed texts of this system: kept, unlike other faults' messages.
+        if (!fault.cause.empty()) {
+            metadata.emplace("cause", std::string{fault.cause});
+            metadata.emplace("reason", fault.description);
+        }
+        logger->record(ThermalLogLevel::warning, "agent.ipc_fault", metadata);
     });
 
     const HardwareIdentityReport machine = HardwareIdentityCollector{}.collect();

@@ -1,12 +1,24 @@
 // The admission of the app's connections.
 #include <AgentRuntime/AgentServiceListener.hpp>
+#include <Platform/Paths/Paths.hpp>
 #include <utility>
 
 namespace orvella {
 
+std::shared_ptr<const CodeRequirementChecking> installedAppChecker() {
+    PeerCheckHardening hardening;
+    if (const auto bundle = paths::bundleDirectory(); !bundle.empty()) {
+        hardening.knownExecutable = bundle / "MacOS" / "Brisa";
+    }
+    return std::make_shared<ProcessCodeRequirementChecker>(::geteuid(), std::move(hardening));
+}
+
 IpcPeerCheck agentServicePeerPreCheck(uid_t agentUser) {
     return [agentUser](const IpcPeerCredentials& peer) {
-        return peer.userIdentifier == agentUser ? IpcAdmission::admit : IpcAdmission::refuse;
+        return peer.userIdentifier == agentUser
+                   ? IpcAdmission::admit
+                   : IpcAdmission::refusal(rawValue(PeerCheckOutcome::foreignUser),
+                                           reasonText(PeerCheckOutcome::foreignUser));
     };
 }
 
@@ -24,15 +36,33 @@ std::shared_ptr<IpcListener> makeAgentServiceListener(IpcConnectionFactory& fact
                                                       AgentServiceListenerOptions options) {
     auto listener = factory.makeListener(options.service, options.connection);
     listener->setPeerPreCheck(agentServicePeerPreCheck(options.agentUser));
-    listener->setPeerRequirement(
-        [requirement = std::move(options.peerRequirement),
-         checker = std::move(options.requirementChecker)](const IpcPeerCredentials& peer) {
-            const PeerProcess process{.processIdentifier = peer.processIdentifier,
-                                      .effectiveUserIdentifier = peer.userIdentifier,
-                                      .pidfd = peer.pidfd};
-            return checker->check(requirement, process) == PeerCheckOutcome::admitted ? IpcAdmission::admit
-                                                                                      : IpcAdmission::refuse;
-        });
+    listener->setPeerRequirement([requirement = options.peerRequirement,
+                                  checker = options.requirementChecker](const IpcPeerCredentials& peer) {
+        const PeerProcess process{.processIdentifier = peer.processIdentifier,
+                                  .effectiveUserIdentifier = peer.userIdentifier,
+                                  .pidfd = peer.pidfd};
+        const auto outcome = checker->check(requirement, process);
+        return outcome == PeerCheckOutcome::admitted
+                   ? IpcAdmission::admit
+                   : IpcAdmission::refusal(rawValue(outcome), reasonText(outcome));
+    });
+    // While checks of the user's own files are stuck, the installed app is still let in: its check asks no
+    // filesystem a user serves.
+    listener->setPeerPinnedCheck([requirement = options.peerRequirement,
+                                  checker = options.requirementChecker](const IpcPeerCredentials& peer) {
+        const PeerProcess process{.processIdentifier = peer.processIdentifier,
+                                  .effectiveUserIdentifier = peer.userIdentifier,
+                                  .pidfd = peer.pidfd};
+        const auto outcome = checker->checkPinned(requirement, process);
+        if (!outcome) {
+            return IpcAdmission::refusal(
+                "abandoned_check_limit_reached",
+                "checks of this user are stuck and the peer is not the installed app");
+        }
+        return *outcome == PeerCheckOutcome::admitted
+                   ? IpcAdmission::admit
+                   : IpcAdmission::refusal(rawValue(*outcome), reasonText(*outcome));
+    });
     listener->setDelegate(std::make_shared<AgentListenerDelegate>(std::move(service)));
     return listener;
 }

@@ -31,13 +31,17 @@ inline constexpr IpcConnectionOptions agentServiceConnectionOptions{
     .idleDeadline = std::chrono::minutes{2},
 };
 
+// The checker of the app: it knows the installed app, Brisa beside the agent in the bundle, so that a peer
+// running that very file is judged without its filesystem being looked up; a peer running any other program
+// with the app's identity (the tests' clients) is checked as if nothing were known.
+std::shared_ptr<const CodeRequirementChecking> installedAppChecker();
+
 struct AgentServiceListenerOptions {
     // The agent's service under the compiled service name.
     IpcServiceName service = defaultAgentServiceName();
     // What the peer's program must meet once its user passed: the app's requirement.
     std::string peerRequirement = AppAgentServiceConfiguration::appSigningRequirement();
-    std::shared_ptr<const CodeRequirementChecking> requirementChecker =
-        std::make_shared<ProcessCodeRequirementChecker>();
+    std::shared_ptr<const CodeRequirementChecking> requirementChecker = installedAppChecker();
     // The only user whose processes may connect: the agent's own.
     uid_t agentUser = ::geteuid();
     IpcConnectionOptions connection = agentServiceConnectionOptions;

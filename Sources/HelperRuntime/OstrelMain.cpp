@@ -166,8 +166,13 @@ void OstrelMain::run(const std::shared_ptr<EventLogging>& logger, const OstrelMa
     asio::io_context connectionQueue;
     UnixSocketConnectionFactory factory{connectionQueue};
     factory.setFaultSink([logger](const IpcFault& fault) {
-        logger->record(ThermalLogLevel::warning, "helper.ipc_fault",
-                       EventMetadata{{"kind", std::string{rawValue(fault.kind)}}});
+        EventMetadata metadata{{"kind", std::string{rawValue(fault.kind)}}};
+        // A refusal's cause and text are fixed texts of this system: kept, unlike other faults' messages.
+        if (!fault.cause.empty()) {
+            metadata.emplace("cause", std::string{fault.cause});
+            metadata.emplace("reason", fault.description);
+        }
+        logger->record(ThermalLogLevel::warning, "helper.ipc_fault", metadata);
     });
     auto consoleUsers =
         options.consoleUsers ? options.consoleUsers : std::make_shared<LogindConsoleUserSource>();

@@ -10,6 +10,7 @@
 #include <Platform/ConsoleUser/Testing/FakeConsoleUserSource.hpp>
 #include <Platform/IPC/IpcMessage.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
+#include <Support/BlankFilledMounts.hpp>
 #include <Support/BoundedWait.hpp>
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
@@ -299,6 +300,22 @@ TEST_F(InstalledAgentTest, OnlyTheInstalledProgramIsAnswered) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(runAsConsoleUser(start(c.program)), std::vector<std::string>{c.expected});
     }
+    EXPECT_EQ(answeredCalls(), 1u);
+}
+
+// Any user may leave hundreds of FUSE mounts behind whose mount points and names are long runs of blanks,
+// making every mount table several MiB long: the installed agent is still answered, its check well within
+// the admission deadline.
+TEST_F(InstalledAgentTest, TheInstalledAgentIsAnsweredAmongAFloodOfBlankFilledMounts) {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        GTEST_SKIP() << "no usable /dev/fuse to make FUSE mounts here";
+    }
+    TemporaryFolder floodFolder{0755};
+    BlankFilledMounts flood{floodFolder.path(), 200};
+    if (flood.mounted() < 200) {
+        GTEST_SKIP() << "bindfs made only " << flood.mounted() << " of 200 FUSE mounts here";
+    }
+    EXPECT_EQ(runAsConsoleUser(start(agent_)), std::vector<std::string>{"answered"});
     EXPECT_EQ(answeredCalls(), 1u);
 }
 

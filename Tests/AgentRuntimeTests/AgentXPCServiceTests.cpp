@@ -9,6 +9,7 @@
 #include <AppAgentIPC/AgentXPCClient.hpp>
 #include <Platform/IPC/IpcMessage.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
+#include <Support/BlankFilledMounts.hpp>
 #include <Support/BoundedWait.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/use_future.hpp>
@@ -191,6 +192,23 @@ TEST_F(AgentXPCServiceTest, EachRequestIsAnsweredByTheRuntime) {
     run(client().deleteHistory());
     EXPECT_TRUE(run(client().fetchDashboard(600)).history().empty());
     EXPECT_EQ(log_->count("agent.history_deleted"), 1u);
+}
+
+// Any user may leave hundreds of FUSE mounts behind whose mount points and names are long runs of blanks,
+// making every mount table several MiB long: the app (this program, which carries the identity the agent is
+// told to admit) is still admitted, its check well within the admission deadline.
+TEST_F(AgentXPCServiceTest, TheAppIsAdmittedAmongAFloodOfBlankFilledMounts) {
+    if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0) {
+        GTEST_SKIP() << "needs root and a usable /dev/fuse to make FUSE mounts here";
+    }
+    TemporaryFolder floodFolder{0755};
+    BlankFilledMounts flood{floodFolder.path(), 200};
+    if (flood.mounted() < 200) {
+        GTEST_SKIP() << "bindfs made only " << flood.mounted() << " of 200 FUSE mounts here";
+    }
+    makeRuntime();
+    serve(options());
+    EXPECT_EQ(run(client().health()), (AgentHealth{ProtocolVersion::current, "starting", 0}));
 }
 
 TEST_F(AgentXPCServiceTest, WhatTheRuntimeCannotServeIsAFailureResponse) {

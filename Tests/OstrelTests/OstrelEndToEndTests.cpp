@@ -4,6 +4,7 @@
 #include "EndToEndSupport.hpp"
 
 #include <AgentHelperIPC/AgentHelperHealthSnapshot.hpp>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -201,6 +202,15 @@ TEST_F(OstrelEndToEndTest, OnlyTheConsoleUsersOwnNonRootAgentIsAdmitted) {
         const auto report = sandbox_->startAgent(user)->acquire();
         EXPECT_EQ(report.rfind("refused ", 0), 0u) << "user " << user << ": " << report;
     }
+    // Each refusal is logged with its cause.
+    const auto refusals = [&] {
+        const auto events = sandbox_->events();
+        return std::count_if(events.begin(), events.end(), [](const HelperLogEvent& event) {
+            return event.text().starts_with("helper.ipc_fault cause=not_console_user kind=peer_refused "
+                                            "reason=not a process of the console user (pid ");
+        });
+    };
+    EXPECT_TRUE(eventually([&] { return refusals() >= 2; }, reportGuard)) << refusals() << " refusals logged";
     EXPECT_EQ(sandbox_->count("helper.session_acquired"), 0u);
     EXPECT_EQ(sandbox_->startAgent()->acquire(), "acquired");
 }

@@ -1,4 +1,5 @@
 #include <Platform/CodeIdentity/CodeRequirementChecker.hpp>
+#include <Support/BlankFilledMounts.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <Support/UserServedFolder.hpp>
 #include <algorithm>
@@ -9,10 +10,13 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -33,12 +37,18 @@ std::string anchoredFor(const std::string& team) {
 class RunningProgram {
 public:
     explicit RunningProgram(const fs::path& executable, uid_t runAs = 0,
-                            const std::vector<std::string>& environment = {}) {
+                            const std::vector<std::string>& environment = {},
+                            const std::optional<std::string>& argument = std::nullopt) {
         std::vector<char*> environmentEntries;
         for (const auto& entry : environment) {
             environmentEntries.push_back(const_cast<char*>(entry.c_str()));
         }
         environmentEntries.push_back(nullptr);
+        std::vector<char*> arguments{const_cast<char*>(executable.c_str())};
+        if (argument) {
+            arguments.push_back(const_cast<char*>(argument->c_str()));
+        }
+        arguments.push_back(nullptr);
         int input[2];
         int started[2];
         if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(started, O_CLOEXEC) != 0) {
@@ -48,8 +58,7 @@ public:
         if (pid_ == 0) {
             ::dup2(input[0], STDIN_FILENO);
             if (runAs == 0 || (::setgid(runAs) == 0 && ::setuid(runAs) == 0)) {
-                ::execle(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr),
-                         environmentEntries.data());
+                ::execve(executable.c_str(), arguments.data(), environmentEntries.data());
             }
             const char failed = 1;
             [[maybe_unused]] const auto written = ::write(started[1], &failed, 1);
@@ -279,13 +288,50 @@ TEST_F(CodeRequirementCheckerTest, ExecutableOnAFilesystemServedByAUserIsRefused
         return ProcessCodeRequirementChecker{::geteuid(), PeerCheckHardening{.requiredExecutable = installed}}
             .check(identifierOnly, peer);
     });
+    auto pinnedOnly = std::async(std::launch::async, [&] {
+        return ProcessCodeRequirementChecker{::geteuid(), PeerCheckHardening{.knownExecutable = installed}}
+            .checkPinned(identifierOnly, peer);
+    });
     // A guard against a hang, not a timing: neither check has anything to wait for.
     const bool returned = unpinned.wait_for(std::chrono::seconds(20)) == std::future_status::ready &&
-                          pinned.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+                          pinned.wait_for(std::chrono::seconds(20)) == std::future_status::ready &&
+                          pinnedOnly.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     served.answerAgain();
     ASSERT_TRUE(returned) << "a check waited for the stopped filesystem";
     EXPECT_EQ(unpinned.get(), PeerCheckOutcome::untrustedFilesystem);
     EXPECT_EQ(pinned.get(), PeerCheckOutcome::notTheInstalledExecutable);
+    EXPECT_EQ(pinnedOnly.get(), std::nullopt);
+}
+
+// A check of the pinned program alone: a peer that runs it is judged in full, any other file is left
+// unchecked (no value), and a checker that pins nothing checks nobody so.
+TEST_F(CodeRequirementCheckerTest, APinnedOnlyCheckJudgesThePinnedProgramAlone) {
+    const fs::path installed = copyOfHelper(scratch_.path(), "installed");
+    RunningProgram runsInstalled(installed);
+    RunningProgram runsOther(copyOfHelper(scratch_.path(), "other"));
+    const ProcessCodeRequirementChecker knowing{::geteuid(),
+                                                PeerCheckHardening{.knownExecutable = installed}};
+    const ProcessCodeRequirementChecker requiring{::geteuid(),
+                                                  PeerCheckHardening{.requiredExecutable = installed}};
+    const PeerProcess installedPeer{runsInstalled.pid(), ::geteuid()};
+    const PeerProcess otherPeer{runsOther.pid(), ::geteuid()};
+    const struct {
+        const char* name;
+        std::optional<PeerCheckOutcome> outcome;
+        std::optional<PeerCheckOutcome> expected;
+    } cases[] = {
+        {"the known program", knowing.checkPinned(identifierOnly, installedPeer), PeerCheckOutcome::admitted},
+        {"the known program, another team", knowing.checkPinned(anchoredFor("OTHERTEAM1"), installedPeer),
+         PeerCheckOutcome::teamMismatch},
+        {"another program than the known one", knowing.checkPinned(identifierOnly, otherPeer), std::nullopt},
+        {"another program than the required one", requiring.checkPinned(identifierOnly, otherPeer),
+         PeerCheckOutcome::notTheInstalledExecutable},
+        {"nothing pinned", ProcessCodeRequirementChecker{}.checkPinned(identifierOnly, installedPeer),
+         std::nullopt},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(entry.outcome, entry.expected) << entry.name;
+    }
 }
 
 // Toward the helper: the agent must be the installed file itself, neither traced nor started with the
@@ -320,6 +366,127 @@ TEST_F(CodeRequirementCheckerTest, HardenedCheckRefusesInjectableProcessesAndOth
     EXPECT_EQ(hardened.check(identifierOnly, PeerProcess{traced.pid(), ::geteuid()}),
               PeerCheckOutcome::injectableProcess);
     ::ptrace(PTRACE_DETACH, traced.pid(), nullptr, nullptr);
+}
+
+// A tmpfs mounted on a folder, unmounted when it goes. Its files carry an anonymous device, as those of FUSE
+// and of an overlay do, so a check must look their filesystem up.
+class MemoryFolder {
+public:
+    explicit MemoryFolder(fs::path path) : path_(std::move(path)) {
+        fs::create_directory(path_);
+        mounted_ = ::mount("orvella-test", path_.c_str(), "tmpfs", 0, "mode=0755") == 0;
+    }
+    ~MemoryFolder() {
+        if (mounted_) {
+            ::umount2(path_.c_str(), MNT_DETACH);
+        }
+    }
+    MemoryFolder(const MemoryFolder&) = delete;
+    MemoryFolder& operator=(const MemoryFolder&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+    bool mounted_ = false;
+};
+
+// Whether the process has made the folder its root, within a guard against a hang.
+bool enteredRoot(pid_t pid, const fs::path& root) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        std::error_code error;
+        if (fs::equivalent("/proc/" + std::to_string(pid) + "/root", root, error)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// In a chroot a peer's own mount table lists only the mounts reachable from its root, which leaves out the
+// one that holds its program: where the tests run in a chroot, every genuine peer is such a one. Its program's
+// filesystem is still known, from the kernel's device number or from another table that lists the mount.
+TEST_F(CodeRequirementCheckerTest, APeerInAChrootIsJudgedByTheFilesystemOfItsProgram) {
+    if (!runningAsRoot()) {
+        GTEST_SKIP() << "needs root to mount a filesystem without a device and to enter a chroot";
+    }
+    MemoryFolder memory{scratch_.path() / "memory"};
+    if (!memory.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    const fs::path empty = scratch_.path() / "empty";
+    fs::create_directory(empty);
+    const struct {
+        const char* name;
+        fs::path executable;
+    } cases[] = {
+        {"a program beside the test's files", copyOfHelper(scratch_.path(), "helper")},
+        {"a program on a filesystem without a device", copyOfHelper(memory.path(), "helper")},
+    };
+    for (const auto& entry : cases) {
+        RunningProgram program(entry.executable, 0, {}, empty.string());
+        ASSERT_TRUE(enteredRoot(program.pid(), empty)) << entry.name;
+        const PeerProcess peer{program.pid(), 0};
+        EXPECT_EQ(rawValue(ProcessCodeRequirementChecker{}.check(identifierOnly, peer)), "admitted")
+            << entry.name;
+        const ProcessCodeRequirementChecker knowing{::geteuid(),
+                                                    PeerCheckHardening{.knownExecutable = entry.executable}};
+        EXPECT_EQ(rawValue(knowing.check(identifierOnly, peer)), "admitted") << entry.name;
+    }
+}
+
+// Any user may leave hundreds of FUSE mounts behind whose mount points and names are long runs of blanks, which
+// makes every process's mount table several MiB long. Genuine peers are still admitted, well within the
+// listeners' admission deadline: the agent toward the helper (pinned), the app toward the agent, whether it
+// runs the installed file or, as the tests' clients do, another file on a filesystem without a device (whose
+// mount comes after the flood in every table).
+TEST_F(CodeRequirementCheckerTest, AFloodOfBlankFilledMountsHoldsUpNoGenuinePeer) {
+    if (!runningAsRoot()) {
+        GTEST_SKIP() << "needs root to use FUSE here and to mount a filesystem without a device";
+    }
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        GTEST_SKIP() << "no usable /dev/fuse here";
+    }
+    test::TemporaryFolder floodFolder{0755};
+    test::BlankFilledMounts flood{floodFolder.path(), 200};
+    if (flood.mounted() < 200) {
+        GTEST_SKIP() << "bindfs made only " << flood.mounted() << " of 200 FUSE mounts here";
+    }
+    std::ifstream table("/proc/self/mountinfo", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(table), {}};
+    ASSERT_GT(text.size(), std::size_t{4} * 1024 * 1024) << "the flood is smaller than it should be";
+
+    MemoryFolder memory{scratch_.path() / "memory"};
+    if (!memory.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    const fs::path installed = copyOfHelper(scratch_.path(), "installed");
+    const fs::path elsewhere = copyOfHelper(memory.path(), "elsewhere");
+    const struct {
+        const char* name;
+        fs::path executable;
+        PeerCheckHardening hardening;
+    } cases[] = {
+        {"the installed agent toward the helper", installed,
+         PeerCheckHardening{.refuseInjectableProcesses = true, .requiredExecutable = installed}},
+        {"the installed app toward the agent", installed, PeerCheckHardening{.knownExecutable = installed}},
+        {"a client with the app's identity elsewhere", elsewhere,
+         PeerCheckHardening{.knownExecutable = installed}},
+        {"the same with nothing known", elsewhere, PeerCheckHardening{}},
+    };
+    // Past this the listeners refuse a peer whose check has not finished.
+    constexpr auto admissionDeadline = std::chrono::seconds(2);
+    for (const auto& entry : cases) {
+        RunningProgram program(entry.executable, 0, {"HOME=/nonexistent"});
+        const ProcessCodeRequirementChecker checker{::geteuid(), entry.hardening};
+        const auto start = std::chrono::steady_clock::now();
+        const auto outcome = checker.check(identifierOnly, PeerProcess{program.pid(), ::geteuid()});
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(rawValue(outcome), "admitted") << entry.name;
+        EXPECT_LT(took, admissionDeadline) << entry.name;
+    }
 }
 
 } // namespace
@@ -375,6 +542,92 @@ TEST(ExecutableFilesystem, TheMountTableNamesEachMountsType) {
     };
     for (const auto& entry : malformed) {
         EXPECT_EQ(codeidentity::filesystemTypeOfMount(entry.text, 7), std::nullopt) << entry.name;
+    }
+}
+
+// Mount tables captured on a machine: one of a process in a chroot (/proc, /dev and /sys bound in), which
+// lacks the mount of the root it sits in; one with three FUSE mounts whose mount points are runs of blanks,
+// followed by a tmpfs mounted on a path with blanks. A table is read a line at a time, and however it is
+// handed over (whole, as read() gives it, a byte at a time) the answer is the same.
+TEST(ExecutableFilesystem, MountTablesAreReadALineAtATime) {
+    const auto chroot = fixture("mountinfo-chroot");
+    const auto flood = fixture("mountinfo-flood");
+    // Past 4 MiB: the captured blank-filled lines (ids 45 to 47) again and again under fresh ids, then the
+    // tmpfs (id 48) last.
+    const auto floodStart = flood.find("\n45 ") + 1;
+    const auto lastStart = flood.find("\n48 ") + 1;
+    std::vector<std::string_view> floodLines;
+    for (std::string_view rest = std::string_view{flood}.substr(floodStart, lastStart - floodStart);
+         !rest.empty();) {
+        const auto end = rest.find('\n') + 1;
+        floodLines.push_back(rest.substr(rest.find(' '), end - rest.find(' ')));
+        rest.remove_prefix(end);
+    }
+    std::string large = flood.substr(0, lastStart);
+    for (std::uint64_t id = 1000; large.size() <= 4 * 1024 * 1024;) {
+        for (const auto line : floodLines) {
+            large += std::to_string(id++);
+            large += line;
+        }
+    }
+    large += flood.substr(lastStart);
+    ASSERT_GT(large.size(), std::size_t{4} * 1024 * 1024);
+
+    const struct {
+        const char* name;
+        const std::string& table;
+        std::uint64_t mountID;
+        std::size_t lineBound;
+        std::optional<std::string> type;
+    } cases[] = {
+        {"a chroot's table, the mount of its root", chroot, 27, codeidentity::maximumMountLineBytes,
+         std::nullopt},
+        {"a chroot's table, its own /proc", chroot, 45, codeidentity::maximumMountLineBytes, "proc"},
+        {"a chroot's table, a nested mount", chroot, 62, codeidentity::maximumMountLineBytes, "cgroup2"},
+        {"the root, before blank-filled mounts", flood, 27, codeidentity::maximumMountLineBytes, "ext4"},
+        {"a blank-filled FUSE mount", flood, 46, codeidentity::maximumMountLineBytes, "fuse.bindfs"},
+        {"the mount after them, on a path with blanks", flood, 48, codeidentity::maximumMountLineBytes,
+         "tmpfs"},
+        {"a mount no line names", flood, 4800, codeidentity::maximumMountLineBytes, std::nullopt},
+        {"a table over 4 MiB, its last mount", large, 48, codeidentity::maximumMountLineBytes, "tmpfs"},
+        {"a table over 4 MiB, a mount in the middle", large, 1100, codeidentity::maximumMountLineBytes,
+         "fuse.bindfs"},
+        {"a table over 4 MiB without the mount", large, 4800, codeidentity::maximumMountLineBytes,
+         std::nullopt},
+        {"lines past the bound, skipped", flood, 48, 4096, "tmpfs"},
+        {"the mount's own line past the bound", flood, 46, 4096, std::nullopt},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(codeidentity::filesystemTypeOfMount(entry.table, entry.mountID, entry.lineBound),
+                  entry.type)
+            << entry.name;
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}}) {
+            if (piece == 1 && entry.table.size() > 1024 * 1024) {
+                continue;
+            }
+            codeidentity::MountTableSearch search{entry.mountID, entry.lineBound};
+            for (std::size_t at = 0; at < entry.table.size(); at += piece) {
+                if (search.feed(std::string_view{entry.table}.substr(at, piece))) {
+                    break;
+                }
+            }
+            EXPECT_EQ(search.finish(), entry.type) << entry.name << ", in pieces of " << piece;
+        }
+    }
+
+    const struct {
+        const char* name;
+        const char* text;
+        std::optional<std::string> type;
+    } escaped[] = {
+        {"a type with a blank", "7 1 0:50 / /a\\040b rw - fuse.my\\040fs my\\040source rw\n", "fuse.my fs"},
+        {"a type with a backslash", "7 1 0:50 / /a rw - fuse.a\\134b x rw\n", "fuse.a\\b"},
+        {"a backslash without three octal digits", "7 1 0:50 / /a rw - fuse.a\\09 x rw\n", "fuse.a\\09"},
+        {"a last line without its newline", "6 1 0:5 / /b rw - tmpfs x rw\n7 1 0:5 / /a rw - ext4 /dev/x rw",
+         "ext4"},
+    };
+    for (const auto& entry : escaped) {
+        EXPECT_EQ(codeidentity::filesystemTypeOfMount(entry.text, 7), entry.type) << entry.name;
     }
 }
 

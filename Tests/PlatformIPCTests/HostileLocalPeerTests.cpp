@@ -409,6 +409,71 @@ TEST_F(HostileLocalPeerTest, AStuckCheckGivesBackItsThreadSlotAndPidfdAtItsDeadl
     EXPECT_TRUE(wait([&] { return running == 0; }));
 }
 
+// Checks stuck on a user's own files do not lock that user's installed program out: once the user has as many
+// stuck checks as it may, its peers are judged by the pinned check alone, which lets the installed program in
+// and nobody else.
+TEST_F(HostileLocalPeerTest, PastItsStuckChecksAUserIsJudgedByThePinnedCheckAlone) {
+    IpcConnectionOptions options;
+    options.admissionDeadline = std::chrono::milliseconds{300};
+    const auto name = service(IpcServiceScope::user, "pinned");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    int stuck = 0;
+    int returned = 0;
+    std::atomic<bool> installed{true};
+    auto listener = factory_.makeListener(name, options);
+    listener->setPeerRequirement([&](const IpcPeerCredentials&) {
+        std::unique_lock lock{mutex};
+        ++stuck;
+        // Stuck, as a check below a silent FUSE daemon is, until the test lets it go.
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return release; });
+        ++returned;
+        changed.notify_all();
+        return IpcAdmission::admit;
+    });
+    listener->setPeerPinnedCheck([&](const IpcPeerCredentials&) {
+        return installed ? IpcAdmission::admit
+                         : IpcAdmission::refusal("not_pinned", "not the installed program");
+    });
+    listener->setDelegate(std::make_shared<ExportingDelegate>(echo_));
+    listener->activate();
+    startThreads();
+    const auto letTheStuckChecksGo = [&] {
+        std::unique_lock lock{mutex};
+        release = true;
+        changed.notify_all();
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return returned == stuck; });
+    };
+
+    for (int i = 0; i < static_cast<int>(maximumAbandonedChecksPerUser); ++i) {
+        Events& events = newEvents();
+        auto client = connect(name, events);
+        call(*client, "stuck", events);
+        ASSERT_TRUE(events.waitFor(1));
+        EXPECT_NE(events.all().front(), "reply:stuck");
+    }
+    // The peer may see its connection closed a moment before the listener reports it.
+    for (std::size_t seen = 1; faults_.count("admission_deadline_exceeded") < maximumAbandonedChecksPerUser;
+         ++seen) {
+        ASSERT_TRUE(faults_.waitFor(seen));
+    }
+    expectGenuineClientServed(name);
+    installed = false;
+    Events& events = newEvents();
+    auto other = connect(name, events);
+    call(*other, "other", events);
+    ASSERT_TRUE(events.waitFor(1));
+    EXPECT_NE(events.all().front(), "reply:other");
+    EXPECT_TRUE(waitForFault("peer_refused"));
+    {
+        std::lock_guard lock{mutex};
+        EXPECT_EQ(stuck, static_cast<int>(maximumAbandonedChecksPerUser))
+            << "the requirement ran past the limit";
+    }
+    ASSERT_TRUE(letTheStuckChecksGo());
+}
+
 // One user cannot hold every connection: beyond its share its peers are closed unread, and other users'
 // peers are still admitted.
 TEST_F(HostileLocalPeerTest, EachUserHoldsAtMostItsShareOfConnections) {

@@ -115,6 +115,67 @@ TEST_F(IpcFaultSinkTest, ThrowingChecksDelegatesServicesAndHandlersReachTheSink)
     EXPECT_EQ(faults_.all().size(), cases.size());
 }
 
+// A refused peer is closed unread and nobody is told but the sink, which learns from every layer what refused
+// it and why: the pre-check, the requirement and the delegate.
+TEST_F(IpcFaultSinkTest, EveryRefusedPeerReachesTheSinkWithItsCause) {
+    Events refusals;
+    factory_.setFaultSink([&refusals](const IpcFault& fault) {
+        refusals.add(std::string{rawValue(fault.kind)} + " " + std::string{fault.cause} + ": " +
+                     fault.description);
+    });
+    struct RefusingDelegate final : IpcListenerDelegate {
+        bool shouldAcceptNewConnection(const std::shared_ptr<IpcConnection>&) override { return false; }
+    };
+    const auto echo = std::make_shared<FunctionService>(
+        [](IpcBytes request, IpcReplyHandler reply) { reply(request, std::nullopt); });
+    const auto refuseWith = [](std::string_view cause, std::string_view reason) {
+        return [cause, reason](const IpcPeerCredentials&) { return IpcAdmission::refusal(cause, reason); };
+    };
+    const std::string peer =
+        " (pid " + std::to_string(::getpid()) + ", uid " + std::to_string(::geteuid()) + ")";
+    const struct {
+        const char* name;
+        IpcPeerCheck preCheck;
+        IpcPeerCheck requirement;
+        std::shared_ptr<IpcListenerDelegate> delegate;
+        std::string expected;
+    } cases[] = {
+        {"pre-check", refuseWith("not_console_user", "not a process of the console user"), nullptr,
+         std::make_shared<ExportingDelegate>(echo),
+         "peer_refused not_console_user: not a process of the console user" + peer},
+        {"requirement", nullptr, refuseWith("mount_not_found", "mount not found in the peer's table"),
+         std::make_shared<ExportingDelegate>(echo),
+         "peer_refused mount_not_found: mount not found in the peer's table" + peer},
+        {"requirement that names no cause", nullptr,
+         [](const IpcPeerCredentials&) { return IpcAdmission::refuse; },
+         std::make_shared<ExportingDelegate>(echo), "peer_refused refused: refused by a peer check" + peer},
+        {"delegate", nullptr, nullptr, std::make_shared<RefusingDelegate>(),
+         "peer_refused refused_by_service: the service refused the connection" + peer},
+    };
+    std::vector<std::shared_ptr<void>> keep;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto name = service(IpcServiceScope::user, "refusing-" + std::to_string(i));
+        auto listener = factory_.makeListener(name, {});
+        if (cases[i].preCheck) {
+            listener->setPeerPreCheck(cases[i].preCheck);
+        }
+        if (cases[i].requirement) {
+            listener->setPeerRequirement(cases[i].requirement);
+        }
+        listener->setDelegate(cases[i].delegate);
+        listener->activate();
+        keep.push_back(listener);
+        Events& events = newEvents();
+        auto client = connect(name, events);
+        keep.push_back(client);
+        call(*client, "echo", events);
+        ASSERT_TRUE(events.waitFor(1));
+        ASSERT_TRUE(refusals.waitFor(i + 1));
+        EXPECT_EQ(refusals.all().at(i), cases[i].expected);
+    }
+}
+
 TEST_F(IpcFaultSinkTest, ASinkThatThrowsChangesNothing) {
     factory_.setFaultSink([](const IpcFault&) { throw std::runtime_error("sink failure"); });
     auto service = std::make_shared<FunctionService>(

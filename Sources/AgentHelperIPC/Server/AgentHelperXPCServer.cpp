@@ -126,20 +126,25 @@ AgentHelperXPCServer::AgentHelperXPCServer(Composition, std::shared_ptr<IpcListe
     }
     listener_->setPeerPreCheck([authorizer, group](const IpcPeerCredentials& credentials) {
         if (group && (!*group || credentials.groupIdentifier != **group)) {
-            return IpcAdmission::refuse;
+            return IpcAdmission::refusal("not_agent_group", "not connected with the agent's group");
         }
         const AgentHelperPeerIdentity peer{
             .processIdentifier = credentials.processIdentifier,
             .effectiveUserIdentifier = credentials.userIdentifier,
             .effectiveGroupIdentifier = credentials.groupIdentifier,
         };
-        return authorizer->permits(peer) ? IpcAdmission::admit : IpcAdmission::refuse;
+        return authorizer->permits(peer)
+                   ? IpcAdmission::admit
+                   : IpcAdmission::refusal("not_console_user", "not a process of the console user");
     });
     if (policy) {
         // The agent connects from a user's folder, never through a socket only root could have made.
         std::optional<std::filesystem::path> executable;
         if (policy->installedAgent) {
             executable = policy->installedAgent->executable;
+            // Pinned to the installed file, the check never asks a filesystem a user serves: it also judges a
+            // peer whose user has checks stuck.
+            listener_->setPeerPinnedCheck(agentHelperPeerCheck(policy->codeRequirement, false, executable));
         }
         listener_->setPeerRequirement(
             agentHelperPeerCheck(std::move(policy->codeRequirement), false, std::move(executable)));

@@ -165,18 +165,66 @@ bool sameFile(const struct statx& located, const std::filesystem::path& path) {
            named.st_ino == located.stx_ino;
 }
 
-// The type of the filesystem holding the located file, from the peer's own mount table (the mount ids of
-// another mount namespace, such as the helper's own, differ); none when the table does not name it.
+// Looks the mount up in one mount table, read a piece at a time; none when the table cannot be read or does
+// not name the mount.
+std::optional<std::string> searchMountTable(const std::string& path, std::uint64_t mountID) {
+    const posix::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
+        return std::nullopt;
+    }
+    codeidentity::MountTableSearch search{mountID};
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const auto count = ::read(file.get(), buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return std::nullopt;
+        }
+        if (count == 0 || search.feed(std::string_view{buffer.data(), static_cast<std::size_t>(count)})) {
+            return search.finish();
+        }
+    }
+}
+
+// The type of the filesystem holding the located file; none when no table we can read names its mount.
+// The peer's own table comes first, but it lists only the mounts reachable from the peer's root: in a
+// chroot the mount that holds the peer's program is often missing. Mount ids are unique across the whole
+// system among live mounts, and the located descriptor keeps this one alive, so any table that lists the id
+// describes this very mount: this process's own, then that of the first process, whose root is its mount
+// namespace's (both readable by any user).
 std::optional<std::string> filesystemOfLocated(int located, const std::string& procFolder) {
     const auto mountID = descriptorInfo(located, "mnt_id:");
     if (!mountID || *mountID < 0) {
         return std::nullopt;
     }
-    const auto table = readProcessRecord(procFolder + "/mountinfo", codeidentity::maximumMountTableBytes);
-    if (!table) {
-        return std::nullopt;
+    for (const auto& table :
+         {procFolder + "/mountinfo", std::string{"/proc/self/mountinfo"}, std::string{"/proc/1/mountinfo"}}) {
+        if (auto type = searchMountTable(table, static_cast<std::uint64_t>(*mountID))) {
+            return type;
+        }
     }
-    return codeidentity::filesystemTypeOfMount(*table, static_cast<std::uint64_t>(*mountID));
+    return std::nullopt;
+}
+
+// Undoes the kernel's escapes in a mount table's field: a backslash and three octal digits per byte.
+std::string unescapedField(std::string_view field) {
+    std::string text;
+    text.reserve(field.size());
+    for (std::size_t at = 0; at < field.size(); ++at) {
+        const auto octal = [&](std::size_t offset) {
+            return at + offset < field.size() && field[at + offset] >= '0' && field[at + offset] <= '7';
+        };
+        if (field[at] == '\\' && octal(1) && octal(2) && octal(3)) {
+            text.push_back(static_cast<char>(((field[at + 1] - '0') << 6) | ((field[at + 2] - '0') << 3) |
+                                             (field[at + 3] - '0')));
+            at += 3;
+        } else {
+            text.push_back(field[at]);
+        }
+    }
+    return text;
 }
 
 } // namespace
@@ -191,39 +239,87 @@ bool codeidentity::isUserServedFilesystem(std::string_view type) {
     return false;
 }
 
-std::optional<std::string> codeidentity::filesystemTypeOfMount(std::string_view mountTable,
-                                                               std::uint64_t mountID) {
-    // "<id> <parent> <major:minor> <root> <mount point> <options> [<optional fields>...] - <type> ...", one
-    // mount per line; the kernel escapes blanks inside each field.
-    for (std::string_view rest = mountTable; !rest.empty();) {
-        const std::size_t end = std::min(rest.find('\n'), rest.size());
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-        const auto nextField = [&line]() {
-            line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-            const std::size_t length = std::min(line.find(' '), line.size());
-            const auto field = line.substr(0, length);
-            line.remove_prefix(length);
-            return field;
-        };
-        const auto id = nextField();
-        std::uint64_t value = 0;
-        const auto [next, error] = std::from_chars(id.data(), id.data() + id.size(), value);
-        if (error != std::errc{} || next != id.data() + id.size() || value != mountID) {
-            continue;
+codeidentity::MountTableSearch::MountTableSearch(std::uint64_t mountID, std::size_t maximumLineBytes)
+    : mountID_(mountID), maximumLineBytes_(maximumLineBytes) {}
+
+bool codeidentity::MountTableSearch::feed(std::string_view bytes) {
+    while (!done_ && !bytes.empty()) {
+        const std::size_t newline = bytes.find('\n');
+        const auto piece = bytes.substr(0, newline);
+        if (!skipping_ && line_.size() + piece.size() > maximumLineBytes_) {
+            // Too long to be held: the rest of this line is passed over, and the search goes on after it.
+            skipping_ = true;
+            line_.clear();
         }
-        for (int field = 0; field < 5; ++field) {
-            nextField();
+        if (!skipping_) {
+            line_.append(piece);
         }
-        for (auto field = nextField(); !field.empty(); field = nextField()) {
-            if (field == "-") {
-                const auto type = nextField();
-                return type.empty() ? std::nullopt : std::optional<std::string>{type};
-            }
+        if (newline == std::string_view::npos) {
+            break;
         }
-        return std::nullopt; // the line of that mount is malformed
+        bytes.remove_prefix(newline + 1);
+        if (!skipping_) {
+            done_ = takeLine(line_);
+        }
+        line_.clear();
+        skipping_ = false;
     }
-    return std::nullopt;
+    return done_;
+}
+
+std::optional<std::string> codeidentity::MountTableSearch::finish() {
+    if (!done_ && !skipping_ && !line_.empty()) {
+        done_ = takeLine(line_);
+    }
+    line_.clear();
+    skipping_ = false;
+    return type_;
+}
+
+bool codeidentity::MountTableSearch::takeLine(std::string_view line) {
+    const auto nextField = [&line]() {
+        line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+        const std::size_t length = std::min(line.find(' '), line.size());
+        const auto field = line.substr(0, length);
+        line.remove_prefix(length);
+        return field;
+    };
+    const auto id = nextField();
+    std::uint64_t value = 0;
+    const auto [next, error] = std::from_chars(id.data(), id.data() + id.size(), value);
+    if (error != std::errc{} || next != id.data() + id.size() || value != mountID_) {
+        return false;
+    }
+    // Only one line names an id: whatever it holds ends the search.
+    for (int field = 0; field < 5; ++field) {
+        nextField();
+    }
+    for (auto field = nextField(); !field.empty(); field = nextField()) {
+        if (field == "-") {
+            const auto type = nextField();
+            if (!type.empty()) {
+                type_ = unescapedField(type);
+            }
+            return true;
+        }
+    }
+    return true; // the line of that mount is malformed
+}
+
+std::optional<std::string> codeidentity::filesystemTypeOfMount(std::string_view mountTable,
+                                                               std::uint64_t mountID,
+                                                               std::size_t maximumLineBytes) {
+    MountTableSearch search{mountID, maximumLineBytes};
+    search.feed(mountTable);
+    return search.finish();
+}
+
+bool codeidentity::isBlockDeviceNumber(unsigned int major) {
+    // Filesystems without a device of their own (FUSE, overlay, tmpfs, proc...) carry an anonymous device,
+    // whose major number is 0. FUSE with a block device ("fuseblk") has the device's number, but only root
+    // can make one: the kernel lets no user namespace mount it, and fusermount refuses its "blkdev" option
+    // to anybody but root; its daemon is then root's.
+    return major != 0;
 }
 
 std::optional<pid_t> codeidentity::tracerOfProcess(std::string_view status) {
@@ -266,6 +362,10 @@ std::string_view rawValue(PeerCheckOutcome outcome) {
     return rawValueIn(peerCheckOutcomeCases, outcome);
 }
 
+std::string_view reasonText(PeerCheckOutcome outcome) {
+    return rawValueIn(peerCheckOutcomeReasons, outcome);
+}
+
 bool isRootProtectedLocation(const std::filesystem::path& path) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0 || !(S_ISDIR(status.st_mode) || S_ISREG(status.st_mode)) ||
@@ -283,6 +383,20 @@ ProcessCodeRequirementChecker::ProcessCodeRequirementChecker(uid_t checkingUser,
 
 PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requirementText,
                                                       const PeerProcess& peer) const {
+    return *evaluate(requirementText, peer, false);
+}
+
+std::optional<PeerCheckOutcome> ProcessCodeRequirementChecker::checkPinned(std::string_view requirementText,
+                                                                           const PeerProcess& peer) const {
+    if (!hardening_.requiredExecutable && !hardening_.knownExecutable) {
+        return std::nullopt;
+    }
+    return evaluate(requirementText, peer, true);
+}
+
+std::optional<PeerCheckOutcome> ProcessCodeRequirementChecker::evaluate(std::string_view requirementText,
+                                                                        const PeerProcess& peer,
+                                                                        bool pinnedOnly) const {
     const auto requirement = CodeRequirement::parse(requirementText);
     if (!requirement) {
         return PeerCheckOutcome::unparsableRequirement;
@@ -346,9 +460,21 @@ PeerCheckOutcome ProcessCodeRequirementChecker::check(std::string_view requireme
     if (hardening_.requiredExecutable && !sameFile(*cached, *hardening_.requiredExecutable)) {
         return settle(PeerCheckOutcome::notTheInstalledExecutable);
     }
-    const auto filesystem = filesystemOfLocated(located.get(), procFolder);
-    if (!filesystem || codeidentity::isUserServedFilesystem(*filesystem)) {
-        return settle(PeerCheckOutcome::untrustedFilesystem);
+    // The installed file's device and inode pair: no filesystem a user serves can give it (its device is
+    // its own mount's), so its filesystem needs no look-up.
+    const bool pinned = hardening_.requiredExecutable ||
+                        (hardening_.knownExecutable && sameFile(*cached, *hardening_.knownExecutable));
+    if (!pinned && pinnedOnly) {
+        return std::nullopt;
+    }
+    if (!pinned && !codeidentity::isBlockDeviceNumber(cached->stx_dev_major)) {
+        const auto filesystem = filesystemOfLocated(located.get(), procFolder);
+        if (!filesystem) {
+            return settle(PeerCheckOutcome::mountNotFound);
+        }
+        if (codeidentity::isUserServedFilesystem(*filesystem)) {
+            return settle(PeerCheckOutcome::untrustedFilesystem);
+        }
     }
     // Opened through the located file, so the note is read from the very file just judged.
     const posix::FileDescriptor executable(::open(("/proc/self/fd/" + std::to_string(located.get())).c_str(),

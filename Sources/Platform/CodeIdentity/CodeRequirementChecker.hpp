@@ -50,11 +50,12 @@ enum class PeerCheckOutcome {
     teamMismatch,
     unprotectedLocation,
     untrustedFilesystem,
+    mountNotFound,
     injectableProcess,
     notTheInstalledExecutable,
 };
 
-inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 13> peerCheckOutcomeCases{{
+inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 14> peerCheckOutcomeCases{{
     {PeerCheckOutcome::admitted, "admitted"},
     {PeerCheckOutcome::unparsableRequirement, "unparsable_requirement"},
     {PeerCheckOutcome::placeholderTeam, "placeholder_team"},
@@ -66,17 +67,47 @@ inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 13> peerCheck
     {PeerCheckOutcome::teamMismatch, "team_mismatch"},
     {PeerCheckOutcome::unprotectedLocation, "unprotected_location"},
     {PeerCheckOutcome::untrustedFilesystem, "untrusted_filesystem"},
+    {PeerCheckOutcome::mountNotFound, "mount_not_found"},
     {PeerCheckOutcome::injectableProcess, "injectable_process"},
     {PeerCheckOutcome::notTheInstalledExecutable, "not_the_installed_executable"},
 }};
 static_assert(listsEveryCaseOnce(peerCheckOutcomeCases));
 
+// What each outcome tells a log reader: why the peer was refused.
+inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 14> peerCheckOutcomeReasons{{
+    {PeerCheckOutcome::admitted, "admitted"},
+    {PeerCheckOutcome::unparsableRequirement, "code requirement cannot be parsed"},
+    {PeerCheckOutcome::placeholderTeam, "code requirement names a placeholder team"},
+    {PeerCheckOutcome::foreignUser, "process of another user"},
+    {PeerCheckOutcome::processGone, "process ended during the check"},
+    {PeerCheckOutcome::executableUnreadable, "executable cannot be read"},
+    {PeerCheckOutcome::noIdentityNote, "executable carries no identity note"},
+    {PeerCheckOutcome::identifierMismatch, "identifier differs"},
+    {PeerCheckOutcome::teamMismatch, "team differs"},
+    {PeerCheckOutcome::unprotectedLocation, "executable not installed by an administrator"},
+    {PeerCheckOutcome::untrustedFilesystem, "user-served filesystem"},
+    {PeerCheckOutcome::mountNotFound, "mount not found in the peer's table"},
+    {PeerCheckOutcome::injectableProcess, "process traced or started with loader variables"},
+    {PeerCheckOutcome::notTheInstalledExecutable, "not the installed executable"},
+}};
+static_assert(listsEveryCaseOnce(peerCheckOutcomeReasons));
+
 std::string_view rawValue(PeerCheckOutcome outcome);
+// The outcome's text for a log ("mount not found in the peer's table").
+std::string_view reasonText(PeerCheckOutcome outcome);
 
 class CodeRequirementChecking {
 public:
     virtual ~CodeRequirementChecking() = default;
     virtual PeerCheckOutcome check(std::string_view requirementText, const PeerProcess& peer) const = 0;
+    // The same check for a peer that runs the program this checker pins (required or known), which asks no
+    // filesystem a user serves; none, and nothing checked, for a peer that runs any other file.
+    virtual std::optional<PeerCheckOutcome> checkPinned(std::string_view requirementText,
+                                                        const PeerProcess& peer) const {
+        (void)requirementText;
+        (void)peer;
+        return std::nullopt;
+    }
 };
 
 // Further demands of a checker that guards more than its peer's own rights (the privileged helper,
@@ -89,7 +120,11 @@ struct PeerCheckHardening {
     // The very file the peer must run (same device and inode), when set: not merely any root-owned file
     // with the right note, such as one on a filesystem image the user built and had mounted. It is
     // compared first, before anything asks the peer's file or its filesystem.
-    std::optional<std::filesystem::path> requiredExecutable;
+    std::optional<std::filesystem::path> requiredExecutable = std::nullopt;
+    // The installed program a genuine peer runs, when known but not required (test programs carry the same
+    // identity from elsewhere): a peer that runs this very file is judged as a pinned one, without its
+    // filesystem being looked up; a peer that runs any other file is checked as if nothing were pinned.
+    std::optional<std::filesystem::path> knownExecutable = std::nullopt;
 };
 
 class ProcessCodeRequirementChecker final : public CodeRequirementChecking {
@@ -99,16 +134,24 @@ public:
     explicit ProcessCodeRequirementChecker(uid_t checkingUser = ::geteuid());
     ProcessCodeRequirementChecker(uid_t checkingUser, PeerCheckHardening hardening);
 
-    // Reads only small, bounded records of the peer (its pidfd's fdinfo, its mount table, status and
-    // initial environment, the ELF headers and note of its executable). Before the executable is opened,
-    // its device and inode come from the kernel's cached attributes and its filesystem's type from the
-    // peer's mount table, so that a filesystem a user process serves (FUSE) is never asked anything; with
-    // a required executable, any other file is refused on those alone. It may still block in the kernel
+    // Reads only small, bounded records of the peer (its pidfd's fdinfo, a line of a mount table, status
+    // and initial environment, the ELF headers and note of its executable). Before the executable is
+    // opened, its device and inode come from the kernel's cached attributes, so that a filesystem a user
+    // process serves (FUSE) is never asked anything: with a required executable, any other file is refused
+    // on those alone, and the required or known file needs nothing more. Any other file on a device with a
+    // major number is on a block device's filesystem; for one with an anonymous device (FUSE, overlay,
+    // tmpfs...) the filesystem's type is looked up by the file's mount id, a line at a time. It may still block in the kernel
     // (a peer's memory being paged in, a file below an overlay when nothing is pinned); callers bound it in
     // time (the IPC listener refuses a peer whose check outlasts its admission deadline).
     PeerCheckOutcome check(std::string_view requirementText, const PeerProcess& peer) const override;
+    std::optional<PeerCheckOutcome> checkPinned(std::string_view requirementText,
+                                                const PeerProcess& peer) const override;
 
 private:
+    // No value only when pinnedOnly and the peer does not run the pinned program.
+    std::optional<PeerCheckOutcome> evaluate(std::string_view requirementText, const PeerProcess& peer,
+                                             bool pinnedOnly) const;
+
     uid_t checkingUser_;
     PeerCheckHardening hardening_;
 };
@@ -119,15 +162,46 @@ namespace codeidentity {
 // filesystem can make every access to a file block, and can report any owner.
 bool isUserServedFilesystem(std::string_view type);
 
-// The filesystem type of the mount with this id in the text of a mount table (/proc/<pid>/mountinfo); no
-// value when no line names the id or that line is malformed.
-std::optional<std::string> filesystemTypeOfMount(std::string_view mountTable, std::uint64_t mountID);
+// The longest line of a mount table that is read: a mount point and a root of 4096 bytes each, every byte
+// a blank printed as "\040", with room for the rest. A longer line is skipped, never the whole table.
+inline constexpr std::size_t maximumMountLineBytes = 64 * 1024;
+
+// Looks for one mount in the text of a mount table (/proc/<pid>/mountinfo) handed over piece by piece as
+// it is read, holding at most one line: "<id> <parent> <major:minor> <root> <mount point> <options>
+// [<optional fields>...] - <type> <source> <super options>", the kernel escaping blanks inside a field
+// ("\040"). A line longer than the bound is skipped.
+class MountTableSearch {
+public:
+    explicit MountTableSearch(std::uint64_t mountID, std::size_t maximumLineBytes = maximumMountLineBytes);
+
+    // Takes the next bytes of the table; true once the mount's line was read, when nothing more is needed.
+    bool feed(std::string_view bytes);
+    // Once the table has ended (a last line without its newline counts): the filesystem type of the mount,
+    // its escapes undone; none when no line names the id, that line is malformed or it was too long.
+    std::optional<std::string> finish();
+
+private:
+    bool takeLine(std::string_view line);
+
+    std::uint64_t mountID_;
+    std::size_t maximumLineBytes_;
+    std::string line_;
+    bool skipping_ = false;
+    bool done_ = false;
+    std::optional<std::string> type_;
+};
+
+// The same over a whole table's text.
+std::optional<std::string> filesystemTypeOfMount(std::string_view mountTable, std::uint64_t mountID,
+                                                 std::size_t maximumLineBytes = maximumMountLineBytes);
+
+// Whether a file's device number, as its cached attributes report it, is a block device's: a filesystem
+// no user process serves.
+bool isBlockDeviceNumber(unsigned int major);
 
 // The most bytes read of one /proc record of a peer; a longer record is taken as unreadable. Environments
 // and status texts of real programs are a few KiB.
 inline constexpr std::size_t maximumProcessRecordBytes = 256 * 1024;
-// The same for a peer's mount table: a line per mount, a few hundred mounts where containers run.
-inline constexpr std::size_t maximumMountTableBytes = 4 * 1024 * 1024;
 
 // The tracer's pid from the text of /proc/<pid>/status (0: not traced); no value when the text has none.
 std::optional<pid_t> tracerOfProcess(std::string_view status);

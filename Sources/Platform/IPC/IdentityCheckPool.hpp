@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace orvella::unix_socket {
@@ -24,6 +25,9 @@ namespace orvella::unix_socket {
 struct CheckVerdict {
     bool admitted = false;
     std::optional<std::string> failure;
+    // A refusal's cause and reason, as the check named them (static texts).
+    std::string_view cause = {};
+    std::string_view reason = {};
 };
 
 class IdentityCheckPool {

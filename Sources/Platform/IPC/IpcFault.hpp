@@ -28,9 +28,10 @@ enum class IpcFaultKind {
     userConnectionLimitReached, // the peer's user had its most connections open; the peer was closed unread
     abandonedCheckLimitReached, // the peer's user has its most checks stuck past their deadline; refused
     idleDeadlineExceeded,       // nothing happened on a connection for its idle deadline; it ended
+    peerRefused,                // a peer check or the delegate refused the peer; it was closed unread
 };
 
-inline constexpr EnumCaseTable<IpcFaultKind, std::string_view, 15> ipcFaultKindCases{{
+inline constexpr EnumCaseTable<IpcFaultKind, std::string_view, 16> ipcFaultKindCases{{
     {IpcFaultKind::acceptFailed, "accept_failed"},
     {IpcFaultKind::admissionFailed, "admission_failed"},
     {IpcFaultKind::peerCredentialsUnavailable, "peer_credentials_unavailable"},
@@ -46,6 +47,7 @@ inline constexpr EnumCaseTable<IpcFaultKind, std::string_view, 15> ipcFaultKindC
     {IpcFaultKind::userConnectionLimitReached, "user_connection_limit_reached"},
     {IpcFaultKind::abandonedCheckLimitReached, "abandoned_check_limit_reached"},
     {IpcFaultKind::idleDeadlineExceeded, "idle_deadline_exceeded"},
+    {IpcFaultKind::peerRefused, "peer_refused"},
 }};
 static_assert(listsEveryCaseOnce(ipcFaultKindCases));
 
@@ -58,6 +60,10 @@ struct IpcFault {
     std::error_code error;
     // What the exception said, or a short account of the failure.
     std::string description;
+    // For a refused peer, the refusal's cause as a fixed code ("mount_not_found", "refused" when the check
+    // named none); the description is then a fixed text saying why, with the peer's pid and uid, and holds
+    // nothing the peer chose, so a log may keep it.
+    std::string_view cause = {};
 };
 
 // Runs on whichever thread runs the io_context, on the strand of the listener or connection that met

@@ -31,6 +31,12 @@ public:
     // the peer's uid is the console user's): peers it refuses never wait for, nor hold up, an identity check,
     // nor take a connection slot. It must answer at once, from the credentials and small local records.
     virtual void setPeerPreCheck(IpcPeerCheck check) = 0;
+    // Optional: the requirement for a peer that runs the service's installed program, deciding without asking
+    // any filesystem a user serves, and refusing every other peer. A peer whose user has
+    // maximumAbandonedChecksPerUser checks stuck is judged by it in place of the requirement rather than
+    // refused at once, so that checks stuck on a user's own files do not lock that user's installed program
+    // out; such checks that get stuck too are counted, and at most one more than the limit is let through.
+    virtual void setPeerPinnedCheck(IpcPeerCheck check) = 0;
     virtual void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) = 0;
 
     // Starts accepting connections. Later calls do nothing.

@@ -19,10 +19,24 @@ struct IpcPeerCredentials {
     bool operator==(const IpcPeerCredentials&) const = default;
 };
 
-enum class IpcAdmission {
-    admit,
-    refuse,
+// A check's decision. A refusal may name its cause for the log: a fixed code ("mount_not_found") and a short
+// text that says why ("mount not found in the peer's table"), both of static storage and neither chosen by
+// the peer. Decisions compare by admission alone, so any refusal equals IpcAdmission::refuse.
+struct IpcAdmission {
+    bool admitted = false;
+    std::string_view cause = {};
+    std::string_view reason = {};
+
+    static const IpcAdmission admit;
+    static const IpcAdmission refuse;
+    static constexpr IpcAdmission refusal(std::string_view cause, std::string_view reason) {
+        return IpcAdmission{false, cause, reason};
+    }
+
+    constexpr bool operator==(const IpcAdmission& other) const { return admitted == other.admitted; }
 };
+inline constexpr IpcAdmission IpcAdmission::admit{true};
+inline constexpr IpcAdmission IpcAdmission::refuse{false};
 
 // Runs once per connection, before a byte of it is read or written.
 using IpcPeerCheck = std::function<IpcAdmission(const IpcPeerCredentials&)>;

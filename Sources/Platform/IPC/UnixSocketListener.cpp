@@ -74,9 +74,28 @@ constexpr std::size_t concurrentIdentityChecks = 4;
 
 CheckVerdict runCheck(const IpcPeerCheck& check, const IpcPeerCredentials& peer) {
     try {
-        return CheckVerdict{check(peer) == IpcAdmission::admit, std::nullopt};
+        const auto admission = check(peer);
+        return CheckVerdict{admission.admitted, std::nullopt, admission.cause, admission.reason};
     } catch (...) {
         return CheckVerdict{false, describeCurrentException()};
+    }
+}
+
+// Tells the sink that a peer was refused, and why; never throws.
+void reportRefusal(const IpcFaultSink& sink, const IpcPeerCredentials& peer, std::string_view cause,
+                   std::string_view reason) noexcept {
+    if (!sink) {
+        return;
+    }
+    try {
+        sink(IpcFault{.kind = IpcFaultKind::peerRefused,
+                      .error = {},
+                      .description = std::string{reason.empty() ? "refused by a peer check" : reason} +
+                                     " (pid " + std::to_string(peer.processIdentifier) + ", uid " +
+                                     std::to_string(peer.userIdentifier) + ")",
+                      .cause = cause.empty() ? "refused" : cause});
+    } catch (...) {
+        // A sink that fails has nowhere to report to either.
     }
 }
 
@@ -133,6 +152,11 @@ public:
     void setPeerPreCheck(IpcPeerCheck check) {
         std::lock_guard lock{mutex_};
         peerPreCheck_ = std::move(check);
+    }
+
+    void setPeerPinnedCheck(IpcPeerCheck check) {
+        std::lock_guard lock{mutex_};
+        peerPinnedCheck_ = std::move(check);
     }
 
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) {
@@ -309,18 +333,25 @@ private:
         }
         IpcPeerCheck preCheck;
         IpcPeerCheck requirement;
+        IpcPeerCheck pinnedCheck;
         {
             std::lock_guard lock{mutex_};
             preCheck = peerPreCheck_;
             requirement = peerRequirement_;
+            pinnedCheck = peerPinnedCheck_;
         }
-        if (preCheck && !admitted(runCheck(preCheck, peer->credentials))) {
+        if (preCheck && !admitted(runCheck(preCheck, peer->credentials), peer->credentials)) {
             return;
         }
         // Counted from here: peers being checked hold descriptors too.
-        auto slot = takeConnectionSlot(peer->credentials.userIdentifier);
+        bool pinnedOnly = false;
+        auto slot = takeConnectionSlot(peer->credentials.userIdentifier,
+                                       requirement && pinnedCheck ? &pinnedOnly : nullptr);
         if (!slot) {
             return;
+        }
+        if (pinnedOnly) {
+            requirement = std::move(pinnedCheck);
         }
         if (!requirement) {
             handToDelegate(std::move(socket), std::move(*peer), std::move(*slot));
@@ -355,9 +386,14 @@ private:
         });
     }
 
-    bool admitted(const CheckVerdict& verdict) {
+    // Every refusal is reported with its cause.
+    bool admitted(const CheckVerdict& verdict, const IpcPeerCredentials& peer) {
         if (verdict.failure) {
             reportFault(faultSink_, IpcFaultKind::peerCheckThrew, *verdict.failure);
+            return false;
+        }
+        if (!verdict.admitted) {
+            reportRefusal(faultSink_, peer, verdict.cause, verdict.reason);
         }
         return verdict.admitted;
     }
@@ -371,7 +407,7 @@ private:
         admissions_.erase(found);
         admission->deadline.cancel();
         admissionEnded();
-        if (!admitted(verdict) || !acceptorOpen()) {
+        if (!admitted(verdict, admission->credentials) || !acceptorOpen()) {
             return;
         }
         handToDelegate(std::move(admission->socket),
@@ -415,8 +451,9 @@ private:
     }
 
     // A slot for one more connection of this user, held until the connection closes; none (and the fault
-    // reported) when a limit refuses it.
-    std::optional<std::shared_ptr<void>> takeConnectionSlot(uid_t user) {
+    // reported) when a limit refuses it. With pinnedOnly, a user at its limit of stuck checks still gets one
+    // (and pinnedOnly is set) while it has no more than one stuck check past the limit.
+    std::optional<std::shared_ptr<void>> takeConnectionSlot(uid_t user, bool* pinnedOnly = nullptr) {
         std::optional<IpcFaultKind> refusal;
         std::string description;
         {
@@ -428,10 +465,15 @@ private:
                 refusal = IpcFaultKind::userConnectionLimitReached;
                 description = std::to_string(options_.maximumConnectionsPerUser) + " connections of uid " +
                               std::to_string(user) + " are open";
-            } else if (AdmissionCounts::of(counts_->abandonedByUser, user) >= maximumAbandonedChecksPerUser) {
+            } else if (const auto stuck = AdmissionCounts::of(counts_->abandonedByUser, user);
+                       stuck >= maximumAbandonedChecksPerUser &&
+                       (!pinnedOnly || stuck > maximumAbandonedChecksPerUser)) {
                 refusal = IpcFaultKind::abandonedCheckLimitReached;
                 description = "uid " + std::to_string(user) + " has checks stuck past their deadline";
             } else {
+                if (stuck >= maximumAbandonedChecksPerUser) {
+                    *pinnedOnly = true;
+                }
                 ++counts_->open;
                 ++counts_->openByUser[user];
             }
@@ -460,6 +502,7 @@ private:
     }
 
     void handToDelegate(Socket socket, PeerIdentity peer, std::shared_ptr<void> slot) {
+        const auto credentials = peer.credentials;
         std::shared_ptr<IpcListenerDelegate> delegate;
         {
             std::lock_guard lock{mutex_};
@@ -482,6 +525,8 @@ private:
         if (accepted) {
             core->release();
         } else {
+            reportRefusal(faultSink_, credentials, "refused_by_service",
+                          "the service refused the connection");
             core->discard();
         }
     }
@@ -504,6 +549,7 @@ private:
     std::mutex mutex_;
     IpcPeerCheck peerRequirement_;
     IpcPeerCheck peerPreCheck_;
+    IpcPeerCheck peerPinnedCheck_;
     std::shared_ptr<IpcListenerDelegate> delegate_;
     bool started_ = false;
     bool invalidated_ = false;
@@ -519,6 +565,7 @@ public:
 
     void setPeerRequirement(IpcPeerCheck check) override { core_->setPeerRequirement(std::move(check)); }
     void setPeerPreCheck(IpcPeerCheck check) override { core_->setPeerPreCheck(std::move(check)); }
+    void setPeerPinnedCheck(IpcPeerCheck check) override { core_->setPeerPinnedCheck(std::move(check)); }
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) override {
         core_->setDelegate(std::move(delegate));
     }

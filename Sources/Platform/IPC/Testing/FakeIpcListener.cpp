@@ -15,6 +15,11 @@ void FakeIpcListener::setPeerPreCheck(IpcPeerCheck check) {
     peerPreCheck_ = std::move(check);
 }
 
+void FakeIpcListener::setPeerPinnedCheck(IpcPeerCheck check) {
+    std::lock_guard lock{mutex_};
+    peerPinnedCheck_ = std::move(check);
+}
+
 void FakeIpcListener::setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) {
     std::lock_guard lock{mutex_};
     delegate_ = std::move(delegate);
@@ -47,6 +52,11 @@ bool FakeIpcListener::isInvalidated() const {
 IpcPeerCheck FakeIpcListener::peerRequirement() const {
     std::lock_guard lock{mutex_};
     return peerRequirement_;
+}
+
+IpcPeerCheck FakeIpcListener::peerPinnedCheck() const {
+    std::lock_guard lock{mutex_};
+    return peerPinnedCheck_;
 }
 
 IpcPeerCheck FakeIpcListener::peerPreCheck() const {

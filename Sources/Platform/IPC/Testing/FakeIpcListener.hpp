@@ -15,6 +15,7 @@ public:
 
     void setPeerRequirement(IpcPeerCheck check) override;
     void setPeerPreCheck(IpcPeerCheck check) override;
+    void setPeerPinnedCheck(IpcPeerCheck check) override;
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) override;
     void activate() override;
     void resume() override;
@@ -26,6 +27,7 @@ public:
     bool isInvalidated() const;
     IpcPeerCheck peerRequirement() const;
     IpcPeerCheck peerPreCheck() const;
+    IpcPeerCheck peerPinnedCheck() const;
 
     // A peer with these credentials connects: the admitted connection, or none when the listener is not
     // active, the pre-check or the requirement refuses the peer or the delegate does not accept it.
@@ -37,6 +39,7 @@ private:
     mutable std::mutex mutex_;
     IpcPeerCheck peerRequirement_;
     IpcPeerCheck peerPreCheck_;
+    IpcPeerCheck peerPinnedCheck_;
     std::shared_ptr<IpcListenerDelegate> delegate_;
     bool active_ = false;
     bool invalidated_ = false;
