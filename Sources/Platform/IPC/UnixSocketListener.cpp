@@ -428,11 +428,13 @@ private:
             IdentityCheckPool::Expiry::finished) {
             return; // the verdict is on its way to the strand
         }
-        const auto pid = found->second->credentials.processIdentifier;
+        // Reported before the peer's socket closes, so that whoever sees the peer refused finds its cause
+        // already told.
+        reportFault(faultSink_, IpcFaultKind::admissionDeadlineExceeded,
+                    "the checks of pid " + std::to_string(found->second->credentials.processIdentifier) +
+                        " did not finish in time");
         admissions_.erase(found);
         admissionEnded();
-        reportFault(faultSink_, IpcFaultKind::admissionDeadlineExceeded,
-                    "the checks of pid " + std::to_string(pid) + " did not finish in time");
     }
 
     bool acceptorOpen() {
