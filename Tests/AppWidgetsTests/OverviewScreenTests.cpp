@@ -85,7 +85,10 @@ TEST(OverviewScreen, HeatingNowRowsKeepTheirHeightsFromOneUpdateToTheNext) {
         {.impacts = {test::impact({.name = "cc1plus", .pid = 100}), test::impact({.name = "ld", .pid = 101}),
                      test::impact({.name = "node", .pid = 102})}}));
     const auto heights = [&] {
-        QApplication::processEvents();
+        // The layout passes that an update starts.
+        for (int pass = 0; pass < 5; ++pass) {
+            QApplication::processEvents();
+        }
         std::vector<int> shown;
         for (const ImpactRow* row : screen->impactRows()) {
             shown.push_back(row->isVisibleTo(screen->heatingNow()) ? row->height() : -1);
@@ -95,15 +98,15 @@ TEST(OverviewScreen, HeatingNowRowsKeepTheirHeightsFromOneUpdateToTheNext) {
     };
     const std::vector<int> before = heights();
     // Five seconds later: other processes, a name that would take two lines, evidence and none.
-    screen->setSnapshot(snapshot(
-        {.impacts = {
-             test::impact({.name = "Web Content for a page whose title runs on and on past the row's end",
-                           .evidence = {"Sustained CPU work", "Frequent wakeups"},
-                           .pid = 200}),
-             test::impact({.name = "kworker\nSustained CPU work", .pid = 201}),
-             test::impact({.name = "\u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD",
-                           .evidence = {"Heavy I/O"},
-                           .pid = 202})}}));
+    screen->setSnapshot(
+        snapshot({.impacts = {test::impact({.name = "Web Content for a page whose title runs on and on past "
+                                                    "the end of its row, and further still, far beyond it",
+                                            .evidence = {"Sustained CPU work", "Frequent wakeups"},
+                                            .pid = 200}),
+                              test::impact({.name = "kworker\nSustained CPU work", .pid = 201}),
+                              test::impact({.name = "\u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD",
+                                            .evidence = {"Heavy I/O"},
+                                            .pid = 202})}}));
     EXPECT_EQ(heights(), before);
 }
 
