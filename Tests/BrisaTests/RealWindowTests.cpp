@@ -122,5 +122,54 @@ TEST_F(RealWindowTest, TheInstalledAppShowsTheDevicesLiveTemperatures) {
     EXPECT_EQ(system->stop(), "exit 0 exit 0");
 }
 
+// At the window's own minimum size the sidebar folds away; the toolbar's toggle lays it over the detail, and
+// the keyboard goes from section to section there, over the whole system so that each section shows its own.
+TEST_F(RealWindowTest, AtTheMinimumSizeTheSidebarToggleReachesEverySection) {
+    std::string whyNot;
+    auto system = RunningSystem::start(whyNot);
+    if (!system) {
+        GTEST_SKIP() << whyNot;
+    }
+    auto app = system->startAsUser(BRISA_PROGRAM, onDisplay(system->userEnvironment(), desktop_->display()));
+    ASSERT_TRUE(eventually([&] { return dashboardShown(); }, startGuard)) << "no dashboard at launch";
+    const QSize narrowest(760, 540);
+    desktop_->resize(dashboard().value(), narrowest);
+    ASSERT_TRUE(eventually([&] { return dashboard().value().frame.size() == narrowest; }, startGuard))
+        << "the window did not take its minimum size";
+    const auto frame = [&] { return dashboard().value().frame; };
+    // The sidebar's place at the left of the detail, below the toolbar.
+    const auto sidebarArea = [&] { return QRect(frame().x(), frame().y() + 40, 180, 200); };
+    // The toggle is the toolbar's first button, at the window's top left.
+    const auto toggle = [&] { return QRect(frame().x() + 4, frame().y() + 4, 24, 20); };
+    // The first section's picture once the agent's snapshot has filled it.
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto item = trayItem();
+            return item && showsNumber(desktop_->capture(item->frame));
+        },
+        reportGuard));
+    std::vector<QImage> sections{desktop_->capture(frame())};
+    for (int next = 1; next < 5; ++next) {
+        SCOPED_TRACE(next);
+        const QImage folded = desktop_->capture(sidebarArea());
+        desktop_->click(toggle());
+        ASSERT_TRUE(eventually([&] { return desktop_->capture(sidebarArea()) != folded; }, startGuard))
+            << "the toggle laid no sidebar over the detail";
+        const QImage laidOver = desktop_->capture(sidebarArea());
+        desktop_->key("Down");
+        ASSERT_TRUE(eventually([&] { return desktop_->capture(sidebarArea()) != laidOver; }, startGuard))
+            << "choosing a section left the sidebar over the detail";
+        sections.push_back(desktop_->capture(frame()));
+    }
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        for (std::size_t j = i + 1; j < sections.size(); ++j) {
+            EXPECT_NE(sections[i], sections[j]) << "sections " << i << " and " << j << " look alike";
+        }
+    }
+    keepPicture("brisa-real-window-narrow.png");
+    quit(*app);
+    EXPECT_EQ(system->stop(), "exit 0 exit 0");
+}
+
 } // namespace
 } // namespace orvella::test
