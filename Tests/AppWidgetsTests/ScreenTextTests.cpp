@@ -3,7 +3,7 @@
 // Mac's identity all show character for character, as plain text, on the cooling screen, its delete
 // confirmation and editor, the overview, the impact screen, the popover, the settings and the window's
 // placeholders; and no label of any screen, the history screen's included, reads its text as markup.
-// Names show what they are made of: a control or directional character shows as a picture or a code, and
+// Names show what they are made of: a control or directional character shows as its code, and
 // each name stands in its own isolate, at the leading edge of its row beside the row's icon.
 #include "ShownText.hpp"
 

@@ -10,7 +10,7 @@ constexpr char16_t firstStrongIsolate = 0x2068;
 constexpr char16_t popDirectionalIsolate = 0x2069;
 
 bool actsOnText(char32_t scalar) {
-    return (scalar >= 0x80 && scalar <= 0x9F) || scalar == 0x2028 || scalar == 0x2029 ||
+    return scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F) || scalar == 0x2028 || scalar == 0x2029 ||
            (scalar >= 0x202A && scalar <= 0x202E) || (scalar >= 0x2066 && scalar <= 0x2069);
 }
 
@@ -22,12 +22,8 @@ QString displayedName(const QString& name) {
     shown.append(QChar(firstStrongIsolate));
     // A lone surrogate reads as U+FFFD.
     for (const char32_t scalar : name.toUcs4()) {
-        if (scalar < 0x20) {
-            // The Control Pictures block holds one picture per C0 control, in the same order.
-            shown.append(QChar(static_cast<char16_t>(0x2400 + scalar)));
-        } else if (scalar == 0x7F) {
-            shown.append(QChar(static_cast<char16_t>(0x2421)));
-        } else if (actsOnText(scalar)) {
+        // As a code rather than a control picture: the usual desktop fonts draw no control pictures.
+        if (actsOnText(scalar)) {
             shown.append(
                 QStringLiteral("\\u") +
                 QString::number(static_cast<uint>(scalar), 16).toUpper().rightJustified(4, QLatin1Char('0')));
