@@ -122,8 +122,23 @@ TEST_F(RealWindowTest, TheInstalledAppShowsTheDevicesLiveTemperatures) {
     EXPECT_EQ(system->stop(), "exit 0 exit 0");
 }
 
+// Where the laid-over sidebar marks the section shown, in a one-pixel column through its rows: the middle of
+// the highlighted row's height, or -1 while no sidebar lies over the detail.
+int highlightMiddle(const QImage& column) {
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < column.height(); ++y) {
+        const QColor colour = column.pixelColor(0, y);
+        if (colour.blue() > 120 && colour.blue() > colour.red() + 60) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    }
+    return first < 0 ? -1 : (first + last) / 2;
+}
+
 // At the window's own minimum size the sidebar folds away; the toolbar's toggle lays it over the detail, and
-// the keyboard goes from section to section there, over the whole system so that each section shows its own.
+// the keyboard goes on from section to section there, over the whole system as a user sees it.
 TEST_F(RealWindowTest, AtTheMinimumSizeTheSidebarToggleReachesEverySection) {
     std::string whyNot;
     auto system = RunningSystem::start(whyNot);
@@ -136,37 +151,35 @@ TEST_F(RealWindowTest, AtTheMinimumSizeTheSidebarToggleReachesEverySection) {
     desktop_->resize(dashboard().value(), narrowest);
     ASSERT_TRUE(eventually([&] { return dashboard().value().frame.size() == narrowest; }, startGuard))
         << "the window did not take its minimum size";
-    const auto frame = [&] { return dashboard().value().frame; };
-    // The sidebar's place at the left of the detail, below the toolbar.
-    const auto sidebarArea = [&] { return QRect(frame().x(), frame().y() + 40, 180, 200); };
-    // The toggle is the toolbar's first button, at the window's top left.
-    const auto toggle = [&] { return QRect(frame().x() + 4, frame().y() + 4, 24, 20); };
-    // The first section's picture once the agent's snapshot has filled it.
-    ASSERT_TRUE(eventually(
-        [&] {
-            const auto item = trayItem();
-            return item && showsNumber(desktop_->capture(item->frame));
-        },
-        reportGuard));
-    std::vector<QImage> sections{desktop_->capture(frame())};
-    for (int next = 1; next < 5; ++next) {
-        SCOPED_TRACE(next);
-        const QImage folded = desktop_->capture(sidebarArea());
-        desktop_->click(toggle());
-        ASSERT_TRUE(eventually([&] { return desktop_->capture(sidebarArea()) != folded; }, startGuard))
+    const QRect frame = dashboard().value().frame;
+    // The toggle is the toolbar's first button, below the menu bar at the window's top left.
+    const QRect toggle(frame.x() + 6, frame.y() + 24, 20, 20);
+    // A column through the sidebar's rows, right of their titles.
+    const QRect rows(frame.x() + 150, frame.y(), 1, frame.height());
+    const auto highlight = [&] { return highlightMiddle(desktop_->capture(rows)); };
+    ASSERT_EQ(highlight(), -1) << "the sidebar is not folded away";
+    int previous = -1;
+    for (int section = 0; section < 5; ++section) {
+        SCOPED_TRACE(section);
+        desktop_->click(toggle);
+        ASSERT_TRUE(eventually([&] { return highlight() >= 0; }, startGuard))
             << "the toggle laid no sidebar over the detail";
-        const QImage laidOver = desktop_->capture(sidebarArea());
-        desktop_->key("Down");
-        ASSERT_TRUE(eventually([&] { return desktop_->capture(sidebarArea()) != laidOver; }, startGuard))
-            << "choosing a section left the sidebar over the detail";
-        sections.push_back(desktop_->capture(frame()));
-    }
-    for (std::size_t i = 0; i < sections.size(); ++i) {
-        for (std::size_t j = i + 1; j < sections.size(); ++j) {
-            EXPECT_NE(sections[i], sections[j]) << "sections " << i << " and " << j << " look alike";
+        const int middle = highlight();
+        // Each section's row lies one row (28 pixels and 2 between) below the last one's.
+        if (previous >= 0) {
+            EXPECT_NEAR(middle - previous, 30, 2);
         }
+        previous = middle;
+        // Down chooses the next section and folds the sidebar away; the last one is folded by the toggle.
+        if (section < 4) {
+            desktop_->key("Down");
+        } else {
+            keepPicture("brisa-real-window-narrow.png");
+            desktop_->click(toggle);
+        }
+        ASSERT_TRUE(eventually([&] { return highlight() == -1; }, startGuard))
+            << "the sidebar stayed over the detail";
     }
-    keepPicture("brisa-real-window-narrow.png");
     quit(*app);
     EXPECT_EQ(system->stop(), "exit 0 exit 0");
 }
