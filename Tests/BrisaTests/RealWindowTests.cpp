@@ -157,7 +157,9 @@ TEST_F(RealWindowTest, AtTheMinimumSizeTheSidebarToggleReachesEverySection) {
     // A column through the sidebar's rows, right of their titles.
     const QRect rows(frame.x() + 150, frame.y(), 1, frame.height());
     const auto highlight = [&] { return highlightMiddle(desktop_->capture(rows)); };
-    ASSERT_EQ(highlight(), -1) << "the sidebar is not folded away";
+    // Once the window has drawn itself at that size.
+    ASSERT_TRUE(eventually([&] { return highlight() == -1; }, startGuard))
+        << "the sidebar is not folded away";
     int previous = -1;
     for (int section = 0; section < 5; ++section) {
         SCOPED_TRACE(section);
