@@ -1,9 +1,9 @@
 // The dashboard window's content: the sidebar of the five sections beside the detail column, which shows
 // the connection placeholder while the app has no snapshot and otherwise the selected section's screen,
 // with the sidebar's toggle and Refresh in its toolbar. Where the window is too narrow for both, the sidebar
-// folds away and its toggle lays it over the detail until a section is chosen. A screen is built afresh whenever the section changes (so the screen's own
-// state, such as the history's window, starts over) and updated in place otherwise. Every action leaves
-// through the model or through one of the shell's actions.
+// folds away and its toggle lays it over the detail until a section is chosen. A screen is built afresh
+// whenever the section changes (so the screen's own state, such as the history's window, starts over) and
+// updated in place otherwise. Every action leaves through the model or through one of the shell's actions.
 #pragma once
 
 #include <AppFeatures/Dashboard/DashboardViewModel.hpp>

@@ -1,5 +1,5 @@
-// One heat-associated process: its name on one line, two evidence phrases, its current score as a number out of 100
-// and as a short bar. Reads as one element.
+// One heat-associated process: its name on one line, two evidence phrases, its current score as a number
+// out of 100 and as a short bar. Reads as one element.
 #pragma once
 
 #include <DomainModels/ProcessImpact.hpp>
