@@ -69,7 +69,7 @@ TEST(CoolingPresentationTest, StatusSummaryFollowsTheFirstRuleThatHolds) {
         {"pending save",
          pending(CoolingIntent::saveCustomProfile(customProfile(profileID(1), "Quiet desk")),
                  StateDescription{}),
-         "Saving and applying Quiet desk…"},
+         "Saving and applying \u2068Quiet desk\u2069…"},
         {"pending custom selection",
          pending(CoolingIntent::selectCustomProfile(profileID(1)), StateDescription{}),
          "Applying custom profile…"},
@@ -262,11 +262,12 @@ TEST(CoolingPresentationTest, TitlesNameTheProfilesAndTheSelectedCustomCurve) {
                     .phase = CoolingControlPhase::degraded,
                     .coolNow = coolNowRunning()}),
          "System Max", "Balanced"},
-        {"the selected custom curve", customInForce({render, desk}, desk.id()), "Quiet desk", "Quiet desk"},
+        {"the selected custom curve", customInForce({render, desk}, desk.id()), "\u2068Quiet desk\u2069",
+         "\u2068Quiet desk\u2069"},
         {"a selection matching no profile", customInForce({render}, profileID(9)), "Custom", "Custom"},
         {"no selection", customInForce({desk}, std::nullopt), "Custom", "Custom"},
-        {"two profiles with one identifier", customInForce({desk, renamedTwin}, desk.id()), "Quiet desk",
-         "Quiet desk"},
+        {"two profiles with one identifier", customInForce({desk, renamedTwin}, desk.id()),
+         "\u2068Quiet desk\u2069", "\u2068Quiet desk\u2069"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -453,7 +454,7 @@ TEST(CoolingPresentationTest, ReadsItsInputsFromTheSnapshot) {
     const CoolingPresentation presentation(snapshot, makeState({.requested = CoolingProfile::custom}),
                                            std::nullopt, false);
     EXPECT_TRUE(presentation.isFanless());
-    EXPECT_EQ(presentation.requestedProfileTitle().toStdString(), "Quiet desk");
+    EXPECT_EQ(presentation.requestedProfileTitle().toStdString(), "\u2068Quiet desk\u2069");
     EXPECT_FALSE(presentation.inputs().helperServiceEnabled);
 }
 

@@ -81,7 +81,7 @@ TEST(CustomProfilesSectionLogicTest, RowsKeepTheListOrderAndShowPendingOverSelec
     auto rows = CustomProfilesSectionLogic::rows(inputs);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].id, nightID);
-    EXPECT_EQ(rows[0].name, "Night");
+    EXPECT_EQ(rows[0].name, u"\u2068Night\u2069");
     EXPECT_EQ(rows[0].trailingMark, Mark::none);
     EXPECT_FALSE(rows[0].selected);
     EXPECT_EQ(rows[1].curveSummary, "55°C · 0% → 92°C · 100%");
@@ -129,12 +129,12 @@ TEST(CustomProfilesSectionLogicTest, NewProfileIsOfferedUpToElevenProfiles) {
 TEST(CustomProfilesSectionLogicTest, TheDeleteConfirmationNamesTheProfile) {
     const auto texts = CustomProfilesSectionLogic::deletionTexts(quiet());
     EXPECT_EQ(texts.title, "Delete this profile?");
-    EXPECT_EQ(texts.confirmTitle, "Delete Quiet");
+    EXPECT_EQ(texts.confirmTitle, u"Delete \u2068Quiet\u2069");
     EXPECT_EQ(texts.cancelTitle, "Cancel");
-    EXPECT_EQ(texts.message, "The Quiet curve will be removed from this Mac.");
+    EXPECT_EQ(texts.message, u"The \u2068Quiet\u2069 curve will be removed from this Mac.");
     // A name is data: placeholders in it are not filled.
     const auto odd = CustomProfilesSectionLogic::deletionTexts(storedProfile("%1 %2", {{50, 0}, {60, 1}}));
-    EXPECT_EQ(odd.confirmTitle, "Delete %1 %2");
+    EXPECT_EQ(odd.confirmTitle, u"Delete \u2068%1 %2\u2069");
 }
 
 TEST(CustomProfilesSectionTargetsTest, EachEditorOpeningIsFreshAndADeletionIsConfirmedOnce) {

@@ -90,7 +90,8 @@ TEST(ImpactRowPresentationTest, EvidenceLineHoldsTheFirstTwoPhrases) {
             impact({.name = "a very long executable name that is never cut", .evidence = c.evidence});
         const ImpactRowPresentation row(entry);
         EXPECT_EQ(row.evidenceLine().toStdString(), c.line);
-        EXPECT_EQ(row.executableName().toStdString(), "a very long executable name that is never cut");
+        EXPECT_EQ(row.executableName().toStdString(),
+                  "\u2068a very long executable name that is never cut\u2069");
     }
 }
 

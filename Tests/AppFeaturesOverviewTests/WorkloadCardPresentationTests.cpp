@@ -74,15 +74,16 @@ TEST(WorkloadCardPresentationTest, RecognitionDetails) {
                             .occurrences = 1'000'000,
                             .maturity = SignatureMaturity::mature});
     const WorkloadCardPresentation card(six, 0);
-    EXPECT_EQ(card.displayName().toStdString(), "Project build");
+    EXPECT_EQ(card.displayName().toStdString(), "\u2068Project build\u2069");
     EXPECT_EQ(card.confidenceText().toStdString(), "88%");
     EXPECT_EQ(card.maturityText().toStdString(), "Recognized");
     EXPECT_EQ(card.previousMatchesText().toStdString(), "1,000,000");
     EXPECT_TRUE(card.showsProcesses());
-    EXPECT_EQ(card.processesText().toStdString(), "clang, ld, swift-frontend, make");
+    EXPECT_EQ(card.processesText().toStdString(),
+              "\u2068clang\u2069, \u2068ld\u2069, \u2068swift-frontend\u2069, \u2068make\u2069");
 
     const auto one = match({.executables = {"ffmpeg"}});
-    EXPECT_EQ(WorkloadCardPresentation(one, 0).processesText().toStdString(), "ffmpeg");
+    EXPECT_EQ(WorkloadCardPresentation(one, 0).processesText().toStdString(), "\u2068ffmpeg\u2069");
     const auto none = match({.executables = {}});
     EXPECT_FALSE(WorkloadCardPresentation(none, 0).showsProcesses());
 

@@ -56,12 +56,13 @@ TEST(StatusPopoverContent, SaysNothingWithoutASnapshot) {
 TEST(StatusPopoverContent, ReadsTheTypicalSnapshot) {
     test::application();
     const DashboardSnapshot snapshot = test::typicalShellSnapshot();
-    EXPECT_EQ(StatusPopoverContent::of(&snapshot), (StatusPopoverContent{.thermalTitle = "Warm",
-                                                                         .controlTitle = "Balanced",
-                                                                         // Halves to even, unlike the tray.
-                                                                         .temperature = "72\u00B0",
-                                                                         .cpu = "42%",
-                                                                         .topApplication = "clang"}));
+    EXPECT_EQ(StatusPopoverContent::of(&snapshot),
+              (StatusPopoverContent{.thermalTitle = "Warm",
+                                    .controlTitle = "Balanced",
+                                    // Halves to even, unlike the tray.
+                                    .temperature = "72\u00B0",
+                                    .cpu = "42%",
+                                    .topApplication = QString::fromUtf16(u"\u2068clang\u2069")}));
 }
 
 TEST(StatusPopoverContent, ControlTitleFollowsTheProfileInForceAndCoolNow) {
@@ -84,7 +85,7 @@ TEST(StatusPopoverContent, ControlTitleFollowsTheProfileInForceAndCoolNow) {
         EXPECT_EQ(content->controlTitle.toStdString(), row.title);
         // The rest of the summary stays.
         EXPECT_EQ(content->thermalTitle, "Warm");
-        EXPECT_EQ(content->topApplication, "clang");
+        EXPECT_EQ(content->topApplication, u"\u2068clang\u2069");
     }
 }
 

@@ -46,12 +46,12 @@ TEST(StatusPopoverView, ASnapshotFillsBothRowsAndTheSameWidgetsFollowTheNext) {
     EXPECT_EQ(popover.view.controlTitleLabel()->text(), "Balanced");
     EXPECT_EQ(popover.view.temperatureLabel()->text(), "72\u00B0");
     EXPECT_EQ(popover.view.cpuLabel()->text(), "42%");
-    EXPECT_EQ(popover.view.topApplicationLabel()->fullText(), "clang");
+    EXPECT_EQ(popover.view.topApplicationLabel()->fullText(), u"\u2068clang\u2069");
     // A name with room to spare is shown whole.
     QApplication::processEvents();
-    EXPECT_EQ(popover.view.topApplicationLabel()->text(), "clang");
+    EXPECT_EQ(popover.view.topApplicationLabel()->text(), u"\u2068clang\u2069");
     EXPECT_EQ(popover.view.summaryRow()->accessibleName(), "Warm, Balanced, 72\u00B0");
-    EXPECT_EQ(popover.view.impactRow()->accessibleName(), "42%, clang");
+    EXPECT_EQ(popover.view.impactRow()->accessibleName(), u"42%, \u2068clang\u2069");
     // Agent texts are never read as markup.
     for (QLabel* label :
          {popover.view.thermalTitleLabel(), popover.view.controlTitleLabel(), popover.view.temperatureLabel(),
@@ -95,9 +95,10 @@ TEST(StatusPopoverView, ALongNameStaysOnOneLine) {
     popover.view.setSnapshot(&snapshot);
     QApplication::processEvents();
     const ElidedLabel* label = popover.view.topApplicationLabel();
-    EXPECT_EQ(label->fullText().toStdString(), name);
+    EXPECT_EQ(label->fullText().toStdString(), "\u2068" + name + "\u2069");
     EXPECT_LT(label->text().size(), 200);
-    EXPECT_TRUE(label->text().endsWith(QChar(u'\u2026')));
+    // Cut before the end of its isolate.
+    EXPECT_TRUE(label->text().endsWith(QStringLiteral("\u2026\u2069")));
     EXPECT_LE(popover.view.width(), 320);
 }
 

@@ -11,6 +11,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -422,6 +423,69 @@ TEST(CoolingScreen, TheDetailsListPhaseHelperCapabilityFailureBlockersAndReasons
     for (const char* gone : {"Last control attempt", "Diagnostic code", "Fan 2 slow",
                              "forecast_risk · os_thermal_pressure_restore"}) {
         EXPECT_FALSE(shown.contains(QString::fromUtf8(gone))) << gone;
+    }
+}
+
+// New inputs, then the layout passes that they start.
+void settle() {
+    for (int pass = 0; pass < 6; ++pass) {
+        QApplication::processEvents();
+    }
+}
+
+// Where each part of the page and each profile card lies, in the page's coordinates.
+std::vector<QRect> placesOf(const CoolingScreen& screen) {
+    std::vector<QRect> places;
+    for (const char* identifier : {"cooling.active-mode", "cooling.profile-picker", "cooling.custom-profiles",
+                                   "cooling.cool-now.begin"}) {
+        const QWidget* widget = part(screen, identifier);
+        places.emplace_back(widget->mapTo(screen.widget(), QPoint()), widget->size());
+    }
+    for (const CoolingProfileCard* card : screen.findChildren<CoolingProfileCard*>()) {
+        places.emplace_back(card->mapTo(screen.widget(), QPoint()), card->size());
+    }
+    return places;
+}
+
+TEST(CoolingScreen, AProfileBecomingEffectiveMovesNothingUnderThePointer) {
+    // Balanced requested while macOS still owns the fans, then in force: the header's requested line goes
+    // and the card's "Active" line comes, in the space kept for each.
+    const auto screen = shownScreen(inputs(typicalMachine(), StateDescription{
+                                                                 .requested = CoolingProfile::balanced,
+                                                                 .effective = CoolingProfile::appleSystem,
+                                                                 .phase = CoolingControlPhase::appleOwned,
+                                                             }));
+    settle();
+    ASSERT_TRUE(part(*screen, "cooling.requested-profile")->isVisible());
+    const std::vector<QRect> before = placesOf(*screen);
+    screen->setInputs(inputs(typicalMachine(), StateDescription{}));
+    settle();
+    ASSERT_FALSE(part(*screen, "cooling.requested-profile")->isVisible());
+    EXPECT_EQ(placesOf(*screen), before);
+    // And back.
+    screen->setInputs(inputs(typicalMachine(), StateDescription{.requested = CoolingProfile::balanced,
+                                                                .effective = CoolingProfile::appleSystem,
+                                                                .phase = CoolingControlPhase::appleOwned}));
+    settle();
+    EXPECT_EQ(placesOf(*screen), before);
+}
+
+TEST(CoolingScreen, ThePageScrollsNoFurtherThanItsLastPart) {
+    for (const QSize size : {QSize(750, 660), QSize(650, 500), QSize(1000, 400)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        const auto screen = shownScreen(inputs(typicalMachine()));
+        screen->resize(size);
+        settle();
+        for (const bool expanded : {false, true}) {
+            static_cast<Disclosure*>(part(*screen, "cooling.details"))->setExpanded(expanded);
+            settle();
+            const QWidget* last = part(*screen, "cooling.details");
+            const int lastBottom = last->mapTo(screen->widget(), QPoint(0, last->height())).y();
+            const int pageEnd = screen->verticalScrollBar()->maximum() + screen->viewport()->height();
+            // The page's own padding below its last part, or the window's height when it is all in view.
+            EXPECT_LE(pageEnd, std::max(lastBottom + 28, screen->viewport()->height())) << expanded;
+            EXPECT_GE(pageEnd, lastBottom) << expanded;
+        }
     }
 }
 

@@ -91,7 +91,7 @@ TEST(CustomProfilesSection, RowsShowIdentifiersMarksAndMenusFromTheInputs) {
         section.findChild<QAbstractButton*>("custom-profile.select.A1B2C3D4-E5F6-4A7B-8C9D-000000000001");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, section.rows()[0]->selectButton());
-    EXPECT_EQ(section.rows()[0]->nameLabel()->text(), "Quiet");
+    EXPECT_EQ(section.rows()[0]->nameLabel()->text(), u"\u2068Quiet\u2069");
     EXPECT_EQ(section.rows()[0]->summaryLabel()->text(), "60°C · 0% → 95°C · 100%");
     // Row 3's first point lies at 72.5 °C only in the middle; its summary uses the first and the last.
     EXPECT_EQ(section.rows()[2]->summaryLabel()->text(), "50°C · 10% → 90°C · 100%");
@@ -153,7 +153,7 @@ TEST(CustomProfilesSection, RowsAreKeptByIdentifierAndUpdatedInPlace) {
     ASSERT_EQ(section.rows().size(), 2U);
     EXPECT_EQ(section.rows()[0], before[2]);
     EXPECT_EQ(section.rows()[1], before[1]);
-    EXPECT_EQ(section.rows()[0]->nameLabel()->text(), "Render overnight");
+    EXPECT_EQ(section.rows()[0]->nameLabel()->text(), u"\u2068Render overnight\u2069");
     EXPECT_EQ(section.rows()[0]->summaryLabel()->text(), "45°C · 0% → 90°C · 100%");
     // Shown in list order on screen too.
     QApplication::processEvents();
@@ -222,8 +222,8 @@ TEST(CustomProfilesSection, DeleteIsCalledOnceOnlyWhenConfirmed) {
     EXPECT_TRUE(box->isVisible());
     EXPECT_TRUE(box->isModal());
     EXPECT_EQ(box->titleLabel()->text(), "Delete this profile?");
-    EXPECT_EQ(box->messageLabel()->text(), "The Quiet curve will be removed from this Mac.");
-    EXPECT_EQ(box->confirmButton()->text(), "Delete Quiet");
+    EXPECT_EQ(box->messageLabel()->text(), u"The \u2068Quiet\u2069 curve will be removed from this Mac.");
+    EXPECT_EQ(box->confirmButton()->text(), u"Delete \u2068Quiet\u2069");
     EXPECT_EQ(box->cancelButton()->text(), "Cancel");
     QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(section.deleteConfirmation(), nullptr);
@@ -347,7 +347,7 @@ TEST(CustomProfilesSection, EveryEnabledControlIsNamed) {
     }
     const auto shown = shownSection(listOf(test::threeProfiles()));
     EXPECT_EQ(shown->section->rows()[0]->actionsButton()->accessibleName(), "Profile actions");
-    EXPECT_EQ(shown->section->rows()[0]->selectButton()->accessibleName(), "Quiet");
+    EXPECT_EQ(shown->section->rows()[0]->selectButton()->accessibleName(), u"\u2068Quiet\u2069");
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -132,6 +133,43 @@ TEST(HistoryScreen, HoverShowsTheSummaryAndClearHidesIt) {
     EXPECT_FALSE(screen->summary()->isVisible());
     for (const HistoryChartCard* card : screen->cards()) {
         EXPECT_TRUE(card->plot()->description().rules.empty());
+    }
+}
+
+TEST(HistoryScreen, OneInstantLiesAtOneXInEveryChart) {
+    // The charts' vertical axes differ in their labels' widths ("100%", "2,500", "60°"), and so would their
+    // plots' left edges without a common inset.
+    const auto screen = shownScreen(test::busyHistorySnapshot(600, 60, end));
+    const double instant = end - 240 * 60;
+    screen->state().setSelectedTime(instant);
+    QApplication::processEvents();
+    std::vector<double> xs;
+    std::vector<double> lefts;
+    for (const HistoryChartCard* card : screen->cards()) {
+        SCOPED_TRACE(card->plot()->accessibleName().toStdString());
+        ASSERT_TRUE(card->showsChart());
+        const PlotScene& scene = card->plot()->scene();
+        ASSERT_EQ(scene.rules.size(), 1U);
+        const QPointF origin = card->plot()->mapTo(screen->widget(), QPointF(0, 0));
+        xs.push_back(origin.x() + scene.rules[0].line.x1());
+        lefts.push_back(origin.x() + scene.plotRect.left());
+        // The selection line is drawn where the pointer selects that instant.
+        EXPECT_EQ(card->surface()->mapTo(screen->widget(), QPoint()).x(),
+                  static_cast<int>(std::lround(lefts.back())));
+    }
+    for (std::size_t i = 1; i < xs.size(); ++i) {
+        EXPECT_NEAR(xs[i], xs[0], 0.01) << "card " << i;
+        EXPECT_NEAR(lefts[i], lefts[0], 0.01) << "card " << i;
+    }
+    // Still so at another width, where the charts' heights and so their ticks stay as they were.
+    screen->resize(1100, 660);
+    QApplication::processEvents();
+    const auto xOf = [&](const HistoryChartCard* card) {
+        return card->plot()->mapTo(screen->widget(), QPointF(0, 0)).x() +
+               card->plot()->scene().rules.at(0).line.x1();
+    };
+    for (const HistoryChartCard* card : screen->cards()) {
+        EXPECT_NEAR(xOf(card), xOf(screen->cards()[0]), 0.01);
     }
 }
 

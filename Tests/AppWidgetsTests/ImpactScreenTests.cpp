@@ -1,6 +1,7 @@
 // The impact screen offscreen: the note, the header, every entry in order with its four scores, and the
 // same widgets through later snapshots.
 #include <AppFeatures/Overview/Testing/OverviewFixtures.hpp>
+#include <AppWidgets/Kit/ElidedLabel.hpp>
 #include <AppWidgets/Overview/ImpactEntry.hpp>
 #include <AppWidgets/Overview/ImpactRow.hpp>
 #include <AppWidgets/Overview/ImpactScreen.hpp>
@@ -68,7 +69,7 @@ TEST(ImpactScreen, EveryEntryInOrderWithItsFourScoresUpdatedInPlace) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(entry->isVisible());
         EXPECT_EQ(text(entry->row()->nameLabel()->text()),
-                  impacts[static_cast<std::size_t>(i)].identity.executableName());
+                  "\u2068" + impacts[static_cast<std::size_t>(i)].identity.executableName() + "\u2069");
         const int top = entry->mapTo(screen->widget(), QPoint()).y();
         EXPECT_GT(top, lastTop);
         lastTop = top;
@@ -89,7 +90,7 @@ TEST(ImpactScreen, EveryEntryInOrderWithItsFourScoresUpdatedInPlace) {
                                                       .confidence = 1})}}));
     EXPECT_EQ(screen->shownEntryCount(), 1);
     EXPECT_EQ(screen->entry(0), kept);
-    EXPECT_EQ(text(kept->row()->nameLabel()->text()), "node");
+    EXPECT_EQ(text(kept->row()->nameLabel()->text()), "\u2068node\u2069");
     EXPECT_EQ(pairTexts(*kept), (std::vector<std::string>{"Sustained 0%", "Thermal \u2014", "Recurring 50%",
                                                           "Confidence 100%"}));
     for (int i = 1; i < 20; ++i) {

@@ -124,7 +124,7 @@ TEST(ImpactRow, EvidenceLineTakesTheFirstTwoPhrases) {
     }
 }
 
-TEST(ImpactRow, LongNameWrapsAndLongEvidenceIsCutToOneLine) {
+TEST(ImpactRow, LongNameAndLongEvidenceAreCutToOneLineEach) {
     const std::string name = "com.example.very-long-helper-process-name-that-goes-on-and-on";
     const std::string phrase = "A very long piece of evidence that cannot fit in the narrow row at all";
     ImpactRow row;
@@ -132,8 +132,10 @@ TEST(ImpactRow, LongNameWrapsAndLongEvidenceIsCutToOneLine) {
     row.resize(280, row.heightForWidth(280) > 0 ? row.heightForWidth(280) : 120);
     row.show();
     QApplication::processEvents();
-    EXPECT_EQ(text(row.nameLabel()->text()), name);
-    EXPECT_TRUE(row.nameLabel()->wordWrap());
+    EXPECT_EQ(text(row.nameLabel()->fullText()), "\u2068" + name + "\u2069");
+    // Cut before the end of its isolate.
+    EXPECT_TRUE(row.nameLabel()->text().endsWith(QStringLiteral("…\u2069")));
+    EXPECT_EQ(text(row.nameLabel()->toolTip()), "\u2068" + name + "\u2069");
     EXPECT_TRUE(row.evidenceLabel()->text().endsWith(QStringLiteral("…")));
     EXPECT_EQ(text(row.evidenceLabel()->fullText()), phrase + " \u00B7 " + phrase);
     EXPECT_EQ(row.bar()->width(), ImpactRow::barWidth);

@@ -6,6 +6,7 @@
 #include <AppWidgets/History/EmptyChartState.hpp>
 #include <AppWidgets/History/HistoryChartCard.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
+#include <AppWidgets/Kit/ElidedLabel.hpp>
 #include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
 #include <AppWidgets/Overview/ConfidenceBadge.hpp>
@@ -54,7 +55,8 @@ std::vector<std::string> shownImpactNames(const OverviewScreen& screen) {
     std::vector<std::string> names;
     for (const ImpactRow* row : screen.impactRows()) {
         if (row->isVisibleTo(screen.heatingNow())) {
-            names.push_back(text(row->nameLabel()->text()));
+            // Each name stands in its own isolate: what is inside it.
+            names.push_back(text(row->nameLabel()->fullText().chopped(1).mid(1)));
         }
     }
     return names;
@@ -76,6 +78,36 @@ public:
 std::unique_ptr<DashboardViewModel> idleModel() {
     return std::make_unique<DashboardViewModel>(std::make_unique<IdleProvider>(),
                                                 std::make_unique<IdleSleeper>());
+}
+
+TEST(OverviewScreen, HeatingNowRowsKeepTheirHeightsFromOneUpdateToTheNext) {
+    const auto screen = shownScreen(snapshot(
+        {.impacts = {test::impact({.name = "cc1plus", .pid = 100}), test::impact({.name = "ld", .pid = 101}),
+                     test::impact({.name = "node", .pid = 102})}}));
+    const auto heights = [&] {
+        // The layout passes that an update starts.
+        for (int pass = 0; pass < 5; ++pass) {
+            QApplication::processEvents();
+        }
+        std::vector<int> shown;
+        for (const ImpactRow* row : screen->impactRows()) {
+            shown.push_back(row->isVisibleTo(screen->heatingNow()) ? row->height() : -1);
+        }
+        shown.push_back(screen->heatingNow()->height());
+        return shown;
+    };
+    const std::vector<int> before = heights();
+    // Five seconds later: other processes, a name that would take two lines, evidence and none.
+    screen->setSnapshot(
+        snapshot({.impacts = {test::impact({.name = "Web Content for a page whose title runs on and on past "
+                                                    "the end of its row, and further still, far beyond it",
+                                            .evidence = {"Sustained CPU work", "Frequent wakeups"},
+                                            .pid = 200}),
+                              test::impact({.name = "kworker\nSustained CPU work", .pid = 201}),
+                              test::impact({.name = "\u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD",
+                                            .evidence = {"Heavy I/O"},
+                                            .pid = 202})}}));
+    EXPECT_EQ(heights(), before);
 }
 
 TEST(OverviewScreen, HeaderAndMetricCardsShowTheSnapshot) {
@@ -177,14 +209,15 @@ TEST(OverviewScreen, WorkloadCardComesKeepsItsDetailsAcrossMatchesAndGoes) {
     WorkloadSignatureCard* card = screen->workloadCard();
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(text(card->objectName()), "overview.workload-signature");
-    EXPECT_EQ(text(card->nameLabel()->text()), "Project build");
+    EXPECT_EQ(text(card->nameLabel()->text()), "\u2068Project build\u2069");
     EXPECT_EQ(text(card->statusTitleLabel()->text()), "Recognized workload");
     EXPECT_FALSE(card->statusLineLabel()->isVisibleTo(card));
     EXPECT_EQ(text(card->badge()->text()), "30%");
     EXPECT_EQ(card->badge()->colour(), card->palette().color(QPalette::Highlight));
     EXPECT_EQ(card->statusTitleLabel()->palette().color(QPalette::WindowText),
               tintTextColour(PresentationTint::accent, card->palette()));
-    EXPECT_EQ(text(card->processesValue()->text()), "a, b, c, d");
+    EXPECT_EQ(text(card->processesValue()->text()),
+              "\u2068a\u2069, \u2068b\u2069, \u2068c\u2069, \u2068d\u2069");
     EXPECT_FALSE(card->details()->isExpanded());
 
     QTest::mouseClick(card->details()->toggle(), Qt::LeftButton);
@@ -200,7 +233,7 @@ TEST(OverviewScreen, WorkloadCardComesKeepsItsDetailsAcrossMatchesAndGoes) {
                                   .generatedAt = now}));
     EXPECT_EQ(screen->workloadCard(), card);
     EXPECT_TRUE(card->details()->isExpanded());
-    EXPECT_EQ(text(card->nameLabel()->text()), "Video export");
+    EXPECT_EQ(text(card->nameLabel()->text()), "\u2068Video export\u2069");
     EXPECT_EQ(text(card->statusTitleLabel()->text()), "Recently observed workload");
     EXPECT_TRUE(card->statusLineLabel()->isVisible());
     EXPECT_EQ(text(card->statusLineLabel()->text()), "Not currently confirmed \u00B7 last seen 3 min ago");

@@ -181,6 +181,7 @@ TEST(IconRegistry, DrawsEachScreensSymbolsInTheColourAskedForWithClearCutOuts) {
         {"wave.3.right.circle", {}},
         {"menubar.rectangle", {}},
         {"square.and.arrow.up", {}},
+        {"sidebar.left", {}},
         {"app", {}},
     };
     const QColor orange(0xFF, 0x95, 0x00);

@@ -177,6 +177,12 @@ void DesktopSession::close(const ScreenWindow& window) const {
     XSync(connection_, False);
 }
 
+void DesktopSession::resize(const ScreenWindow& window, QSize size) const {
+    XResizeWindow(connection_, window.id, static_cast<unsigned>(size.width()),
+                  static_cast<unsigned>(size.height()));
+    XSync(connection_, False);
+}
+
 namespace {
 
 void runInput(const std::string& display, std::vector<std::string> arguments) {

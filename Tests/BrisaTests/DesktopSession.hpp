@@ -44,6 +44,8 @@ public:
     std::vector<ScreenWindow> windows(const std::string& name) const;
     // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
     void close(const ScreenWindow& window) const;
+    // Resizes the window, as a user dragging its edge does.
+    void resize(const ScreenWindow& window, QSize size) const;
     // The user's mouse and keys (XTEST): the pointer to the centre of the rectangle (the keyboard follows
     // the pointer on a display without a window manager), a left or right click there; a key chord such as
     // "ctrl+0" to the window that has the keyboard focus.

@@ -172,5 +172,69 @@ TEST_F(RealWindowTest, TheInstalledAppShowsTheDevicesLiveTemperatures) {
     EXPECT_EQ(system->stop(), "exit 0 exit 0");
 }
 
+// Where the laid-over sidebar marks the section shown, in a one-pixel column through its rows: the middle of
+// the highlighted row's height, or -1 while no sidebar lies over the detail.
+int highlightMiddle(const QImage& column) {
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < column.height(); ++y) {
+        const QColor colour = column.pixelColor(0, y);
+        if (colour.blue() > 120 && colour.blue() > colour.red() + 60) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    }
+    return first < 0 ? -1 : (first + last) / 2;
+}
+
+// At the window's own minimum size the sidebar folds away; the toolbar's toggle lays it over the detail, and
+// the keyboard goes on from section to section there, over the whole system as a user sees it.
+TEST_F(RealWindowTest, AtTheMinimumSizeTheSidebarToggleReachesEverySection) {
+    std::string whyNot;
+    auto system = RunningSystem::start(whyNot);
+    if (!system) {
+        GTEST_SKIP() << whyNot;
+    }
+    auto app = system->startAsUser(BRISA_PROGRAM, onDisplay(system->userEnvironment(), desktop_->display()));
+    ASSERT_TRUE(eventually([&] { return dashboardShown(); }, startGuard)) << "no dashboard at launch";
+    const QSize narrowest(760, 540);
+    desktop_->resize(dashboard().value(), narrowest);
+    ASSERT_TRUE(eventually([&] { return dashboard().value().frame.size() == narrowest; }, startGuard))
+        << "the window did not take its minimum size";
+    const QRect frame = dashboard().value().frame;
+    // The toggle is the toolbar's first button, below the menu bar at the window's top left.
+    const QRect toggle(frame.x() + 6, frame.y() + 24, 20, 20);
+    // A column through the sidebar's rows, right of their titles.
+    const QRect rows(frame.x() + 150, frame.y(), 1, frame.height());
+    const auto highlight = [&] { return highlightMiddle(desktop_->capture(rows)); };
+    // Once the window has drawn itself at that size.
+    ASSERT_TRUE(eventually([&] { return highlight() == -1; }, startGuard))
+        << "the sidebar is not folded away";
+    int previous = -1;
+    for (int section = 0; section < 5; ++section) {
+        SCOPED_TRACE(section);
+        desktop_->click(toggle);
+        ASSERT_TRUE(eventually([&] { return highlight() >= 0; }, startGuard))
+            << "the toggle laid no sidebar over the detail";
+        const int middle = highlight();
+        // Each section's row lies one row (28 pixels and 2 between) below the last one's.
+        if (previous >= 0) {
+            EXPECT_NEAR(middle - previous, 30, 2);
+        }
+        previous = middle;
+        // Down chooses the next section and folds the sidebar away; the last one is folded by the toggle.
+        if (section < 4) {
+            desktop_->key("Down");
+        } else {
+            keepPicture("brisa-real-window-narrow.png");
+            desktop_->click(toggle);
+        }
+        ASSERT_TRUE(eventually([&] { return highlight() == -1; }, startGuard))
+            << "the sidebar stayed over the detail";
+    }
+    quit(*app);
+    EXPECT_EQ(system->stop(), "exit 0 exit 0");
+}
+
 } // namespace
 } // namespace orvella::test

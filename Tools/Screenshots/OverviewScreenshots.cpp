@@ -45,6 +45,10 @@ bool renderImpact(const QString& folder) {
     ok = renderStates<ImpactScreen>(folder, "impact-20", test::rankedImpactsSnapshot(20, fixtureEnd),
                                     [](ImpactScreen&) {}) &&
          ok;
+    // Names that would act on the text around them, shown as what they are made of.
+    ok = renderStates<ImpactScreen>(folder, "impact-names", test::shownNamesSnapshot(fixtureEnd),
+                                    [](ImpactScreen&) {}) &&
+         ok;
     ok = renderStates<ImpactScreen>(folder, "impact-empty", test::rankedImpactsSnapshot(0, fixtureEnd),
                                     [](ImpactScreen&) {}) &&
          ok;

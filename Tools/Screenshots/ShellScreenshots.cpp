@@ -1,4 +1,5 @@
-// Renders the shell's views: the window with the sidebar in both placeholders and each section, the settings
+// Renders the shell's views: the window with the sidebar in both placeholders and each section, the window at
+// its minimum size with the sidebar folded away and laid over the detail, the settings
 // screen on a controllable and a monitoring-only Mac, and the popover with and without a snapshot.
 #include "ScreenshotSupport.hpp"
 
@@ -7,14 +8,21 @@
 #include <AppWidgets/Dashboard/DashboardView.hpp>
 #include <AppWidgets/Popover/StatusPopoverView.hpp>
 #include <AppWidgets/Settings/SettingsView.hpp>
+#include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 
 namespace orvella::screenshots {
 namespace {
 
 // The window's content over a model that holds what one fetch gave.
+struct WindowLayout {
+    QSize size = {940, 620};
+    // The toolbar's sidebar toggle pressed once.
+    bool toggled = false;
+};
+
 bool renderWindow(const QString& folder, const QString& name, std::optional<DashboardSnapshot> snapshot,
-                  DashboardSection section, const std::string& failure = {}) {
+                  DashboardSection section, const std::string& failure = {}, WindowLayout layout = {}) {
     const std::unique_ptr<DashboardViewModel> model =
         test::fetchedDashboardModel(std::move(snapshot), failure);
     model->setSelectedSection(section);
@@ -27,10 +35,14 @@ bool renderWindow(const QString& folder, const QString& name, std::optional<Dash
                                .helperServiceActionTitle = QStringLiteral("Enable Fan Control")},
         DashboardShellActions{},
         ProductInformation::orvella(QStringLiteral("1.0.0"), QStringLiteral("1.0.0")));
-    view.resize(940, 620);
+    view.resize(layout.size);
     view.show();
     QApplication::processEvents();
     view.render();
+    if (layout.toggled) {
+        view.sidebarAction()->trigger();
+        QApplication::processEvents();
+    }
     return save(view, folder, name);
 }
 
@@ -74,6 +86,14 @@ bool renderShell(const QString& folder) {
                           typical, section) &&
              ok;
     }
+    // The window's minimum size, too narrow for the sidebar beside the detail.
+    const QSize narrowest(760, 540);
+    ok = renderWindow(folder, QStringLiteral("window-narrow"), typical, DashboardSection::overview, {},
+                      {.size = narrowest}) &&
+         ok;
+    ok = renderWindow(folder, QStringLiteral("window-narrow-sidebar"), typical, DashboardSection::overview,
+                      {}, {.size = narrowest, .toggled = true}) &&
+         ok;
     ok = renderSettings(folder, QStringLiteral("settings-controllable"),
                         CoolingCapability::controllable("mac16-5.fan-pair")) &&
          ok;

@@ -86,7 +86,8 @@ PlotLayout layOutPlot(const PlotSpec& description, QSizeF size, const PlotTextMe
         layout.yLabels.push_back(label(description.yFormat, value, step(layout.yValues), locale));
         labelWidth = std::max(labelWidth, metrics.width(layout.yLabels.back()));
     }
-    const double plotLeft = std::ceil(labelWidth + axisGap);
+    layout.labelledLeft = std::ceil(labelWidth + axisGap);
+    const double plotLeft = std::max(layout.labelledLeft, std::ceil(description.leadingInset));
     const double plotRight = std::max(plotLeft + 1, size.width() - 4);
     layout.plotRect = QRectF(QPointF(plotLeft, top), QPointF(plotRight, plotBottom));
     layout.plotRight = plotRight;

@@ -23,6 +23,8 @@ struct PlotTextMetrics {
 struct PlotLayout {
     QSizeF size;
     QRectF plotRect;
+    // Where the plot area would start for the room of its own vertical axis labels alone.
+    double labelledLeft = 0;
     // The edges the rectangle was made from: its own right() and bottom() are sums that may round.
     double plotRight = 0;
     double plotBottom = 0;

@@ -51,6 +51,9 @@ struct PlotSpec {
     std::vector<Series> series;
     std::vector<Rule> rules;
     bool showsLegend = false;
+    // The least room left of the plot area, in pixels: charts stacked one above another share the widest
+    // of their own, so that one instant lies at one x in each.
+    double leadingInset = 0;
 };
 
 } // namespace orvella

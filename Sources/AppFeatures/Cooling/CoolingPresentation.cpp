@@ -1,6 +1,7 @@
 // The cooling screen's rules: each value is tested in a fixed order, the first test that holds deciding.
 #include <AppFeatures/Cooling/CoolingPresentation.hpp>
 #include <AppFeatures/Cooling/CoolingTextTableInternals.hpp>
+#include <AppFeatures/Presentation/DisplayedName.hpp>
 #include <AppFeatures/Presentation/PresentationFormatters.hpp>
 #include <algorithm>
 #include <type_traits>
@@ -253,7 +254,7 @@ std::optional<QString> CoolingPresentation::customProfileTitle() const {
     if (found == inputs_.customProfiles.end()) {
         return std::nullopt;
     }
-    return fromUtf8(found->name());
+    return displayedName(found->name());
 }
 
 QString CoolingPresentation::profileTitle(CoolingProfile profile) const {
@@ -323,7 +324,7 @@ QString CoolingPresentation::pendingStatusSummary(const CoolingIntent& intent) {
                     .arg(PresentationFormatters::coolingProfile(command.profile));
             } else if constexpr (std::is_same_v<Command, CoolingIntent::SaveCustomProfile>) {
                 return translated(QT_TRANSLATE_NOOP("CoolingPresentation", "Saving and applying %1…"))
-                    .arg(fromUtf8(command.profile.name()));
+                    .arg(displayedName(command.profile.name()));
             } else if constexpr (std::is_same_v<Command, CoolingIntent::SelectCustomProfile>) {
                 return translated(QT_TRANSLATE_NOOP("CoolingPresentation", "Applying custom profile…"));
             } else if constexpr (std::is_same_v<Command, CoolingIntent::DeleteCustomProfile>) {

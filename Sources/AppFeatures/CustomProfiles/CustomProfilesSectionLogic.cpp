@@ -1,6 +1,7 @@
 // The custom profiles list's rows, limits and confirmation texts.
 #include <AppFeatures/CustomProfiles/CustomProfilesSectionLogic.hpp>
 #include <AppFeatures/CustomProfiles/ProfileNumberText.hpp>
+#include <AppFeatures/Presentation/DisplayedName.hpp>
 #include <QtCore/QCoreApplication>
 #include <type_traits>
 #include <variant>
@@ -75,7 +76,7 @@ std::vector<CustomProfileRow> rows(const CustomProfilesSectionInputs& inputs) {
         const bool pending = isPending(profile, inputs.pendingIntent);
         result.push_back(CustomProfileRow{
             .id = profile.id(),
-            .name = QString::fromStdString(profile.name()),
+            .name = displayedName(profile.name()),
             .curveSummary = curveSummary(profile.curve()),
             .selected = selected,
             .trailingMark = pending    ? CustomProfileRow::TrailingMark::pending
@@ -97,7 +98,7 @@ bool actionsMenuEnabled(const CustomProfilesSectionInputs& inputs) {
 }
 
 CustomProfileDeletionTexts deletionTexts(const CustomCoolingProfile& profile) {
-    const QString name = QString::fromStdString(profile.name());
+    const QString name = displayedName(profile.name());
     return CustomProfileDeletionTexts{
         .title = sectionText("Delete this profile?"),
         .confirmTitle = sectionText("Delete %1").arg(name),

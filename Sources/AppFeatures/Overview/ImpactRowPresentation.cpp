@@ -1,5 +1,6 @@
 // The impact row's name, evidence line and score.
 #include <AppFeatures/Overview/ImpactRowPresentation.hpp>
+#include <AppFeatures/Presentation/DisplayedName.hpp>
 #include <AppFeatures/Presentation/PresentationFormatters.hpp>
 #include <AppFeatures/Presentation/WholeNumber.hpp>
 #include <QtCore/QCoreApplication>
@@ -20,7 +21,7 @@ QString impactRowText(const char* english) {
 ImpactRowPresentation::ImpactRowPresentation(const ProcessImpact& impact) : impact_(&impact) {}
 
 QString ImpactRowPresentation::executableName() const {
-    return QString::fromStdString(impact_->identity.executableName());
+    return displayedName(impact_->identity.executableName());
 }
 
 QString ImpactRowPresentation::evidenceLine() const {

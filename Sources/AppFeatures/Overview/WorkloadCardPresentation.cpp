@@ -1,5 +1,6 @@
 // The workload card's texts.
 #include <AppFeatures/Overview/WorkloadCardPresentation.hpp>
+#include <AppFeatures/Presentation/DisplayedName.hpp>
 #include <AppFeatures/Presentation/PresentationFormatters.hpp>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
@@ -32,7 +33,7 @@ QString WorkloadCardPresentation::statusTitle() const {
 }
 
 QString WorkloadCardPresentation::displayName() const {
-    return QString::fromStdString(match_->displayName());
+    return displayedName(match_->displayName());
 }
 
 QString WorkloadCardPresentation::lastSeenText() const {
@@ -83,7 +84,7 @@ QString WorkloadCardPresentation::processesText() const {
         if (i > 0) {
             text.append(u", ");
         }
-        text.append(QString::fromStdString(executables[i]));
+        text.append(displayedName(executables[i]));
     }
     return text;
 }

@@ -1,5 +1,6 @@
 // The popover's texts.
 #include <AppFeatures/Cooling/CoolingHostReadings.hpp>
+#include <AppFeatures/Presentation/DisplayedName.hpp>
 #include <AppFeatures/Presentation/PresentationFormatters.hpp>
 #include <AppFeatures/Shell/StatusPopoverContent.hpp>
 #include <QtCore/QCoreApplication>
@@ -17,9 +18,8 @@ std::optional<StatusPopoverContent> StatusPopoverContent::of(const DashboardSnap
         .controlTitle = orvella::controlTitle(*snapshot),
         .temperature = PresentationFormatters::temperature(maximumTemperature(host)),
         .cpu = PresentationFormatters::percentage(host.cpuUsage.value()),
-        // Shown as the agent sends it.
         .topApplication = impacts.empty() ? QCoreApplication::translate("StatusPopoverView", "No heavy app")
-                                          : QString::fromStdString(impacts.front().identity.executableName()),
+                                          : displayedName(impacts.front().identity.executableName()),
     };
 }
 

@@ -19,6 +19,8 @@ public:
     const PlotScene& scene() const;
     // The plot area, from the axes' label metrics alone.
     QRectF plotRect() const { return plotLayout().plotRect; }
+    // Where the plot area would start for its own axis labels alone, whatever the description's inset.
+    double labelledPlotLeft() const { return plotLayout().labelledLeft; }
 
     // Paints a scene with a painter already set up (the widget, an image in the benchmark).
     static void paintScene(QPainter& painter, const PlotScene& scene, const QPalette& palette);

@@ -53,6 +53,11 @@ CoolingProfileCard::CoolingProfileCard(CoolingProfile profile, std::function<voi
     TextStyle::setSecondary(detail_);
     active_->setText(presentation_.activeCaption());
     TextStyle::setSize(active_, TextStyle::Size::caption2, QFont::DemiBold);
+    // The line keeps its room while hidden: a card does not grow under the pointer when its profile comes
+    // into force.
+    QSizePolicy keepsRoom = active_->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    active_->setSizePolicy(keepsRoom);
     // The card takes the clicks; its labels only show.
     for (QWidget* child :
          {static_cast<QWidget*>(symbol_), static_cast<QWidget*>(progress_), static_cast<QWidget*>(check_),

@@ -121,6 +121,11 @@ QWidget* CoolingScreen::buildHeader() {
     requestedLabel_->setObjectName(QStringLiteral("cooling.requested-profile"));
     TextStyle::setSize(requestedLabel_, TextStyle::Size::caption, QFont::Medium);
     TextStyle::setInk(requestedLabel_, PresentationTint::orange);
+    // The line keeps its room while the request and the profile in force agree, so that the page below
+    // does not move when a requested profile comes into force.
+    QSizePolicy keepsRoom = requestedLabel_->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    requestedLabel_->setSizePolicy(keepsRoom);
     textLayout->addWidget(effectiveTitle_);
     textLayout->addWidget(statusSummary_);
     textLayout->addWidget(requestedLabel_);

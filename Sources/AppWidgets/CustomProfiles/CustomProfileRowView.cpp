@@ -4,6 +4,7 @@
 #include <AppWidgets/Kit/BusyIndicator.hpp>
 #include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
+#include <AppWidgets/Kit/PlainText.hpp>
 #include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <QtCore/QEvent>
@@ -123,7 +124,7 @@ void CustomProfileRowView::setContent(const CustomProfileRow& row, const CustomC
     select_->setAccessibleName(row.name);
     select_->setAccessibleDescription(row.curveSummary);
     select_->setEnabled(row.selectEnabled);
-    name_->setText(row.name);
+    name_->setText(PlainText::inLayoutDirection(*name_, row.name));
     summary_->setText(row.curveSummary);
     symbol_->setInk(selected_ ? SymbolLabel::Ink(PresentationTint::purple)
                               : SymbolLabel::Ink(TextInk::secondary));

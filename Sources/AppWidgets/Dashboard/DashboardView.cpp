@@ -16,6 +16,7 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
 
 namespace orvella {
 
@@ -24,7 +25,8 @@ DashboardView::DashboardView(DashboardViewModel& model, DashboardServiceValues s
                              QWidget* parent)
     : QWidget(parent), model_(model), services_(std::move(services)), actions_(std::move(actions)),
       productInformation_(std::move(productInformation)), sidebar_(new DashboardSidebar(this)),
-      detail_(new QWidget(this)), refresh_(new QAction(tr("Refresh"), this)), refreshButton_(nullptr),
+      detail_(new QWidget(this)), sidebarToggle_(new QAction(tr("Show Sidebar"), this)),
+      sidebarButton_(nullptr), refresh_(new QAction(tr("Refresh"), this)), refreshButton_(nullptr),
       content_(new QWidget(detail_)),
       placeholder_(new ConnectionPlaceholder(actions_.enableMonitoring, content_)) {
     setObjectName(QStringLiteral("dashboard"));
@@ -53,6 +55,13 @@ DashboardView::DashboardView(DashboardViewModel& model, DashboardServiceValues s
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
     toolbar->setIconSize(QSize(16, 16));
+    sidebarToggle_->setObjectName(QStringLiteral("toolbar.sidebar"));
+    sidebarToggle_->setIcon(IconRegistry::icon(QStringLiteral("sidebar.left")));
+    sidebarToggle_->setCheckable(true);
+    connect(sidebarToggle_, &QAction::triggered, this, &DashboardView::toggleSidebar);
+    toolbar->addAction(sidebarToggle_);
+    sidebarButton_ = qobject_cast<QToolButton*>(toolbar->widgetForAction(sidebarToggle_));
+    sidebarButton_->setObjectName(QStringLiteral("toolbar.sidebar"));
     auto* leading = new QWidget(toolbar);
     leading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(leading);
@@ -74,6 +83,12 @@ DashboardView::DashboardView(DashboardViewModel& model, DashboardServiceValues s
 
     sidebar_->setSelectedSection(model_.selectedSection());
     connect(sidebar_, &DashboardSidebar::sectionChosen, &model_, &DashboardViewModel::setSelectedSection);
+    // A section chosen from the laid-over sidebar is shown whole.
+    connect(sidebar_, &DashboardSidebar::sectionChosen, this, [this] {
+        if (overlaid_) {
+            toggleSidebar(false);
+        }
+    });
     connect(&model_, &DashboardViewModel::selectedSectionChanged, sidebar_,
             &DashboardSidebar::setSelectedSection);
     const auto rerender = [this] { scheduleRender(); };
@@ -84,6 +99,7 @@ DashboardView::DashboardView(DashboardViewModel& model, DashboardServiceValues s
     connect(&model_, &DashboardViewModel::coolingActionErrorChanged, this, rerender);
     connect(&model_, &DashboardViewModel::latestCoolingResultStateChanged, this, rerender);
     render();
+    fitSidebar();
 }
 
 void DashboardView::setServiceValues(DashboardServiceValues services) {
@@ -267,8 +283,46 @@ void DashboardView::resizeEvent(QResizeEvent* event) {
 }
 
 void DashboardView::fitSidebar() {
-    // Below the room for both, the sidebar folds away and the detail keeps its minimum.
-    sidebar_->setVisible(width() >= DashboardSidebar::minimumWidth + minimumDetailSize.width());
+    // Below the room for both, the sidebar folds away and the detail keeps its minimum; the toggle can still
+    // lay it over the detail.
+    const bool roomForBoth = width() >= DashboardSidebar::minimumWidth + minimumDetailSize.width();
+    auto* split = static_cast<QBoxLayout*>(layout());
+    const bool inLayout = split->indexOf(sidebar_) >= 0;
+    if (roomForBoth) {
+        overlaid_ = false;
+        if (!inLayout) {
+            split->insertWidget(0, sidebar_);
+        }
+    }
+    const bool overlay = !roomForBoth && overlaid_;
+    if (!roomForBoth && inLayout) {
+        split->removeWidget(sidebar_);
+    }
+    if (overlay) {
+        // Below the toolbar, whose toggle folds it away again.
+        const int top = detail_->findChild<QToolBar*>(QStringLiteral("toolbar"))->geometry().bottom() + 1;
+        sidebar_->setGeometry(0, top, std::min(DashboardSidebar::idealWidth, width()), height() - top);
+        sidebar_->raise();
+    }
+    const bool shown = roomForBoth ? sidebarWanted_ : overlay;
+    sidebar_->setVisible(shown);
+    findChild<QFrame*>(QStringLiteral("dashboard.divider"))->setVisible(roomForBoth && shown);
+    sidebarToggle_->setChecked(shown);
+    const QString title = shown ? tr("Hide Sidebar") : tr("Show Sidebar");
+    sidebarToggle_->setText(title);
+    sidebarToggle_->setToolTip(title);
+}
+
+void DashboardView::toggleSidebar(bool shown) {
+    if (width() >= DashboardSidebar::minimumWidth + minimumDetailSize.width()) {
+        sidebarWanted_ = shown;
+    } else {
+        overlaid_ = shown;
+    }
+    fitSidebar();
+    if (shown && overlaid_) {
+        sidebar_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 } // namespace orvella

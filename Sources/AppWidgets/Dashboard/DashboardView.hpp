@@ -1,8 +1,9 @@
 // The dashboard window's content: the sidebar of the five sections beside the detail column, which shows
 // the connection placeholder while the app has no snapshot and otherwise the selected section's screen,
-// with Refresh in its toolbar. A screen is built afresh whenever the section changes (so the screen's own
-// state, such as the history's window, starts over) and updated in place otherwise. Every action leaves
-// through the model or through one of the shell's actions.
+// with the sidebar's toggle and Refresh in its toolbar. Where the window is too narrow for both, the sidebar
+// folds away and its toggle lays it over the detail until a section is chosen. A screen is built afresh
+// whenever the section changes (so the screen's own state, such as the history's window, starts over) and
+// updated in place otherwise. Every action leaves through the model or through one of the shell's actions.
 #pragma once
 
 #include <AppFeatures/Dashboard/DashboardViewModel.hpp>
@@ -62,6 +63,11 @@ public:
     std::optional<DashboardSection> screenSection() const { return screenSection_; }
     QWidget* detail() const { return detail_; }
     QAction* refreshAction() const { return refresh_; }
+    // Checked while the sidebar shows.
+    QAction* sidebarAction() const { return sidebarToggle_; }
+    QToolButton* sidebarButton() const { return sidebarButton_; }
+    // The sidebar lies over the detail rather than beside it.
+    bool sidebarIsOverlaid() const { return overlaid_; }
     QToolButton* refreshButton() const { return refreshButton_; }
 
     // Brings the detail column up to date with the model now; otherwise that happens once per pass of the
@@ -81,6 +87,7 @@ private:
     void updateScreen(const std::shared_ptr<const DashboardSnapshot>& snapshot);
     void dropScreen();
     void fitSidebar();
+    void toggleSidebar(bool shown);
 
     DashboardViewModel& model_;
     DashboardServiceValues services_;
@@ -89,6 +96,8 @@ private:
 
     DashboardSidebar* sidebar_;
     QWidget* detail_;
+    QAction* sidebarToggle_;
+    QToolButton* sidebarButton_;
     QAction* refresh_;
     QToolButton* refreshButton_;
     QWidget* content_;
@@ -98,6 +107,10 @@ private:
     // The snapshot the screen shows: a screen that has it already is not given it again.
     std::shared_ptr<const DashboardSnapshot> screenSnapshot_;
     bool renderScheduled_ = false;
+    // Whether the user wants the sidebar beside the detail when there is room for both.
+    bool sidebarWanted_ = true;
+    // Narrow: whether the toggle has laid the sidebar over the detail.
+    bool overlaid_ = false;
 };
 
 } // namespace orvella

@@ -135,8 +135,10 @@ HistoryChartCard::HistoryChartCard(Kind kind, HistorySharedState& state, QWidget
 
     surface_ = new HistoryInteractionSurface(
         HistoryChartInteraction(state_.viewportBinding(), state_.selectionBinding(), {}), plot_);
-    connect(plot_, &PlotWidget::plotRectChanged, surface_,
-            [this](QRectF plotRect) { surface_->setGeometry(plotRect.toAlignedRect()); });
+    connect(plot_, &PlotWidget::plotRectChanged, surface_, [this](QRectF plotRect) {
+        surface_->setGeometry(plotRect.toAlignedRect());
+        emit plotLaidOut();
+    });
     connect(&state_, &HistorySharedState::viewportChanged, this, &HistoryChartCard::refresh);
     connect(&state_, &HistorySharedState::selectionChanged, this, &HistoryChartCard::refresh);
 }
@@ -181,6 +183,18 @@ void HistoryChartCard::setSnapshot(const DashboardSnapshot& snapshot) {
     refresh();
 }
 
+double HistoryChartCard::labelledPlotLeft() const {
+    return showsChart() ? plot_->labelledPlotLeft() : 0;
+}
+
+void HistoryChartCard::setPlotInset(double inset) {
+    if (inset == plotInset_) {
+        return;
+    }
+    plotInset_ = inset;
+    refresh();
+}
+
 bool HistoryChartCard::showsChart() const {
     return stack_->currentWidget() == plot_;
 }
@@ -195,20 +209,22 @@ void HistoryChartCard::refresh() {
     }
     const TimeInterval domain = HistoryBounds::chartDomain(state_.viewport(), *newest_);
     const std::optional<double> selection = state_.selectedTime();
-    switch (kind_) {
-    case Kind::temperature:
-        plot_->setSpec(HistoryChartSpecs::temperature(hostPoints_, domain, selection));
-        break;
-    case Kind::cpu:
-        plot_->setSpec(HistoryChartSpecs::cpu(hostPoints_, domain, selection));
-        break;
-    case Kind::fans:
-        plot_->setSpec(HistoryChartSpecs::fans(fanPoints_, domain, selection));
-        break;
-    case Kind::cooling:
-        plot_->setSpec(HistoryChartSpecs::cooling(coolingPoints_, intervals_, domain, selection));
-        break;
-    }
+    PlotSpec spec = [&] {
+        switch (kind_) {
+        case Kind::temperature:
+            return HistoryChartSpecs::temperature(hostPoints_, domain, selection);
+        case Kind::cpu:
+            return HistoryChartSpecs::cpu(hostPoints_, domain, selection);
+        case Kind::fans:
+            return HistoryChartSpecs::fans(fanPoints_, domain, selection);
+        case Kind::cooling:
+            break;
+        }
+        return HistoryChartSpecs::cooling(coolingPoints_, intervals_, domain, selection);
+    }();
+    spec.leadingInset = plotInset_;
+    plot_->setSpec(std::move(spec));
+    emit plotLaidOut();
 }
 
 } // namespace orvella

@@ -32,6 +32,10 @@ public:
     PlotWidget* plot() const { return plot_; }
     EmptyChartState* emptyState() const { return empty_; }
     HistoryInteractionSurface* surface() const { return surface_; }
+    // Where the plot would start for its own axis labels; 0 while the card shows no chart.
+    double labelledPlotLeft() const;
+    // The room left of the plot that the cards share, so that one instant lies at one x in each.
+    void setPlotInset(double inset);
     // The chart's spoken summary (empty for the cooling chart, which has none).
     QString accessibleSummary() const;
 
@@ -41,6 +45,10 @@ public:
     static QLabel* makeTitle(const QString& text, QWidget* parent);
     // Between the title and the chart.
     static constexpr int titleSpacing = 10;
+
+signals:
+    // The plot was laid out anew: its labels, and so the room they need, may have changed.
+    void plotLaidOut();
 
 private:
     void refresh();
@@ -57,6 +65,7 @@ private:
     std::vector<CoolingOwnershipInterval> intervals_;
     std::optional<HostSample> newest_;
     bool drawable_ = false;
+    double plotInset_ = 0;
 };
 
 } // namespace orvella

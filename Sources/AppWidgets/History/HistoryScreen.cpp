@@ -11,6 +11,7 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollBar>
+#include <algorithm>
 
 namespace orvella {
 
@@ -47,7 +48,9 @@ HistoryScreen::HistoryScreen(const DashboardSnapshot& snapshot, QWidget* parent)
         cards_[i] = new HistoryChartCard(kinds[i], *state_, page);
         cards_[i]->setSnapshot(snapshot_);
         layout->addWidget(cards_[i]);
+        connect(cards_[i], &HistoryChartCard::plotLaidOut, this, &HistoryScreen::alignPlots);
     }
+    alignPlots();
     layout->addStretch();
 
     connect(state_, &HistorySharedState::selectionChanged, this, &HistoryScreen::refreshSummary);
@@ -89,6 +92,22 @@ void HistoryScreen::arrangeHeader() {
     header_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     header_->setSpacing(stacked ? 10 : 6);
     header_->setAlignment(controls_, stacked ? Qt::AlignLeft : Qt::Alignment());
+}
+
+void HistoryScreen::alignPlots() {
+    // Every plot starts where the widest axis labels need it to.
+    double inset = 0;
+    // While the page is built, the cards still to come are not there yet.
+    for (const HistoryChartCard* card : cards_) {
+        if (card != nullptr) {
+            inset = std::max(inset, card->labelledPlotLeft());
+        }
+    }
+    for (HistoryChartCard* card : cards_) {
+        if (card != nullptr) {
+            card->setPlotInset(inset);
+        }
+    }
 }
 
 void HistoryScreen::refreshSummary() {

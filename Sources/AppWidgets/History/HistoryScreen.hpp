@@ -41,6 +41,7 @@ protected:
 private:
     void refreshSummary();
     void arrangeHeader();
+    void alignPlots();
 
     DashboardSnapshot snapshot_;
     HistorySharedState* state_;

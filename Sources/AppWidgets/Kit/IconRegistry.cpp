@@ -488,6 +488,13 @@ const QHash<QString, Drawing>& drawings() {
              p.drawRect(QRectF(1.5, 3, 13, 3));
              p.restore();
          }},
+        {QStringLiteral("sidebar.left"),
+         [](QPainter& p, const QColor&) {
+             p.drawRoundedRect(QRectF(1.5, 2.5, 13, 11), 2, 2);
+             p.drawLine(QPointF(6, 2.5), QPointF(6, 13.5));
+             p.drawLine(QPointF(3.3, 5.5), QPointF(4.2, 5.5));
+             p.drawLine(QPointF(3.3, 7.8), QPointF(4.2, 7.8));
+         }},
         {QStringLiteral("square.and.arrow.up"),
          [](QPainter& p, const QColor&) {
              p.drawPolyline(QPolygonF{{5.5, 6.5}, {3, 6.5}, {3, 14.5}, {13, 14.5}, {13, 6.5}, {10.5, 6.5}});

@@ -1,6 +1,7 @@
 // Escaping data texts for tooltips and titles.
 #include <AppWidgets/Kit/PlainText.hpp>
 #include <QtGui/QTextDocument>
+#include <QtWidgets/QWidget>
 
 namespace orvella::PlainText {
 
@@ -12,6 +13,11 @@ QString toolTip(const QString& text) {
 
 QString buttonTitle(const QString& text) {
     return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString inLayoutDirection(const QWidget& label, const QString& text) {
+    // A right-to-left mark is the first strong letter of the paragraph, and shows nothing.
+    return label.layoutDirection() == Qt::RightToLeft ? QChar(0x200F) + text : text;
 }
 
 } // namespace orvella::PlainText

@@ -4,6 +4,21 @@
 #include <QtWidgets/QScrollArea>
 
 namespace orvella {
+namespace {
+
+// A page whose column wraps text is as tall as the column at the page's width: the scroll area asks it for
+// that height, but would take any taller minimum instead. The layout's minimum is the column's height at
+// its narrowest, where every wrapped text runs to the most lines, and scrolled that far past the last card
+// into blank space; so such a page keeps the minimum width alone.
+class ScreenPageWidget : public QWidget {
+public:
+    QSize minimumSizeHint() const override {
+        const QSize hint = QWidget::minimumSizeHint();
+        return layout() != nullptr && layout()->hasHeightForWidth() ? QSize(hint.width(), 0) : hint;
+    }
+};
+
+} // namespace
 
 QVBoxLayout* setUpScreenPage(QScrollArea* screen, const ScreenPageLayout& layout) {
     screen->setWidgetResizable(true);
@@ -12,7 +27,7 @@ QVBoxLayout* setUpScreenPage(QScrollArea* screen, const ScreenPageLayout& layout
     screen->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     screen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    auto* page = new QWidget;
+    auto* page = new ScreenPageWidget;
     const QMargins padding(layout.padding, layout.padding, layout.padding, layout.padding);
     QVBoxLayout* column = nullptr;
     if (layout.maximumColumnWidth == QWIDGETSIZE_MAX) {
@@ -30,6 +45,8 @@ QVBoxLayout* setUpScreenPage(QScrollArea* screen, const ScreenPageLayout& layout
         column->setContentsMargins(0, 0, 0, 0);
     }
     column->setSpacing(layout.spacing);
+    // Nor does the layout set that minimum on the page.
+    page->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     screen->setWidget(page);
     return column;
 }

@@ -2,6 +2,7 @@
 #include <AppFeatures/Overview/ImpactRowPresentation.hpp>
 #include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/ElidedLabel.hpp>
+#include <AppWidgets/Kit/PlainText.hpp>
 #include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
@@ -18,7 +19,7 @@ ImpactRow::ImpactRow(QWidget* parent)
     : QWidget(parent), icon_(new SymbolLabel(QStringLiteral("app.fill"),
                                              QFontMetrics(TextStyle::font(TextStyle::Size::title3)).height(),
                                              TextInk::secondary, this)),
-      name_(new DataLabel(this)), evidence_(new ElidedLabel(this)), score_(new DataLabel(this)),
+      name_(new ElidedLabel(this)), evidence_(new ElidedLabel(this)), score_(new DataLabel(this)),
       bar_(new QProgressBar(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -29,10 +30,9 @@ ImpactRow::ImpactRow(QWidget* parent)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    // The name is never cut: a long one wraps.
-    name_->setWordWrap(true);
+    // One line whatever the name, so that a row keeps its height from one update to the next; a name too
+    // long for it ends in an ellipsis, and its tooltip and accessible name hold the whole of it.
     TextStyle::setSize(name_, TextStyle::Size::body, QFont::Medium);
-    name_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     TextStyle::setSize(evidence_, TextStyle::Size::caption);
     TextStyle::setSecondary(evidence_);
     texts->addWidget(name_);
@@ -57,8 +57,9 @@ ImpactRow::ImpactRow(QWidget* parent)
 void ImpactRow::setImpact(const ProcessImpact& impact) {
     const ImpactRowPresentation row(impact);
     const QString name = row.executableName();
-    if (name_->text() != name) {
-        name_->setText(name);
+    const QString shownName = PlainText::inLayoutDirection(*name_, name);
+    if (name_->fullText() != shownName) {
+        name_->setFullText(shownName);
     }
     const QString evidence = row.evidenceLine();
     if (evidence_->fullText() != evidence) {

@@ -1,5 +1,5 @@
-// One heat-associated process: its name, two evidence phrases, its current score as a number out of 100
-// and as a short bar. Reads as one element.
+// One heat-associated process: its name on one line, two evidence phrases, its current score as a number
+// out of 100 and as a short bar. Reads as one element.
 #pragma once
 
 #include <DomainModels/ProcessImpact.hpp>
@@ -28,14 +28,14 @@ public:
     void setImpact(const ProcessImpact& impact);
 
     SymbolLabel* symbol() const { return icon_; }
-    QLabel* nameLabel() const { return name_; }
+    ElidedLabel* nameLabel() const { return name_; }
     ElidedLabel* evidenceLabel() const { return evidence_; }
     QLabel* scoreLabel() const { return score_; }
     QProgressBar* bar() const { return bar_; }
 
 private:
     SymbolLabel* icon_;
-    QLabel* name_;
+    ElidedLabel* name_;
     ElidedLabel* evidence_;
     QLabel* score_;
     QProgressBar* bar_;

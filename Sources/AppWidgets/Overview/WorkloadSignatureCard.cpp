@@ -2,6 +2,7 @@
 #include <AppFeatures/Overview/WorkloadCardPresentation.hpp>
 #include <AppWidgets/Kit/DataLabel.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
+#include <AppWidgets/Kit/PlainText.hpp>
 #include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Overview/ConfidenceBadge.hpp>
@@ -76,7 +77,7 @@ void WorkloadSignatureCard::setMatch(const WorkloadSignatureMatch& match, std::u
     TextStyle::setInk(statusTitle_, card.tint());
     badge_->setTint(card.tint());
     statusTitle_->setText(card.statusTitle());
-    name_->setText(card.displayName());
+    name_->setText(PlainText::inLayoutDirection(*name_, card.displayName()));
     const std::optional<QString> line = card.statusLine();
     statusLine_->setText(line.value_or(QString()));
     statusLine_->setVisible(line.has_value());
@@ -84,7 +85,8 @@ void WorkloadSignatureCard::setMatch(const WorkloadSignatureMatch& match, std::u
     maturity_->setText(card.maturityText());
     previousMatches_->setText(card.previousMatchesText());
     const bool showsProcesses = card.showsProcesses();
-    processes_->setText(showsProcesses ? card.processesText() : QString());
+    processes_->setText(showsProcesses ? PlainText::inLayoutDirection(*processes_, card.processesText())
+                                       : QString());
     processesTitle_->setVisible(showsProcesses);
     processes_->setVisible(showsProcesses);
     // The card contains its parts rather than reading as one: it is named after the workload.

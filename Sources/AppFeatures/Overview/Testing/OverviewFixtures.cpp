@@ -229,4 +229,41 @@ DashboardSnapshot rankedImpactsSnapshot(std::size_t impacts, double end, std::si
     return DashboardSnapshot{std::move(fields)};
 }
 
+const std::vector<ShownNameCase>& shownNameCases() {
+    static const std::string longName = "build-step-" + std::string(189, 'x');
+    static const std::vector<ShownNameCase> cases{
+        {"right-to-left override", "\u202Etxt.exe", "\u2068\\u202Etxt.exe\u2069"},
+        {"embedding and its end", "a\u202Bb\u202Cc", "\u2068a\\u202Bb\\u202Cc\u2069"},
+        {"isolate left open", "\u2067name", "\u2068\\u2067name\u2069"},
+        {"newline imitating a caption", "kworker\nSustained CPU work",
+         "\u2068kworker\\u000ASustained CPU work\u2069"},
+        {"tab", "make\tall", "\u2068make\\u0009all\u2069"},
+        {"Hebrew with combining marks", "\u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD",
+         "\u2068\u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD\u2069"},
+        {"Arabic", "\u0645\u0631\u062D\u0628\u0627", "\u2068\u0645\u0631\u062D\u0628\u0627\u2069"},
+        {"200 characters", longName, "\u2068" + longName + "\u2069"},
+        {"markup", "<b>x</b>", "\u2068<b>x</b>\u2069"},
+    };
+    return cases;
+}
+
+DashboardSnapshot shownNamesSnapshot(double end, std::size_t historySamples) {
+    const DashboardSnapshot nominal = nominalOverviewSnapshot(end, historySamples);
+    std::vector<ProcessImpact> impacts = rankedImpacts(shownNameCases().size());
+    for (std::size_t i = 0; i < impacts.size(); ++i) {
+        impacts[i].identity =
+            impact({.name = shownNameCases()[i].name, .pid = static_cast<std::int32_t>(400 + 37 * i)})
+                .identity;
+    }
+    DashboardSnapshot::Fields fields{.revision = nominal.revision(),
+                                     .capability = nominal.capability(),
+                                     .host = nominal.host(),
+                                     .processImpacts = std::move(impacts),
+                                     .forecasts = nominal.forecasts(),
+                                     .signatureMatches = nominal.signatureMatches(),
+                                     .history = nominal.history(),
+                                     .generatedAt = nominal.generatedAt()};
+    return DashboardSnapshot{std::move(fields)};
+}
+
 } // namespace orvella::test

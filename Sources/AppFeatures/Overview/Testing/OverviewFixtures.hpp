@@ -79,4 +79,15 @@ DashboardSnapshot collectingOverviewSnapshot(double end);
 // The nominal scene with `impacts` ranked impacts.
 DashboardSnapshot rankedImpactsSnapshot(std::size_t impacts, double end, std::size_t historySamples = 600);
 
+// Names that would act on the text around them or read as something else, each with what every screen
+// shows for it (UTF-8): what it is made of, in a first-strong isolate (U+2068 ... U+2069).
+struct ShownNameCase {
+    const char* label;
+    std::string name;
+    std::string shown;
+};
+const std::vector<ShownNameCase>& shownNameCases();
+// The nominal scene whose impacts carry those names, in their order.
+DashboardSnapshot shownNamesSnapshot(double end, std::size_t historySamples = 600);
+
 } // namespace orvella::test
