@@ -195,7 +195,9 @@ TEST_F(RealWindowTest, AtTheMinimumSizeTheSidebarToggleReachesEverySection) {
     if (!system) {
         GTEST_SKIP() << whyNot;
     }
-    auto app = system->startAsUser(BRISA_PROGRAM, onDisplay(system->userEnvironment(), desktop_->display()));
+    Environment environment = onDisplay(system->userEnvironment(), desktop_->display());
+    environment["ORVELLA_SERVICES_RUN_FOR_APP"] = "1";
+    auto app = system->startAsUser(BRISA_PROGRAM, environment);
     ASSERT_TRUE(eventually([&] { return dashboardShown(); }, startGuard)) << "no dashboard at launch";
     const QSize narrowest(760, 540);
     desktop_->resize(dashboard().value(), narrowest);
