@@ -4,6 +4,21 @@
 #include <utility>
 
 namespace orvella {
+namespace {
+
+PeerProcess peerProcessOf(const IpcPeerCredentials& peer) {
+    return PeerProcess{.processIdentifier = peer.processIdentifier,
+                       .effectiveUserIdentifier = peer.userIdentifier,
+                       .pidfd = peer.pidfd};
+}
+
+IpcAdmission admissionOf(PeerCheckOutcome outcome) {
+    return outcome == PeerCheckOutcome::admitted
+               ? IpcAdmission::admit
+               : IpcAdmission::refusal(rawValue(outcome), reasonText(outcome));
+}
+
+} // namespace
 
 std::shared_ptr<const CodeRequirementChecking> installedAppChecker() {
     PeerCheckHardening hardening;
@@ -38,30 +53,19 @@ std::shared_ptr<IpcListener> makeAgentServiceListener(IpcConnectionFactory& fact
     listener->setPeerPreCheck(agentServicePeerPreCheck(options.agentUser));
     listener->setPeerRequirement([requirement = options.peerRequirement,
                                   checker = options.requirementChecker](const IpcPeerCredentials& peer) {
-        const PeerProcess process{.processIdentifier = peer.processIdentifier,
-                                  .effectiveUserIdentifier = peer.userIdentifier,
-                                  .pidfd = peer.pidfd};
-        const auto outcome = checker->check(requirement, process);
-        return outcome == PeerCheckOutcome::admitted
-                   ? IpcAdmission::admit
-                   : IpcAdmission::refusal(rawValue(outcome), reasonText(outcome));
+        return admissionOf(checker->check(requirement, peerProcessOf(peer)));
     });
     // While checks of the user's own files are stuck, the installed app is still let in: its check asks no
     // filesystem a user serves.
     listener->setPeerPinnedCheck([requirement = options.peerRequirement,
                                   checker = options.requirementChecker](const IpcPeerCredentials& peer) {
-        const PeerProcess process{.processIdentifier = peer.processIdentifier,
-                                  .effectiveUserIdentifier = peer.userIdentifier,
-                                  .pidfd = peer.pidfd};
-        const auto outcome = checker->checkPinned(requirement, process);
+        const auto outcome = checker->checkPinned(requirement, peerProcessOf(peer));
         if (!outcome) {
             return IpcAdmission::refusal(
                 "abandoned_check_limit_reached",
                 "checks of this user are stuck and the peer is not the installed app");
         }
-        return *outcome == PeerCheckOutcome::admitted
-                   ? IpcAdmission::admit
-                   : IpcAdmission::refusal(rawValue(*outcome), reasonText(*outcome));
+        return admissionOf(*outcome);
     });
     listener->setDelegate(std::make_shared<AgentListenerDelegate>(std::move(service)));
     return listener;

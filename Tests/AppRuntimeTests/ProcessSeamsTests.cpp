@@ -5,6 +5,7 @@
 #include <AppRuntime/AppInstanceChannel.hpp>
 #include <AppRuntime/TerminationSignals.hpp>
 #include <QtNetwork/QLocalSocket>
+#include <Support/BoundedWait.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <algorithm>
 #include <chrono>
@@ -79,19 +80,6 @@ public:
 private:
     rlimit saved_{};
 };
-
-// The exit status of a child within a guard against a hang; none when it is still running.
-std::optional<int> exitStatusWithin(pid_t pid, std::chrono::milliseconds guard) {
-    const auto deadline = std::chrono::steady_clock::now() + guard;
-    do {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(5ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
-}
 
 class AppInstanceChannelTest : public ::testing::Test {
 protected:
@@ -239,7 +227,7 @@ TEST_F(AppInstanceChannelTest, AFloodOfSilentConnectionsLeavesTheAppSingleWithFe
     ::close(release[1]);
     ::close(done[0]);
     for (const pid_t pid : flooding) {
-        EXPECT_EQ(exitStatusWithin(pid, 20s), 0);
+        EXPECT_EQ(test::waitForChild(pid), 0);
     }
     EXPECT_TRUE(flooded);
     EXPECT_EQ(flooding.size(), static_cast<std::size_t>(floodingProcesses));
