@@ -207,7 +207,10 @@ TEST_F(AgentXPCServiceTest, TheAppIsAdmittedAmongAFloodOfBlankFilledMounts) {
         GTEST_SKIP() << "bindfs made only " << flood.mounted() << " of 200 FUSE mounts here";
     }
     makeRuntime();
-    serve(options());
+    // A check that outlasts a second refuses the app.
+    auto listening = options();
+    listening.connection.admissionDeadline = std::chrono::seconds{1};
+    serve(listening);
     EXPECT_EQ(run(client().health()), (AgentHealth{ProtocolVersion::current, "starting", 0}));
 }
 
