@@ -3,7 +3,9 @@
 #include "BrisaTestSupport.hpp"
 #include "DesktopSession.hpp"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace orvella::test {
 namespace {
@@ -209,9 +211,14 @@ TEST_F(RealWindowTest, AtTheMinimumSizeTheSidebarToggleReachesEverySection) {
     // A column through the sidebar's rows, right of their titles.
     const QRect rows(frame.x() + 150, frame.y(), 1, frame.height());
     const auto highlight = [&] { return highlightMiddle(desktop_->capture(rows)); };
-    // Once the window has drawn itself at that size.
-    ASSERT_TRUE(eventually([&] { return highlight() == -1; }, startGuard))
-        << "the sidebar is not folded away";
+    // Folded, and the window's picture the same a second later: a resized window is blank until the app
+    // has drawn it, and a click or key sent then can reach the app before its layout has the new size.
+    const auto foldedAndSteady = [&] {
+        const QImage before = desktop_->capture(frame);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        return highlight() == -1 && desktop_->capture(frame) == before;
+    };
+    ASSERT_TRUE(eventually(foldedAndSteady, startGuard)) << "the sidebar is not folded away";
     int previous = -1;
     for (int section = 0; section < 5; ++section) {
         SCOPED_TRACE(section);
@@ -231,8 +238,7 @@ TEST_F(RealWindowTest, AtTheMinimumSizeTheSidebarToggleReachesEverySection) {
             keepPicture("brisa-real-window-narrow.png");
             desktop_->click(toggle);
         }
-        ASSERT_TRUE(eventually([&] { return highlight() == -1; }, startGuard))
-            << "the sidebar stayed over the detail";
+        ASSERT_TRUE(eventually(foldedAndSteady, startGuard)) << "the sidebar stayed over the detail";
     }
     quit(*app);
     EXPECT_EQ(system->stop(), "exit 0 exit 0");
