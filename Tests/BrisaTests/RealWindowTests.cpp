@@ -22,6 +22,14 @@ protected:
         }
     }
 
+    // The installed app as scripts/run starts it: on this display, told that the agent and the helper are
+    // run for it, not by a service manager.
+    std::unique_ptr<ChildProcess> startAppAsScriptsRunDoes(const RunningSystem& system) const {
+        Environment environment = onDisplay(system.userEnvironment(), desktop_->display());
+        environment["ORVELLA_SERVICES_RUN_FOR_APP"] = "1";
+        return system.startAsUser(BRISA_PROGRAM, environment);
+    }
+
     std::optional<ScreenWindow> find(const std::function<bool(const ScreenWindow&)>& matches) const {
         for (const auto& window : desktop_->windows(appWindowName)) {
             if (matches(window)) {
@@ -147,10 +155,7 @@ TEST_F(RealWindowTest, TheInstalledAppShowsTheDevicesLiveTemperatures) {
     if (!system) {
         GTEST_SKIP() << whyNot;
     }
-    // As scripts/run starts it: the agent and the helper are run for it, not by a service manager.
-    Environment environment = onDisplay(system->userEnvironment(), desktop_->display());
-    environment["ORVELLA_SERVICES_RUN_FOR_APP"] = "1";
-    auto app = system->startAsUser(BRISA_PROGRAM, environment);
+    auto app = startAppAsScriptsRunDoes(*system);
     ASSERT_NO_FATAL_FAILURE(reopenDashboardFromTray(*app));
     EXPECT_TRUE(eventually(
         [&] {
@@ -197,9 +202,7 @@ TEST_F(RealWindowTest, AtTheMinimumSizeTheSidebarToggleReachesEverySection) {
     if (!system) {
         GTEST_SKIP() << whyNot;
     }
-    Environment environment = onDisplay(system->userEnvironment(), desktop_->display());
-    environment["ORVELLA_SERVICES_RUN_FOR_APP"] = "1";
-    auto app = system->startAsUser(BRISA_PROGRAM, environment);
+    auto app = startAppAsScriptsRunDoes(*system);
     ASSERT_TRUE(eventually([&] { return dashboardShown(); }, startGuard)) << "no dashboard at launch";
     const QSize narrowest(760, 540);
     desktop_->resize(dashboard().value(), narrowest);

@@ -3,11 +3,11 @@
 // MiB long. Unmounted and their daemons reaped when it goes, on every path.
 #pragma once
 
+#include <Support/SpawnedProgram.hpp>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -15,8 +15,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace orvella::test {
 
@@ -74,8 +72,8 @@ private:
             if (error) {
                 break;
             }
-            const pid_t daemon =
-                spawn({"bindfs", "-f", "-o", "fsname=" + source.string(), source.string(), point.string()});
+            const pid_t daemon = spawnProgram(
+                {"bindfs", "-f", "-o", "fsname=" + source.string(), source.string(), point.string()});
             if (daemon < 0) {
                 break;
             }
@@ -102,32 +100,17 @@ private:
     void release() {
         for (auto& entry : mounts_) {
             if (entry.mounted && ::umount2(entry.point.c_str(), MNT_DETACH) != 0) {
-                waitFor(spawn({"fusermount", "-u", "-z", entry.point.string()}));
+                waitForExit(spawnProgram({"fusermount", "-u", "-z", entry.point.string()}));
             }
         }
         for (auto& entry : mounts_) {
             if (entry.daemon > 0) {
                 // Unmounted, it ends by itself; one that never mounted may still wait.
                 ::kill(entry.daemon, SIGTERM);
-                waitFor(entry.daemon);
+                waitForExit(entry.daemon);
             }
         }
         mounts_.clear();
-    }
-
-    static pid_t spawn(std::vector<std::string> arguments) {
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        return ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-    }
-    static void waitFor(pid_t pid) {
-        int status = 0;
-        while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
     }
 
     std::vector<Mount> mounts_;

@@ -3,19 +3,17 @@
 // touches it.
 #pragma once
 
+#include <Support/SpawnedProgram.hpp>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace orvella::test {
 
@@ -25,7 +23,7 @@ public:
     // and mounted() says so.
     UserServedFolder(const std::filesystem::path& source, const std::filesystem::path& mountPoint)
         : mountPoint_(mountPoint) {
-        daemon_ = spawn({"bindfs", "-f", source.string(), mountPoint.string()});
+        daemon_ = spawnProgram({"bindfs", "-f", source.string(), mountPoint.string()});
         if (daemon_ < 0) {
             return;
         }
@@ -54,10 +52,10 @@ public:
             return;
         }
         answerAgain();
-        if (!mounted_ || waitFor(spawn({"fusermount", "-u", mountPoint_.string()})) != 0) {
+        if (!mounted_ || waitForExit(spawnProgram({"fusermount", "-u", mountPoint_.string()})) != 0) {
             ::kill(daemon_, SIGTERM);
         }
-        waitFor(daemon_);
+        waitForExit(daemon_);
     }
     UserServedFolder(const UserServedFolder&) = delete;
     UserServedFolder& operator=(const UserServedFolder&) = delete;
@@ -68,26 +66,6 @@ public:
     void answerAgain() const { ::kill(daemon_, SIGCONT); }
 
 private:
-    static pid_t spawn(std::vector<std::string> arguments) {
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        return ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-    }
-    // The exit status, or -1.
-    static int waitFor(pid_t pid) {
-        int status = 0;
-        while (pid > 0 && ::waitpid(pid, &status, 0) < 0) {
-            if (errno != EINTR) {
-                return -1;
-            }
-        }
-        return pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
     std::filesystem::path mountPoint_;
     pid_t daemon_ = -1;
     bool mounted_ = false;
