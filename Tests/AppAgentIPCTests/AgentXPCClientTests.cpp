@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <variant>
@@ -271,13 +272,17 @@ TEST_F(AgentXPCClientTest, TypedCallsSendOneEnvelopeEachAndReturnTheirValues) {
 }
 
 TEST_F(AgentXPCClientTest, RepliesOutOfOrderReachTheirOwnCalls) {
-    std::mutex mutex;
-    std::vector<ReceivedRequest> held;
-    agent_->setAnswer([&](ReceivedRequest request) {
-        std::lock_guard lock{mutex};
-        held.push_back(std::move(request));
-        if (held.size() == 3) {
-            for (auto it = held.rbegin(); it != held.rend(); ++it) {
+    // Owned by the answer itself: the agent's thread may still be leaving it when the last reply has
+    // ended the test.
+    struct Held {
+        std::mutex mutex;
+        std::vector<ReceivedRequest> requests;
+    };
+    agent_->setAnswer([held = std::make_shared<Held>()](ReceivedRequest request) {
+        std::lock_guard lock{held->mutex};
+        held->requests.push_back(std::move(request));
+        if (held->requests.size() == 3) {
+            for (auto it = held->requests.rbegin(); it != held->requests.rend(); ++it) {
                 answerNormally(*it);
             }
         }
