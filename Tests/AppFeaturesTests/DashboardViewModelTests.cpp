@@ -403,13 +403,27 @@ TEST_F(DashboardIntentTest, AnAgentThatStartedAgainIsBelievedAtTheNextPoll) {
     EXPECT_EQ(model_->coolingControlState(), controlStateAt(0));
 }
 
-// A poll that fails has lost the agent: the result it gave before is no longer shown.
-TEST_F(DashboardIntentTest, AFailedPollDropsTheHeldResult) {
+// A poll that fails between an intent's answer and the next poll (the agent was busy, the connection was
+// made again) changes only the state: the held result stays, and the next intent expects its revision. A
+// failed poll around an agent that started again changes nothing of that: the next snapshot is believed.
+TEST_F(DashboardIntentTest, AFailedPollKeepsTheHeldResult) {
     model_->beginCoolNow(CoolNowDuration::fiveMinutes);
     provider_->answerIntent(0, resultFor(0, CoolingIntentOutcome::accepted(), 8));
+    provider_->failFetch(nextPoll(), "the agent did not answer");
+    EXPECT_EQ(model_->state(),
+              DashboardViewModel::State::unavailable(QStringLiteral("the agent did not answer")));
+    EXPECT_EQ(model_->latestCoolingResultState(), controlStateAt(8));
+    EXPECT_EQ(model_->coolingControlState(), controlStateAt(8));
+    model_->stopCoolNow();
+    EXPECT_EQ(provider_->intents.at(1).expectedRevision, 8u);
+    provider_->answerIntent(1, resultFor(1, CoolingIntentOutcome::accepted(), 9));
+    EXPECT_EQ(model_->coolingActionError(), std::nullopt);
+
     provider_->failFetch(nextPoll(), "the agent went away");
+    provider_->answerFetch(nextPoll(), snapshotOf(1, {2}, 0));
+    EXPECT_EQ(model_->state(), DashboardViewModel::State::ready());
     EXPECT_EQ(model_->latestCoolingResultState(), std::nullopt);
-    EXPECT_EQ(model_->coolingControlState(), controlStateAt(7));
+    EXPECT_EQ(model_->coolingControlState(), controlStateAt(0));
 }
 
 TEST_F(DashboardViewModelTest, ADeletedHistoryIsReplacedByAFreshFullOne) {

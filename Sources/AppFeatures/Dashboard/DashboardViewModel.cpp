@@ -134,9 +134,9 @@ void DashboardViewModel::publishFetched(ProviderResult<DashboardSnapshot> result
                                         const std::shared_ptr<const DashboardSnapshot>& previous,
                                         bool incremental, bool askedAfterLastAnswer) {
     if (auto* error = std::get_if<std::exception_ptr>(&result)) {
-        // The agent could not be reached: the result it gave may not hold any more (it may be starting
-        // again, from revision 0), and the next snapshot fetched tells.
-        setLatestCoolingResultState(std::nullopt);
+        // Only the state changes: one failed poll does not say the agent went away, and the held result
+        // stays until a snapshot asked for after it has arrived, which also follows an agent that started
+        // again in between.
         setState(State::unavailable(shortened(errorDescription(*error))));
         return;
     }
