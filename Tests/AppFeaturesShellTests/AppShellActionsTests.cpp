@@ -106,15 +106,21 @@ TEST_F(AppShellActionsTest, ALogFolderTheDesktopRefusesOrThatCannotBeMadeShowsTh
     fs::remove_all(root_.path() / "state" / "Orvella");
     test::writeFile(root_.path() / "state" / "Orvella", "not a folder");
     actions->openLogFolder(ThermalLogComponent::app);
-    EXPECT_EQ(alertTitles(),
-              (std::vector<std::string>{"Could not open the log folder", "Could not open the log folder"}));
-    // Each names the folder and where it is, to be reached by hand.
-    for (const auto& alert : alerts_->alerts) {
-        EXPECT_EQ(alert.message.toStdString(),
-                  "The App and Agent log folder is unavailable or requires administrator access:\n" +
-                      userLogs().string());
-    }
-    EXPECT_EQ(desktop_->requests.size(), 1u);
+    fs::create_directory(root_.path() / "system-logs");
+    actions->openLogFolder(ThermalLogComponent::helper);
+    EXPECT_EQ(alertTitles(), (std::vector<std::string>(3, "Could not open the log folder")));
+    // Each names the folder and where it is, to be reached by hand; a folder that is there was not opened
+    // for want of a file manager, not for want of the folder.
+    ASSERT_EQ(alerts_->alerts.size(), 3u);
+    EXPECT_EQ(alerts_->alerts[0].message.toStdString(),
+              "No file manager could open the App and Agent log folder. It is here:\n" + userLogs().string());
+    EXPECT_EQ(alerts_->alerts[1].message.toStdString(),
+              "The App and Agent log folder is unavailable or requires administrator access:\n" +
+                  userLogs().string());
+    EXPECT_EQ(alerts_->alerts[2].message.toStdString(),
+              "No file manager could open the Helper log folder. It is here:\n" +
+                  (root_.path() / "system-logs").string());
+    EXPECT_EQ(desktop_->requests.size(), 2u);
     EXPECT_TRUE(logger_->entries().empty());
 }
 

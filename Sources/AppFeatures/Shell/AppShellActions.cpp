@@ -106,7 +106,7 @@ void AppShellActions::openLogFolder(ThermalLogComponent component) {
         }
         AppShellActions& actions = **alive;
         if (!opened) {
-            actions.presentLogFolderFailure(component, folder);
+            actions.presentUnopenedLogFolder(component, folder);
             return;
         }
         actions.logger_->record(ThermalLogLevel::info, "app.log_folder_opened",
@@ -134,6 +134,18 @@ void AppShellActions::presentLogFolderFailure(ThermalLogComponent component, con
                   "AppShellActions",
                   "The App and Agent log folder is unavailable or requires administrator access:\n%1");
     alerts_->presentError(title, message.arg(displayedPath(folder)), {});
+}
+
+void AppShellActions::presentUnopenedLogFolder(ThermalLogComponent component, const fs::path& folder) {
+    const QString message =
+        component == ThermalLogComponent::helper
+            ? QCoreApplication::translate("AppShellActions",
+                                          "No file manager could open the Helper log folder. It is here:\n%1")
+            : QCoreApplication::translate(
+                  "AppShellActions",
+                  "No file manager could open the App and Agent log folder. It is here:\n%1");
+    alerts_->presentError(QCoreApplication::translate("AppShellActions", "Could not open the log folder"),
+                          message.arg(displayedPath(folder)), {});
 }
 
 void AppShellActions::shareDiagnostics() {

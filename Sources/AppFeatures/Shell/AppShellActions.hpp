@@ -66,6 +66,8 @@ private:
     void finishExport(std::optional<DiagnosticsArchiveResult> result, std::exception_ptr error);
     // Names the folder and gives its path, when it is known.
     void presentLogFolderFailure(ThermalLogComponent component, const std::filesystem::path& folder);
+    // The folder is there, but no file manager of the desktop opened it: its path is the way to it.
+    void presentUnopenedLogFolder(ThermalLogComponent component, const std::filesystem::path& folder);
     void presentMissingLegalResource();
 
     std::shared_ptr<EventLogging> logger_;
