@@ -71,7 +71,8 @@ AppCompositionRoot::AppCompositionRoot(QApplication& application, AppComposition
             .currentBundleVersion = AgentServiceController::compiledBundleVersion(),
         });
     } else {
-        serviceController_ = AgentServiceController::makeForThisApp(defaults, logger_);
+        serviceController_ =
+            AgentServiceController::makeForThisApp(defaults, logger_, options.servicesRunForApp);
     }
     lifecycleDelegate_ = std::make_unique<AppLifecycleDelegate>(logger_);
     notificationController_ = std::make_unique<NotificationController>(

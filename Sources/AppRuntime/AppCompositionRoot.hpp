@@ -48,9 +48,11 @@ struct AppCompositionOptions {
     std::unique_ptr<DashboardProviding> provider = nullptr;
     // Measures the polling interval: the continuous clock when null.
     std::unique_ptr<ContinuousSleeping> sleeper = nullptr;
-    // The agent's and the helper's registrations (both or neither): the systemd units when null.
+    // The agent's and the helper's registrations (both or neither): the systemd units when null, or the
+    // services run for the app where the program that started it runs them.
     std::unique_ptr<ServiceRegistry> agentService = nullptr;
     std::unique_ptr<ServiceRegistry> helperService = nullptr;
+    bool servicesRunForApp = false;
     // The desktop's notification service when null.
     std::shared_ptr<NotificationCenter> notificationCenter = nullptr;
     // The app's own defaults suite when null.

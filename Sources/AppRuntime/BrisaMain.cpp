@@ -4,6 +4,7 @@
 #include <AppRuntime/BrisaMain.hpp>
 #include <AppRuntime/TerminationSignals.hpp>
 #include <AppWidgets/Shell/DashboardWindow.hpp>
+#include <Platform/ServiceRegistry/ServiceRunForApp.hpp>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <cstdlib>
@@ -11,6 +12,10 @@
 namespace orvella {
 
 int BrisaMain::run(int argc, char** argv, BrisaMainOptions options) {
+    // While this is the only thread.
+    if (ServiceRunForApp::takeFromEnvironment()) {
+        options.composition.servicesRunForApp = true;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvella"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvella"));

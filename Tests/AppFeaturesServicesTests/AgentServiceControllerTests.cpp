@@ -2,9 +2,11 @@
 
 #include <AppFeatures/Services/AgentServiceController.hpp>
 #include <Platform/Defaults/FileUserDefaults.hpp>
+#include <Platform/ServiceRegistry/ServiceRunForApp.hpp>
 #include <Platform/ServiceRegistry/Testing/FakeServiceRegistry.hpp>
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
+#include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -423,9 +425,13 @@ protected:
     }
     ~AgentServiceControllerForThisAppTest() override { test::settle(); }
 
+    // As the app's start reads the variable; it is gone from the environment afterwards, whatever it said,
+    // so that no program the app starts inherits it.
     std::unique_ptr<Controller> launch(const std::optional<std::string>& runForApp) {
         environment.set("ORVELLA_SERVICES_RUN_FOR_APP", runForApp);
-        return Controller::makeForThisApp(defaults, logger);
+        const bool servicesRunForApp = ServiceRunForApp::takeFromEnvironment();
+        EXPECT_EQ(std::getenv("ORVELLA_SERVICES_RUN_FOR_APP"), nullptr);
+        return Controller::makeForThisApp(defaults, logger, servicesRunForApp);
     }
 
     const test::TemporaryFolder folder;

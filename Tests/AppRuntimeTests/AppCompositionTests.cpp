@@ -79,6 +79,7 @@ protected:
                 .sleeper = std::make_unique<ManualSleeper>(clock_),
                 .agentService = std::move(agent),
                 .helperService = std::move(helper),
+                .servicesRunForApp = servicesRunForApp_,
                 .notificationCenter = notifications_,
                 .defaults = defaults_,
                 .logger = logger_,
@@ -122,6 +123,7 @@ protected:
     FakeServiceRegistry* agent_ = nullptr;
     FakeServiceRegistry* helper_ = nullptr;
     test::FakeStatusItem* tray_ = nullptr;
+    bool servicesRunForApp_ = false;
     std::unique_ptr<AppCompositionRoot> app_;
     std::uint64_t revision_ = 100;
 };
@@ -320,15 +322,15 @@ TEST_F(ComposedAppTest, TheWindowFollowsTheAgentServiceAndGuardsTheFanControlSer
 }
 
 // As scripts/run starts the app, with no service manager: only where it is told that the agent and the helper
-// are run for it do both read as running, with no setup asked for on the Cooling and Settings screens.
+// are run for it (the program's start reads that from its environment) do both read as running, with no
+// setup asked for on the Cooling and Settings screens.
 TEST_F(ComposedAppTest, ServicesRunForTheAppNeedNoSetup) {
     const std::string nowhere = "unix:path=" + (root_.path() / "no-bus").string();
     environment_.set("DBUS_SESSION_BUS_ADDRESS", nowhere);
     environment_.set("DBUS_SYSTEM_BUS_ADDRESS", nowhere);
     for (const bool runForApp : {false, true}) {
         SCOPED_TRACE(runForApp ? "run for the app" : "no service manager");
-        environment_.set("ORVELLA_SERVICES_RUN_FOR_APP",
-                         runForApp ? std::optional<std::string>("1") : std::nullopt);
+        servicesRunForApp_ = runForApp;
         AppCompositionRoot& app = compose(true, false);
         app.lifecycleDelegate().applicationDidFinishLaunching();
         deliver(test::typicalShellSnapshot());

@@ -50,10 +50,11 @@ AgentServiceController::~AgentServiceController() {
 
 std::unique_ptr<AgentServiceController>
 AgentServiceController::makeForThisApp(std::shared_ptr<UserDefaults> defaults,
-                                       std::shared_ptr<EventLogging> logger, QObject* parent) {
+                                       std::shared_ptr<EventLogging> logger, bool servicesRunForApp,
+                                       QObject* parent) {
     // No manager holds services that are run for the app: with no build version, none is registered,
     // recorded or renewed, and both count as current.
-    if (ServiceRunForApp::saidByEnvironment()) {
+    if (servicesRunForApp) {
         return std::make_unique<AgentServiceController>(
             Dependencies{
                 .service = std::make_unique<ServiceRunForApp>(),

@@ -55,10 +55,11 @@ public:
     ~AgentServiceController() override;
 
     // The controller of this installation: the systemd units named after the agent's and the helper's
-    // service definitions, a continuous-clock timer and the compiled build version; where the environment
-    // says that both services are run for the app (ServiceRunForApp), those services and no version.
+    // service definitions, a continuous-clock timer and the compiled build version; where both services are
+    // run for the app (ServiceRunForApp::takeFromEnvironment() said so), those services and no version.
     static std::unique_ptr<AgentServiceController> makeForThisApp(std::shared_ptr<UserDefaults> defaults,
                                                                   std::shared_ptr<EventLogging> logger,
+                                                                  bool servicesRunForApp,
                                                                   QObject* parent = nullptr);
     // The compiled build version; absent when the build set none.
     static std::optional<std::string> compiledBundleVersion();

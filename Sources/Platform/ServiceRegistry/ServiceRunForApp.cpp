@@ -5,10 +5,13 @@
 
 namespace orvella {
 
-bool ServiceRunForApp::saidByEnvironment() {
+bool ServiceRunForApp::takeFromEnvironment() {
+    const std::string name(environmentVariable);
     // secure_getenv answers nothing in secure-execution mode (set-user-ID, set-group-ID, capabilities).
-    const char* value = ::secure_getenv(std::string(environmentVariable).c_str());
-    return value != nullptr && std::string_view(value) == "1";
+    const char* value = ::secure_getenv(name.c_str());
+    const bool said = value != nullptr && std::string_view(value) == "1";
+    ::unsetenv(name.c_str());
+    return said;
 }
 
 void ServiceRunForApp::unregisterService(UnregisterCompletion completion) {

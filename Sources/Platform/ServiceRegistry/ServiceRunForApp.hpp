@@ -13,10 +13,13 @@ public:
     // The variable, set to "1" by whoever runs the services for the app.
     static constexpr std::string_view environmentVariable = "ORVELLA_SERVICES_RUN_FOR_APP";
 
-    // Whether this process's environment says so. A process started with raised privileges ignores it, as
-    // it ignores the variables that move its folders; it only changes what an unprivileged app shows and
+    // Whether this process's environment says so; the variable is then taken out of the environment, so
+    // that no program the app starts (a file manager, a viewer, another app) inherits a claim about the
+    // services that was made for this one. Call it before any other thread runs: the environment is not
+    // guarded against threads. A process started with raised privileges ignores the variable, as it
+    // ignores the variables that move its folders; it only changes what an unprivileged app shows and
     // offers.
-    static bool saidByEnvironment();
+    static bool takeFromEnvironment();
 
     // Always 1 (enabled).
     std::int64_t status() override { return enabledCode; }
