@@ -4,8 +4,11 @@
 #include "DesktopSession.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace orvella::test {
 namespace {
@@ -179,19 +182,40 @@ TEST_F(RealWindowTest, TheInstalledAppShowsTheDevicesLiveTemperatures) {
     EXPECT_EQ(system->stop(), "exit 0 exit 0");
 }
 
-// Where the laid-over sidebar marks the section shown, in a one-pixel column through its rows: the middle of
-// the highlighted row's height, or -1 while no sidebar lies over the detail.
-int highlightMiddle(const QImage& column) {
-    int first = -1;
-    int last = -1;
+// The runs of pixels, from the top, where a one-pixel column shows the highlighted row's face.
+std::vector<std::pair<int, int>> faceRuns(const QImage& column) {
+    std::vector<std::pair<int, int>> runs;
     for (int y = 0; y < column.height(); ++y) {
         const QColor colour = column.pixelColor(0, y);
         if (colour.blue() > 120 && colour.blue() > colour.red() + 60) {
-            first = first < 0 ? y : first;
-            last = y;
+            if (runs.empty() || runs.back().second != y - 1) {
+                runs.emplace_back(y, y);
+            } else {
+                runs.back().second = y;
+            }
         }
     }
-    return first < 0 ? -1 : (first + last) / 2;
+    return runs;
+}
+
+// Where the laid-over sidebar marks the section shown: the middle of the highlighted row's height, or -1
+// while no sidebar lies over the detail. The row's face is one row tall (28 pixels) in two columns, one left
+// of its symbol and one right of its title. A line of the History screen's CPU chart is drawn in the same
+// accent and crosses any one column of the detail: it never fills a row's height in both, and never
+// reaches the left one, which lies in the detail's margin.
+int highlightMiddle(const QImage& leftColumn, const QImage& rightColumn) {
+    const auto right = faceRuns(rightColumn);
+    for (const auto& [top, bottom] : faceRuns(leftColumn)) {
+        if (bottom - top + 1 < 24 || bottom - top + 1 > 32) {
+            continue;
+        }
+        for (const auto& [otherTop, otherBottom] : right) {
+            if (std::abs(otherTop - top) <= 1 && std::abs(otherBottom - bottom) <= 1) {
+                return (top + bottom) / 2;
+            }
+        }
+    }
+    return -1;
 }
 
 // At the window's own minimum size the sidebar folds away; the toolbar's toggle lays it over the detail, and
@@ -211,9 +235,13 @@ TEST_F(RealWindowTest, AtTheMinimumSizeTheSidebarToggleReachesEverySection) {
     const QRect frame = dashboard().value().frame;
     // The toggle is the toolbar's first button, below the menu bar at the window's top left.
     const QRect toggle(frame.x() + 6, frame.y() + 24, 20, 20);
-    // A column through the sidebar's rows, right of their titles.
-    const QRect rows(frame.x() + 150, frame.y(), 1, frame.height());
-    const auto highlight = [&] { return highlightMiddle(desktop_->capture(rows)); };
+    // Two columns through the sidebar's rows (laid over from the window's left edge, 10 pixels in): one
+    // left of their symbols, one right of their titles.
+    const QRect leftOfSymbols(frame.x() + 17, frame.y(), 1, frame.height());
+    const QRect rightOfTitles(frame.x() + 150, frame.y(), 1, frame.height());
+    const auto highlight = [&] {
+        return highlightMiddle(desktop_->capture(leftOfSymbols), desktop_->capture(rightOfTitles));
+    };
     // Folded, and the window's picture the same a second later: a resized window is blank until the app
     // has drawn it, and a click or key sent then can reach the app before its layout has the new size.
     const auto foldedAndSteady = [&] {
@@ -226,8 +254,10 @@ TEST_F(RealWindowTest, AtTheMinimumSizeTheSidebarToggleReachesEverySection) {
     for (int section = 0; section < 5; ++section) {
         SCOPED_TRACE(section);
         desktop_->click(toggle);
-        ASSERT_TRUE(eventually([&] { return highlight() >= 0; }, startGuard))
-            << "the toggle laid no sidebar over the detail";
+        if (!eventually([&] { return highlight() >= 0; }, startGuard)) {
+            keepPicture("brisa-real-window-narrow-failed.png");
+            FAIL() << "the toggle laid no sidebar over the detail";
+        }
         const int middle = highlight();
         // Each section's row lies one row (28 pixels and 2 between) below the last one's.
         if (previous >= 0) {
@@ -241,7 +271,10 @@ TEST_F(RealWindowTest, AtTheMinimumSizeTheSidebarToggleReachesEverySection) {
             keepPicture("brisa-real-window-narrow.png");
             desktop_->click(toggle);
         }
-        ASSERT_TRUE(eventually(foldedAndSteady, startGuard)) << "the sidebar stayed over the detail";
+        if (!eventually(foldedAndSteady, startGuard)) {
+            keepPicture("brisa-real-window-narrow-failed.png");
+            FAIL() << "the sidebar stayed over the detail";
+        }
     }
     quit(*app);
     EXPECT_EQ(system->stop(), "exit 0 exit 0");
