@@ -4,9 +4,17 @@
 #include "EndToEndSupport.hpp"
 
 #include <AgentHelperIPC/AgentHelperHealthSnapshot.hpp>
+#include <AgentHelperIPC/AgentHelperXPCProtocol.hpp>
+#include <Platform/IPC/RefusalReportLimiter.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <regex>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace orvella::test {
@@ -213,6 +221,81 @@ TEST_F(OstrelEndToEndTest, OnlyTheConsoleUsersOwnNonRootAgentIsAdmitted) {
     EXPECT_TRUE(eventually([&] { return refusals() >= 2; }, reportGuard)) << refusals() << " refusals logged";
     EXPECT_EQ(sandbox_->count("helper.session_acquired"), 0u);
     EXPECT_EQ(sandbox_->startAgent()->acquire(), "acquired");
+}
+
+// Connects to the helper and waits until it closes the connection unread.
+::testing::AssertionResult refusedByHelper(const std::filesystem::path& socket) {
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (client < 0) {
+        return ::testing::AssertionFailure() << "no socket: " << std::strerror(errno);
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socket.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    auto result = ::testing::AssertionSuccess();
+    pollfd ready{.fd = client, .events = POLLIN, .revents = 0};
+    char byte = 0;
+    if (::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        result = ::testing::AssertionFailure() << "cannot connect: " << std::strerror(errno);
+    } else if (::poll(&ready, 1, static_cast<int>(std::chrono::milliseconds{reportGuard}.count())) != 1) {
+        result = ::testing::AssertionFailure() << "the helper kept the connection open";
+    } else if (const auto got = ::read(client, &byte, 1); got != 0 && !(got < 0 && errno == ECONNRESET)) {
+        result = ::testing::AssertionFailure() << "the helper wrote to a refused peer";
+    }
+    ::close(client);
+    return result;
+}
+
+// The helper's socket is open to every local user. One who loops over connections it refuses leaves the first
+// few of each minute in its log and the count of the rest, not a flood that rotates its own records away.
+TEST_F(OstrelEndToEndTest, AFloodOfRefusedConnectionsLeavesAFewLinesAndTheirCount) {
+    auto helper = sandbox_->startHelper();
+    const auto socket = sandbox_->root() / "run" / agentHelperServiceName().socketPath().filename();
+    constexpr std::uint64_t connections = 20'000;
+    const auto began = std::chrono::steady_clock::now();
+    for (std::uint64_t i = 0; i < connections; ++i) {
+        ASSERT_TRUE(refusedByHelper(socket)) << "connection " << i;
+    }
+    // What the minute still open counted is logged when the helper stops.
+    helper->signal(SIGTERM);
+    EXPECT_EQ(statusText(helper->wait(reportGuard)), "exit 0");
+    const auto minutes = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - began).count());
+
+    const auto events = sandbox_->events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().text().rfind("helper.process_start", 0), 0u) << events.front().text();
+    EXPECT_EQ(events.front().processIdentifier, helper->pid());
+    EXPECT_EQ(events.back().event, "helper.termination_restore");
+
+    // This process runs as root, never the console user.
+    const std::string refusal =
+        "not a process of the console user (pid " + std::to_string(::getpid()) + ", uid 0)";
+    const std::regex countOf{"([0-9]+) more refusals? of uid 0 within 60 s, not reported one by one"};
+    std::uint64_t oneByOne = 0;
+    std::uint64_t counts = 0;
+    std::uint64_t counted = 0;
+    for (const auto& event : events) {
+        if (event.event != "helper.ipc_fault") {
+            continue;
+        }
+        EXPECT_EQ(event.metadata.at("kind"), "peer_refused");
+        EXPECT_EQ(event.metadata.at("cause"), "not_console_user");
+        const auto& reason = event.metadata.at("reason");
+        if (std::smatch count; reason == refusal) {
+            ++oneByOne;
+        } else if (std::regex_match(reason, count, countOf)) {
+            ++counts;
+            counted += std::stoull(count[1]);
+        } else {
+            ADD_FAILURE() << reason;
+        }
+    }
+    EXPECT_EQ(oneByOne + counted, connections);
+    // A window opens at a refusal and lasts a minute: no more than one for each minute begun.
+    const RefusalReportLimits limits;
+    EXPECT_LE(oneByOne, (minutes + 1) * limits.reportedPerWindow);
+    EXPECT_LE(counts, minutes + 1);
 }
 
 // Without fan hardware the helper still serves health and answers acquisitions with a refusal; an override

@@ -62,7 +62,9 @@ struct IpcFault {
     std::string description;
     // For a refused peer, the refusal's cause as a fixed code ("mount_not_found", "refused" when the check
     // named none); the description is then a fixed text saying why, with the peer's pid and uid, and holds
-    // nothing the peer chose, so a log may keep it.
+    // nothing the peer chose, so a log may keep it. Past the first few refusals of a user and cause in a
+    // window, a listener reports the rest as their count when the window closes: one fault of this kind and
+    // cause ("various" for users and causes past those it counts apart) saying how many, of which uid.
     std::string_view cause = {};
 };
 

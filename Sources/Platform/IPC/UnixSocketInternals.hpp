@@ -55,14 +55,17 @@
 // verdict comes back to the strand, which runs the delegate and hands each admitted socket to a new
 // accepted core with its own strand. At the deadline the strand refuses the peer and gives back its
 // socket, slot and pidfd at once; a check still running is written off (its worker replaced) and counts
-// against its user until it returns. activate() and invalidate() of the listener may be called from any
-// thread.
+// against its user until it returns. Refusals, by any check or the delegate, are reported in bounded volume
+// per user and cause (RefusalReportLimiter): the counts of closed windows on the strand, when a timer
+// wakes or with the next refusal, and those of open windows when the listener is invalidated or goes.
+// activate() and invalidate() of the listener may be called from any thread.
 #pragma once
 
 #include <Platform/IPC/IpcConnection.hpp>
 #include <Platform/IPC/IpcFault.hpp>
 #include <Platform/IPC/IpcListener.hpp>
 #include <Platform/IPC/IpcServiceName.hpp>
+#include <Platform/IPC/RefusalReportLimiter.hpp>
 #include <Platform/Posix/FileDescriptor.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
@@ -71,6 +74,7 @@
 #include <asio/strand.hpp>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -218,8 +222,18 @@ private:
     bool invalidateOnRelease_;
 };
 
+// How a listener bounds its reports of refused peers, on which clock: tests shorten the window and move the
+// clock by hand, and the listener's timer then only wakes it to look at that clock.
+struct RefusalReporting {
+    RefusalReportLimiter::Limits limits = {};
+    std::function<RefusalReportLimiter::Clock::time_point()> now = [] {
+        return RefusalReportLimiter::Clock::now();
+    };
+};
+
 std::shared_ptr<IpcListener> makeUnixSocketListener(asio::io_context& context, const IpcServiceName& service,
-                                                    IpcConnectionOptions options, IpcFaultSink faultSink);
+                                                    IpcConnectionOptions options, IpcFaultSink faultSink,
+                                                    RefusalReporting refusalReporting = {});
 
 // Failures of accept that leave the pending connection queued, so that accepting again at once would
 // only fail again.

@@ -12,6 +12,7 @@
 #include <asio/use_awaitable.hpp>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/socket.h>
@@ -20,6 +21,7 @@
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace orvella::unix_socket {
 namespace {
@@ -93,9 +95,39 @@ void reportRefusal(const IpcFaultSink& sink, const IpcPeerCredentials& peer, std
                       .description = std::string{reason.empty() ? "refused by a peer check" : reason} +
                                      " (pid " + std::to_string(peer.processIdentifier) + ", uid " +
                                      std::to_string(peer.userIdentifier) + ")",
-                      .cause = cause.empty() ? "refused" : cause});
+                      .cause = cause});
     } catch (...) {
         // A sink that fails has nowhere to report to either.
+    }
+}
+
+// "60 s", or "250 ms" for a window of no whole seconds.
+std::string describeWindow(RefusalReportLimiter::Clock::duration window) {
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(window).count();
+    return milliseconds % 1000 == 0 ? std::to_string(milliseconds / 1000) + " s"
+                                    : std::to_string(milliseconds) + " ms";
+}
+
+// Tells the sink how many refusals a window counted without reporting them; never throws.
+void reportUnreported(const IpcFaultSink& sink, const std::vector<RefusalReportLimiter::Unreported>& counts,
+                      RefusalReportLimiter::Clock::duration window) noexcept {
+    if (!sink) {
+        return;
+    }
+    for (const auto& unreported : counts) {
+        try {
+            const std::string of = unreported.user ? "uid " + std::to_string(*unreported.user)
+                                                   : std::string{"other users or causes"};
+            sink(IpcFault{.kind = IpcFaultKind::peerRefused,
+                          .error = {},
+                          .description =
+                              std::to_string(unreported.count) +
+                              (unreported.count == 1 ? " more refusal of " : " more refusals of ") + of +
+                              " within " + describeWindow(window) + ", not reported one by one",
+                          .cause = unreported.user ? std::string_view{unreported.cause} : "various"});
+        } catch (...) {
+            // As above.
+        }
     }
 }
 
@@ -139,10 +171,13 @@ struct Admission {
 class ListenerCore : public std::enable_shared_from_this<ListenerCore> {
 public:
     ListenerCore(asio::io_context& context, IpcServiceName service, IpcConnectionOptions options,
-                 IpcFaultSink faultSink)
+                 IpcFaultSink faultSink, RefusalReporting refusalReporting)
         : context_(context), strand_(asio::make_strand(context)), acceptor_(context),
           admissionFreed_(strand_), service_(std::move(service)), options_(options),
-          faultSink_(std::move(faultSink)) {}
+          faultSink_(std::move(faultSink)), refusalReporting_(std::move(refusalReporting)),
+          refusals_(refusalReporting_.limits), refusalWindows_(strand_) {}
+
+    ~ListenerCore() { reportEverythingUnreported(); }
 
     void setPeerRequirement(IpcPeerCheck check) {
         std::lock_guard lock{mutex_};
@@ -176,6 +211,13 @@ public:
 
     // Also runs when the listener is released: its socket goes with it.
     void invalidate() {
+        stopAccepting();
+        // What windows still open counted is reported now: a program that stops may end before they close.
+        reportEverythingUnreported();
+    }
+
+private:
+    void stopAccepting() {
         std::lock_guard lock{mutex_};
         if (invalidated_) {
             return;
@@ -197,7 +239,6 @@ public:
         });
     }
 
-private:
     void listen() {
         const auto path = service_.socketPath().string();
         if (path.size() >= sizeof(sockaddr_un::sun_path)) {
@@ -393,9 +434,90 @@ private:
             return false;
         }
         if (!verdict.admitted) {
-            reportRefusal(faultSink_, peer, verdict.cause, verdict.reason);
+            refused(peer, verdict.cause, verdict.reason);
         }
         return verdict.admitted;
+    }
+
+    // Any local user may connect to a privileged service as often as it likes: its refusals are reported
+    // in bounded volume (RefusalReportLimiter), after what the windows that closed meanwhile counted. On the
+    // strand; never throws.
+    void refused(const IpcPeerCredentials& peer, std::string_view cause, std::string_view reason) noexcept {
+        if (cause.empty()) {
+            cause = "refused";
+        }
+        try {
+            RefusalReportLimiter::Verdict verdict;
+            {
+                std::lock_guard lock{refusalsMutex_};
+                verdict = refusals_.refused(peer.userIdentifier, cause, refusalReporting_.now());
+            }
+            reportUnreported(faultSink_, verdict.closed, refusalReporting_.limits.window);
+            if (verdict.report) {
+                reportRefusal(faultSink_, peer, cause, reason);
+            }
+            watchRefusalWindows();
+        } catch (...) {
+            // Short of memory: the refusal goes unreported, the peer is refused all the same.
+        }
+    }
+
+    // Wakes when the first window with refusals counted closes, so that its count is reported also when no
+    // further refusal comes to close it. On the strand.
+    void watchRefusalWindows() {
+        if (watchingRefusalWindows_) {
+            return;
+        }
+        std::optional<RefusalReportLimiter::Clock::time_point> closing;
+        {
+            std::lock_guard lock{refusalsMutex_};
+            closing = refusals_.nextClosing();
+        }
+        if (!closing) {
+            return;
+        }
+        // Measured on the reporting clock, which a test moves by hand: a wake before it passed the closing
+        // only waits again.
+        refusalWindows_.expires_after(
+            std::max(*closing - refusalReporting_.now(), RefusalReportLimiter::Clock::duration::zero()));
+        refusalWindows_.async_wait([weak = weak_from_this()](const std::error_code& error) {
+            if (const auto self = weak.lock()) {
+                self->refusalWindowsClosing(error);
+            }
+        });
+        watchingRefusalWindows_ = true;
+    }
+
+    void refusalWindowsClosing(const std::error_code& error) noexcept {
+        watchingRefusalWindows_ = false;
+        if (error) {
+            return; // the listener is going
+        }
+        try {
+            std::vector<RefusalReportLimiter::Unreported> closed;
+            {
+                std::lock_guard lock{refusalsMutex_};
+                closed = refusals_.closeWindows(refusalReporting_.now());
+            }
+            reportUnreported(faultSink_, closed, refusalReporting_.limits.window);
+            watchRefusalWindows();
+        } catch (...) {
+            // Short of memory: the counts wait for the next refusal or the end of the listener.
+        }
+    }
+
+    // From any thread.
+    void reportEverythingUnreported() noexcept {
+        try {
+            std::vector<RefusalReportLimiter::Unreported> unreported;
+            {
+                std::lock_guard lock{refusalsMutex_};
+                unreported = refusals_.takeUnreported();
+            }
+            reportUnreported(faultSink_, unreported, refusalReporting_.limits.window);
+        } catch (...) {
+            // Short of memory: the counts are lost with the listener.
+        }
     }
 
     void checked(std::uint64_t number, CheckVerdict verdict) {
@@ -527,8 +649,7 @@ private:
         if (accepted) {
             core->release();
         } else {
-            reportRefusal(faultSink_, credentials, "refused_by_service",
-                          "the service refused the connection");
+            refused(credentials, "refused_by_service", "the service refused the connection");
             core->discard();
         }
     }
@@ -546,6 +667,12 @@ private:
     IpcServiceName service_;
     IpcConnectionOptions options_;
     const IpcFaultSink faultSink_;
+    const RefusalReporting refusalReporting_;
+    // Under refusalsMutex_: the strand reports refusals, the thread that stops the listener what they counted.
+    std::mutex refusalsMutex_;
+    RefusalReportLimiter refusals_;
+    asio::steady_timer refusalWindows_;
+    bool watchingRefusalWindows_ = false;
     std::string ownedPath_;
 
     std::mutex mutex_;
@@ -600,9 +727,10 @@ bool isResourceShortage(const std::error_code& error) {
 }
 
 std::shared_ptr<IpcListener> makeUnixSocketListener(asio::io_context& context, const IpcServiceName& service,
-                                                    IpcConnectionOptions options, IpcFaultSink faultSink) {
-    return std::make_shared<UnixSocketListener>(
-        std::make_shared<ListenerCore>(context, service, options, std::move(faultSink)));
+                                                    IpcConnectionOptions options, IpcFaultSink faultSink,
+                                                    RefusalReporting refusalReporting) {
+    return std::make_shared<UnixSocketListener>(std::make_shared<ListenerCore>(
+        context, service, options, std::move(faultSink), std::move(refusalReporting)));
 }
 
 } // namespace orvella::unix_socket
