@@ -372,7 +372,9 @@ TEST_F(HostileLocalPeerTest, AStuckCheckGivesBackItsThreadSlotAndPidfdAtItsDeadl
 
     go[0].send();
     ASSERT_TRUE(waitForFault("admission_deadline_exceeded"));
-    EXPECT_FALSE(holdsPidfdOf(attacker));
+    // The refusal is reported before its connection and pidfd are let go.
+    EXPECT_TRUE(
+        test::eventually("the stuck check's pidfd to be closed", [&] { return !holdsPidfdOf(attacker); }));
     // Still stuck, the check holds neither a worker nor a slot: as many genuine peers as there are workers
     // and slots are checked at once.
     std::vector<std::shared_ptr<IpcConnection>> genuine;
