@@ -420,19 +420,31 @@ TEST(Disclosure, StaysFlatWhenExpandedAndShowsItsSymbolAfterTheArrow) {
     EXPECT_EQ(changedEdgePixels, 0);
 }
 
-TEST(ScreenPage, ShowsAScrollBarOnlyWhenThePageIsTallerThanTheWindow) {
-    QScrollArea screen;
-    QVBoxLayout* column = setUpScreenPage(&screen, {});
-    auto* card = new QWidget;
-    card->setFixedHeight(200);
-    column->addWidget(card);
-    screen.resize(400, 500);
-    screen.show();
-    QApplication::processEvents();
-    EXPECT_FALSE(screen.verticalScrollBar()->isVisible());
-    card->setFixedHeight(900);
-    EXPECT_TRUE(QTest::qWaitFor([&screen] { return screen.verticalScrollBar()->isVisible(); }));
-    EXPECT_FALSE(screen.horizontalScrollBar()->isVisible());
+TEST(ScreenPage, ShowsAScrollBarOnlyWhenThePageIsTallerThanTheWindowAndKeepsTheCardsWidths) {
+    // With a column as wide as the window allows, and one kept narrower.
+    for (const int maximumColumnWidth : {QWIDGETSIZE_MAX, 360}) {
+        SCOPED_TRACE(maximumColumnWidth);
+        QScrollArea screen;
+        QVBoxLayout* column = setUpScreenPage(&screen, {.maximumColumnWidth = maximumColumnWidth});
+        auto* card = new QWidget;
+        card->setFixedHeight(200);
+        column->addWidget(card);
+        screen.resize(400, 500);
+        screen.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(screen.verticalScrollBar()->isVisible());
+        const int width = card->width();
+        card->setFixedHeight(900);
+        EXPECT_TRUE(QTest::qWaitFor([&screen] { return screen.verticalScrollBar()->isVisible(); }));
+        EXPECT_FALSE(screen.horizontalScrollBar()->isVisible());
+        // The page keeps the bar's room while it is hidden: the cards do not narrow when it shows.
+        QApplication::processEvents();
+        EXPECT_EQ(card->width(), width);
+        card->setFixedHeight(200);
+        EXPECT_TRUE(QTest::qWaitFor([&screen] { return !screen.verticalScrollBar()->isVisible(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(card->width(), width);
+    }
 }
 
 TEST(Separator, IsAFaintHairlineInThePalettesColours) {

@@ -1,7 +1,9 @@
 // Setting up a screen's scroll page.
 #include <AppWidgets/Kit/ScreenPage.hpp>
+#include <QtCore/QEvent>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 namespace orvella {
 namespace {
@@ -18,12 +20,51 @@ public:
     }
 };
 
+// Keeps the scroll bar's width free at the page's trailing edge while the bar is hidden, so that the column
+// keeps its width, and its cards theirs, whether or not the page is taller than the window.
+class ScrollBarReserve : public QObject {
+public:
+    ScrollBarReserve(QScrollArea* screen, QWidget* page, QMargins padding)
+        : QObject(screen), screen_(screen), page_(page), padding_(padding) {
+        screen_->verticalScrollBar()->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == screen_->verticalScrollBar() &&
+            (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+             event->type() == QEvent::StyleChange)) {
+            apply();
+        }
+        return false;
+    }
+
+private:
+    void apply() {
+        const QScrollBar* bar = screen_->verticalScrollBar();
+        const int reserved = bar->isVisibleTo(screen_) ? 0 : bar->sizeHint().width();
+        QMargins margins = padding_;
+        if (screen_->layoutDirection() == Qt::RightToLeft) {
+            margins.setLeft(margins.left() + reserved);
+        } else {
+            margins.setRight(margins.right() + reserved);
+        }
+        if (page_->layout()->contentsMargins() != margins) {
+            page_->layout()->setContentsMargins(margins);
+        }
+    }
+
+    QScrollArea* screen_;
+    QWidget* page_;
+    QMargins padding_;
+};
+
 } // namespace
 
 QVBoxLayout* setUpScreenPage(QScrollArea* screen, const ScreenPageLayout& layout) {
     screen->setWidgetResizable(true);
     screen->setFrameShape(QFrame::NoFrame);
-    // A scroll bar shows only when the page is taller than the window.
+    // A scroll bar shows only when the page is taller than the window, in room the page keeps for it.
     screen->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     screen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
@@ -48,6 +89,7 @@ QVBoxLayout* setUpScreenPage(QScrollArea* screen, const ScreenPageLayout& layout
     // Nor does the layout set that minimum on the page.
     page->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     screen->setWidget(page);
+    new ScrollBarReserve(screen, page, padding);
     return column;
 }
 
