@@ -1,6 +1,7 @@
 // Setting up a screen's scroll page.
 #include <AppWidgets/Kit/ScreenPage.hpp>
 #include <QtCore/QEvent>
+#include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -25,24 +26,27 @@ public:
 class ScrollBarReserve : public QObject {
 public:
     ScrollBarReserve(QScrollArea* screen, QWidget* page, QMargins padding)
-        : QObject(screen), screen_(screen), page_(page), padding_(padding) {
-        screen_->verticalScrollBar()->installEventFilter(this);
+        : QObject(screen), screen_(screen), bar_(screen->verticalScrollBar()), page_(page),
+          padding_(padding) {
+        bar_->installEventFilter(this);
         apply();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == screen_->verticalScrollBar() &&
-            (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
-             event->type() == QEvent::StyleChange)) {
+        if (watched == bar_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+                                event->type() == QEvent::StyleChange)) {
             apply();
         }
         return false;
     }
 
 private:
+    // Only through the widgets' own parts: the screen's scroll area is gone while its children hide.
     void apply() {
-        const QScrollBar* bar = screen_->verticalScrollBar();
-        const int reserved = bar->isVisibleTo(screen_) ? 0 : bar->sizeHint().width();
+        if (page_.isNull() || page_->layout() == nullptr) {
+            return;
+        }
+        const int reserved = bar_->isVisibleTo(screen_) ? 0 : bar_->sizeHint().width();
         QMargins margins = padding_;
         if (screen_->layoutDirection() == Qt::RightToLeft) {
             margins.setLeft(margins.left() + reserved);
@@ -54,8 +58,9 @@ private:
         }
     }
 
-    QScrollArea* screen_;
-    QWidget* page_;
+    QWidget* screen_;
+    QScrollBar* bar_;
+    QPointer<QWidget> page_;
     QMargins padding_;
 };
 
