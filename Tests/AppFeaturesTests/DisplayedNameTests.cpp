@@ -29,6 +29,33 @@ const NameCase nameCases[] = {
     {"Arabic", u"\u0645\u0631\u062D\u0628\u0627", u"\u2068\u0645\u0631\u062D\u0628\u0627\u2069"},
     {"markup", u"<b>x</b> &amp;", u"\u2068<b>x</b> &amp;\u2069"},
     {"emoji outside the basic plane", u"build \U0001F525", u"\u2068build \U0001F525\u2069"},
+    // Format characters show nothing of themselves: one name could pass for another.
+    {"directional marks", u"L\u200FR\u200E-1\u061C", u"\u2068L\\u200FR\\u200E-1\\u061C\u2069"},
+    {"a leading right-to-left mark", u"\u200F12-34", u"\u2068\\u200F12-34\u2069"},
+    {"zero-width space, non-joiner and joiners between letters", u"a\u200Bb\u200Cc\u200Dd",
+     u"\u2068a\\u200Bb\\u200Cc\\u200Dd\u2069"},
+    {"word joiner and invisible operators", u"a\u2060\u2061\u2062\u2063\u2064b",
+     u"\u2068a\\u2060\\u2061\\u2062\\u2063\\u2064b\u2069"},
+    {"soft hyphen and byte order mark", u"re\u00ADport\uFEFF2", u"\u2068re\\u00ADport\\uFEFF2\u2069"},
+    {"Arabic number signs", u"\u0600\u0605 1", u"\u2068\\u0600\\u0605 1\u2069"},
+    {"Mongolian vowel separator", u"a\u180Eb", u"\u2068a\\u180Eb\u2069"},
+    {"interlinear annotation", u"\uFFF9a\uFFFAb\uFFFB", u"\u2068\\uFFF9a\\uFFFAb\\uFFFB\u2069"},
+    // Beyond the basic plane the code has eight digits.
+    {"language tag and tags after a letter", u"\U000E0001a\U000E0067\U000E007F",
+     u"\u2068\\U000E0001a\\U000E0067\\U000E007F\u2069"},
+    // An emoji sequence stays one picture.
+    {"joiner between two emoji", u"\U0001F469\u200D\U0001F4BB", u"\u2068\U0001F469\u200D\U0001F4BB\u2069"},
+    {"joiner after an emoji's variation selector", u"\U0001F3F3\uFE0F\u200D\U0001F308",
+     u"\u2068\U0001F3F3\uFE0F\u200D\U0001F308\u2069"},
+    {"joiner after a skin tone", u"\U0001F469\U0001F3FD\u200D\U0001F52C",
+     u"\u2068\U0001F469\U0001F3FD\u200D\U0001F52C\u2069"},
+    {"joiner between an emoji and a letter, either way", u"\U0001F469\u200Da\u200D\U0001F4BB",
+     u"\u2068\U0001F469\\u200Da\\u200D\U0001F4BB\u2069"},
+    {"joiner at either end", u"\u200D\U0001F469\u200D", u"\u2068\\u200D\U0001F469\\u200D\u2069"},
+    {"flag of a subdivision", u"\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F",
+     u"\u2068\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F\u2069"},
+    {"an emoji's tags that no cancel tag closes", u"\U0001F3F4\U000E0067\U000E0062",
+     u"\u2068\U0001F3F4\\U000E0067\\U000E0062\u2069"},
     {"a lone surrogate", std::u16string(1, char16_t(0xD800)), u"\u2068\uFFFD\u2069"},
 };
 
@@ -41,6 +68,12 @@ TEST(DisplayedName, ShowsWhatANameIsMadeOfInItsOwnIsolate) {
             EXPECT_EQ(displayedName(name.toStdString()).toStdU16String(), c.shown) << c.label;
         }
     }
+}
+
+TEST(DisplayedName, ALeadingByteOrderMarkShowsToo) {
+    // Read as UTF-8 from outside, where no decoder may take it for the mark of the encoding.
+    EXPECT_EQ(displayedName(std::string_view("\xEF\xBB\xBFname")).toStdU16String(),
+              u"\u2068\\uFEFFname\u2069");
 }
 
 TEST(DisplayedName, InvalidUTF8ShowsTheReplacementCharacter) {

@@ -1,5 +1,7 @@
 // The cooling screen offscreen: which parts show in each situation, which controls are enabled, each action
 // fired once with the value chosen, and the user's expansions and open menus surviving new inputs.
+#include "GlyphInk.hpp"
+
 #include <AppFeatures/Cooling/Testing/CoolingFixtures.hpp>
 #include <AppFeatures/CustomProfiles/CustomProfilesSectionLogic.hpp>
 #include <AppWidgets/Cooling/CoolingDecisionDisclosure.hpp>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvella::cooling_screen_tests {
@@ -468,6 +471,49 @@ TEST(CoolingScreen, AProfileBecomingEffectiveMovesNothingUnderThePointer) {
                                                                 .phase = CoolingControlPhase::appleOwned}));
     settle();
     EXPECT_EQ(placesOf(*screen), before);
+}
+
+TEST(CoolingScreen, TheHeaderAndTheCardsKeepTheirSizesWhateverTheScriptOfTheProfilesName) {
+    // The isolates around a custom profile's name take a font whose line is taller than the title's, as a
+    // name's own script may.
+    const test::AddedIsolatesFont isolatesFont;
+    ASSERT_TRUE(isolatesFont.added());
+    SnapshotDescription machine = typicalMachine();
+    machine.customProfiles = {customProfile(profileID(1), "Quiet desk"),
+                              customProfile(profileID(2), "\u05E9\u05E7\u05D8")};
+    // A built-in profile, whose title is no name, or a custom one.
+    const auto showing = [&machine](std::optional<std::uint8_t> custom) {
+        SnapshotDescription snapshot = machine;
+        snapshot.selectedCustomProfileID = custom ? std::optional(profileID(*custom)) : std::nullopt;
+        const CoolingProfile profile = custom ? CoolingProfile::custom : CoolingProfile::balanced;
+        return inputs(snapshot, StateDescription{.requested = profile, .effective = profile});
+    };
+    const auto screen = shownScreen(showing(std::nullopt));
+    settle();
+    // A window just tall enough for the page: one pixel more of header would need a scroll bar.
+    const int pageHeight = screen->widget()->heightForWidth(screen->viewport()->width());
+    ASSERT_GT(pageHeight, 0);
+    screen->resize(screen->width(), pageHeight);
+    settle();
+    // The header's width and height, then each card's.
+    const auto sizes = [&screen] {
+        std::vector<std::pair<int, int>> found;
+        const QWidget* header = part(*screen, "cooling.active-mode");
+        found.emplace_back(header->width(), header->height());
+        for (const CoolingProfileCard* card : screen->findChildren<CoolingProfileCard*>()) {
+            found.emplace_back(card->width(), card->height());
+        }
+        return found;
+    };
+    const std::vector<std::pair<int, int>> builtIn = sizes();
+    for (const std::optional<std::uint8_t> custom :
+         {std::optional<std::uint8_t>(1), std::optional<std::uint8_t>(2), std::optional<std::uint8_t>(1),
+          std::optional<std::uint8_t>()}) {
+        SCOPED_TRACE(custom ? int(*custom) : 0);
+        screen->setInputs(showing(custom));
+        settle();
+        EXPECT_EQ(sizes(), builtIn);
+    }
 }
 
 TEST(CoolingScreen, ThePageScrollsNoFurtherThanItsLastPart) {

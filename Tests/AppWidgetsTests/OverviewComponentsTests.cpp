@@ -1,4 +1,6 @@
 // The overview's building blocks offscreen: badges, impact rows, metric cards and technical details.
+#include "GlyphInk.hpp"
+
 #include <AppFeatures/Overview/Testing/OverviewFixtures.hpp>
 #include <AppWidgets/Kit/ElidedLabel.hpp>
 #include <AppWidgets/Kit/IconRegistry.hpp>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace orvella::overview_components_tests {
@@ -139,6 +142,31 @@ TEST(ImpactRow, LongNameAndLongEvidenceAreCutToOneLineEach) {
     EXPECT_TRUE(row.evidenceLabel()->text().endsWith(QStringLiteral("…")));
     EXPECT_EQ(text(row.evidenceLabel()->fullText()), phrase + " \u00B7 " + phrase);
     EXPECT_EQ(row.bar()->width(), ImpactRow::barWidth);
+}
+
+TEST(ImpactRow, TheNameShowsEveryGlyphWholeAndTheRowKeepsItsHeightWhateverFontTheIsolatesTake) {
+    // A font for the isolates around the name whose line is far taller than the row's: set in a label as
+    // tall as a line of the row's font, it would push the name's underscores and descenders out of sight.
+    const test::AddedIsolatesFont isolatesFont;
+    ASSERT_TRUE(isolatesFont.added());
+    ImpactRow row;
+    row.resize(600, row.sizeHint().height());
+    row.show();
+    std::optional<int> rowHeight;
+    for (const char* name : {"rcu_preempt", "_", "gjpqy_", "\u05E9\u05DC\u05D5\u05DD", "kworker/u16:2"}) {
+        SCOPED_TRACE(name);
+        row.setImpact(impact({.name = name}));
+        QApplication::processEvents();
+        if (!rowHeight) {
+            rowHeight = row.sizeHint().height();
+        }
+        EXPECT_EQ(row.sizeHint().height(), *rowHeight);
+        const test::Ink drawn = test::inkOf(*row.nameLabel());
+        const test::Ink alone = test::inkAlone(QString::fromUtf8(name), *row.nameLabel());
+        EXPECT_GT(drawn.pixels, 0);
+        EXPECT_EQ(drawn.pixels, alone.pixels);
+        EXPECT_EQ(drawn.rows(), alone.rows());
+    }
 }
 
 TEST(ConfidenceBadge, ShowsAndReadsTheWholePercentage) {

@@ -1,5 +1,6 @@
 // The widget kit: plain-text labels, icons with their symbol names, eliding, the disclosure and the fit
 // switcher.
+#include "GlyphInk.hpp"
 #include "ShownText.hpp"
 
 #include <AppWidgets/Kit/BorderedButton.hpp>
@@ -16,6 +17,7 @@
 #include <AppWidgets/Kit/Separator.hpp>
 #include <AppWidgets/Kit/SymbolLabel.hpp>
 #include <AppWidgets/Kit/SymbolTextLabel.hpp>
+#include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -81,6 +83,58 @@ TEST(DataLabel, ShowsEveryTextAsWritten) {
         EXPECT_EQ(test::shownLabelText(label).toStdString(), text);
     }
     EXPECT_EQ(DataLabel(QStringLiteral("<i>renderd</i>")).textFormat(), Qt::PlainText);
+}
+
+TEST(DataLabel, DrawsEveryGlyphOfAnIsolatedNameWholeWhateverFontTheIsolatesTake) {
+    // The isolates' own font has a line far taller than the label's, which would push the name down out of
+    // a label as tall as a line of its own font, or make the label taller.
+    const test::AddedIsolatesFont isolatesFont;
+    ASSERT_TRUE(isolatesFont.added());
+    const QString name = QStringLiteral("rcu_preempt gjpqy_|");
+    const QString isolated = QChar(0x2068) + name + QChar(0x2069);
+    // The labels that show names: a row's name, a title, a line that wraps around a name.
+    struct Case {
+        const char* label;
+        TextStyle::Size size;
+        QFont::Weight weight;
+        bool elides;
+        bool wraps;
+        QString before;
+    };
+    const Case cases[] = {
+        {"a row's name", TextStyle::Size::body, QFont::Medium, true, false, {}},
+        {"a title", TextStyle::Size::title2, QFont::DemiBold, false, false, {}},
+        {"a line that wraps", TextStyle::Size::caption, QFont::Medium, false, true,
+         QStringLiteral("Requested: ")},
+        {"a large row", TextStyle::Size::title3, QFont::Normal, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::unique_ptr<DataLabel> label =
+            c.elides ? std::make_unique<ElidedLabel>() : std::make_unique<DataLabel>();
+        TextStyle::setSize(label.get(), c.size, c.weight);
+        label->setWordWrap(c.wraps);
+        // As tall as it asks to be, as a row's layout makes it.
+        const auto shown = [&label](const QString& text) {
+            if (auto* elided = qobject_cast<ElidedLabel*>(label.get())) {
+                elided->setFullText(text);
+            } else {
+                label->setText(text);
+            }
+            const int width = 600;
+            label->resize(width, label->hasHeightForWidth() ? label->heightForWidth(width)
+                                                            : label->sizeHint().height());
+            label->show();
+            QApplication::processEvents();
+            return label->height();
+        };
+        const int bareHeight = shown(c.before + name);
+        EXPECT_EQ(shown(c.before + isolated), bareHeight);
+        const test::Ink drawn = test::inkOf(*label);
+        const test::Ink alone = test::inkAlone(c.before + name, *label);
+        EXPECT_EQ(drawn.pixels, alone.pixels);
+        EXPECT_EQ(drawn.rows(), alone.rows());
+    }
 }
 
 TEST(PlainText, ToolTipsAndButtonTitlesShowTheirTextAsWritten) {
@@ -366,19 +420,31 @@ TEST(Disclosure, StaysFlatWhenExpandedAndShowsItsSymbolAfterTheArrow) {
     EXPECT_EQ(changedEdgePixels, 0);
 }
 
-TEST(ScreenPage, ShowsAScrollBarOnlyWhenThePageIsTallerThanTheWindow) {
-    QScrollArea screen;
-    QVBoxLayout* column = setUpScreenPage(&screen, {});
-    auto* card = new QWidget;
-    card->setFixedHeight(200);
-    column->addWidget(card);
-    screen.resize(400, 500);
-    screen.show();
-    QApplication::processEvents();
-    EXPECT_FALSE(screen.verticalScrollBar()->isVisible());
-    card->setFixedHeight(900);
-    EXPECT_TRUE(QTest::qWaitFor([&screen] { return screen.verticalScrollBar()->isVisible(); }));
-    EXPECT_FALSE(screen.horizontalScrollBar()->isVisible());
+TEST(ScreenPage, ShowsAScrollBarOnlyWhenThePageIsTallerThanTheWindowAndKeepsTheCardsWidths) {
+    // With a column as wide as the window allows, and one kept narrower.
+    for (const int maximumColumnWidth : {QWIDGETSIZE_MAX, 360}) {
+        SCOPED_TRACE(maximumColumnWidth);
+        QScrollArea screen;
+        QVBoxLayout* column = setUpScreenPage(&screen, {.maximumColumnWidth = maximumColumnWidth});
+        auto* card = new QWidget;
+        card->setFixedHeight(200);
+        column->addWidget(card);
+        screen.resize(400, 500);
+        screen.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(screen.verticalScrollBar()->isVisible());
+        const int width = card->width();
+        card->setFixedHeight(900);
+        EXPECT_TRUE(QTest::qWaitFor([&screen] { return screen.verticalScrollBar()->isVisible(); }));
+        EXPECT_FALSE(screen.horizontalScrollBar()->isVisible());
+        // The page keeps the bar's room while it is hidden: the cards do not narrow when it shows.
+        QApplication::processEvents();
+        EXPECT_EQ(card->width(), width);
+        card->setFixedHeight(200);
+        EXPECT_TRUE(QTest::qWaitFor([&screen] { return !screen.verticalScrollBar()->isVisible(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(card->width(), width);
+    }
 }
 
 TEST(Separator, IsAFaintHairlineInThePalettesColours) {

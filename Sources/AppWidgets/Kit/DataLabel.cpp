@@ -1,7 +1,101 @@
-// A label that never reads its text as markup.
+// A label that never reads its text as markup, and lays its lines out in its font's own.
 #include <AppWidgets/Kit/DataLabel.hpp>
+#include <QtCore/QHash>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace orvella {
+namespace {
+
+// Where the lines of a font sit: above and below the baseline.
+struct LineBox {
+    qreal ascent = 0;
+    qreal descent = 0;
+};
+
+LineBox lineBox(const QFont& font) {
+    // Kept for each font: the label's own and a few sizes of the application's.
+    static QHash<QString, LineBox> boxes;
+    const QString key = font.key();
+    if (const auto found = boxes.constFind(key); found != boxes.cend()) {
+        return *found;
+    }
+    const QFontMetricsF metrics(font);
+    LineBox box{.ascent = metrics.ascent(), .descent = metrics.descent()};
+    for (char16_t c = 0x21; c < 0x7F; ++c) {
+        const QRectF ink = metrics.boundingRect(QChar(c));
+        box.ascent = std::max(box.ascent, -ink.top());
+        box.descent = std::max(box.descent, ink.bottom());
+    }
+    boxes.insert(key, box);
+    return box;
+}
+
+// Lays the text out as QPainter::drawText does for a label, and returns the size of its lines: with each
+// line placed in the font's own line box, or, without a box, as tall as its glyphs' fonts make it (as
+// drawText places it). Wrapped to the width when one is given.
+QSizeF layOut(QTextLayout& layout, const QString& text, const QFont& font, std::optional<LineBox> box,
+              Qt::LayoutDirection direction, int alignment, std::optional<qreal> wrapWidth) {
+    const bool expandsTabs =
+        (alignment & Qt::TextExpandTabs) &&
+        (direction == Qt::LeftToRight ? (alignment & Qt::AlignLeft) != 0 : (alignment & Qt::AlignRight) != 0);
+    QString shown = text;
+    for (QChar& c : shown) {
+        if (c == u'\r') {
+            c = u' ';
+        } else if (c == u'\n') {
+            c = QChar::LineSeparator;
+        } else if (c == u'\t' && !expandsTabs) {
+            c = u' ';
+        }
+    }
+    const QFontMetricsF metrics(font);
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setAlignment(Qt::AlignLeft); // aligned when drawn
+    option.setTabStopDistance(std::round(metrics.horizontalAdvance(u'x') * 8));
+    if (!wrapWidth) {
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+    }
+    layout.setText(shown);
+    layout.setFont(font);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+
+    const qreal lineWidth = wrapWidth ? std::max<qreal>(0, *wrapWidth) : qreal(0x01000000);
+    const qreal leading = metrics.leading();
+    qreal height = -leading;
+    qreal width = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        // Each line on whole pixels.
+        height = std::ceil(height + leading);
+        if (box) {
+            line.setPosition(QPointF(0, height + box->ascent - line.ascent()));
+            height += box->ascent + box->descent;
+        } else {
+            line.setPosition(QPointF(0, height));
+            height += line.ascent() + line.descent();
+        }
+        width = std::max(width, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return {width, height};
+}
+
+Qt::LayoutDirection directionOf(const QString& text) {
+    // A label's paragraph takes its direction from the text's first strong letter.
+    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+} // namespace
 
 DataLabel::DataLabel(QWidget* parent) : DataLabel(QString(), parent) {}
 
@@ -9,6 +103,133 @@ DataLabel::DataLabel(const QString& text, QWidget* parent) : QLabel(parent) {
     // Before the text: an automatic format would take a text that looks like markup for rich text.
     setTextFormat(Qt::PlainText);
     setText(text);
+}
+
+int DataLabel::lineHeight(const QFont& font) {
+    const LineBox box = lineBox(font);
+    return static_cast<int>(std::ceil(box.ascent + box.descent));
+}
+
+bool DataLabel::laysOutOwnText() const {
+    constexpr Qt::TextInteractionFlags selectable =
+        Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
+    return textFormat() == Qt::PlainText && !text().isEmpty() && buddy() == nullptr &&
+           (textInteractionFlags() & selectable) == 0;
+}
+
+int DataLabel::horizontalExtra() const {
+    // As QLabel sizes a text: its margin on each side, and an indent on the side it is aligned to.
+    int extra = 2 * margin() + contentsMargins().left() + contentsMargins().right();
+    int indentation = indent();
+    if (indentation < 0 && frameWidth() > 0) {
+        indentation = fontMetrics().horizontalAdvance(u'x') - 2 * margin();
+    }
+    const int aligned = QStyle::visualAlignment(directionOf(text()), alignment());
+    if (indentation > 0 && (aligned & (Qt::AlignLeft | Qt::AlignRight)) != 0) {
+        extra += indentation;
+    }
+    return extra;
+}
+
+QSize DataLabel::inOwnLines(QSize size, int textWidth) const {
+    if (!laysOutOwnText() || !size.isValid()) {
+        return size;
+    }
+    const Qt::LayoutDirection direction = directionOf(text());
+    const int aligned = QStyle::visualAlignment(direction, alignment());
+    const std::optional<qreal> wrapWidth =
+        wordWrap() && textWidth >= 0 ? std::optional<qreal>(textWidth) : std::nullopt;
+    QTextLayout own;
+    QTextLayout glyphs;
+    const qreal ownHeight =
+        layOut(own, text(), font(), lineBox(font()), direction, aligned, wrapWidth).height();
+    const qreal glyphsHeight =
+        layOut(glyphs, text(), font(), std::nullopt, direction, aligned, wrapWidth).height();
+    size.rheight() += static_cast<int>(std::ceil(ownHeight)) - static_cast<int>(std::ceil(glyphsHeight));
+    return size;
+}
+
+QSize DataLabel::sizeHint() const {
+    const QSize hint = QLabel::sizeHint();
+    return inOwnLines(hint, hint.width() - horizontalExtra());
+}
+
+QSize DataLabel::minimumSizeHint() const {
+    // QLabel's least height is that of the text on one line each paragraph, or the preferred height when
+    // less.
+    const QSize least = inOwnLines(QLabel::minimumSizeHint(), -1);
+    return {least.width(), std::min(least.height(), sizeHint().height())};
+}
+
+int DataLabel::heightForWidth(int width) const {
+    const int height = QLabel::heightForWidth(width);
+    return height < 0 ? height : inOwnLines(QSize(width, height), width - horizontalExtra()).height();
+}
+
+void DataLabel::paintEvent(QPaintEvent* event) {
+    if (!laysOutOwnText()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+
+    const Qt::LayoutDirection direction = directionOf(text());
+    const int aligned = QStyle::visualAlignment(direction, alignment());
+    // The text's room as QLabel gives it: inside the margin, past the indent on the aligned sides.
+    QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    int indentation = indent();
+    if (indentation < 0 && frameWidth() > 0) {
+        indentation = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+    }
+    if (indentation > 0) {
+        room.adjust((aligned & Qt::AlignLeft) ? indentation : 0, (aligned & Qt::AlignTop) ? indentation : 0,
+                    (aligned & Qt::AlignRight) ? -indentation : 0,
+                    (aligned & Qt::AlignBottom) ? -indentation : 0);
+    }
+
+    QTextLayout layout;
+    const QSizeF size = layOut(layout, text(), font(), lineBox(font()), direction, aligned,
+                               wordWrap() ? std::optional<qreal>(room.width()) : std::nullopt);
+    qreal top = room.top();
+    if (aligned & Qt::AlignBottom) {
+        top += room.height() - size.height();
+    } else if (aligned & Qt::AlignVCenter) {
+        top += (room.height() - size.height()) / 2;
+    }
+    painter.setClipRect(room, Qt::IntersectClip);
+    const auto drawLines = [&](QPoint offset) {
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            qreal left = room.left();
+            if (aligned & Qt::AlignRight) {
+                left += room.width() - line.horizontalAdvance();
+            } else if (aligned & Qt::AlignHCenter) {
+                left += (room.width() - line.horizontalAdvance()) / 2;
+            }
+            line.draw(&painter, QPointF(left, top) + offset);
+        }
+    };
+
+    // In the label's text colour, and disabled as the style draws a disabled label's text.
+    QStyleOption option;
+    option.initFrom(this);
+    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+    if (!isEnabled()) {
+        if (style()->styleHint(QStyle::SH_DitherDisabledText)) {
+            drawLines({});
+            painter.fillRect(QRectF(room.left(), top, room.width(), size.height()),
+                             QBrush(painter.background().color(), Qt::Dense5Pattern));
+            return;
+        }
+        if (style()->styleHint(QStyle::SH_EtchDisabledText)) {
+            const QPen pen = painter.pen();
+            painter.setPen(option.palette.light().color());
+            drawLines({1, 1});
+            painter.setPen(pen);
+        }
+    }
+    drawLines({});
 }
 
 } // namespace orvella

@@ -32,8 +32,9 @@ QSize ElidedLabel::withFrame(const QString& text) const {
     // up: a text that fits is never elided for the pixel lost to rounding.
     const int width = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text)));
     const QMargins margins = contentsMargins();
+    // One line of the font's own, whatever the text: a row keeps its height from one name to the next.
     return {width + margins.left() + margins.right() + 2 * margin(),
-            fontMetrics().height() + margins.top() + margins.bottom() + 2 * margin()};
+            lineHeight(font()) + margins.top() + margins.bottom() + 2 * margin()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {

@@ -1,7 +1,10 @@
 // Setting up a screen's scroll page.
 #include <AppWidgets/Kit/ScreenPage.hpp>
+#include <QtCore/QEvent>
+#include <QtCore/QPointer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 namespace orvella {
 namespace {
@@ -18,12 +21,55 @@ public:
     }
 };
 
+// Keeps the scroll bar's width free at the page's trailing edge while the bar is hidden, so that the column
+// keeps its width, and its cards theirs, whether or not the page is taller than the window.
+class ScrollBarReserve : public QObject {
+public:
+    ScrollBarReserve(QScrollArea* screen, QWidget* page, QMargins padding)
+        : QObject(screen), screen_(screen), bar_(screen->verticalScrollBar()), page_(page),
+          padding_(padding) {
+        bar_->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == bar_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+                                event->type() == QEvent::StyleChange)) {
+            apply();
+        }
+        return false;
+    }
+
+private:
+    // Only through the widgets' own parts: the screen's scroll area is gone while its children hide.
+    void apply() {
+        if (page_.isNull() || page_->layout() == nullptr) {
+            return;
+        }
+        const int reserved = bar_->isVisibleTo(screen_) ? 0 : bar_->sizeHint().width();
+        QMargins margins = padding_;
+        if (screen_->layoutDirection() == Qt::RightToLeft) {
+            margins.setLeft(margins.left() + reserved);
+        } else {
+            margins.setRight(margins.right() + reserved);
+        }
+        if (page_->layout()->contentsMargins() != margins) {
+            page_->layout()->setContentsMargins(margins);
+        }
+    }
+
+    QWidget* screen_;
+    QScrollBar* bar_;
+    QPointer<QWidget> page_;
+    QMargins padding_;
+};
+
 } // namespace
 
 QVBoxLayout* setUpScreenPage(QScrollArea* screen, const ScreenPageLayout& layout) {
     screen->setWidgetResizable(true);
     screen->setFrameShape(QFrame::NoFrame);
-    // A scroll bar shows only when the page is taller than the window.
+    // A scroll bar shows only when the page is taller than the window, in room the page keeps for it.
     screen->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     screen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
@@ -48,6 +94,7 @@ QVBoxLayout* setUpScreenPage(QScrollArea* screen, const ScreenPageLayout& layout
     // Nor does the layout set that minimum on the page.
     page->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     screen->setWidget(page);
+    new ScrollBarReserve(screen, page, padding);
     return column;
 }
 
