@@ -138,20 +138,24 @@ std::string AgentCompositionRoot::adaptiveModelContext(std::string_view hardware
 std::shared_ptr<TelemetryStore> AgentCompositionRoot::openTelemetryStore(EventLogging& logger) {
     try {
         const auto path = TelemetryStore::defaultDatabaseURL();
+        // Looked at before the open: when another agent sets the file aside meanwhile, and a fresh one
+        // takes its place, the file this one finds damaged is no longer the one at the path.
+        const auto found = TelemetryStore::identityOf(path);
         std::shared_ptr<TelemetryStore> store;
         try {
             store = std::make_shared<TelemetryStore>(path, telemetryRetentionSeconds, std::nullopt);
         } catch (const TelemetryStoreError& error) {
             // A damaged file would fail every later start the same way, and no history would ever be
             // kept again: it is kept aside, never deleted, and a fresh file takes its place.
-            if (!error.damagedFile()) {
+            if (!error.damagedFile() || !found) {
                 throw;
             }
-            const auto aside = TelemetryStore::setDamagedFileAside(path);
-            // The log keeps no paths: the file stays in the store's folder, under this name.
-            logger.record(
-                ThermalLogLevel::error, "agent.telemetry_store_set_aside",
-                EventMetadata{{"error", error.description()}, {"moved_to", aside.filename().string()}});
+            if (const auto aside = TelemetryStore::setDamagedFileAside(path, *found)) {
+                // The log keeps no paths: the file stays in the store's folder, under this name.
+                logger.record(
+                    ThermalLogLevel::error, "agent.telemetry_store_set_aside",
+                    EventMetadata{{"error", error.description()}, {"moved_to", aside->filename().string()}});
+            }
             store = std::make_shared<TelemetryStore>(path, telemetryRetentionSeconds, std::nullopt);
         }
         if (const auto& failure = store->indexReplacementFailure()) {

@@ -1,5 +1,6 @@
 // Opening, migrating, writing and reading the telemetry database.
 #include <Platform/Paths/Paths.hpp>
+#include <Platform/Posix/DirectoryDescriptor.hpp>
 #include <Platform/Posix/FileEntries.hpp>
 #include <Platform/Posix/PrivateFolder.hpp>
 #include <TelemetryStore/BootSession.hpp>
@@ -9,18 +10,21 @@
 #include <TelemetryStore/TelemetrySamplingQuery.hpp>
 #include <TelemetryStore/TelemetryStore.hpp>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace orvella {
@@ -191,6 +195,13 @@ void readNewestPayloads(sqlite3* database, std::int64_t limit,
     readPayloads(statement, take);
 }
 
+// The companions of a database file, in the order they are set aside.
+constexpr std::array<std::string_view, 3> companionSuffixes{"-wal", "-shm", "-journal"};
+
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
 } // namespace
 
 std::filesystem::path TelemetryStore::defaultDatabaseURL() {
@@ -211,16 +222,33 @@ std::filesystem::path TelemetryStore::defaultDatabaseURL() {
     return folder / "telemetry.sqlite3";
 }
 
-std::filesystem::path TelemetryStore::setDamagedFileAside(const std::filesystem::path& path) {
-    namespace fs = std::filesystem;
-    const auto companion = [](const fs::path& file, const char* suffix) {
-        return fs::path(file.string() + suffix);
-    };
-    const auto taken = [&](const fs::path& file) {
-        std::error_code ignored;
-        return fs::exists(fs::symlink_status(file, ignored)) ||
-               fs::exists(fs::symlink_status(companion(file, "-wal"), ignored)) ||
-               fs::exists(fs::symlink_status(companion(file, "-shm"), ignored));
+std::optional<TelemetryStore::FileIdentity> TelemetryStore::identityOf(const std::filesystem::path& path) {
+    struct stat found {};
+    if (::lstat(path.c_str(), &found) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{.device = found.st_dev, .inode = found.st_ino};
+}
+
+std::optional<std::filesystem::path> TelemetryStore::setDamagedFileAside(const std::filesystem::path& path,
+                                                                         const FileIdentity& damaged) {
+    // Every name is taken and moved within the opened folder.
+    const auto folder = posix::DirectoryDescriptor::open(folderOf(path));
+    const std::string name = path.filename().string();
+    if (const auto found = folder.status(name);
+        !found || FileIdentity{.device = found->st_dev, .inode = found->st_ino} != damaged) {
+        return std::nullopt;
+    }
+    // A name that cannot even be looked at counts as free: its move then fails and says why.
+    const auto taken = [&folder](const std::string& candidate) {
+        struct stat ignored {};
+        if (::fstatat(folder.get(), candidate.c_str(), &ignored, AT_SYMLINK_NOFOLLOW) == 0) {
+            return true;
+        }
+        return std::any_of(companionSuffixes.begin(), companionSuffixes.end(), [&](std::string_view suffix) {
+            const std::string companion = candidate + std::string(suffix);
+            return ::fstatat(folder.get(), companion.c_str(), &ignored, AT_SYMLINK_NOFOLLOW) == 0;
+        });
     };
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -228,26 +256,44 @@ std::filesystem::path TelemetryStore::setDamagedFileAside(const std::filesystem:
     char stamp[32] = {};
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
     const std::string base = path.stem().string() + "-damaged-" + stamp;
-    fs::path aside = path.parent_path() / (base + path.extension().string());
+    const std::string extension = path.extension().string();
+    std::string aside = base + extension;
     for (int number = 2; taken(aside); ++number) {
-        aside = path.parent_path() / (base + "-" + std::to_string(number) + path.extension().string());
+        aside = base + "-" + std::to_string(number) + extension;
     }
-    const auto move = [](const fs::path& from, const fs::path& to) {
-        if (::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
-            throw std::system_error(errno, std::generic_category(), "rename " + from.string());
+
+    std::vector<std::pair<std::string, std::string>> moved;
+    try {
+        for (const std::string_view suffix : companionSuffixes) {
+            const std::string from = name + std::string(suffix);
+            const std::string to = aside + std::string(suffix);
+            try {
+                folder.renameNoReplace(from, to);
+            } catch (const std::system_error& error) {
+                if (error.code() == std::errc::no_such_file_or_directory) {
+                    continue;
+                }
+                throw;
+            }
+            moved.emplace_back(from, to);
         }
-    };
-    move(companion(path, "-wal"), companion(aside, "-wal"));
-    move(companion(path, "-shm"), companion(aside, "-shm"));
-    if (::rename(path.c_str(), aside.c_str()) != 0) {
-        throw std::system_error(errno, std::generic_category(), "rename " + path.string());
+        folder.renameNoReplace(name, aside);
+    } catch (const std::system_error&) {
+        for (auto move = moved.rbegin(); move != moved.rend(); ++move) {
+            try {
+                folder.renameNoReplace(move->second, move->first);
+            } catch (const std::system_error&) {
+                // The first failure is the one reported; a companion that cannot go back stays aside.
+            }
+        }
+        throw;
     }
-    return aside;
+    return path.parent_path() / aside;
 }
 
 TelemetryStore::TelemetryStore(const std::filesystem::path& path, double retentionSeconds,
                                std::optional<std::string> bootSessionID)
-    : retentionSeconds_(clampedRetention(retentionSeconds)),
+    : path_(path), retentionSeconds_(clampedRetention(retentionSeconds)),
       bootSessionID_(boot_session::sanitizedBootSessionID(
           bootSessionID ? *bootSessionID : boot_session::currentBootSessionID())) {
     sqlite3* handle = nullptr;
@@ -260,6 +306,13 @@ TelemetryStore::TelemetryStore(const std::filesystem::path& path, double retenti
         throw TelemetryStoreError::openFailed(message, isDamagedFileResult(result));
     }
     connection_ = std::make_unique<SQLiteConnection>(handle);
+    // The file the connection opened, as setting it aside must find it at the path. Looked at after the
+    // open, and kept only when the connection confirms that its file is still the one at the path.
+    openedFile_ = identityOf(path);
+    if (int moved = 0;
+        sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0) {
+        openedFile_.reset();
+    }
 
     // Checked before anything can write, so that a newer schema's file stays as it was, byte for byte
     // (switching the journal mode rewrites the file header).

@@ -1,4 +1,5 @@
 // The telemetry store on real database files in a temporary folder.
+#include "DamagedPages.hpp"
 #include "RawDatabase.hpp"
 #include "StoredSnapshots.hpp"
 
@@ -507,33 +508,11 @@ TEST_F(TelemetryStoreTest, FailedIndexReplacementIsUndoneAndTheStoreStillOpens) 
     EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM dashboard_snapshots;"), 1);
 }
 
-// The page number of the leftmost leaf of a table b-tree in the file's bytes: the page of its first rows.
-std::size_t leftmostLeafPage(const std::string& bytes, std::size_t rootPage) {
-    const auto byteAt = [&bytes](std::size_t offset) { return static_cast<unsigned char>(bytes.at(offset)); };
-    const std::size_t pageSize = (static_cast<std::size_t>(byteAt(16)) << 8) | byteAt(17);
-    std::size_t page = rootPage;
-    for (;;) {
-        const std::size_t start = (page - 1) * pageSize;
-        const std::size_t header = start + (page == 1 ? 100 : 0);
-        if (byteAt(header) == 0x0D) {
-            return page;
-        }
-        EXPECT_EQ(byteAt(header), 0x05) << "not a table page: " << page;
-        // An interior page: its first cell begins with the left child's page number.
-        const std::size_t cell =
-            start + ((static_cast<std::size_t>(byteAt(header + 12)) << 8) | byteAt(header + 13));
-        page = (static_cast<std::size_t>(byteAt(cell)) << 24) |
-               (static_cast<std::size_t>(byteAt(cell + 1)) << 16) |
-               (static_cast<std::size_t>(byteAt(cell + 2)) << 8) | byteAt(cell + 3);
-    }
-}
-
 // A file of the earlier index whose oldest rows sit on a leaf page that can no longer be read (its page
 // type is invalid). Building the new index reads every row, so it fails; the store still opens with the
 // old index, takes new rows and serves the newest ones, and only the reads that reach the damaged page
 // fail. The next open tries the replacement again, and deleting the history still deletes it.
 TEST_F(TelemetryStoreTest, ADamagedPageCostsOnlyTheReadsThatReachIt) {
-    std::int64_t rootPage = 0;
     {
         RawDatabase raw(databasePath());
         raw.execute(
@@ -548,15 +527,8 @@ TEST_F(TelemetryStoreTest, ADamagedPageCostsOnlyTheReadsThatReachIt) {
                           static_cast<std::int64_t>(snapshot.generatedAt().rawValue()),
                           snapshot.host().wallTime.timeIntervalSince1970(), encodeJSON(snapshot));
         }
-        rootPage = raw.integer("SELECT rootpage FROM sqlite_master WHERE name='dashboard_snapshots';");
     }
-    std::string bytes = test::readFile(databasePath());
-    const std::size_t pageSize = (static_cast<std::size_t>(static_cast<unsigned char>(bytes[16])) << 8) |
-                                 static_cast<unsigned char>(bytes[17]);
-    const std::size_t leaf = leftmostLeafPage(bytes, static_cast<std::size_t>(rootPage));
-    ASSERT_NE(leaf, static_cast<std::size_t>(rootPage)) << "the rows fit on one page";
-    bytes[(leaf - 1) * pageSize] = '\x00';
-    test::writeFile(databasePath(), bytes);
+    test::damageLeaf(databasePath(), test::LeafPage::oldest);
 
     auto store = open();
     ASSERT_TRUE(store->indexReplacementFailure());
@@ -636,27 +608,83 @@ TEST_F(TelemetryStoreTest, ADamagedFileIsSetAsideWithItsCompanions) {
     const auto path = databasePath();
     test::writeFile(path, "first");
     test::writeFile(path.string() + "-wal", "first log");
-    const auto first = TelemetryStore::setDamagedFileAside(path);
-    EXPECT_EQ(first.parent_path(), folder.path());
-    EXPECT_TRUE(first.filename().string().starts_with("telemetry-damaged-")) << first;
-    EXPECT_EQ(first.extension(), ".sqlite3");
-    EXPECT_EQ(test::readFile(first), "first");
-    EXPECT_EQ(test::readFile(first.string() + "-wal"), "first log");
-    EXPECT_FALSE(std::filesystem::exists(first.string() + "-shm"));
+    test::writeFile(path.string() + "-journal", "first journal");
+    const auto first = TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->parent_path(), folder.path());
+    EXPECT_TRUE(first->filename().string().starts_with("telemetry-damaged-")) << *first;
+    EXPECT_EQ(first->extension(), ".sqlite3");
+    EXPECT_EQ(test::readFile(*first), "first");
+    EXPECT_EQ(test::readFile(first->string() + "-wal"), "first log");
+    EXPECT_EQ(test::readFile(first->string() + "-journal"), "first journal");
+    EXPECT_FALSE(std::filesystem::exists(first->string() + "-shm"));
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(path.string() + "-journal"));
 
     // The next one, within the same second or not, never takes the first one's names.
     test::writeFile(path, "second");
     test::writeFile(path.string() + "-shm", "second index");
-    const auto second = TelemetryStore::setDamagedFileAside(path);
-    EXPECT_NE(second, first);
-    EXPECT_EQ(test::readFile(first), "first");
-    EXPECT_EQ(test::readFile(second), "second");
-    EXPECT_EQ(test::readFile(second.string() + "-shm"), "second index");
+    const auto second = TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path));
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *first);
+    EXPECT_EQ(test::readFile(*first), "first");
+    EXPECT_EQ(test::readFile(*second), "second");
+    EXPECT_EQ(test::readFile(second->string() + "-shm"), "second index");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                             std::filesystem::directory_iterator{}),
-              4);
+              5);
+}
+
+// Two agents that opened the same damaged file, one step after the other: the first sets it aside and
+// starts a fresh store; the second, finding the file damaged too, must not move that fresh store aside.
+TEST_F(TelemetryStoreTest, OnlyTheFileFoundDamagedIsSetAside) {
+    const auto path = databasePath();
+    test::writeFile(path, std::string(8192, 'x'));
+    const auto first = TelemetryStore::identityOf(path);
+    const auto second = TelemetryStore::identityOf(path);
+    ASSERT_TRUE(first);
+    expectStoreError([&] { open(); }, TelemetryStoreError::Kind::executionFailed);
+
+    const auto aside = TelemetryStore::setDamagedFileAside(path, *first);
+    ASSERT_TRUE(aside);
+    const auto fresh = open();
+    fresh->append(storedSnapshot(1));
+    EXPECT_EQ(fresh->openedFile(), TelemetryStore::identityOf(path));
+
+    EXPECT_EQ(TelemetryStore::setDamagedFileAside(path, *second), std::nullopt);
+    EXPECT_EQ(fresh->openedFile(), TelemetryStore::identityOf(path)) << "the fresh store stays in place";
+    EXPECT_EQ(revisions(open()->recent(10)), std::vector<std::uint64_t>{1});
+    EXPECT_EQ(test::readFile(*aside), std::string(8192, 'x'));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator{}),
+              4)
+        << "the store, its two companions and the one file set aside";
+}
+
+// A companion whose move fails (its new name is longer than a name may be, the others' are not): the
+// moves already made are undone, so that the file and its companions stay together, where they were.
+TEST_F(TelemetryStoreTest, ASetAsideThatFailsPartWayMovesNothing) {
+    // 224 characters: with "-damaged-<time>" 249, with "-wal" 253, with "-journal" 257.
+    const auto path = folder.path() / (std::string(216, 't') + ".sqlite3");
+    test::writeFile(path, "main");
+    test::writeFile(path.string() + "-wal", "log");
+    test::writeFile(path.string() + "-journal", "journal");
+    try {
+        TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path));
+        ADD_FAILURE() << "moved a companion to a name too long";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::filename_too_long) << error.what();
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{path.filename().string(), path.filename().string() + "-journal",
+                                        path.filename().string() + "-wal"}));
+    EXPECT_EQ(test::readFile(path.string() + "-wal"), "log");
 }
 
 TEST_F(TelemetryStoreTest, MissingOrBlockedFolderGivesTheOpenError) {
