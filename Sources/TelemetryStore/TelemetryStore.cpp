@@ -31,6 +31,9 @@ namespace orvella {
 namespace {
 
 constexpr std::int64_t largestStoredInteger = std::numeric_limits<std::int64_t>::max();
+// A prune past a damaged page deletes its rows one at a time, each a transaction: this many at most, so
+// that the file is never held for long.
+constexpr std::int64_t rowsPrunedAroundDamage = 1000;
 
 // The snapshot table's columns and key: the table a migration builds is renamed into its place, so both
 // statements take them from here.
@@ -193,6 +196,29 @@ void readNewestPayloads(sqlite3* database, std::int64_t limit,
                                         "LIMIT ?;");
     statement.bind(1, limit);
     readPayloads(statement, take);
+}
+
+// The oldest rows before the cut-off, one at a time, for a file whose damaged page failed their deletion
+// as a whole: each deletion is a transaction of its own, so one that reaches the damaged page is undone
+// alone. The rows are found by the storage-order index, which holds their row ids without reading them;
+// a damaged index page ends the search, and the rows found before it are deleted.
+void deleteReachableRows(sqlite3* database, double cutoff, std::int64_t limit) {
+    std::vector<std::int64_t> rows;
+    {
+        SQLiteStatement search(database, "SELECT rowid FROM dashboard_snapshots WHERE wall_time < ?\n"
+                                         "ORDER BY wall_time LIMIT ?;");
+        search.bind(1, cutoff);
+        search.bind(2, limit);
+        while (search.step() == SQLITE_ROW) {
+            rows.push_back(search.integerColumn(0));
+        }
+    }
+    SQLiteStatement remove(database, "DELETE FROM dashboard_snapshots WHERE rowid = ?;");
+    for (const std::int64_t row : rows) {
+        remove.bind(1, row);
+        remove.step();
+        remove.reset();
+    }
 }
 
 // The companions of a database file, in the order they are set aside.
@@ -392,9 +418,25 @@ std::vector<HostSample> TelemetryStore::sampledHosts(std::int64_t limit) {
 
 void TelemetryStore::prune(Date now) {
     const std::lock_guard lock(mutex_);
-    SQLiteStatement statement(connection_->handle(), "DELETE FROM dashboard_snapshots WHERE wall_time < ?;");
-    statement.bind(1, now.timeIntervalSince1970() - retentionSeconds_);
-    statement.run();
+    const double cutoff = now.timeIntervalSince1970() - retentionSeconds_;
+    try {
+        SQLiteStatement statement(connection_->handle(),
+                                  "DELETE FROM dashboard_snapshots WHERE wall_time < ?;");
+        statement.bind(1, cutoff);
+        statement.run();
+    } catch (const TelemetryStoreError& error) {
+        if (!error.damagedFile()) {
+            throw;
+        }
+        // Otherwise the rows the damaged page holds back would keep every later row too, and the file
+        // would grow for good.
+        try {
+            deleteReachableRows(connection_->handle(), cutoff, rowsPrunedAroundDamage);
+        } catch (const TelemetryStoreError&) {
+            // The damage is what is reported.
+        }
+        throw;
+    }
 }
 
 void TelemetryStore::deleteAll() {

@@ -94,7 +94,10 @@ public:
     std::vector<HostSample> sampledHosts(std::int64_t limit);
 
     // Deletes the rows whose wall time lies before now minus the retention; a row exactly at the cut-off
-    // stays.
+    // stays. When the deletion reaches a damaged page, which fails it as a whole, the oldest 1000 of those
+    // rows at most are deleted one at a time instead: those whose deletion does not reach that page go,
+    // the others stay, and the damage is thrown all the same (executionFailed, damagedFile). So a caller
+    // that prunes before 1000 more rows expire keeps the rows bounded.
     void prune(Date now);
 
     // Deletes every row and truncates the write-ahead log, so that no deleted snapshot stays on disk. A file

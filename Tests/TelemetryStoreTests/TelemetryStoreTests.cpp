@@ -297,6 +297,48 @@ TEST_F(TelemetryStoreTest, PruneKeepsTheRowAtTheCutOff) {
     EXPECT_EQ(revisions(store->recent(10)), (std::vector<std::uint64_t>{2, 3}));
 }
 
+// One deletion of every expired row fails as a whole on a damaged page among them, and every later row
+// would stay behind it for good: the rows it can reach still go, so that the rows kept stay bounded, and
+// the damage is reported all the same.
+TEST_F(TelemetryStoreTest, PruningPastADamagedPageKeepsTheHistoryBounded) {
+    const double start = 1'800'000'000.0;
+    {
+        const auto store = open();
+        for (std::uint64_t pass = 0; pass < 60; ++pass) {
+            store->append(storedSnapshotAt(pass, start + 2.0 * pass));
+        }
+    }
+    test::damageLeaf(databasePath(), test::LeafPage::oldest);
+
+    // A minute of retention is 30 rows: ten minutes of them, pruned after each minute. After each prune,
+    // the rows older than the retention are counted by the storage-order index, which the damage spares.
+    const auto store = std::make_unique<TelemetryStore>(databasePath(), 60, "boot-a");
+    RawDatabase raw(databasePath());
+    std::vector<std::int64_t> expiredRowsKept;
+    std::uint64_t pass = 60;
+    for (int minute = 0; minute < 10; ++minute) {
+        for (int row = 0; row < 30; ++row, ++pass) {
+            store->append(storedSnapshotAt(pass, start + 2.0 * static_cast<double>(pass)));
+        }
+        const double now = start + 2.0 * static_cast<double>(pass - 1);
+        try {
+            store->prune(Date::fromTimeIntervalSince1970(now));
+            ADD_FAILURE() << "no damage reported";
+        } catch (const TelemetryStoreError& error) {
+            EXPECT_TRUE(error.damagedFile()) << error.description();
+        }
+        expiredRowsKept.push_back(raw.integer("SELECT COUNT(*) FROM dashboard_snapshots WHERE wall_time < " +
+                                              std::to_string(now - 60) + ";"));
+    }
+    EXPECT_LT(expiredRowsKept.front(), 59) << "of the 59 expired at the first prune, those reached went";
+    EXPECT_EQ(expiredRowsKept, std::vector<std::int64_t>(10, expiredRowsKept.front())) << "and none since";
+    std::vector<std::uint64_t> lastMinute;
+    for (std::uint64_t row = 329; row < 360; ++row) {
+        lastMinute.push_back(row);
+    }
+    EXPECT_EQ(revisions(store->recent(31)), lastMinute) << "the retention's rows and the one at its cut-off";
+}
+
 TEST_F(TelemetryStoreTest, DeleteAllLeavesNoRowAndAnEmptyLog) {
     const auto store = open();
     for (std::uint64_t pass = 0; pass < 20; ++pass) {
@@ -551,11 +593,6 @@ TEST_F(TelemetryStoreTest, ADamagedPageCostsOnlyTheReadsThatReachIt) {
     ASSERT_TRUE(store->indexReplacementFailure());
     EXPECT_EQ(revisions(store->recent(2)), (std::vector<std::uint64_t>{59, 60}));
 
-    // Pruning that reaches the damaged rows fails as a whole, like a read: they stay until the history is
-    // deleted.
-    expectStoreError([&] { store->prune(Date::fromTimeIntervalSince1970(4'000'000'000)); },
-                     TelemetryStoreError::Kind::executionFailed);
-    EXPECT_EQ(revisions(store->recent(2)), (std::vector<std::uint64_t>{59, 60}));
     // Deleting the history cannot read the damaged page to free it: the file is made an empty, whole store.
     store->deleteAll();
     EXPECT_TRUE(store->recent(10).empty());
