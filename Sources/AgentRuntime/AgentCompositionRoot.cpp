@@ -146,7 +146,7 @@ std::shared_ptr<TelemetryStore> AgentCompositionRoot::openTelemetryStore(EventLo
             store = std::make_shared<TelemetryStore>(path, telemetryRetentionSeconds, std::nullopt);
         } catch (const TelemetryStoreError& error) {
             // A damaged file would fail every later start the same way, and no history would ever be
-            // kept again: it is kept aside, never deleted, and a fresh file takes its place.
+            // kept again: it is kept aside, deleted only with the history, and a fresh file takes its place.
             if (!error.damagedFile() || !found) {
                 throw;
             }

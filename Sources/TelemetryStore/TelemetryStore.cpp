@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <limits>
@@ -226,6 +227,90 @@ constexpr std::array<std::string_view, 3> companionSuffixes{"-wal", "-shm", "-jo
 
 std::filesystem::path folderOf(const std::filesystem::path& path) {
     return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// Whether `name` is one that setDamagedFileAside gives a file of this stem and extension, or that of one
+// of its companions: "<stem>-damaged-<8 digits>T<6 digits>Z", then "-<number>" or nothing, the
+// extension, and then "-wal", "-shm", "-journal" or nothing.
+bool isSetAsideName(std::string_view name, std::string_view stem, std::string_view extension) {
+    const auto take = [&name](std::string_view text) {
+        if (!name.starts_with(text)) {
+            return false;
+        }
+        name.remove_prefix(text.size());
+        return true;
+    };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto takeDigits = [&](std::size_t count) {
+        if (name.size() < count || !std::all_of(name.begin(), name.begin() + count, isDigit)) {
+            return false;
+        }
+        name.remove_prefix(count);
+        return true;
+    };
+    if (!take(stem) || !take("-damaged-") || !takeDigits(8) || !take("T") || !takeDigits(6) || !take("Z")) {
+        return false;
+    }
+    if (take("-")) {
+        if (name.empty() || name.front() < '1' || name.front() > '9') {
+            return false;
+        }
+        while (!name.empty() && isDigit(name.front())) {
+            name.remove_prefix(1);
+        }
+    }
+    if (!take(extension)) {
+        return false;
+    }
+    return name.empty() ||
+           std::find(companionSuffixes.begin(), companionSuffixes.end(), name) != companionSuffixes.end();
+}
+
+// Removes the regular files of the database's folder that bear the names its set-aside copies and their
+// companions get. Works on the opened folder, so that a rename along its path cannot redirect it; a link
+// bearing such a name is left, and what it points to is never reached.
+void removeSetAsideFiles(const std::filesystem::path& path) {
+    const auto folder = posix::DirectoryDescriptor::open(folderOf(path));
+    const std::string stem = path.stem().string();
+    const std::string extension = path.extension().string();
+    std::vector<std::string> names;
+    {
+        // The listing closes the descriptor it is given: a second one of the same folder.
+        const int listed = ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::unique_ptr<DIR, int (*)(DIR*)> listing(listed < 0 ? nullptr : ::fdopendir(listed), ::closedir);
+        if (!listing) {
+            const int error = errno;
+            if (listed >= 0) {
+                ::close(listed);
+            }
+            throw std::system_error(error, std::generic_category(), "cannot list " + folderOf(path).string());
+        }
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(listing.get());
+            if (entry == nullptr) {
+                if (errno != 0) {
+                    throw std::system_error(errno, std::generic_category(),
+                                            "cannot list " + folderOf(path).string());
+                }
+                break;
+            }
+            if (isSetAsideName(entry->d_name, stem, extension)) {
+                names.emplace_back(entry->d_name);
+            }
+        }
+    }
+    for (const std::string& name : names) {
+        if (const auto found = folder.status(name); found && S_ISREG(found->st_mode)) {
+            try {
+                folder.removeFile(name);
+            } catch (const std::system_error& error) {
+                if (error.code() != std::errc::no_such_file_or_directory) {
+                    throw;
+                }
+            }
+        }
+    }
 }
 
 } // namespace
@@ -466,6 +551,7 @@ void TelemetryStore::deleteAll() {
     if (checkpoint.integerColumn(0) != 0) {
         throw TelemetryStoreError::executionFailed(sqlite3_errstr(SQLITE_BUSY));
     }
+    removeSetAsideFiles(path_);
 }
 
 std::int64_t TelemetryStore::rowCount() {

@@ -103,7 +103,9 @@ public:
     // Deletes every row and truncates the write-ahead log, so that no deleted snapshot stays on disk. A file
     // with a damaged page, whose rows cannot all be read to be deleted, is reset to an empty store.
     // Fails (executionFailed) when the log cannot be truncated, for example while another connection
-    // reads the database.
+    // reads the database. Then removes the files set aside from this store's path (setDamagedFileAside)
+    // and their companions: regular files of its folder with exactly those names, nothing else and
+    // nothing a link points to; throws std::system_error when one cannot be removed.
     void deleteAll();
 
 private:

@@ -367,6 +367,66 @@ TEST_F(TelemetryStoreTest, DeleteAllFailsWhileAnotherConnectionKeepsTheLog) {
     EXPECT_EQ(std::filesystem::file_size(databasePath().string() + "-wal"), 0u);
 }
 
+// Deleting the history removes the files set aside beside the store and their companions, and nothing
+// else of its folder: no other name, no folder, and neither a link nor what it points to.
+TEST_F(TelemetryStoreTest, DeleteAllRemovesTheFilesSetAside) {
+    const auto store = open();
+    store->append(storedSnapshot(1));
+    const std::vector<std::string> setAside{
+        "telemetry-damaged-20261213T101010Z.sqlite3",
+        "telemetry-damaged-20261213T101010Z.sqlite3-wal",
+        "telemetry-damaged-20261213T101010Z.sqlite3-shm",
+        "telemetry-damaged-20261213T101010Z.sqlite3-journal",
+        "telemetry-damaged-20261213T101010Z-2.sqlite3",
+        "telemetry-damaged-20261213T101010Z-13.sqlite3-wal",
+    };
+    std::vector<std::string> kept{
+        "telemetry.sqlite3",
+        "telemetry.sqlite3-shm",
+        "telemetry.sqlite3-wal",
+        "telemetry-damaged-20261213T101010Z.sqlite3.bak",
+        "telemetry-damaged-20261213T101010Z.sqlite3-wal2",
+        "telemetry-damaged-20261213T101010Z.db",
+        "telemetry-damaged-20261213T101010Z",
+        "telemetry-damaged-2026121T101010Z.sqlite3",
+        "telemetry-damaged-20261213T1010100Z.sqlite3",
+        "telemetry-damaged-20261213T101010.sqlite3",
+        "telemetry-damaged-20261213T101010Z-.sqlite3",
+        "telemetry-damaged-20261213T101010Z-0.sqlite3",
+        "telemetry-damaged-20261213T101010Z-x.sqlite3",
+        "xtelemetry-damaged-20261213T101010Z.sqlite3",
+        "other-damaged-20261213T101010Z.sqlite3",
+        "notes.txt",
+    };
+    for (const auto& name : setAside) {
+        test::writeFile(folder.path() / name, "old history");
+    }
+    for (std::size_t index = 3; index < kept.size(); ++index) {
+        test::writeFile(folder.path() / kept[index], "other");
+    }
+    // A folder and a link that bear set-aside names.
+    const std::string folderName = "telemetry-damaged-20261213T101010Z-3.sqlite3";
+    std::filesystem::create_directory(folder.path() / folderName);
+    test::writeFile(folder.path() / folderName / "inside", "other");
+    const test::TemporaryFolder outside;
+    test::writeFile(outside.path() / "target", "other");
+    const std::string linkName = "telemetry-damaged-20261213T101010Z-4.sqlite3";
+    std::filesystem::create_symlink(outside.path() / "target", folder.path() / linkName);
+    kept.push_back(folderName);
+    kept.push_back(linkName);
+
+    store->deleteAll();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names, kept);
+    EXPECT_EQ(test::readFile(folder.path() / folderName / "inside"), "other");
+    EXPECT_EQ(test::readFile(outside.path() / "target"), "other");
+}
+
 TEST_F(TelemetryStoreTest, UndecodablePayloadFailsEveryReadThatMeetsIt) {
     const auto store = open();
     for (std::uint64_t pass = 1; pass <= 3; ++pass) {
