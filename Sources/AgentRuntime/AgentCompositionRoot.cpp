@@ -68,7 +68,7 @@ AgentCompositionRoot::AgentCompositionRoot(AgentControlRuntimeConfiguration cont
     auto metrics = std::make_shared<SystemMetricsCoordinator>(
         std::move(hostCollector), ProcessMetricsCollector{maximumProcessCount}, smcCollector);
 
-    auto store = openTelemetryStore(*logger_);
+    auto opened = openTelemetryStore(*logger_);
     auto controlLifecycle = controlConfiguration.makeCoordinator(loop_->mainExecutor(), clock_);
     const auto stores = AgentDefaultsStores::open(
         logger_, adaptiveModelContext(machine.hardware.modelIdentifier, machine.operatingSystem.version));
@@ -84,7 +84,8 @@ AgentCompositionRoot::AgentCompositionRoot(AgentControlRuntimeConfiguration cont
                                         .virtualized = machine.virtualized,
                                         .activeControlSupport = controlConfiguration.activeControlSupport},
             .clock = clock_,
-            .store = std::move(store),
+            .store = std::move(opened.store),
+            .storeFileSetAside = opened.fileSetAside,
             .preferenceStore = stores.preferences,
             .controlLifecycle = std::move(controlLifecycle),
             .signatureStore = stores.workloadSignatures,
@@ -135,35 +136,40 @@ std::string AgentCompositionRoot::adaptiveModelContext(std::string_view hardware
     return context;
 }
 
-std::shared_ptr<TelemetryStore> AgentCompositionRoot::openTelemetryStore(EventLogging& logger) {
+AgentCompositionRoot::OpenedTelemetryStore AgentCompositionRoot::openTelemetryStore(EventLogging& logger) {
     try {
         const auto path = TelemetryStore::defaultDatabaseURL();
-        std::shared_ptr<TelemetryStore> store;
+        // Looked at before the open: when another agent sets the file aside meanwhile, and a fresh one
+        // takes its place, the file this one finds damaged is no longer the one at the path.
+        const auto found = TelemetryStore::identityOf(path);
+        OpenedTelemetryStore opened;
         try {
-            store = std::make_shared<TelemetryStore>(path, telemetryRetentionSeconds, std::nullopt);
+            opened.store = std::make_shared<TelemetryStore>(path, telemetryRetentionSeconds, std::nullopt);
         } catch (const TelemetryStoreError& error) {
             // A damaged file would fail every later start the same way, and no history would ever be
-            // kept again: it is kept aside, never deleted, and a fresh file takes its place.
-            if (!error.damagedFile()) {
+            // kept again: it is kept aside, deleted only with the history, and a fresh file takes its place.
+            if (!error.damagedFile() || !found) {
                 throw;
             }
-            const auto aside = TelemetryStore::setDamagedFileAside(path);
-            // The log keeps no paths: the file stays in the store's folder, under this name.
-            logger.record(
-                ThermalLogLevel::error, "agent.telemetry_store_set_aside",
-                EventMetadata{{"error", error.description()}, {"moved_to", aside.filename().string()}});
-            store = std::make_shared<TelemetryStore>(path, telemetryRetentionSeconds, std::nullopt);
+            if (const auto aside = TelemetryStore::setDamagedFileAside(path, *found)) {
+                // The log keeps no paths: the file stays in the store's folder, under this name.
+                logger.record(
+                    ThermalLogLevel::error, "agent.telemetry_store_set_aside",
+                    EventMetadata{{"error", error.description()}, {"moved_to", aside->filename().string()}});
+                opened.fileSetAside = true;
+            }
+            opened.store = std::make_shared<TelemetryStore>(path, telemetryRetentionSeconds, std::nullopt);
         }
-        if (const auto& failure = store->indexReplacementFailure()) {
+        if (const auto& failure = opened.store->indexReplacementFailure()) {
             logger.record(ThermalLogLevel::warning, "agent.telemetry_store_index_replacement_failed",
                           EventMetadata{{"error", failure->description()}});
         }
-        return store;
+        return opened;
     } catch (const std::exception& error) {
         logger.record(ThermalLogLevel::error, "agent.telemetry_store_open_failed",
                       EventMetadata{{"error_type", qualifiedTypeName(typeid(error))}});
     }
-    return nullptr;
+    return {};
 }
 
 } // namespace orvella

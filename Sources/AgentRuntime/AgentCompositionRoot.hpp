@@ -69,12 +69,17 @@ public:
     static std::string adaptiveModelContext(std::string_view hardwareModel,
                                             std::string_view operatingSystemVersion);
 
+    struct OpenedTelemetryStore {
+        std::shared_ptr<TelemetryStore> store;
+        // Whether a damaged file was set aside for it.
+        bool fileSetAside = false;
+    };
     // The history database at its default place, or none after logging "agent.telemetry_store_open_failed"
     // with the error's type, when its folder or the database cannot be opened. A file the database finds
     // damaged is set aside (TelemetryStore::setDamagedFileAside, logged as "agent.telemetry_store_set_aside"
     // with the error and the new file name) and a fresh one made; an index the open could not replace is
     // logged as "agent.telemetry_store_index_replacement_failed" with the error.
-    static std::shared_ptr<TelemetryStore> openTelemetryStore(EventLogging& logger);
+    static OpenedTelemetryStore openTelemetryStore(EventLogging& logger);
 
 private:
     const std::shared_ptr<AgentRunLoop> loop_;

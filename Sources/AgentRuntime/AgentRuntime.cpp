@@ -14,7 +14,9 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <openssl/evp.h>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <typeinfo>
@@ -104,14 +106,15 @@ std::shared_ptr<AgentRuntime> AgentRuntime::make(asio::any_io_executor executor,
 AgentRuntime::AgentRuntime(Passkey, asio::any_io_executor executor, AgentRuntimeDependencies dependencies)
     : strand_(asio::make_strand(std::move(executor))), metrics_(std::move(dependencies.metrics)),
       environment_(std::move(dependencies.environment)), clock_(std::move(dependencies.clock)),
-      store_(std::move(dependencies.store)), preferenceStore_(std::move(dependencies.preferenceStore)),
+      preferenceStore_(std::move(dependencies.preferenceStore)),
       controlLifecycle_(std::move(dependencies.controlLifecycle)), logger_(std::move(dependencies.logger)),
       signatureStore_(std::move(dependencies.signatureStore)),
       adaptiveModelStore_(std::move(dependencies.adaptiveModelStore)),
       blockingExecutor_(std::move(dependencies.blockingExecutor)),
       sleeper_(dependencies.sleeper ? std::move(dependencies.sleeper)
                                     : std::make_shared<BoottimeSamplingSleeper>(strand_)),
-      wallClock_(std::move(dependencies.wallClock)),
+      wallClock_(std::move(dependencies.wallClock)), store_(std::move(dependencies.store)),
+      storeFileSetAside_(dependencies.storeFileSetAside),
       impactEngine_(
           ProcessImpactConfiguration(std::max<std::int64_t>(1, dependencies.processorCount),
                                      std::max<std::uint64_t>(1, environment_.hardware.physicalMemoryBytes),
@@ -474,23 +477,93 @@ asio::awaitable<void> AgentRuntime::persist(std::shared_ptr<const DashboardSnaps
     if (!store_) {
         co_return;
     }
-    // Neither failure is logged or stops sampling: the next pass tries again.
+    // Neither failure is logged: the next pass tries again. One that says the file is damaged would come
+    // back on every pass, though, and the file is set aside.
+    const std::shared_ptr<TelemetryStore> store = store_;
+    std::optional<TelemetryStoreError> damage;
+    const auto noteDamage = [&damage](const TelemetryStoreError& error) {
+        if (error.damagedFile()) {
+            damage = error;
+        }
+    };
     bool appended = true;
-    auto append = [store = store_, row = std::move(snapshot)] { store->append(*row); };
+    auto append = [store, row = std::move(snapshot)] { store->append(*row); };
     try {
         co_await runBlocking(blockingExecutor_, std::move(append));
+    } catch (const TelemetryStoreError& error) {
+        appended = false;
+        noteDamage(error);
     } catch (...) {
         appended = false;
     }
-    if (!appended || revision_ % revisionsPerPrune != 0) {
+    if (appended && revision_ % revisionsPerPrune == 0) {
+        auto prune = [store, now = Date::from(wallClock_->now())] { store->prune(now); };
+        try {
+            co_await runBlocking(blockingExecutor_, std::move(prune));
+        } catch (const TelemetryStoreError& error) {
+            noteDamage(error);
+        } catch (...) {
+            // dropped
+        }
+    }
+    if (damage) {
+        co_await replaceDamagedStore(store, std::move(*damage));
+    }
+}
+
+asio::awaitable<void> AgentRuntime::replaceDamagedStore(std::shared_ptr<TelemetryStore> damaged,
+                                                        TelemetryStoreError error) {
+    // Another pass may be replacing it, or have replaced it, while this one waited.
+    if (store_ != damaged || replacingStore_) {
         co_return;
     }
-    auto prune = [store = store_, now = Date::from(wallClock_->now())] { store->prune(now); };
-    try {
-        co_await runBlocking(blockingExecutor_, std::move(prune));
-    } catch (...) {
-        // dropped
+    if (storeFileSetAside_) {
+        if (!reportedStoreDamage_) {
+            reportedStoreDamage_ = true;
+            logger_->record(ThermalLogLevel::error, "agent.telemetry_store_damaged",
+                            {{"error", error.description()}});
+        }
+        co_return;
     }
+    storeFileSetAside_ = true;
+    replacingStore_ = true;
+
+    std::optional<std::optional<std::filesystem::path>> aside;
+    auto setAside = [damaged]() -> std::optional<std::filesystem::path> {
+        const auto& file = damaged->openedFile();
+        return file ? TelemetryStore::setDamagedFileAside(damaged->path(), *file) : std::nullopt;
+    };
+    try {
+        aside = co_await runBlocking(blockingExecutor_, std::move(setAside));
+    } catch (const std::exception& failure) {
+        logger_->record(ThermalLogLevel::error, "agent.telemetry_store_set_aside_failed",
+                        {{"error_type", qualifiedTypeName(typeid(failure))}});
+    }
+    if (!aside) {
+        replacingStore_ = false;
+        co_return;
+    }
+    // None moved: the path names another file already (another agent set this one aside), which is
+    // opened instead.
+    if (*aside) {
+        // The log keeps no paths: the file stays in the store's folder, under this name.
+        logger_->record(ThermalLogLevel::error, "agent.telemetry_store_set_aside",
+                        {{"error", error.description()}, {"moved_to", (*aside)->filename().string()}});
+    }
+
+    std::optional<std::shared_ptr<TelemetryStore>> fresh;
+    auto open = [damaged] {
+        return std::make_shared<TelemetryStore>(damaged->path(), damaged->retentionSeconds(),
+                                                damaged->bootSessionID());
+    };
+    try {
+        fresh = co_await runBlocking(blockingExecutor_, std::move(open));
+    } catch (const std::exception& failure) {
+        logger_->record(ThermalLogLevel::error, "agent.telemetry_store_open_failed",
+                        {{"error_type", qualifiedTypeName(typeid(failure))}});
+    }
+    store_ = fresh ? std::move(*fresh) : nullptr;
+    replacingStore_ = false;
 }
 
 } // namespace orvella

@@ -72,6 +72,9 @@ struct AgentRuntimeDependencies {
     std::shared_ptr<const MonotonicClock> clock;
     // None when the history database could not be opened: snapshots are then kept in memory only.
     std::shared_ptr<TelemetryStore> store;
+    // Whether a damaged history file was set aside already at this start: one is set aside at most once a
+    // start.
+    bool storeFileSetAside = false;
     std::shared_ptr<CoolingPreferencePersisting> preferenceStore;
     std::shared_ptr<AgentControlLifecycleCoordinator> controlLifecycle;
     std::shared_ptr<WorkloadSignaturePersisting> signatureStore;
@@ -258,7 +261,16 @@ private:
     const CustomCoolingProfile* selectedCustomProfile() const;
     // The custom profiles by name, in the locale's standard order.
     std::vector<CustomCoolingProfile> sortedCustomProfiles() const;
+    // Appends the snapshot to the store, and prunes the store on every revisionsPerPrune-th revision.
+    // Neither failure stops sampling, and the next pass tries again; a file found damaged is set aside.
     asio::awaitable<void> persist(std::shared_ptr<const DashboardSnapshot> snapshot);
+    // The damaged store's file is set aside, as at start-up, and a fresh store takes its place
+    // ("agent.telemetry_store_set_aside"; "agent.telemetry_store_set_aside_failed" with the error's type
+    // when the file cannot be moved, and "agent.telemetry_store_open_failed" when no fresh store opens,
+    // which leaves the runtime without one). Once a start: a damage found after that is only logged,
+    // once ("agent.telemetry_store_damaged").
+    asio::awaitable<void> replaceDamagedStore(std::shared_ptr<TelemetryStore> damaged,
+                                              TelemetryStoreError error);
 
     asio::strand<asio::any_io_executor> strand_;
 
@@ -266,7 +278,6 @@ private:
     const std::shared_ptr<SystemMetricsProviding> metrics_;
     const AgentRuntimeEnvironment environment_;
     const std::shared_ptr<const MonotonicClock> clock_;
-    const std::shared_ptr<TelemetryStore> store_;
     const std::shared_ptr<CoolingPreferencePersisting> preferenceStore_;
     const std::shared_ptr<AgentControlLifecycleCoordinator> controlLifecycle_;
     const std::shared_ptr<EventLogging> logger_;
@@ -277,6 +288,12 @@ private:
     const std::shared_ptr<const WallClock> wallClock_;
 
     // Everything below is touched only on strand_.
+    // Replaced when its file is set aside: every use takes its own reference on the strand first, so that
+    // a call still running on the old store keeps it alive.
+    std::shared_ptr<TelemetryStore> store_;
+    bool storeFileSetAside_;
+    bool replacingStore_ = false;
+    bool reportedStoreDamage_ = false;
     ProcessImpactEngine impactEngine_;
     ApplicationImpactAggregator impactAggregator_;
     EpisodeDetector episodeDetector_;

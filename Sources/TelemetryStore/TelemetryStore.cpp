@@ -1,5 +1,6 @@
 // Opening, migrating, writing and reading the telemetry database.
 #include <Platform/Paths/Paths.hpp>
+#include <Platform/Posix/DirectoryDescriptor.hpp>
 #include <Platform/Posix/FileEntries.hpp>
 #include <Platform/Posix/PrivateFolder.hpp>
 #include <TelemetryStore/BootSession.hpp>
@@ -9,24 +10,31 @@
 #include <TelemetryStore/TelemetrySamplingQuery.hpp>
 #include <TelemetryStore/TelemetryStore.hpp>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace orvella {
 namespace {
 
 constexpr std::int64_t largestStoredInteger = std::numeric_limits<std::int64_t>::max();
+// A prune past a damaged page deletes its rows one at a time, each a transaction: this many at most, so
+// that the file is never held for long.
+constexpr std::int64_t rowsPrunedAroundDamage = 1000;
 
 // The snapshot table's columns and key: the table a migration builds is renamed into its place, so both
 // statements take them from here.
@@ -191,6 +199,120 @@ void readNewestPayloads(sqlite3* database, std::int64_t limit,
     readPayloads(statement, take);
 }
 
+// The oldest rows before the cut-off, one at a time, for a file whose damaged page failed their deletion
+// as a whole: each deletion is a transaction of its own, so one that reaches the damaged page is undone
+// alone. The rows are found by the storage-order index, which holds their row ids without reading them;
+// a damaged index page ends the search, and the rows found before it are deleted.
+void deleteReachableRows(sqlite3* database, double cutoff, std::int64_t limit) {
+    std::vector<std::int64_t> rows;
+    {
+        SQLiteStatement search(database, "SELECT rowid FROM dashboard_snapshots WHERE wall_time < ?\n"
+                                         "ORDER BY wall_time LIMIT ?;");
+        search.bind(1, cutoff);
+        search.bind(2, limit);
+        while (search.step() == SQLITE_ROW) {
+            rows.push_back(search.integerColumn(0));
+        }
+    }
+    SQLiteStatement remove(database, "DELETE FROM dashboard_snapshots WHERE rowid = ?;");
+    for (const std::int64_t row : rows) {
+        remove.bind(1, row);
+        remove.step();
+        remove.reset();
+    }
+}
+
+// The companions of a database file, in the order they are set aside.
+constexpr std::array<std::string_view, 3> companionSuffixes{"-wal", "-shm", "-journal"};
+
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// Whether `name` is one that setDamagedFileAside gives a file of this stem and extension, or that of one
+// of its companions: "<stem>-damaged-<8 digits>T<6 digits>Z", then "-<number>" or nothing, the
+// extension, and then "-wal", "-shm", "-journal" or nothing.
+bool isSetAsideName(std::string_view name, std::string_view stem, std::string_view extension) {
+    const auto take = [&name](std::string_view text) {
+        if (!name.starts_with(text)) {
+            return false;
+        }
+        name.remove_prefix(text.size());
+        return true;
+    };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto takeDigits = [&](std::size_t count) {
+        if (name.size() < count || !std::all_of(name.begin(), name.begin() + count, isDigit)) {
+            return false;
+        }
+        name.remove_prefix(count);
+        return true;
+    };
+    if (!take(stem) || !take("-damaged-") || !takeDigits(8) || !take("T") || !takeDigits(6) || !take("Z")) {
+        return false;
+    }
+    if (take("-")) {
+        if (name.empty() || name.front() < '1' || name.front() > '9') {
+            return false;
+        }
+        while (!name.empty() && isDigit(name.front())) {
+            name.remove_prefix(1);
+        }
+    }
+    if (!take(extension)) {
+        return false;
+    }
+    return name.empty() ||
+           std::find(companionSuffixes.begin(), companionSuffixes.end(), name) != companionSuffixes.end();
+}
+
+// Removes the regular files of the database's folder that bear the names its set-aside copies and their
+// companions get. Works on the opened folder, so that a rename along its path cannot redirect it; a link
+// bearing such a name is left, and what it points to is never reached.
+void removeSetAsideFiles(const std::filesystem::path& path) {
+    const auto folder = posix::DirectoryDescriptor::open(folderOf(path));
+    const std::string stem = path.stem().string();
+    const std::string extension = path.extension().string();
+    std::vector<std::string> names;
+    {
+        // The listing closes the descriptor it is given: a second one of the same folder.
+        const int listed = ::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::unique_ptr<DIR, int (*)(DIR*)> listing(listed < 0 ? nullptr : ::fdopendir(listed), ::closedir);
+        if (!listing) {
+            const int error = errno;
+            if (listed >= 0) {
+                ::close(listed);
+            }
+            throw std::system_error(error, std::generic_category(), "cannot list " + folderOf(path).string());
+        }
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(listing.get());
+            if (entry == nullptr) {
+                if (errno != 0) {
+                    throw std::system_error(errno, std::generic_category(),
+                                            "cannot list " + folderOf(path).string());
+                }
+                break;
+            }
+            if (isSetAsideName(entry->d_name, stem, extension)) {
+                names.emplace_back(entry->d_name);
+            }
+        }
+    }
+    for (const std::string& name : names) {
+        if (const auto found = folder.status(name); found && S_ISREG(found->st_mode)) {
+            try {
+                folder.removeFile(name);
+            } catch (const std::system_error& error) {
+                if (error.code() != std::errc::no_such_file_or_directory) {
+                    throw;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::filesystem::path TelemetryStore::defaultDatabaseURL() {
@@ -211,16 +333,33 @@ std::filesystem::path TelemetryStore::defaultDatabaseURL() {
     return folder / "telemetry.sqlite3";
 }
 
-std::filesystem::path TelemetryStore::setDamagedFileAside(const std::filesystem::path& path) {
-    namespace fs = std::filesystem;
-    const auto companion = [](const fs::path& file, const char* suffix) {
-        return fs::path(file.string() + suffix);
-    };
-    const auto taken = [&](const fs::path& file) {
-        std::error_code ignored;
-        return fs::exists(fs::symlink_status(file, ignored)) ||
-               fs::exists(fs::symlink_status(companion(file, "-wal"), ignored)) ||
-               fs::exists(fs::symlink_status(companion(file, "-shm"), ignored));
+std::optional<TelemetryStore::FileIdentity> TelemetryStore::identityOf(const std::filesystem::path& path) {
+    struct stat found {};
+    if (::lstat(path.c_str(), &found) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{.device = found.st_dev, .inode = found.st_ino};
+}
+
+std::optional<std::filesystem::path> TelemetryStore::setDamagedFileAside(const std::filesystem::path& path,
+                                                                         const FileIdentity& damaged) {
+    // Every name is taken and moved within the opened folder.
+    const auto folder = posix::DirectoryDescriptor::open(folderOf(path));
+    const std::string name = path.filename().string();
+    if (const auto found = folder.status(name);
+        !found || FileIdentity{.device = found->st_dev, .inode = found->st_ino} != damaged) {
+        return std::nullopt;
+    }
+    // A name that cannot even be looked at counts as free: its move then fails and says why.
+    const auto taken = [&folder](const std::string& candidate) {
+        struct stat ignored {};
+        if (::fstatat(folder.get(), candidate.c_str(), &ignored, AT_SYMLINK_NOFOLLOW) == 0) {
+            return true;
+        }
+        return std::any_of(companionSuffixes.begin(), companionSuffixes.end(), [&](std::string_view suffix) {
+            const std::string companion = candidate + std::string(suffix);
+            return ::fstatat(folder.get(), companion.c_str(), &ignored, AT_SYMLINK_NOFOLLOW) == 0;
+        });
     };
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -228,26 +367,44 @@ std::filesystem::path TelemetryStore::setDamagedFileAside(const std::filesystem:
     char stamp[32] = {};
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
     const std::string base = path.stem().string() + "-damaged-" + stamp;
-    fs::path aside = path.parent_path() / (base + path.extension().string());
+    const std::string extension = path.extension().string();
+    std::string aside = base + extension;
     for (int number = 2; taken(aside); ++number) {
-        aside = path.parent_path() / (base + "-" + std::to_string(number) + path.extension().string());
+        aside = base + "-" + std::to_string(number) + extension;
     }
-    const auto move = [](const fs::path& from, const fs::path& to) {
-        if (::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
-            throw std::system_error(errno, std::generic_category(), "rename " + from.string());
+
+    std::vector<std::pair<std::string, std::string>> moved;
+    try {
+        for (const std::string_view suffix : companionSuffixes) {
+            const std::string from = name + std::string(suffix);
+            const std::string to = aside + std::string(suffix);
+            try {
+                folder.renameNoReplace(from, to);
+            } catch (const std::system_error& error) {
+                if (error.code() == std::errc::no_such_file_or_directory) {
+                    continue;
+                }
+                throw;
+            }
+            moved.emplace_back(from, to);
         }
-    };
-    move(companion(path, "-wal"), companion(aside, "-wal"));
-    move(companion(path, "-shm"), companion(aside, "-shm"));
-    if (::rename(path.c_str(), aside.c_str()) != 0) {
-        throw std::system_error(errno, std::generic_category(), "rename " + path.string());
+        folder.renameNoReplace(name, aside);
+    } catch (const std::system_error&) {
+        for (auto move = moved.rbegin(); move != moved.rend(); ++move) {
+            try {
+                folder.renameNoReplace(move->second, move->first);
+            } catch (const std::system_error&) {
+                // The first failure is the one reported; a companion that cannot go back stays aside.
+            }
+        }
+        throw;
     }
-    return aside;
+    return path.parent_path() / aside;
 }
 
 TelemetryStore::TelemetryStore(const std::filesystem::path& path, double retentionSeconds,
                                std::optional<std::string> bootSessionID)
-    : retentionSeconds_(clampedRetention(retentionSeconds)),
+    : path_(path), retentionSeconds_(clampedRetention(retentionSeconds)),
       bootSessionID_(boot_session::sanitizedBootSessionID(
           bootSessionID ? *bootSessionID : boot_session::currentBootSessionID())) {
     sqlite3* handle = nullptr;
@@ -260,6 +417,13 @@ TelemetryStore::TelemetryStore(const std::filesystem::path& path, double retenti
         throw TelemetryStoreError::openFailed(message, isDamagedFileResult(result));
     }
     connection_ = std::make_unique<SQLiteConnection>(handle);
+    // The file the connection opened, as setting it aside must find it at the path. Looked at after the
+    // open, and kept only when the connection confirms that its file is still the one at the path.
+    openedFile_ = identityOf(path);
+    if (int moved = 0;
+        sqlite3_file_control(handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0) {
+        openedFile_.reset();
+    }
 
     // Checked before anything can write, so that a newer schema's file stays as it was, byte for byte
     // (switching the journal mode rewrites the file header).
@@ -339,9 +503,25 @@ std::vector<HostSample> TelemetryStore::sampledHosts(std::int64_t limit) {
 
 void TelemetryStore::prune(Date now) {
     const std::lock_guard lock(mutex_);
-    SQLiteStatement statement(connection_->handle(), "DELETE FROM dashboard_snapshots WHERE wall_time < ?;");
-    statement.bind(1, now.timeIntervalSince1970() - retentionSeconds_);
-    statement.run();
+    const double cutoff = now.timeIntervalSince1970() - retentionSeconds_;
+    try {
+        SQLiteStatement statement(connection_->handle(),
+                                  "DELETE FROM dashboard_snapshots WHERE wall_time < ?;");
+        statement.bind(1, cutoff);
+        statement.run();
+    } catch (const TelemetryStoreError& error) {
+        if (!error.damagedFile()) {
+            throw;
+        }
+        // Otherwise the rows the damaged page holds back would keep every later row too, and the file
+        // would grow for good.
+        try {
+            deleteReachableRows(connection_->handle(), cutoff, rowsPrunedAroundDamage);
+        } catch (const TelemetryStoreError&) {
+            // The damage is what is reported.
+        }
+        throw;
+    }
 }
 
 void TelemetryStore::deleteAll() {
@@ -371,6 +551,7 @@ void TelemetryStore::deleteAll() {
     if (checkpoint.integerColumn(0) != 0) {
         throw TelemetryStoreError::executionFailed(sqlite3_errstr(SQLITE_BUSY));
     }
+    removeSetAsideFiles(path_);
 }
 
 std::int64_t TelemetryStore::rowCount() {

@@ -5,7 +5,7 @@
 //
 // Operations run one at a time (a lock confines the connection), so a store may be shared by threads.
 // Failures are thrown as TelemetryStoreError, except that append throws the JSON encoder's EncodingError
-// for a snapshot it cannot write.
+// for a snapshot it cannot write, and the file operations std::system_error.
 #pragma once
 
 #include <DomainModels/DashboardSnapshot.hpp>
@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace orvella {
@@ -45,16 +46,33 @@ public:
     TelemetryStore(const std::filesystem::path& path, double retentionSeconds,
                    std::optional<std::string> bootSessionID);
     ~TelemetryStore();
-    // Moves a database file that cannot be opened as a store out of the way, within its folder, so that
-    // a fresh one can take its place: "telemetry.sqlite3" becomes "telemetry-damaged-<UTC time>.sqlite3"
-    // (with "-2", "-3"... when that is taken), and its "-wal" and "-shm" files follow it under the new
-    // name. The companions move first: a log left behind would be replayed into the fresh file. Nothing
-    // is deleted or overwritten. Returns the new path; throws std::system_error when a move fails.
-    static std::filesystem::path setDamagedFileAside(const std::filesystem::path& path);
+
+    // Which file a path names, as its folder's entry shows it (a link is not followed).
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    };
+    // What the path names now; none when nothing is there or it cannot be looked at.
+    static std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
+
+    // Moves a database file found damaged out of the way, within its folder, so that a fresh one can take
+    // its place: "telemetry.sqlite3" becomes "telemetry-damaged-<UTC time>.sqlite3" (with "-2", "-3"...
+    // when that is taken), and its "-wal", "-shm" and "-journal" files follow it under the new name. Only
+    // while the path still names `damaged`: a file that is no longer there (another process set it aside
+    // and a fresh one took its place) is left alone, and none is returned. The companions move first: a
+    // log left behind would be replayed into the fresh file. When a move fails, the moves already made are
+    // undone, so that the file and its companions stay together, and std::system_error is thrown. Nothing
+    // is deleted or overwritten. Returns the new path.
+    static std::optional<std::filesystem::path> setDamagedFileAside(const std::filesystem::path& path,
+                                                                    const FileIdentity& damaged);
 
     TelemetryStore(const TelemetryStore&) = delete;
     TelemetryStore& operator=(const TelemetryStore&) = delete;
 
+    const std::filesystem::path& path() const { return path_; }
+    // The file this store opened; none when its path named another one by the time the open looked.
+    const std::optional<FileIdentity>& openedFile() const { return openedFile_; }
     double retentionSeconds() const { return retentionSeconds_; }
     // Why this open kept the older storage-order index; none when the index is current.
     const std::optional<TelemetryStoreError>& indexReplacementFailure() const {
@@ -76,19 +94,26 @@ public:
     std::vector<HostSample> sampledHosts(std::int64_t limit);
 
     // Deletes the rows whose wall time lies before now minus the retention; a row exactly at the cut-off
-    // stays.
+    // stays. When the deletion reaches a damaged page, which fails it as a whole, the oldest 1000 of those
+    // rows at most are deleted one at a time instead: those whose deletion does not reach that page go,
+    // the others stay, and the damage is thrown all the same (executionFailed, damagedFile). So a caller
+    // that prunes before 1000 more rows expire keeps the rows bounded.
     void prune(Date now);
 
     // Deletes every row and truncates the write-ahead log, so that no deleted snapshot stays on disk. A file
     // with a damaged page, whose rows cannot all be read to be deleted, is reset to an empty store.
     // Fails (executionFailed) when the log cannot be truncated, for example while another connection
-    // reads the database.
+    // reads the database. Then removes the files set aside from this store's path (setDamagedFileAside)
+    // and their companions: regular files of its folder with exactly those names, nothing else and
+    // nothing a link points to; throws std::system_error when one cannot be removed.
     void deleteAll();
 
 private:
     std::int64_t rowCount();
     std::vector<DashboardSnapshot> recentRows(std::int64_t limit);
 
+    const std::filesystem::path path_;
+    std::optional<FileIdentity> openedFile_;
     std::mutex mutex_;
     std::unique_ptr<SQLiteConnection> connection_;
     double retentionSeconds_;

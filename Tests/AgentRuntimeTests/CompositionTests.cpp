@@ -131,7 +131,7 @@ TEST(TelemetryStoreOpeningTest, AStorePathThatCannotBeMadeIsLoggedOnceAndLeftOut
     // A file where the data folder's parent must be.
     writeFile(folder.path() / "data", "not a folder");
     environment.set("ORVELLA_DATA_HOME", (folder.path() / "data").string());
-    EXPECT_EQ(AgentCompositionRoot::openTelemetryStore(log), nullptr);
+    EXPECT_EQ(AgentCompositionRoot::openTelemetryStore(log).store, nullptr);
     const auto failures = log.named("agent.telemetry_store_open_failed");
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures.front().level, ThermalLogLevel::error);
@@ -139,7 +139,7 @@ TEST(TelemetryStoreOpeningTest, AStorePathThatCannotBeMadeIsLoggedOnceAndLeftOut
     EXPECT_EQ(log.entries().size(), 1u);
 
     environment.set("ORVELLA_DATA_HOME", (folder.path() / "home").string());
-    EXPECT_NE(AgentCompositionRoot::openTelemetryStore(log), nullptr);
+    EXPECT_NE(AgentCompositionRoot::openTelemetryStore(log).store, nullptr);
     EXPECT_EQ(log.entries().size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "home" / "Orvella" / "telemetry.sqlite3"));
 }
@@ -155,8 +155,9 @@ TEST(TelemetryStoreOpeningTest, ADamagedFileIsKeptAsideAndAFreshStoreMade) {
     const auto path = TelemetryStore::defaultDatabaseURL();
     writeFile(path, std::string(8192, 'x'));
 
-    const auto store = AgentCompositionRoot::openTelemetryStore(log);
+    const auto [store, setAsideForIt] = AgentCompositionRoot::openTelemetryStore(log);
     ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(setAsideForIt);
     EXPECT_TRUE(store->recent(10).empty());
     ASSERT_EQ(log.entries().size(), 1u);
     const auto setAside = log.named("agent.telemetry_store_set_aside");
@@ -168,7 +169,7 @@ TEST(TelemetryStoreOpeningTest, ADamagedFileIsKeptAsideAndAFreshStoreMade) {
     EXPECT_EQ(readFile(aside), std::string(8192, 'x'));
 
     // The fresh file opens at the next start as it is.
-    EXPECT_NE(AgentCompositionRoot::openTelemetryStore(log), nullptr);
+    EXPECT_NE(AgentCompositionRoot::openTelemetryStore(log).store, nullptr);
     EXPECT_EQ(log.entries().size(), 1u);
 
     // A newer schema's file is refused, not set aside.
@@ -182,7 +183,7 @@ TEST(TelemetryStoreOpeningTest, ADamagedFileIsKeptAsideAndAFreshStoreMade) {
         sqlite3_close(database);
     }
     const std::string newer = readFile(path);
-    EXPECT_EQ(AgentCompositionRoot::openTelemetryStore(log), nullptr);
+    EXPECT_EQ(AgentCompositionRoot::openTelemetryStore(log).store, nullptr);
     EXPECT_EQ(log.named("agent.telemetry_store_open_failed").size(), 1u);
     EXPECT_EQ(log.named("agent.telemetry_store_set_aside").size(), 1u);
     EXPECT_EQ(readFile(path), newer);

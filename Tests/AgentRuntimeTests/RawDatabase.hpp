@@ -2,6 +2,7 @@
 // store's statements fail.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -27,6 +28,21 @@ public:
             sqlite3_free(message);
             throw std::runtime_error(text);
         }
+    }
+
+    // The first column of the statement's first row, as a number.
+    std::int64_t integer(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(handle_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(handle_));
+        }
+        const bool found = sqlite3_step(statement) == SQLITE_ROW;
+        const std::int64_t value = found ? sqlite3_column_int64(statement, 0) : 0;
+        sqlite3_finalize(statement);
+        if (!found) {
+            throw std::runtime_error(sqlite3_errmsg(handle_));
+        }
+        return value;
     }
 
 private:

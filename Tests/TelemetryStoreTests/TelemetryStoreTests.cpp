@@ -1,4 +1,5 @@
 // The telemetry store on real database files in a temporary folder.
+#include "DamagedPages.hpp"
 #include "RawDatabase.hpp"
 #include "StoredSnapshots.hpp"
 
@@ -296,6 +297,48 @@ TEST_F(TelemetryStoreTest, PruneKeepsTheRowAtTheCutOff) {
     EXPECT_EQ(revisions(store->recent(10)), (std::vector<std::uint64_t>{2, 3}));
 }
 
+// One deletion of every expired row fails as a whole on a damaged page among them, and every later row
+// would stay behind it for good: the rows it can reach still go, so that the rows kept stay bounded, and
+// the damage is reported all the same.
+TEST_F(TelemetryStoreTest, PruningPastADamagedPageKeepsTheHistoryBounded) {
+    const double start = 1'800'000'000.0;
+    {
+        const auto store = open();
+        for (std::uint64_t pass = 0; pass < 60; ++pass) {
+            store->append(storedSnapshotAt(pass, start + 2.0 * pass));
+        }
+    }
+    test::damageLeaf(databasePath(), test::LeafPage::oldest);
+
+    // A minute of retention is 30 rows: ten minutes of them, pruned after each minute. After each prune,
+    // the rows older than the retention are counted by the storage-order index, which the damage spares.
+    const auto store = std::make_unique<TelemetryStore>(databasePath(), 60, "boot-a");
+    RawDatabase raw(databasePath());
+    std::vector<std::int64_t> expiredRowsKept;
+    std::uint64_t pass = 60;
+    for (int minute = 0; minute < 10; ++minute) {
+        for (int row = 0; row < 30; ++row, ++pass) {
+            store->append(storedSnapshotAt(pass, start + 2.0 * static_cast<double>(pass)));
+        }
+        const double now = start + 2.0 * static_cast<double>(pass - 1);
+        try {
+            store->prune(Date::fromTimeIntervalSince1970(now));
+            ADD_FAILURE() << "no damage reported";
+        } catch (const TelemetryStoreError& error) {
+            EXPECT_TRUE(error.damagedFile()) << error.description();
+        }
+        expiredRowsKept.push_back(raw.integer("SELECT COUNT(*) FROM dashboard_snapshots WHERE wall_time < " +
+                                              std::to_string(now - 60) + ";"));
+    }
+    EXPECT_LT(expiredRowsKept.front(), 59) << "of the 59 expired at the first prune, those reached went";
+    EXPECT_EQ(expiredRowsKept, std::vector<std::int64_t>(10, expiredRowsKept.front())) << "and none since";
+    std::vector<std::uint64_t> lastMinute;
+    for (std::uint64_t row = 329; row < 360; ++row) {
+        lastMinute.push_back(row);
+    }
+    EXPECT_EQ(revisions(store->recent(31)), lastMinute) << "the retention's rows and the one at its cut-off";
+}
+
 TEST_F(TelemetryStoreTest, DeleteAllLeavesNoRowAndAnEmptyLog) {
     const auto store = open();
     for (std::uint64_t pass = 0; pass < 20; ++pass) {
@@ -322,6 +365,66 @@ TEST_F(TelemetryStoreTest, DeleteAllFailsWhileAnotherConnectionKeepsTheLog) {
     reader.execute("COMMIT;");
     store->deleteAll();
     EXPECT_EQ(std::filesystem::file_size(databasePath().string() + "-wal"), 0u);
+}
+
+// Deleting the history removes the files set aside beside the store and their companions, and nothing
+// else of its folder: no other name, no folder, and neither a link nor what it points to.
+TEST_F(TelemetryStoreTest, DeleteAllRemovesTheFilesSetAside) {
+    const auto store = open();
+    store->append(storedSnapshot(1));
+    const std::vector<std::string> setAside{
+        "telemetry-damaged-20261213T101010Z.sqlite3",
+        "telemetry-damaged-20261213T101010Z.sqlite3-wal",
+        "telemetry-damaged-20261213T101010Z.sqlite3-shm",
+        "telemetry-damaged-20261213T101010Z.sqlite3-journal",
+        "telemetry-damaged-20261213T101010Z-2.sqlite3",
+        "telemetry-damaged-20261213T101010Z-13.sqlite3-wal",
+    };
+    std::vector<std::string> kept{
+        "telemetry.sqlite3",
+        "telemetry.sqlite3-shm",
+        "telemetry.sqlite3-wal",
+        "telemetry-damaged-20261213T101010Z.sqlite3.bak",
+        "telemetry-damaged-20261213T101010Z.sqlite3-wal2",
+        "telemetry-damaged-20261213T101010Z.db",
+        "telemetry-damaged-20261213T101010Z",
+        "telemetry-damaged-2026121T101010Z.sqlite3",
+        "telemetry-damaged-20261213T1010100Z.sqlite3",
+        "telemetry-damaged-20261213T101010.sqlite3",
+        "telemetry-damaged-20261213T101010Z-.sqlite3",
+        "telemetry-damaged-20261213T101010Z-0.sqlite3",
+        "telemetry-damaged-20261213T101010Z-x.sqlite3",
+        "xtelemetry-damaged-20261213T101010Z.sqlite3",
+        "other-damaged-20261213T101010Z.sqlite3",
+        "notes.txt",
+    };
+    for (const auto& name : setAside) {
+        test::writeFile(folder.path() / name, "old history");
+    }
+    for (std::size_t index = 3; index < kept.size(); ++index) {
+        test::writeFile(folder.path() / kept[index], "other");
+    }
+    // A folder and a link that bear set-aside names.
+    const std::string folderName = "telemetry-damaged-20261213T101010Z-3.sqlite3";
+    std::filesystem::create_directory(folder.path() / folderName);
+    test::writeFile(folder.path() / folderName / "inside", "other");
+    const test::TemporaryFolder outside;
+    test::writeFile(outside.path() / "target", "other");
+    const std::string linkName = "telemetry-damaged-20261213T101010Z-4.sqlite3";
+    std::filesystem::create_symlink(outside.path() / "target", folder.path() / linkName);
+    kept.push_back(folderName);
+    kept.push_back(linkName);
+
+    store->deleteAll();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names, kept);
+    EXPECT_EQ(test::readFile(folder.path() / folderName / "inside"), "other");
+    EXPECT_EQ(test::readFile(outside.path() / "target"), "other");
 }
 
 TEST_F(TelemetryStoreTest, UndecodablePayloadFailsEveryReadThatMeetsIt) {
@@ -507,33 +610,11 @@ TEST_F(TelemetryStoreTest, FailedIndexReplacementIsUndoneAndTheStoreStillOpens) 
     EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM dashboard_snapshots;"), 1);
 }
 
-// The page number of the leftmost leaf of a table b-tree in the file's bytes: the page of its first rows.
-std::size_t leftmostLeafPage(const std::string& bytes, std::size_t rootPage) {
-    const auto byteAt = [&bytes](std::size_t offset) { return static_cast<unsigned char>(bytes.at(offset)); };
-    const std::size_t pageSize = (static_cast<std::size_t>(byteAt(16)) << 8) | byteAt(17);
-    std::size_t page = rootPage;
-    for (;;) {
-        const std::size_t start = (page - 1) * pageSize;
-        const std::size_t header = start + (page == 1 ? 100 : 0);
-        if (byteAt(header) == 0x0D) {
-            return page;
-        }
-        EXPECT_EQ(byteAt(header), 0x05) << "not a table page: " << page;
-        // An interior page: its first cell begins with the left child's page number.
-        const std::size_t cell =
-            start + ((static_cast<std::size_t>(byteAt(header + 12)) << 8) | byteAt(header + 13));
-        page = (static_cast<std::size_t>(byteAt(cell)) << 24) |
-               (static_cast<std::size_t>(byteAt(cell + 1)) << 16) |
-               (static_cast<std::size_t>(byteAt(cell + 2)) << 8) | byteAt(cell + 3);
-    }
-}
-
 // A file of the earlier index whose oldest rows sit on a leaf page that can no longer be read (its page
 // type is invalid). Building the new index reads every row, so it fails; the store still opens with the
 // old index, takes new rows and serves the newest ones, and only the reads that reach the damaged page
 // fail. The next open tries the replacement again, and deleting the history still deletes it.
 TEST_F(TelemetryStoreTest, ADamagedPageCostsOnlyTheReadsThatReachIt) {
-    std::int64_t rootPage = 0;
     {
         RawDatabase raw(databasePath());
         raw.execute(
@@ -548,15 +629,8 @@ TEST_F(TelemetryStoreTest, ADamagedPageCostsOnlyTheReadsThatReachIt) {
                           static_cast<std::int64_t>(snapshot.generatedAt().rawValue()),
                           snapshot.host().wallTime.timeIntervalSince1970(), encodeJSON(snapshot));
         }
-        rootPage = raw.integer("SELECT rootpage FROM sqlite_master WHERE name='dashboard_snapshots';");
     }
-    std::string bytes = test::readFile(databasePath());
-    const std::size_t pageSize = (static_cast<std::size_t>(static_cast<unsigned char>(bytes[16])) << 8) |
-                                 static_cast<unsigned char>(bytes[17]);
-    const std::size_t leaf = leftmostLeafPage(bytes, static_cast<std::size_t>(rootPage));
-    ASSERT_NE(leaf, static_cast<std::size_t>(rootPage)) << "the rows fit on one page";
-    bytes[(leaf - 1) * pageSize] = '\x00';
-    test::writeFile(databasePath(), bytes);
+    test::damageLeaf(databasePath(), test::LeafPage::oldest);
 
     auto store = open();
     ASSERT_TRUE(store->indexReplacementFailure());
@@ -579,11 +653,6 @@ TEST_F(TelemetryStoreTest, ADamagedPageCostsOnlyTheReadsThatReachIt) {
     ASSERT_TRUE(store->indexReplacementFailure());
     EXPECT_EQ(revisions(store->recent(2)), (std::vector<std::uint64_t>{59, 60}));
 
-    // Pruning that reaches the damaged rows fails as a whole, like a read: they stay until the history is
-    // deleted.
-    expectStoreError([&] { store->prune(Date::fromTimeIntervalSince1970(4'000'000'000)); },
-                     TelemetryStoreError::Kind::executionFailed);
-    EXPECT_EQ(revisions(store->recent(2)), (std::vector<std::uint64_t>{59, 60}));
     // Deleting the history cannot read the damaged page to free it: the file is made an empty, whole store.
     store->deleteAll();
     EXPECT_TRUE(store->recent(10).empty());
@@ -636,27 +705,83 @@ TEST_F(TelemetryStoreTest, ADamagedFileIsSetAsideWithItsCompanions) {
     const auto path = databasePath();
     test::writeFile(path, "first");
     test::writeFile(path.string() + "-wal", "first log");
-    const auto first = TelemetryStore::setDamagedFileAside(path);
-    EXPECT_EQ(first.parent_path(), folder.path());
-    EXPECT_TRUE(first.filename().string().starts_with("telemetry-damaged-")) << first;
-    EXPECT_EQ(first.extension(), ".sqlite3");
-    EXPECT_EQ(test::readFile(first), "first");
-    EXPECT_EQ(test::readFile(first.string() + "-wal"), "first log");
-    EXPECT_FALSE(std::filesystem::exists(first.string() + "-shm"));
+    test::writeFile(path.string() + "-journal", "first journal");
+    const auto first = TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->parent_path(), folder.path());
+    EXPECT_TRUE(first->filename().string().starts_with("telemetry-damaged-")) << *first;
+    EXPECT_EQ(first->extension(), ".sqlite3");
+    EXPECT_EQ(test::readFile(*first), "first");
+    EXPECT_EQ(test::readFile(first->string() + "-wal"), "first log");
+    EXPECT_EQ(test::readFile(first->string() + "-journal"), "first journal");
+    EXPECT_FALSE(std::filesystem::exists(first->string() + "-shm"));
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(path.string() + "-journal"));
 
     // The next one, within the same second or not, never takes the first one's names.
     test::writeFile(path, "second");
     test::writeFile(path.string() + "-shm", "second index");
-    const auto second = TelemetryStore::setDamagedFileAside(path);
-    EXPECT_NE(second, first);
-    EXPECT_EQ(test::readFile(first), "first");
-    EXPECT_EQ(test::readFile(second), "second");
-    EXPECT_EQ(test::readFile(second.string() + "-shm"), "second index");
+    const auto second = TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path));
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *first);
+    EXPECT_EQ(test::readFile(*first), "first");
+    EXPECT_EQ(test::readFile(*second), "second");
+    EXPECT_EQ(test::readFile(second->string() + "-shm"), "second index");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                             std::filesystem::directory_iterator{}),
-              4);
+              5);
+}
+
+// Two agents that opened the same damaged file, one step after the other: the first sets it aside and
+// starts a fresh store; the second, finding the file damaged too, must not move that fresh store aside.
+TEST_F(TelemetryStoreTest, OnlyTheFileFoundDamagedIsSetAside) {
+    const auto path = databasePath();
+    test::writeFile(path, std::string(8192, 'x'));
+    const auto first = TelemetryStore::identityOf(path);
+    const auto second = TelemetryStore::identityOf(path);
+    ASSERT_TRUE(first);
+    expectStoreError([&] { open(); }, TelemetryStoreError::Kind::executionFailed);
+
+    const auto aside = TelemetryStore::setDamagedFileAside(path, *first);
+    ASSERT_TRUE(aside);
+    const auto fresh = open();
+    fresh->append(storedSnapshot(1));
+    EXPECT_EQ(fresh->openedFile(), TelemetryStore::identityOf(path));
+
+    EXPECT_EQ(TelemetryStore::setDamagedFileAside(path, *second), std::nullopt);
+    EXPECT_EQ(fresh->openedFile(), TelemetryStore::identityOf(path)) << "the fresh store stays in place";
+    EXPECT_EQ(revisions(open()->recent(10)), std::vector<std::uint64_t>{1});
+    EXPECT_EQ(test::readFile(*aside), std::string(8192, 'x'));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator{}),
+              4)
+        << "the store, its two companions and the one file set aside";
+}
+
+// A companion whose move fails (its new name is longer than a name may be, the others' are not): the
+// moves already made are undone, so that the file and its companions stay together, where they were.
+TEST_F(TelemetryStoreTest, ASetAsideThatFailsPartWayMovesNothing) {
+    // 224 characters: with "-damaged-<time>" 249, with "-wal" 253, with "-journal" 257.
+    const auto path = folder.path() / (std::string(216, 't') + ".sqlite3");
+    test::writeFile(path, "main");
+    test::writeFile(path.string() + "-wal", "log");
+    test::writeFile(path.string() + "-journal", "journal");
+    try {
+        TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path));
+        ADD_FAILURE() << "moved a companion to a name too long";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::filename_too_long) << error.what();
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{path.filename().string(), path.filename().string() + "-journal",
+                                        path.filename().string() + "-wal"}));
+    EXPECT_EQ(test::readFile(path.string() + "-wal"), "log");
 }
 
 TEST_F(TelemetryStoreTest, MissingOrBlockedFolderGivesTheOpenError) {
