@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
+#include <poll.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -238,6 +240,86 @@ TEST_F(CodeRequirementCheckerTest, APinnedProcessThatHasGoneNeverPasses) {
               PeerCheckOutcome::processGone);
     EXPECT_EQ(ProcessCodeRequirementChecker{}.check(identifierOnly, PeerProcess{-1, 0}),
               PeerCheckOutcome::processGone);
+}
+
+// The installed agent's executable cannot be read even by its own user (the agent is not dumpable): such a
+// peer is vouched for by the agent's group only when the process its pidfd pins runs with that group, not
+// merely when the kernel recorded it for the socket, which a process under a reused pid need not have.
+TEST_F(CodeRequirementCheckerTest, AnUnreadablePeerIsVouchedForByTheGroupItRunsWith) {
+    // Each group is the one the peer runs with, or another.
+    const struct {
+        const char* name;
+        bool recordedIsLive;
+        bool agentsIsLive;
+        PeerCheckOutcome outcome;
+    } cases[] = {
+        {"runs with the agent's group, recorded with it", true, true, PeerCheckOutcome::admitted},
+        {"recorded with the agent's group, runs without it", false, false,
+         PeerCheckOutcome::executableUnreadable},
+        {"runs with the agent's group, recorded without it", false, true,
+         PeerCheckOutcome::executableUnreadable},
+    };
+    // Root reads every executable: the check runs as another user, against a peer of that user.
+    int results[2];
+    ASSERT_EQ(::pipe2(results, O_CLOEXEC), 0);
+    const pid_t checker = ::fork();
+    if (checker == 0) {
+        int hold[2];
+        int ready[2];
+        if ((runningAsRoot() && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ||
+            ::pipe2(hold, O_CLOEXEC) != 0 || ::pipe2(ready, O_CLOEXEC) != 0) {
+            ::_exit(100);
+        }
+        char byte = 0;
+        const pid_t peer = ::fork();
+        if (peer == 0) {
+            ::prctl(PR_SET_DUMPABLE, 0);
+            ::close(hold[1]);
+            [[maybe_unused]] const auto written = ::write(ready[1], &byte, 1);
+            pollfd held{hold[0], POLLIN, 0};
+            ::poll(&held, 1, 20'000); // until the checker ends
+            ::_exit(0);
+        }
+        ::close(hold[0]);
+        ::close(ready[1]);
+        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, peer, 0U));
+        if (peer < 0 || ::read(ready[0], &byte, 1) != 1 || pidfd < 0) {
+            ::_exit(101);
+        }
+        const gid_t live = ::getegid();
+        const gid_t other = live + 1;
+        for (const auto& entry : cases) {
+            PeerProcess process{peer, ::geteuid(), pidfd};
+            process.effectiveGroupIdentifier = entry.recordedIsLive ? live : other;
+            process.installedAgentGroup = entry.agentsIsLive ? live : other;
+            const auto outcome =
+                static_cast<char>(ProcessCodeRequirementChecker{::geteuid()}.check(identifierOnly, process));
+            if (::write(results[1], &outcome, 1) != 1) {
+                ::_exit(102);
+            }
+        }
+        ::_exit(0);
+    }
+    ::close(results[1]);
+    std::vector<PeerCheckOutcome> outcomes;
+    for (pollfd waiting{results[0], POLLIN, 0};
+         outcomes.size() < std::size(cases) && ::poll(&waiting, 1, 20'000) == 1;) {
+        char outcome = 0;
+        if (::read(results[0], &outcome, 1) != 1) {
+            break;
+        }
+        outcomes.push_back(static_cast<PeerCheckOutcome>(outcome));
+    }
+    ::close(results[0]);
+    if (outcomes.size() < std::size(cases)) {
+        ::kill(checker, SIGKILL); // stuck, or ended early: its status tells which
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(checker, &status, 0), checker);
+    ASSERT_EQ(outcomes.size(), std::size(cases)) << "the checker ended with " << status;
+    for (std::size_t at = 0; at < outcomes.size(); ++at) {
+        EXPECT_EQ(outcomes[at], cases[at].outcome) << cases[at].name;
+    }
 }
 
 // An unprivileged process cannot read a root peer's executable: it is vouched for only by a root-only
@@ -657,6 +739,29 @@ TEST(ProcessRecords, TracersAndLoaderVariablesAreFound) {
     };
     for (const auto& entry : environmentCases) {
         EXPECT_EQ(codeidentity::environmentInjectsCode(fixture(entry.file)), entry.injects) << entry.file;
+    }
+}
+
+TEST(ProcessRecords, TheEffectiveIdsAreTheSecondOfTheirLines) {
+    EXPECT_EQ(codeidentity::effectiveIdsOfProcess(fixture("status-untraced")),
+              (codeidentity::EffectiveIds{0, 0}));
+    const struct {
+        const char* name;
+        const char* text;
+        std::optional<codeidentity::EffectiveIds> ids;
+    } cases[] = {
+        {"real, effective, saved, filesystem", "Uid:\t1000\t1001\t1002\t1003\nGid:\t50\t51\t52\t53\n",
+         codeidentity::EffectiveIds{1001, 51}},
+        {"groups first, last line unended", "Gid:\t50 51 52 53\nUid:\t1 2 3 4",
+         codeidentity::EffectiveIds{2, 51}},
+        {"no group line", "Name:\tagent\nUid:\t1000\t1000\t1000\t1000\n", std::nullopt},
+        {"no effective id", "Uid:\t1000\nGid:\t50\t50\t50\t50\n", std::nullopt},
+        {"malformed effective id", "Uid:\t1000\t10x0\t1000\t1000\nGid:\t50\t50\t50\t50\n", std::nullopt},
+        {"negative id", "Uid:\t1000\t-1\t1000\t1000\nGid:\t50\t50\t50\t50\n", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const auto& entry : cases) {
+        EXPECT_EQ(codeidentity::effectiveIdsOfProcess(entry.text), entry.ids) << entry.name;
     }
 }
 

@@ -10,11 +10,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <grp.h>
+#include <linux/sched.h>
 #include <new>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,7 +99,104 @@ bool echoOneCall(int fd) {
     return sendAll(fd, body);
 }
 
-class TwoProcessTest : public SocketTest {};
+// Starts a child as fork() does, under the given pid of this process's pid namespace; -1 when the kernel
+// gives none (the pid is taken, or this process may not choose pids). The child may only make system calls.
+pid_t forkUnderPid(pid_t pid) {
+    pid_t wanted[] = {pid};
+    clone_args arguments{};
+    arguments.exit_signal = SIGCHLD;
+    arguments.set_tid = reinterpret_cast<std::uintptr_t>(wanted);
+    arguments.set_tid_size = 1;
+    return static_cast<pid_t>(::syscall(SYS_clone3, &arguments, sizeof arguments));
+}
+
+// A process that listens on the service's socket (so that a client finds it recorded there) and another
+// that holds a copy of that socket and takes the client's connection: it reads one call and then, told to
+// answer, answers it from a child started under the listener's pid, which must be free by then (exiting 77
+// when the kernel gives no child that pid); otherwise it waits for the client to hang up. Forked before any
+// thread runs in the test; the listener listens once this is made.
+class ListenerAndHolder {
+public:
+    ListenerAndHolder(const std::filesystem::path& path, bool answerUnderTheListenersPid) {
+        std::filesystem::create_directory(path.parent_path());
+        ::chmod(path.parent_path().c_str(), 0700);
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto address = socketAddress(path);
+        if (socket < 0 || ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            throw std::runtime_error("cannot bind " + path.string());
+        }
+        listener = forkChild([&] {
+            if (::listen(socket, 4) != 0) {
+                return 2;
+            }
+            listening.send();
+            never.receive(); // killed by the test well before this guard ends
+            return 0;
+        });
+        // Until the socket listens, it reads as ready and refuses to accept.
+        if (!listening.receive()) {
+            ::close(socket);
+            throw std::runtime_error("nothing listens on " + path.string());
+        }
+        holder = forkChild([&, listenerPid = listener] {
+            const int fd = readable(socket) ? ::accept(socket, nullptr, nullptr) : -1;
+            std::array<std::uint8_t, IpcMessageHeader::size> incoming{};
+            const auto call =
+                fd >= 0 && readAll(fd, incoming) ? IpcMessageHeader::decode(incoming) : std::nullopt;
+            IpcBytes body(call ? call->bodyLength : 0);
+            if (!call || !readAll(fd, body)) {
+                return 3;
+            }
+            callRead.send();
+            if (!answerUnderTheListenersPid) {
+                std::uint8_t byte = 0;
+                return readable(fd) && ::read(fd, &byte, 1) <= 0 ? 0 : 4;
+            }
+            if (!answer.receive()) {
+                return 5;
+            }
+            const auto header =
+                IpcMessageHeader{call->bodyLength, call->callID, IpcMessageKind::reply}.encoded();
+            body.insert(body.begin(), header.begin(), header.end());
+            const pid_t taker = forkUnderPid(listenerPid);
+            if (taker == 0) {
+                // The client may have hung up already: what counts is that the answer was offered.
+                sendAll(fd, body);
+                ::_exit(0);
+            }
+            if (taker < 0) {
+                return 77;
+            }
+            int status = 0;
+            const bool offered =
+                ::waitpid(taker, &status, 0) == taker && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            return offered ? 0 : 6;
+        });
+        ::close(socket);
+    }
+
+    pid_t listener = -1;
+    pid_t holder = -1;
+    SignalPipe listening;
+    SignalPipe callRead;
+    SignalPipe answer;
+    SignalPipe never;
+};
+
+class TwoProcessTest : public SocketTest {
+protected:
+    // A client of the service whose requirement admits the process pid alone; its handlers record in events.
+    std::shared_ptr<IpcConnection> connectAdmitting(pid_t pid, Events& events) {
+        auto client = factory_.makeConnection(service(), {});
+        client->setPeerRequirement([pid](const IpcPeerCredentials& peer) {
+            return peer.processIdentifier == pid ? IpcAdmission::admit : IpcAdmission::refuse;
+        });
+        client->setInterruptionHandler([&events] { events.add("interrupted"); });
+        client->setInvalidationHandler([&events] { events.add("invalidated"); });
+        client->activate();
+        return client;
+    }
+};
 
 TEST_F(TwoProcessTest, CallsInFlightAreAnsweredOutOfOrder) {
     SignalPipe ready;
@@ -445,6 +544,50 @@ TEST_F(TwoProcessTest, AClientTakesRepliesOnlyFromTheListeningProcessItsRequirem
                                         "invalidated"}));
     EXPECT_EQ(faults.all(), std::vector<std::string>{"foreign_sender"});
     EXPECT_EQ(waitChild(pid), 0);
+}
+
+// The listening process a client's requirement admitted exits while another process still holds the
+// connection it accepted: the connection ends then, as when the peer goes away.
+TEST_F(TwoProcessTest, AClientsConnectionEndsWhenTheListeningProcessItAdmittedExits) {
+    ListenerAndHolder peers{service().socketPath(), false};
+    startThreads();
+
+    Events& events = newEvents();
+    auto client = connectAdmitting(peers.listener, events);
+    call(*client, "one", events);
+    ASSERT_TRUE(peers.callRead.receive());
+    ::kill(peers.listener, SIGKILL);
+    EXPECT_EQ(waitChild(peers.listener), -SIGKILL);
+    ASSERT_TRUE(events.waitFor(3));
+    EXPECT_EQ(events.all(), (std::vector<std::string>{"proxy:" + code(IpcErrorCode::connectionInterrupted),
+                                                      "interrupted", "invalidated"}));
+    EXPECT_EQ(waitChild(peers.holder), 0);
+}
+
+// Once the admitted listening process has exited, its pid may name another process of the same user,
+// whose bytes then carry that pid: an answer it writes is not taken.
+TEST_F(TwoProcessTest, AnAnswerUnderThePidOfTheAdmittedListenerAfterItExitedIsNotTaken) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to start a process under a given pid";
+    }
+    ListenerAndHolder peers{service().socketPath(), true};
+    startThreads();
+
+    Events& events = newEvents();
+    auto client = connectAdmitting(peers.listener, events);
+    call(*client, "one", events);
+    ASSERT_TRUE(peers.callRead.receive());
+    ::kill(peers.listener, SIGKILL);
+    EXPECT_EQ(waitChild(peers.listener), -SIGKILL);
+    peers.answer.send();
+    const int holder = waitChild(peers.holder);
+    if (holder == 77) {
+        GTEST_SKIP() << "the kernel started no process under the freed pid here";
+    }
+    EXPECT_EQ(holder, 0);
+    ASSERT_TRUE(events.waitFor(3));
+    EXPECT_EQ(events.all(), (std::vector<std::string>{"proxy:" + code(IpcErrorCode::connectionInterrupted),
+                                                      "interrupted", "invalidated"}));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <sys/fsuid.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -134,6 +135,46 @@ std::optional<std::string> readProcessRecord(const std::string& path,
         }
         text.append(buffer.data(), static_cast<std::size_t>(count));
     }
+}
+
+// The kernel's record of a pidfd's process (Linux 6.13), in its first version, which every kernel that
+// answers the request fills; this C library's headers predate it.
+struct PidfdInfo {
+    std::uint64_t mask = 0;
+    std::uint64_t cgroupID = 0;
+    std::uint32_t pid = 0;
+    std::uint32_t threadGroup = 0;
+    std::uint32_t parent = 0;
+    std::uint32_t realUser = 0;
+    std::uint32_t realGroup = 0;
+    std::uint32_t effectiveUser = 0;
+    std::uint32_t effectiveGroup = 0;
+    std::uint32_t savedUser = 0;
+    std::uint32_t savedGroup = 0;
+    std::uint32_t filesystemUser = 0;
+    std::uint32_t filesystemGroup = 0;
+    std::uint32_t spare = 0;
+};
+static_assert(sizeof(PidfdInfo) == 64);
+constexpr unsigned long pidfdGetInfo = _IOWR(0xFF, 11, PidfdInfo);
+constexpr std::uint64_t pidfdInfoCredentials = 1U << 1U;
+
+// The effective ids the pinned process runs with now, asked of its pidfd, or on a kernel without that
+// request read from its status record (trusted once the caller finds the process still alive).
+std::optional<codeidentity::EffectiveIds> liveEffectiveIds(int pidfd, const std::string& procFolder) {
+    PidfdInfo info{};
+    info.mask = pidfdInfoCredentials;
+    if (::ioctl(pidfd, pidfdGetInfo, &info) == 0) {
+        if ((info.mask & pidfdInfoCredentials) == 0) {
+            return std::nullopt;
+        }
+        return codeidentity::EffectiveIds{info.effectiveUser, info.effectiveGroup};
+    }
+    if (errno != ENOTTY && errno != EINVAL) {
+        return std::nullopt;
+    }
+    const auto status = readProcessRecord(procFolder + "/status");
+    return status ? codeidentity::effectiveIdsOfProcess(*status) : std::nullopt;
 }
 
 // Traced, or started with the loader told to bring in code; a record that cannot be read counts as both.
@@ -343,6 +384,38 @@ std::optional<pid_t> codeidentity::tracerOfProcess(std::string_view status) {
     return std::nullopt;
 }
 
+std::optional<codeidentity::EffectiveIds> codeidentity::effectiveIdsOfProcess(std::string_view status) {
+    // The second number (real, then effective) of the line that starts with key.
+    const auto effective = [status](std::string_view key) -> std::optional<std::uint32_t> {
+        for (std::string_view rest = status; !rest.empty();) {
+            const std::size_t end = std::min(rest.find('\n'), rest.size());
+            std::string_view line = rest.substr(0, end);
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+            if (!line.starts_with(key)) {
+                continue;
+            }
+            line.remove_prefix(key.size());
+            std::array<std::uint32_t, 2> ids{};
+            for (auto& id : ids) {
+                line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+                const auto [next, error] = std::from_chars(line.data(), line.data() + line.size(), id);
+                line.remove_prefix(static_cast<std::size_t>(next - line.data()));
+                if (error != std::errc{} || (!line.empty() && line.front() != ' ' && line.front() != '\t')) {
+                    return std::nullopt;
+                }
+            }
+            return ids[1];
+        }
+        return std::nullopt;
+    };
+    const auto user = effective("Uid:");
+    const auto group = effective("Gid:");
+    if (!user || !group) {
+        return std::nullopt;
+    }
+    return EffectiveIds{*user, *group};
+}
+
 bool codeidentity::environmentInjectsCode(std::string_view environment) {
     constexpr std::array<std::string_view, 3> loaderVariables{"LD_PRELOAD=", "LD_LIBRARY_PATH=", "LD_AUDIT="};
     for (std::string_view rest = environment; !rest.empty();) {
@@ -440,9 +513,13 @@ std::optional<PeerCheckOutcome> ProcessCodeRequirementChecker::evaluate(std::str
             peer.endpointInRootOnlyFolder && checkingUser_ != 0) {
             return stillAlive() ? PeerCheckOutcome::admitted : PeerCheckOutcome::processGone;
         }
+        // The recorded ids were taken at listen() or connect(): the process the pidfd pins must run with
+        // them too, since on a kernel that only tells the pid, that pid may name another process by now.
+        const auto agentGroup = peer.installedAgentGroup;
         if ((reason == EACCES || reason == EPERM) && checkingUser_ != 0 &&
-            peer.effectiveUserIdentifier == checkingUser_ && peer.installedAgentGroup &&
-            peer.effectiveGroupIdentifier == *peer.installedAgentGroup) {
+            peer.effectiveUserIdentifier == checkingUser_ && agentGroup &&
+            peer.effectiveGroupIdentifier == *agentGroup &&
+            liveEffectiveIds(pidfd, procFolder) == codeidentity::EffectiveIds{checkingUser_, *agentGroup}) {
             return stillAlive() ? PeerCheckOutcome::admitted : PeerCheckOutcome::processGone;
         }
         if (!stillAlive() || reason == ENOENT || reason == ESRCH) {

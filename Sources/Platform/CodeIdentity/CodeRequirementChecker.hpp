@@ -33,8 +33,9 @@ struct PeerProcess {
     gid_t effectiveGroupIdentifier = 0;
     // The group the installed agent is set-group-ID to, when the peer is to be that agent. Started
     // set-group-ID, the agent is not dumpable, so even its own user cannot read its executable; a peer of
-    // the checking user whose recorded group is this one is then vouched for by it, since only the program
-    // root installed gives a process that group.
+    // the checking user whose recorded group is this one, and which runs with it (as the kernel tells of
+    // the pinned process), is then vouched for by it, since only the program root installed gives a process
+    // that group.
     std::optional<gid_t> installedAgentGroup = std::nullopt;
 };
 
@@ -205,6 +206,16 @@ inline constexpr std::size_t maximumProcessRecordBytes = 256 * 1024;
 
 // The tracer's pid from the text of /proc/<pid>/status (0: not traced); no value when the text has none.
 std::optional<pid_t> tracerOfProcess(std::string_view status);
+
+// The effective ids of a process from the text of /proc/<pid>/status, whose "Uid:" and "Gid:" lines list
+// the real, effective, saved and filesystem ids; none when either line is missing or malformed.
+struct EffectiveIds {
+    uid_t user = 0;
+    gid_t group = 0;
+
+    bool operator==(const EffectiveIds&) const = default;
+};
+std::optional<EffectiveIds> effectiveIdsOfProcess(std::string_view status);
 
 // Whether the text of /proc/<pid>/environ (NUL-separated entries) sets a variable that makes the loader
 // bring in code the program did not ask for.

@@ -64,7 +64,9 @@ public:
     virtual ~IpcConnection() = default;
 
     // Client side: the check the service's process must pass (its credentials are read on connecting);
-    // a refusal fails every call with IpcErrorCode::peerRefused and invalidates the connection.
+    // a refusal fails every call with IpcErrorCode::peerRefused and invalidates the connection, as does a
+    // process that cannot be pinned by a pidfd. Once admitted, only that process's bytes are taken, and
+    // only while it runs: when it exits, the connection ends as when the peer goes away.
     virtual void setPeerRequirement(IpcPeerCheck check) = 0;
     virtual void setExportedObject(std::shared_ptr<IpcPerforming> object) = 0;
     virtual void setInterruptionHandler(std::function<void()> handler) = 0;

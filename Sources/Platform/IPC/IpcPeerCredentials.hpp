@@ -8,8 +8,9 @@
 namespace orvella {
 
 // The peer's ids as the kernel recorded them when the socket was connected (SO_PEERCRED), and a pidfd
-// of that process opened right after, or -1 when none could be opened. The pidfd belongs to the
-// connection and stays open as long as it; a check that needs it beyond that duplicates it.
+// of that very process (SO_PEERPIDFD; on a kernel without it, opened by the pid right after), or -1 when
+// none could be had. The pidfd belongs to the connection and stays open as long as it; a check that needs
+// it beyond that duplicates it.
 struct IpcPeerCredentials {
     pid_t processIdentifier = 0;
     uid_t userIdentifier = 0;

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,6 +23,11 @@
 #include <unistd.h>
 #include <utility>
 #include <variant>
+
+// This C library's headers predate the option (Linux 6.5); the number is the kernel's.
+#ifndef SO_PEERPIDFD
+#define SO_PEERPIDFD 77
+#endif
 
 namespace orvella::unix_socket {
 
@@ -33,12 +40,17 @@ std::optional<PeerIdentity> readPeerIdentity(int socketFd) {
     }
     PeerIdentity peer;
     peer.credentials = IpcPeerCredentials{credentials.pid, credentials.uid, credentials.gid, -1};
-    // The pid was recorded at connect time; a check that must not be fooled by its reuse verifies the
-    // process through this pidfd.
-    if (credentials.pid > 0) {
+    // The kernel hands out a pidfd of the very process it recorded, which no later holder of its pid can
+    // stand in for. A kernel without that option only has the pid, opened as soon as it is read; when the
+    // option exists but gives none (the process is gone), the pid is not opened either.
+    int pidfd = -1;
+    socklen_t pidfdLength = sizeof pidfd;
+    if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &pidfdLength) == 0) {
+        peer.pidfd = posix::FileDescriptor{pidfd};
+    } else if (errno == ENOPROTOOPT && credentials.pid > 0) {
         peer.pidfd = posix::FileDescriptor{static_cast<int>(::syscall(SYS_pidfd_open, credentials.pid, 0))};
-        peer.credentials.pidfd = peer.pidfd.get();
     }
+    peer.credentials.pidfd = peer.pidfd.get();
     return peer;
 }
 
@@ -73,6 +85,17 @@ uid_t socketDirectoryOwner(IpcServiceScope scope) {
 }
 
 namespace {
+
+// Whether the process a pidfd refers to has exited: its pidfd is then ready to read. A pidfd that cannot
+// be asked counts as exited.
+bool hasExited(int pidfd) {
+    pollfd entry{pidfd, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&entry, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready != 0;
+}
 
 // The reply of one incoming call: only the first answer is sent; dropping it unanswered sends noReply.
 class ReplyState {
@@ -154,7 +177,8 @@ ConnectionCore::ConnectionCore(asio::io_context& context, Socket socket,
                                std::optional<IpcServiceName> service, IpcConnectionOptions options,
                                IpcFaultSink faultSink)
     : strand_(asio::make_strand(context)), socket_(std::move(socket)), service_(std::move(service)),
-      options_(options), faultSink_(std::move(faultSink)), messageTimer_(strand_), idleTimer_(strand_) {}
+      options_(options), faultSink_(std::move(faultSink)), messageTimer_(strand_), idleTimer_(strand_),
+      admittedProcess_(strand_) {}
 
 void ConnectionCore::setPeerRequirement(IpcPeerCheck check) {
     asio::post(strand_, [self = shared_from_this(), check = std::move(check)]() mutable {
@@ -323,6 +347,12 @@ asio::awaitable<void> ConnectionCore::connect() {
         pidfd_ = std::move(peer->pidfd);
     }
     const bool checked = static_cast<bool>(peerRequirement_);
+    // The check, and every byte taken after it, concern the process its pidfd refers to: without one, the
+    // check would judge whatever process has the pid by then.
+    if (checked && (peer->credentials.processIdentifier <= 0 || !pidfd_.valid())) {
+        close(IpcErrorCode::peerRefused, false);
+        co_return;
+    }
     bool admitted = !checked;
     if (!admitted) {
         try {
@@ -339,13 +369,21 @@ asio::awaitable<void> ConnectionCore::connect() {
     // The credentials name whoever called listen() last, but any process that holds a copy of the
     // listening socket may accept this connection: only bytes the checked process wrote are taken. A
     // sound service writes nothing before it is asked, so that bytes written before this are foreign too.
-    if (checked && peer->credentials.processIdentifier > 0) {
+    // Its pid outlives it, and may then name another process: bytes are taken only while it runs, and
+    // the connection ends when it exits (its pidfd then reads as ready).
+    if (checked) {
         const int passCredentials = 1;
-        if (::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_PASSCRED, &passCredentials,
-                         sizeof passCredentials) != 0) {
+        posix::FileDescriptor watched{::fcntl(pidfd_.get(), F_DUPFD_CLOEXEC, 0)};
+        std::error_code error;
+        if (watched.valid() && ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_PASSCRED,
+                                            &passCredentials, sizeof passCredentials) == 0) {
+            admittedProcess_.assign(watched.get(), error);
+        }
+        if (!admittedProcess_.is_open() || error) {
             close(IpcErrorCode::serviceUnavailable, false); // a writer that cannot be checked is not trusted
             co_return;
         }
+        watched.release();
         admittedSender_ = peer->credentials.processIdentifier;
     }
     open();
@@ -367,6 +405,14 @@ void ConnectionCore::open() {
     if (!outgoing_.empty() && !writing_) {
         writing_ = true;
         asio::co_spawn(strand_, writeMessages(), asio::detached);
+    }
+    if (admittedProcess_.is_open()) {
+        admittedProcess_.async_wait(asio::posix::stream_descriptor::wait_read,
+                                    [self = shared_from_this()](const std::error_code& error) {
+                                        if (!error && self->state_ == State::open) {
+                                            self->close(IpcErrorCode::connectionInterrupted, true);
+                                        }
+                                    });
     }
 }
 
@@ -443,7 +489,7 @@ asio::awaitable<void> ConnectionCore::writeMessages() {
     }
 }
 
-ssize_t ConnectionCore::receive(std::span<std::uint8_t> buffer, bool& foreignSender) {
+ssize_t ConnectionCore::receive(std::span<std::uint8_t> buffer, Sender& sender) {
     iovec vector{buffer.data(), buffer.size()};
     msghdr message{};
     message.msg_iov = &vector;
@@ -467,7 +513,13 @@ ssize_t ConnectionCore::receive(std::span<std::uint8_t> buffer, bool& foreignSen
         if (named) {
             std::memcpy(&writer, CMSG_DATA(header), sizeof writer);
         }
-        foreignSender = !named || writer.pid != *admittedSender_;
+        if (!named || writer.pid != *admittedSender_) {
+            sender = Sender::foreign;
+        } else if (admittedProcess_.is_open() && hasExited(admittedProcess_.native_handle())) {
+            // Whoever wrote under the admitted pid after that process exited did so before this read:
+            // asked now, the pidfd already tells the exit.
+            sender = Sender::exited;
+        }
     }
     return received;
 }
@@ -495,10 +547,10 @@ asio::awaitable<void> ConnectionCore::readMessages() {
                 waiting = 0;
             }
             const auto buffer = reader.nextBuffer(static_cast<std::size_t>(std::max(waiting, 0)));
-            bool foreignSender = false;
+            Sender sender = Sender::admitted;
             ssize_t received = 0;
             if (admittedSender_) {
-                received = receive(buffer, foreignSender);
+                received = receive(buffer, sender);
             } else if (drained) {
                 // Without writers to check, Asio reads: it tries the socket once and, finding it empty,
                 // waits on the registration it has. A read of our own and then a bare wait would cost one
@@ -525,10 +577,14 @@ asio::awaitable<void> ConnectionCore::readMessages() {
                 close(IpcErrorCode::connectionInterrupted, true);
                 co_return;
             }
-            if (foreignSender) {
+            if (sender == Sender::foreign) {
                 reportFault(faultSink_, IpcFaultKind::foreignSender,
                             "bytes from a process other than the admitted one");
                 close(IpcErrorCode::connectionInvalid, false);
+                co_return;
+            }
+            if (sender == Sender::exited) {
+                close(IpcErrorCode::connectionInterrupted, true);
                 co_return;
             }
             drained = static_cast<std::size_t>(received) < buffer.size();
@@ -682,6 +738,7 @@ void ConnectionCore::close(IpcErrorCode callError, bool interrupted, std::option
     queuedBytes_ = 0;
     messageTimer_.cancel();
     idleTimer_.cancel();
+    admittedProcess_.close(ignored);
     listenerSlot_.reset();
     auto calls = std::move(pendingCalls_);
     pendingCalls_.clear();

@@ -13,8 +13,9 @@
 //   throws or refuses ends it before a byte is read, even if it activated the connection first.
 //   any state --invalidate / discard / the last client handle released--> closed
 //
-//   open --> closed when: invalidate() (connectionInvalid); the peer goes away, read or write fails
-//   (connectionInterrupted, and the interruption handler runs); a protocol fault (a bad header, a body
+//   open --> closed when: invalidate() (connectionInvalid); the peer goes away, read or write fails, or
+//   on a client, the listening process its requirement admitted exits (connectionInterrupted, and the
+//   interruption handler runs); a protocol fault (a bad header, a body
 //   above the cap, a reply to an unknown call, a malformed error body: connectionInvalid); a reply
 //   handler throws (connectionInvalid, reported as handlerThrew); and, each reported to the fault sink
 //   and ending as connectionInvalid: the bytes queued to the peer pass their cap (peerNotReading), a
@@ -27,10 +28,11 @@
 // message (header and body) in one read and hands out every message a read completed; a read that came
 // back short waits for the socket before the next. An accepted socket, and a client's once its requirement
 // admitted the peer, has SO_PASSCRED and is read with recvmsg, so each read also names the process that
-// wrote the bytes, and the kernel never joins bytes of two writers in one read. While a message is
-// incomplete a watchdog timer runs; it is idle otherwise. With an idle deadline a second watchdog wakes
-// once per deadline and compares it with the last time bytes arrived or a reply was queued, so that
-// traffic costs a clock read and no timer operation.
+// wrote the bytes, and the kernel never joins bytes of two writers in one read. A client also asks the
+// admitted process's pidfd after each such read: bytes read once it has exited are not taken, since its
+// pid may name another process by then. While a message is incomplete a watchdog timer runs; it is idle
+// otherwise. With an idle deadline a second watchdog wakes once per deadline and compares it with the last
+// time bytes arrived or a reply was queued, so that traffic costs a clock read and no timer operation.
 //
 // Writing: a message with none queued before it is written at once, in the run of the strand that made it;
 // what the socket does not take waits in outgoing_ for a writer coroutine, which waits for room.
@@ -70,6 +72,7 @@
 #include <asio/awaitable.hpp>
 #include <asio/io_context.hpp>
 #include <asio/local/stream_protocol.hpp>
+#include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <chrono>
@@ -149,9 +152,11 @@ private:
     asio::awaitable<void> writeMessages();
     asio::awaitable<void> watchMessageDeadline();
     asio::awaitable<void> watchIdleDeadline();
+    // Who wrote the bytes of a read, when an admitted pid is known.
+    enum class Sender { admitted, foreign, exited };
     // One non-blocking read into buffer: the byte count, 0 at the end of the stream, or -errno. Checks the
     // writer of the bytes when an admitted pid is known.
-    ssize_t receive(std::span<std::uint8_t> buffer, bool& foreignSender);
+    ssize_t receive(std::span<std::uint8_t> buffer, Sender& sender);
     void open();
     void queueReply(std::uint64_t callID, std::optional<IpcBytes> data, std::optional<IpcError> error);
     void enqueue(std::uint64_t callID, IpcMessageKind kind, IpcBytes body);
@@ -189,6 +194,9 @@ private:
     // Every byte must come from this process: the one the listener admitted, or the listening process a
     // client's requirement admitted.
     std::optional<pid_t> admittedSender_;
+    // On a client, a copy of that listening process's pidfd: bytes are taken only while the process runs,
+    // and the connection ends when it exits.
+    asio::posix::stream_descriptor admittedProcess_;
     std::shared_ptr<void> listenerSlot_;
     IpcPeerCheck peerRequirement_;
     std::shared_ptr<IpcPerforming> exportedObject_;
