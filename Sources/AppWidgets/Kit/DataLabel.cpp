@@ -37,11 +37,18 @@ LineBox lineBox(const QFont& font) {
     return box;
 }
 
-// Lays the text out as QPainter::drawText does for a label, and returns the size of its lines: with each
-// line placed in the font's own line box, or, without a box, as tall as its glyphs' fonts make it (as
-// drawText places it). Wrapped to the width when one is given.
-QSizeF layOut(QTextLayout& layout, const QString& text, const QFont& font, std::optional<LineBox> box,
-              Qt::LayoutDirection direction, int alignment, std::optional<qreal> wrapWidth) {
+// The extent of a text's lines: placed in the font's own line box, and as tall as their glyphs' fonts make
+// them (as QPainter::drawText places them).
+struct LinesExtent {
+    qreal width = 0;
+    qreal height = 0;
+    qreal glyphsHeight = 0;
+};
+
+// Lays the text out as QPainter::drawText does for a label, each line placed in the font's own line box,
+// wrapped to the width when one is given.
+LinesExtent layOut(QTextLayout& layout, const QString& text, const QFont& font, const LineBox& box,
+                   Qt::LayoutDirection direction, int alignment, std::optional<qreal> wrapWidth) {
     const bool expandsTabs =
         (alignment & Qt::TextExpandTabs) &&
         (direction == Qt::LeftToRight ? (alignment & Qt::AlignLeft) != 0 : (alignment & Qt::AlignRight) != 0);
@@ -70,24 +77,19 @@ QSizeF layOut(QTextLayout& layout, const QString& text, const QFont& font, std::
 
     const qreal lineWidth = wrapWidth ? std::max<qreal>(0, *wrapWidth) : qreal(0x01000000);
     const qreal leading = metrics.leading();
-    qreal height = -leading;
-    qreal width = 0;
+    LinesExtent extent{.height = -leading, .glyphsHeight = -leading};
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(lineWidth);
         // Each line on whole pixels.
-        height = std::ceil(height + leading);
-        if (box) {
-            line.setPosition(QPointF(0, height + box->ascent - line.ascent()));
-            height += box->ascent + box->descent;
-        } else {
-            line.setPosition(QPointF(0, height));
-            height += line.ascent() + line.descent();
-        }
-        width = std::max(width, line.naturalTextWidth());
+        extent.height = std::ceil(extent.height + leading);
+        line.setPosition(QPointF(0, extent.height + box.ascent - line.ascent()));
+        extent.height += box.ascent + box.descent;
+        extent.glyphsHeight = std::ceil(extent.glyphsHeight + leading) + line.ascent() + line.descent();
+        extent.width = std::max(extent.width, line.naturalTextWidth());
     }
     layout.endLayout();
-    return {width, height};
+    return extent;
 }
 
 Qt::LayoutDirection directionOf(const QString& text) {
@@ -139,13 +141,10 @@ QSize DataLabel::inOwnLines(QSize size, int textWidth) const {
     const int aligned = QStyle::visualAlignment(direction, alignment());
     const std::optional<qreal> wrapWidth =
         wordWrap() && textWidth >= 0 ? std::optional<qreal>(textWidth) : std::nullopt;
-    QTextLayout own;
-    QTextLayout glyphs;
-    const qreal ownHeight =
-        layOut(own, text(), font(), lineBox(font()), direction, aligned, wrapWidth).height();
-    const qreal glyphsHeight =
-        layOut(glyphs, text(), font(), std::nullopt, direction, aligned, wrapWidth).height();
-    size.rheight() += static_cast<int>(std::ceil(ownHeight)) - static_cast<int>(std::ceil(glyphsHeight));
+    QTextLayout layout;
+    const LinesExtent extent = layOut(layout, text(), font(), lineBox(font()), direction, aligned, wrapWidth);
+    size.rheight() +=
+        static_cast<int>(std::ceil(extent.height)) - static_cast<int>(std::ceil(extent.glyphsHeight));
     return size;
 }
 
@@ -189,13 +188,13 @@ void DataLabel::paintEvent(QPaintEvent* event) {
     }
 
     QTextLayout layout;
-    const QSizeF size = layOut(layout, text(), font(), lineBox(font()), direction, aligned,
-                               wordWrap() ? std::optional<qreal>(room.width()) : std::nullopt);
+    const LinesExtent extent = layOut(layout, text(), font(), lineBox(font()), direction, aligned,
+                                      wordWrap() ? std::optional<qreal>(room.width()) : std::nullopt);
     qreal top = room.top();
     if (aligned & Qt::AlignBottom) {
-        top += room.height() - size.height();
+        top += room.height() - extent.height;
     } else if (aligned & Qt::AlignVCenter) {
-        top += (room.height() - size.height()) / 2;
+        top += (room.height() - extent.height) / 2;
     }
     painter.setClipRect(room, Qt::IntersectClip);
     const auto drawLines = [&](QPoint offset) {
@@ -218,7 +217,7 @@ void DataLabel::paintEvent(QPaintEvent* event) {
     if (!isEnabled()) {
         if (style()->styleHint(QStyle::SH_DitherDisabledText)) {
             drawLines({});
-            painter.fillRect(QRectF(room.left(), top, room.width(), size.height()),
+            painter.fillRect(QRectF(room.left(), top, room.width(), extent.height),
                              QBrush(painter.background().color(), Qt::Dense5Pattern));
             return;
         }
