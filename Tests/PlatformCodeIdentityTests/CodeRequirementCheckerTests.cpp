@@ -1,5 +1,6 @@
 #include <Platform/CodeIdentity/CodeRequirementChecker.hpp>
 #include <Support/BlankFilledMounts.hpp>
+#include <Support/OlderKernelPidfds.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <Support/UserServedFolder.hpp>
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <optional>
 #include <poll.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
@@ -20,6 +22,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace orvella {
@@ -242,33 +245,49 @@ TEST_F(CodeRequirementCheckerTest, APinnedProcessThatHasGoneNeverPasses) {
               PeerCheckOutcome::processGone);
 }
 
-// The installed agent's executable cannot be read even by its own user (the agent is not dumpable): such a
-// peer is vouched for by the agent's group only when the process its pidfd pins runs with that group, not
-// merely when the kernel recorded it for the socket, which a process under a reused pid need not have.
-TEST_F(CodeRequirementCheckerTest, AnUnreadablePeerIsVouchedForByTheGroupItRunsWith) {
-    // Each group is the one the peer runs with, or another.
-    const struct {
-        const char* name;
-        bool recordedIsLive;
-        bool agentsIsLive;
-        PeerCheckOutcome outcome;
-    } cases[] = {
-        {"runs with the agent's group, recorded with it", true, true, PeerCheckOutcome::admitted},
-        {"recorded with the agent's group, runs without it", false, false,
-         PeerCheckOutcome::executableUnreadable},
-        {"runs with the agent's group, recorded without it", false, true,
-         PeerCheckOutcome::executableUnreadable},
-    };
-    // Root reads every executable: the check runs as another user, against a peer of that user.
+// Whether the groups a peer's socket recorded and the agent's are the one it runs with (else another).
+struct RecordedGroups {
+    bool recordedIsLive;
+    bool agentsIsLive;
+};
+
+// What the checker meets: the kernel as it is, or one without the pidfd requests of Linux 6.5 and 6.13; and
+// /proc as mounted, or a fresh one mounted with these options (root only).
+struct CheckerSurroundings {
+    bool olderKernel = false;
+    const char* procOptions = nullptr;
+};
+
+// Checker exits that mean the surroundings cannot be made here.
+constexpr int noSeccompFilter = 77;
+constexpr int noProcMount = 78;
+
+// The installed agent runs as its user but is not dumpable, so that even that user cannot read its
+// executable: the outcomes of checking such a peer, as a user other than root, once with each recorded
+// groups; the checker's exit status when it could not tell them all.
+std::variant<std::vector<PeerCheckOutcome>, int>
+outcomesForAnUnreadablePeer(const std::vector<RecordedGroups>& groups, CheckerSurroundings surroundings) {
     int results[2];
-    ASSERT_EQ(::pipe2(results, O_CLOEXEC), 0);
+    if (::pipe2(results, O_CLOEXEC) != 0) {
+        return -1;
+    }
     const pid_t checker = ::fork();
     if (checker == 0) {
+        if (surroundings.procOptions != nullptr &&
+            (::unshare(CLONE_NEWNS) != 0 ||
+             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, surroundings.procOptions) !=
+                 0)) {
+            ::_exit(noProcMount);
+        }
         int hold[2];
         int ready[2];
-        if ((runningAsRoot() && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ||
+        if ((::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ||
             ::pipe2(hold, O_CLOEXEC) != 0 || ::pipe2(ready, O_CLOEXEC) != 0) {
             ::_exit(100);
+        }
+        if (surroundings.olderKernel && test::actAsAnOlderKernel() != test::OlderKernel::acting) {
+            ::_exit(noSeccompFilter);
         }
         char byte = 0;
         const pid_t peer = ::fork();
@@ -288,7 +307,7 @@ TEST_F(CodeRequirementCheckerTest, AnUnreadablePeerIsVouchedForByTheGroupItRunsW
         }
         const gid_t live = ::getegid();
         const gid_t other = live + 1;
-        for (const auto& entry : cases) {
+        for (const auto& entry : groups) {
             PeerProcess process{peer, ::geteuid(), pidfd};
             process.effectiveGroupIdentifier = entry.recordedIsLive ? live : other;
             process.installedAgentGroup = entry.agentsIsLive ? live : other;
@@ -303,7 +322,7 @@ TEST_F(CodeRequirementCheckerTest, AnUnreadablePeerIsVouchedForByTheGroupItRunsW
     ::close(results[1]);
     std::vector<PeerCheckOutcome> outcomes;
     for (pollfd waiting{results[0], POLLIN, 0};
-         outcomes.size() < std::size(cases) && ::poll(&waiting, 1, 20'000) == 1;) {
+         outcomes.size() < groups.size() && ::poll(&waiting, 1, 20'000) == 1;) {
         char outcome = 0;
         if (::read(results[0], &outcome, 1) != 1) {
             break;
@@ -311,14 +330,85 @@ TEST_F(CodeRequirementCheckerTest, AnUnreadablePeerIsVouchedForByTheGroupItRunsW
         outcomes.push_back(static_cast<PeerCheckOutcome>(outcome));
     }
     ::close(results[0]);
-    if (outcomes.size() < std::size(cases)) {
+    if (outcomes.size() < groups.size()) {
         ::kill(checker, SIGKILL); // stuck, or ended early: its status tells which
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(checker, &status, 0), checker);
-    ASSERT_EQ(outcomes.size(), std::size(cases)) << "the checker ended with " << status;
-    for (std::size_t at = 0; at < outcomes.size(); ++at) {
-        EXPECT_EQ(outcomes[at], cases[at].outcome) << cases[at].name;
+    if (::waitpid(checker, &status, 0) != checker) {
+        return -1;
+    }
+    if (outcomes.size() < groups.size()) {
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+    return outcomes;
+}
+
+// Such a peer is vouched for by the agent's group only when the process its pidfd pins runs with that
+// group, not merely when the kernel recorded it for the socket, which a process under a reused pid need
+// not have. The group it runs with is asked of its pidfd, or, on a kernel that cannot tell it, read from
+// its status record.
+TEST_F(CodeRequirementCheckerTest, AnUnreadablePeerIsVouchedForByTheGroupItRunsWith) {
+    const struct {
+        const char* name;
+        RecordedGroups groups;
+        PeerCheckOutcome outcome;
+    } cases[] = {
+        {"runs with the agent's group, recorded with it", {true, true}, PeerCheckOutcome::admitted},
+        {"recorded with the agent's group, runs without it",
+         {false, false},
+         PeerCheckOutcome::executableUnreadable},
+        {"runs with the agent's group, recorded without it",
+         {false, true},
+         PeerCheckOutcome::executableUnreadable},
+    };
+    std::vector<RecordedGroups> groups;
+    for (const auto& entry : cases) {
+        groups.push_back(entry.groups);
+    }
+    for (const bool olderKernel : {false, true}) {
+        SCOPED_TRACE(olderKernel ? "read from its status record" : "asked of its pidfd");
+        const auto result = outcomesForAnUnreadablePeer(groups, {olderKernel});
+        if (std::get_if<int>(&result) != nullptr && std::get<int>(result) == noSeccompFilter) {
+            GTEST_SKIP() << "no seccomp filter can be installed here to stand for an older kernel";
+        }
+        ASSERT_TRUE(std::holds_alternative<std::vector<PeerCheckOutcome>>(result))
+            << "the checker ended with " << std::get<int>(result);
+        const auto& outcomes = std::get<std::vector<PeerCheckOutcome>>(result);
+        for (std::size_t at = 0; at < outcomes.size(); ++at) {
+            EXPECT_EQ(outcomes[at], cases[at].outcome) << cases[at].name;
+        }
+    }
+}
+
+// Where /proc hides the agent's records from its user, only a kernel that tells a pidfd's ids can vouch for
+// it; a /proc that hides the agent's process altogether leaves nothing to vouch for it.
+TEST_F(CodeRequirementCheckerTest, AProcThatHidesTheUnreadablePeerLeavesItToThePidfd) {
+    if (!runningAsRoot()) {
+        GTEST_SKIP() << "needs root to mount a /proc of its own";
+    }
+    const struct {
+        const char* name;
+        CheckerSurroundings surroundings;
+        PeerCheckOutcome outcome;
+    } cases[] = {
+        {"records kept, asked of its pidfd", {false, "hidepid=1"}, PeerCheckOutcome::admitted},
+        {"records kept, no pidfd request", {true, "hidepid=1"}, PeerCheckOutcome::executableUnreadable},
+        {"process hidden, asked of its pidfd", {false, "hidepid=2"}, PeerCheckOutcome::processGone},
+        {"process hidden, no pidfd request", {true, "hidepid=2"}, PeerCheckOutcome::processGone},
+        {"process hidden unless traceable, asked of its pidfd",
+         {false, "hidepid=4"},
+         PeerCheckOutcome::processGone},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const auto result = outcomesForAnUnreadablePeer({{true, true}}, entry.surroundings);
+        if (std::get_if<int>(&result) != nullptr &&
+            (std::get<int>(result) == noSeccompFilter || std::get<int>(result) == noProcMount)) {
+            GTEST_SKIP() << "no /proc of its own or no seccomp filter can be had here";
+        }
+        ASSERT_TRUE(std::holds_alternative<std::vector<PeerCheckOutcome>>(result))
+            << "the checker ended with " << std::get<int>(result);
+        EXPECT_EQ(std::get<std::vector<PeerCheckOutcome>>(result).front(), entry.outcome);
     }
 }
 

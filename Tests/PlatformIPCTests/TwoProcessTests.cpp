@@ -3,12 +3,19 @@
 #include "IpcTestSupport.hpp"
 
 #include <Platform/IPC/IpcFault.hpp>
+#include <Platform/IPC/IpcFrameReader.hpp>
+#include <Support/BoundedWait.hpp>
+#include <Support/OlderKernelPidfds.hpp>
 #include <algorithm>
 #include <asio/io_context.hpp>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <grp.h>
 #include <linux/sched.h>
 #include <new>
@@ -79,6 +86,17 @@ bool readable(int fd) {
     return ::poll(&entry, 1, 20'000) == 1;
 }
 
+// The pid a pidfd of this process refers to, as the kernel tells it; 0 when it tells none.
+pid_t pidOfPidfd(int pidfd) {
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(pidfd));
+    for (std::string line; std::getline(info, line);) {
+        if (line.starts_with("Pid:")) {
+            return static_cast<pid_t>(std::stol(line.substr(4)));
+        }
+    }
+    return 0;
+}
+
 // Reads one call from a raw connection and sends its body back as the reply.
 bool echoOneCall(int fd) {
     std::array<std::uint8_t, IpcMessageHeader::size> incoming{};
@@ -110,21 +128,86 @@ pid_t forkUnderPid(pid_t pid) {
     return static_cast<pid_t>(::syscall(SYS_clone3, &arguments, sizeof arguments));
 }
 
+// A socket bound at path in its private folder, not listening yet.
+int bindRaw(const std::filesystem::path& path) {
+    std::filesystem::create_directory(path.parent_path());
+    ::chmod(path.parent_path().c_str(), 0700);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto address = socketAddress(path);
+    if (socket < 0 || ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        throw std::runtime_error("cannot bind " + path.string());
+    }
+    return socket;
+}
+
+// Reads one call from a raw connection: its header and body.
+std::optional<std::pair<IpcMessageHeader, IpcBytes>> readCall(int fd) {
+    std::array<std::uint8_t, IpcMessageHeader::size> incoming{};
+    const auto call =
+        readable(fd) && readAll(fd, incoming) ? IpcMessageHeader::decode(incoming) : std::nullopt;
+    IpcBytes body(call ? call->bodyLength : 0);
+    if (!call || !readAll(fd, body)) {
+        return std::nullopt;
+    }
+    return std::pair{*call, std::move(body)};
+}
+
+// The reply to a call, carrying body, as one buffer to be written at once.
+IpcBytes replyTo(const IpcMessageHeader& call, IpcBytes body) {
+    const auto header =
+        IpcMessageHeader{static_cast<std::uint32_t>(body.size()), call.callID, IpcMessageKind::reply}
+            .encoded();
+    body.insert(body.begin(), header.begin(), header.end());
+    return body;
+}
+
+// Sends fd along a Unix socket; the receiver gets a descriptor of its own for the same connection.
+bool sendDescriptor(int socket, int fd) {
+    char byte = 0;
+    iovec vector{&byte, 1};
+    alignas(cmsghdr) std::array<std::uint8_t, CMSG_SPACE(sizeof(int))> control{};
+    msghdr message{};
+    message.msg_iov = &vector;
+    message.msg_iovlen = 1;
+    message.msg_control = control.data();
+    message.msg_controllen = control.size();
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+    return ::sendmsg(socket, &message, MSG_NOSIGNAL) == 1;
+}
+
+// The descriptor sent along socket, or -1 when none came within a guard against a hang.
+int receiveDescriptor(int socket) {
+    char byte = 0;
+    iovec vector{&byte, 1};
+    alignas(cmsghdr) std::array<std::uint8_t, CMSG_SPACE(sizeof(int))> control{};
+    msghdr message{};
+    message.msg_iov = &vector;
+    message.msg_iovlen = 1;
+    message.msg_control = control.data();
+    message.msg_controllen = control.size();
+    if (!readable(socket) || ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC) != 1) {
+        return -1;
+    }
+    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    int fd = -1;
+    if (header != nullptr && header->cmsg_type == SCM_RIGHTS && header->cmsg_len == CMSG_LEN(sizeof(int))) {
+        std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+    }
+    return fd;
+}
+
 // A process that listens on the service's socket (so that a client finds it recorded there) and another
-// that holds a copy of that socket and takes the client's connection: it reads one call and then, told to
-// answer, answers it from a child started under the listener's pid, which must be free by then (exiting 77
-// when the kernel gives no child that pid); otherwise it waits for the client to hang up. Forked before any
-// thread runs in the test; the listener listens once this is made.
+// that holds a copy of that socket and takes the client's connection: it reads the calls it is sent,
+// telling of each, until the client hangs up. Forked before any thread runs in the test; the listener
+// listens once this is made.
 class ListenerAndHolder {
 public:
-    ListenerAndHolder(const std::filesystem::path& path, bool answerUnderTheListenersPid) {
-        std::filesystem::create_directory(path.parent_path());
-        ::chmod(path.parent_path().c_str(), 0700);
-        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const auto address = socketAddress(path);
-        if (socket < 0 || ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            throw std::runtime_error("cannot bind " + path.string());
-        }
+    explicit ListenerAndHolder(const std::filesystem::path& path) {
+        const int socket = bindRaw(path);
         listener = forkChild([&] {
             if (::listen(socket, 4) != 0) {
                 return 2;
@@ -138,39 +221,21 @@ public:
             ::close(socket);
             throw std::runtime_error("nothing listens on " + path.string());
         }
-        holder = forkChild([&, listenerPid = listener] {
+        holder = forkChild([&] {
             const int fd = readable(socket) ? ::accept(socket, nullptr, nullptr) : -1;
-            std::array<std::uint8_t, IpcMessageHeader::size> incoming{};
-            const auto call =
-                fd >= 0 && readAll(fd, incoming) ? IpcMessageHeader::decode(incoming) : std::nullopt;
-            IpcBytes body(call ? call->bodyLength : 0);
-            if (!call || !readAll(fd, body)) {
+            if (fd < 0) {
                 return 3;
             }
-            callRead.send();
-            if (!answerUnderTheListenersPid) {
-                std::uint8_t byte = 0;
-                return readable(fd) && ::read(fd, &byte, 1) <= 0 ? 0 : 4;
+            for (std::uint8_t byte = 0; readable(fd);) {
+                if (::recv(fd, &byte, 1, MSG_PEEK) <= 0) {
+                    return 0; // the client hung up
+                }
+                if (!readCall(fd)) {
+                    return 4;
+                }
+                callRead.send();
             }
-            if (!answer.receive()) {
-                return 5;
-            }
-            const auto header =
-                IpcMessageHeader{call->bodyLength, call->callID, IpcMessageKind::reply}.encoded();
-            body.insert(body.begin(), header.begin(), header.end());
-            const pid_t taker = forkUnderPid(listenerPid);
-            if (taker == 0) {
-                // The client may have hung up already: what counts is that the answer was offered.
-                sendAll(fd, body);
-                ::_exit(0);
-            }
-            if (taker < 0) {
-                return 77;
-            }
-            int status = 0;
-            const bool offered =
-                ::waitpid(taker, &status, 0) == taker && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            return offered ? 0 : 6;
+            return 5; // the client never hung up
         });
         ::close(socket);
     }
@@ -179,24 +244,127 @@ public:
     pid_t holder = -1;
     SignalPipe listening;
     SignalPipe callRead;
+    SignalPipe never;
+};
+
+// A process that listens on the service's socket, takes the client's connection and, once the client's
+// second call has arrived, hands the connection to a second process and answers the first call with a reply
+// that fills the client's read window whole, so that the client reads on without waiting; it then waits to
+// be killed. Told to, the second answers the second call from a child started under the listener's pid,
+// which must be free by then (exiting 77 when the kernel gives no child that pid). Forked before any
+// thread runs in the test.
+class ListenerHandingOver {
+public:
+    static constexpr std::size_t firstReplyBody = IpcFrameReader::windowBytes - IpcMessageHeader::size;
+
+    explicit ListenerHandingOver(const std::filesystem::path& path) {
+        const int socket = bindRaw(path);
+        int handOver[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, handOver) != 0) {
+            throw std::runtime_error("socketpair");
+        }
+        listener = forkChild([&] {
+            if (::listen(socket, 4) != 0) {
+                return 2;
+            }
+            listening.send();
+            const int fd = readable(socket) ? ::accept(socket, nullptr, nullptr) : -1;
+            const auto first = fd >= 0 ? readCall(fd) : std::nullopt;
+            // The second call waits, unread, for the process the connection is handed to, which has it
+            // before the client hears anything (and the test may kill this process).
+            if (!first || !readable(fd) || !sendDescriptor(handOver[0], fd) ||
+                !sendAll(fd, replyTo(first->first, IpcBytes(firstReplyBody, 'x')))) {
+                return 3;
+            }
+            never.receive(); // killed by the test well before this guard ends
+            return 0;
+        });
+        if (!listening.receive()) {
+            throw std::runtime_error("nothing listens on " + path.string());
+        }
+        holder = forkChild([&, listenerPid = listener] {
+            const int fd = receiveDescriptor(handOver[1]);
+            const auto second = fd >= 0 ? readCall(fd) : std::nullopt;
+            if (!second) {
+                return 4;
+            }
+            if (!answer.receive()) {
+                return 5;
+            }
+            const pid_t taker = forkUnderPid(listenerPid);
+            if (taker == 0) {
+                ::_exit(sendAll(fd, replyTo(second->first, second->second)) ? 0 : 1);
+            }
+            if (taker < 0) {
+                return 77;
+            }
+            int status = 0;
+            const bool answered =
+                ::waitpid(taker, &status, 0) == taker && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            return answered ? 0 : 6;
+        });
+        ::close(socket);
+        ::close(handOver[0]);
+        ::close(handOver[1]);
+    }
+
+    pid_t listener = -1;
+    pid_t holder = -1;
+    SignalPipe listening;
     SignalPipe answer;
     SignalPipe never;
 };
 
 class TwoProcessTest : public SocketTest {
 protected:
-    // A client of the service whose requirement admits the process pid alone; its handlers record in events.
-    std::shared_ptr<IpcConnection> connectAdmitting(pid_t pid, Events& events) {
+    // A client of the service whose requirement admits the process pid alone, after running whileChecking;
+    // its handlers record in events. It is not activated yet.
+    std::shared_ptr<IpcConnection> clientAdmitting(pid_t pid, Events& events,
+                                                   std::function<void()> whileChecking = {}) {
         auto client = factory_.makeConnection(service(), {});
-        client->setPeerRequirement([pid](const IpcPeerCredentials& peer) {
+        client->setPeerRequirement([pid, whileChecking](const IpcPeerCredentials& peer) {
+            if (whileChecking) {
+                whileChecking();
+            }
             return peer.processIdentifier == pid ? IpcAdmission::admit : IpcAdmission::refuse;
         });
         client->setInterruptionHandler([&events] { events.add("interrupted"); });
         client->setInvalidationHandler([&events] { events.add("invalidated"); });
+        return client;
+    }
+    std::shared_ptr<IpcConnection> connectAdmitting(pid_t pid, Events& events) {
+        auto client = clientAdmitting(pid, events);
         client->activate();
         return client;
     }
+
+    // The listening process the client checked answers the first call; the second is answered by another
+    // process it handed the connection to, which ends the connection instead of reaching the caller.
+    void expectRepliesOnlyFromTheAdmittedListener();
 };
+
+// Runs body in a forked child that meets the pidfd requests failing as on a kernel without them, and gives
+// its exit status: 0 when body's expectations held (the child prints those that failed), 77 when no such
+// child can be made here. The child starts threads of its own; this process must have none yet.
+int inAnOlderKernelsChild(const std::function<void()>& body) {
+    const pid_t child = forkChild([&] {
+        switch (actAsAnOlderKernel()) {
+        case OlderKernel::unavailable:
+            return 77;
+        case OlderKernel::notBiting:
+            return 76;
+        case OlderKernel::acting:
+            break;
+        }
+        body();
+        const bool failed = ::testing::Test::HasFailure();
+        std::fflush(stdout);
+        return failed ? 1 : 0;
+    });
+    // Longer than the guards inside body, so that a failure there reports itself.
+    const auto ended = waitForChild(child, 3 * hangGuard);
+    return ended && WIFEXITED(*ended) ? WEXITSTATUS(*ended) : -1;
+}
 
 TEST_F(TwoProcessTest, CallsInFlightAreAnsweredOutOfOrder) {
     SignalPipe ready;
@@ -495,9 +663,7 @@ TEST_F(TwoProcessTest, ListenerAdoptsASocketPassedBySystemd) {
     EXPECT_EQ(waitChild(pid), 0);
 }
 
-// The listening process the client checked answers the first call; the second is answered by another
-// process it handed the connection to, which ends the connection instead of reaching the caller.
-TEST_F(TwoProcessTest, AClientTakesRepliesOnlyFromTheListeningProcessItsRequirementAdmitted) {
+void TwoProcessTest::expectRepliesOnlyFromTheAdmittedListener() {
     const auto path = service().socketPath();
     SignalPipe ready;
     const auto pid = forkChild([&] {
@@ -529,8 +695,10 @@ TEST_F(TwoProcessTest, AClientTakesRepliesOnlyFromTheListeningProcessItsRequirem
     startThreads();
 
     Events& events = newEvents();
+    std::atomic<pid_t> pinned = 0;
     auto client = factory_.makeConnection(service(), {});
-    client->setPeerRequirement([pid](const IpcPeerCredentials& peer) {
+    client->setPeerRequirement([pid, &pinned](const IpcPeerCredentials& peer) {
+        pinned = pidOfPidfd(peer.pidfd);
         return peer.processIdentifier == pid ? IpcAdmission::admit : IpcAdmission::refuse;
     });
     client->setInvalidationHandler([&events] { events.add("invalidated"); });
@@ -544,12 +712,27 @@ TEST_F(TwoProcessTest, AClientTakesRepliesOnlyFromTheListeningProcessItsRequirem
                                         "invalidated"}));
     EXPECT_EQ(faults.all(), std::vector<std::string>{"foreign_sender"});
     EXPECT_EQ(waitChild(pid), 0);
+    EXPECT_EQ(pinned, pid) << "the check was handed a pidfd of another process, or none";
+}
+
+TEST_F(TwoProcessTest, AClientTakesRepliesOnlyFromTheListeningProcessItsRequirementAdmitted) {
+    expectRepliesOnlyFromTheAdmittedListener();
+}
+
+// A kernel before Linux 6.5 hands out no pidfd with the peer's credentials: the client opens one by the
+// listener's pid, and the same check holds.
+TEST_F(TwoProcessTest, OnAKernelWithoutPeerPidfdsAClientPinsTheListenerByItsPid) {
+    const int status = inAnOlderKernelsChild([this] { expectRepliesOnlyFromTheAdmittedListener(); });
+    if (status == 77) {
+        GTEST_SKIP() << "no seccomp filter can be installed here to stand for an older kernel";
+    }
+    EXPECT_EQ(status, 0) << "the child printed its failures above";
 }
 
 // The listening process a client's requirement admitted exits while another process still holds the
 // connection it accepted: the connection ends then, as when the peer goes away.
 TEST_F(TwoProcessTest, AClientsConnectionEndsWhenTheListeningProcessItAdmittedExits) {
-    ListenerAndHolder peers{service().socketPath(), false};
+    ListenerAndHolder peers{service().socketPath()};
     startThreads();
 
     Events& events = newEvents();
@@ -564,30 +747,66 @@ TEST_F(TwoProcessTest, AClientsConnectionEndsWhenTheListeningProcessItAdmittedEx
     EXPECT_EQ(waitChild(peers.holder), 0);
 }
 
+// The admitted listening process exits after its check and before the client watches for its exit: the
+// connection ends as it opens, and the call made before fails as the peer's going away fails it.
+TEST_F(TwoProcessTest, AClientsConnectionEndsWhenTheListeningProcessExitsBeforeItOpens) {
+    ListenerAndHolder peers{service().socketPath()};
+    startThreads();
+
+    Events& events = newEvents();
+    std::atomic<int> listenerEnded = 0;
+    auto client = clientAdmitting(peers.listener, events, [&] {
+        ::kill(peers.listener, SIGKILL);
+        listenerEnded = waitChild(peers.listener);
+    });
+    call(*client, "one", events);
+    client->activate();
+    ASSERT_TRUE(events.waitFor(3));
+    EXPECT_EQ(listenerEnded, -SIGKILL);
+    EXPECT_EQ(events.all(), (std::vector<std::string>{"proxy:" + code(IpcErrorCode::connectionInterrupted),
+                                                      "interrupted", "invalidated"}));
+    EXPECT_EQ(waitChild(peers.holder), 0);
+}
+
 // Once the admitted listening process has exited, its pid may name another process of the same user,
-// whose bytes then carry that pid: an answer it writes is not taken.
+// whose bytes then carry that pid: an answer it writes is not taken, even when it is read before the
+// client has heard of the exit. The first reply fills the client's read window, so that the client reads
+// again at once after its handler; the handler holds the connection until that answer waits in the socket.
 TEST_F(TwoProcessTest, AnAnswerUnderThePidOfTheAdmittedListenerAfterItExitedIsNotTaken) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to start a process under a given pid";
     }
-    ListenerAndHolder peers{service().socketPath(), true};
+    ListenerHandingOver peers{service().socketPath()};
     startThreads();
 
     Events& events = newEvents();
+    SignalPipe firstTaken;
+    SignalPipe answerWaits;
     auto client = connectAdmitting(peers.listener, events);
-    call(*client, "one", events);
-    ASSERT_TRUE(peers.callRead.receive());
+    auto proxy = client->remoteProxy(
+        [&events](const IpcError& error) { events.add("proxy:" + std::to_string(error.code)); });
+    proxy->perform(bytes("one"), [&](std::optional<IpcBytes> data, std::optional<IpcError>) {
+        events.add("reply:" + std::to_string(data ? data->size() : 0) + " bytes");
+        firstTaken.send();
+        answerWaits.receive();
+    });
+    call(*client, "two", events);
+    ASSERT_TRUE(firstTaken.receive());
     ::kill(peers.listener, SIGKILL);
-    EXPECT_EQ(waitChild(peers.listener), -SIGKILL);
+    const int listener = waitChild(peers.listener);
     peers.answer.send();
     const int holder = waitChild(peers.holder);
+    answerWaits.send();
+    EXPECT_EQ(listener, -SIGKILL);
     if (holder == 77) {
         GTEST_SKIP() << "the kernel started no process under the freed pid here";
     }
     EXPECT_EQ(holder, 0);
-    ASSERT_TRUE(events.waitFor(3));
-    EXPECT_EQ(events.all(), (std::vector<std::string>{"proxy:" + code(IpcErrorCode::connectionInterrupted),
-                                                      "interrupted", "invalidated"}));
+    ASSERT_TRUE(events.waitFor(4));
+    EXPECT_EQ(events.all(),
+              (std::vector<std::string>{
+                  "reply:" + std::to_string(ListenerHandingOver::firstReplyBody) + " bytes",
+                  "proxy:" + code(IpcErrorCode::connectionInterrupted), "interrupted", "invalidated"}));
 }
 
 } // namespace

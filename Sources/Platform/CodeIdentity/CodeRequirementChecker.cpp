@@ -160,7 +160,9 @@ constexpr unsigned long pidfdGetInfo = _IOWR(0xFF, 11, PidfdInfo);
 constexpr std::uint64_t pidfdInfoCredentials = 1U << 1U;
 
 // The effective ids the pinned process runs with now, asked of its pidfd, or on a kernel without that
-// request read from its status record (trusted once the caller finds the process still alive).
+// request read from its status record (trusted once the caller finds the process still alive). None when
+// neither tells them: a /proc mounted with hidepid keeps the record of a process that runs with a group
+// its user lacks (the installed agent) from that user, and such a peer is then refused.
 std::optional<codeidentity::EffectiveIds> liveEffectiveIds(int pidfd, const std::string& procFolder) {
     PidfdInfo info{};
     info.mask = pidfdInfoCredentials;

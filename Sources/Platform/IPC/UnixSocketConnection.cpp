@@ -397,6 +397,22 @@ void ConnectionCore::open() {
         close(IpcErrorCode::connectionInterrupted, true);
         return;
     }
+    if (admittedProcess_.is_open()) {
+        admittedProcess_.async_wait(asio::posix::stream_descriptor::wait_read,
+                                    [self = shared_from_this()](const std::error_code& waitError) {
+                                        if (!waitError && self->state_ == State::open) {
+                                            self->close(IpcErrorCode::connectionInterrupted, true);
+                                        }
+                                    });
+        // Asked once more with the wait armed, so that no exit goes unheard whatever the reactor does: the
+        // descriptor is watched edge-triggered, and an exit whose one readiness an io thread took before
+        // the wait existed reaches the wait only if the reactor looks again as the wait starts (Asio's
+        // epoll reactor does, re-arming the descriptor). An exit after this wakes the wait.
+        if (hasExited(admittedProcess_.native_handle())) {
+            close(IpcErrorCode::connectionInterrupted, true);
+            return;
+        }
+    }
     asio::co_spawn(strand_, readMessages(), asio::detached);
     if (options_.idleDeadline.count() > 0) {
         lastActivity_ = std::chrono::steady_clock::now();
@@ -405,14 +421,6 @@ void ConnectionCore::open() {
     if (!outgoing_.empty() && !writing_) {
         writing_ = true;
         asio::co_spawn(strand_, writeMessages(), asio::detached);
-    }
-    if (admittedProcess_.is_open()) {
-        admittedProcess_.async_wait(asio::posix::stream_descriptor::wait_read,
-                                    [self = shared_from_this()](const std::error_code& error) {
-                                        if (!error && self->state_ == State::open) {
-                                            self->close(IpcErrorCode::connectionInterrupted, true);
-                                        }
-                                    });
     }
 }
 
