@@ -53,6 +53,26 @@ protected:
             return window.topLevel && window.overrideRedirect && window.viewable && window.frame.width() > 1;
         });
     }
+    // The tray item once it has held its place for half a second: the tray host moves its items when one
+    // of them changes its width, and a click sent to where the item was a moment ago reaches the panel.
+    std::optional<QRect> steadyTrayItem() const {
+        std::optional<QRect> steady;
+        std::optional<QRect> last;
+        const bool found = eventually(
+            [&] {
+                const auto item = trayItem();
+                const std::optional<QRect> now = item ? std::optional(item->frame) : std::nullopt;
+                if (now && now == last) {
+                    steady = now;
+                    return true;
+                }
+                last = now;
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                return false;
+            },
+            startGuard);
+        return found ? steady : std::nullopt;
+    }
     bool dashboardShown() const {
         const auto window = dashboard();
         return window && window->viewable;
@@ -66,8 +86,9 @@ protected:
         ASSERT_TRUE(eventually([&] { return !dashboardShown(); }, startGuard))
             << "closing left the dashboard";
         ASSERT_TRUE(app.running()) << "closing the dashboard ended the app";
-        ASSERT_TRUE(eventually([&] { return trayItem().has_value(); }, startGuard)) << "no tray item";
-        desktop_->click(trayItem().value().frame);
+        const auto item = steadyTrayItem();
+        ASSERT_TRUE(item.has_value()) << "no tray item that holds its place";
+        desktop_->click(*item);
         ASSERT_TRUE(eventually([&] { return popover().has_value(); }, startGuard)) << "no popover";
         desktop_->key("ctrl+0");
         ASSERT_TRUE(eventually([&] { return dashboardShown(); }, startGuard)) << "Ctrl+0 opened no dashboard";
@@ -80,8 +101,9 @@ protected:
         desktop_->close(dashboard().value());
         ASSERT_TRUE(eventually([&] { return !dashboardShown(); }, startGuard))
             << "closing left the dashboard";
-        ASSERT_TRUE(eventually([&] { return trayItem().has_value(); }, startGuard)) << "no tray item";
-        desktop_->click(trayItem().value().frame);
+        const auto item = steadyTrayItem();
+        ASSERT_TRUE(item.has_value()) << "no tray item that holds its place";
+        desktop_->click(*item);
         ASSERT_TRUE(eventually([&] { return popover().has_value(); }, startGuard)) << "no popover";
         desktop_->key("Return");
         ASSERT_TRUE(eventually([&] { return dashboardShown(); }, startGuard))
@@ -93,8 +115,9 @@ protected:
 
     // A right click on the tray item opens its menu; its last entry, Quit Orvella, ends the program.
     void quitFromTrayMenu(ChildProcess& app) {
-        ASSERT_TRUE(eventually([&] { return trayItem().has_value(); }, startGuard)) << "no tray item";
-        desktop_->rightClick(trayItem().value().frame);
+        const auto item = steadyTrayItem();
+        ASSERT_TRUE(item.has_value()) << "no tray item that holds its place";
+        desktop_->rightClick(*item);
         // Taller than a tool tip.
         std::optional<ScreenWindow> menu;
         ASSERT_TRUE(eventually(
