@@ -496,26 +496,39 @@ asio::awaitable<void> AgentRuntime::persist(std::shared_ptr<const DashboardSnaps
     } catch (...) {
         appended = false;
     }
+    const Date now = Date::from(wallClock_->now());
+    bool pruneFoundDamage = false;
     if (appended && revision_ % revisionsPerPrune == 0) {
-        auto prune = [store, now = Date::from(wallClock_->now())] { store->prune(now); };
+        auto prune = [store, now] { store->prune(now); };
         try {
             co_await runBlocking(blockingExecutor_, std::move(prune));
         } catch (const TelemetryStoreError& error) {
             noteDamage(error);
+            pruneFoundDamage = error.damagedFile();
         } catch (...) {
             // dropped
         }
     }
-    if (damage) {
-        co_await replaceDamagedStore(store, std::move(*damage));
+    if (!damage) {
+        co_return;
+    }
+    const bool kept = co_await replaceDamagedStore(store, std::move(*damage));
+    // Only now: a file set aside is kept as it was found.
+    if (kept && pruneFoundDamage) {
+        auto prune = [store, now] { store->pruneRowByRow(now); };
+        try {
+            co_await runBlocking(blockingExecutor_, std::move(prune));
+        } catch (...) {
+            // dropped, as the prune's own failure
+        }
     }
 }
 
-asio::awaitable<void> AgentRuntime::replaceDamagedStore(std::shared_ptr<TelemetryStore> damaged,
+asio::awaitable<bool> AgentRuntime::replaceDamagedStore(std::shared_ptr<TelemetryStore> damaged,
                                                         TelemetryStoreError error) {
     // Another pass may be replacing it, or have replaced it, while this one waited.
     if (store_ != damaged || replacingStore_) {
-        co_return;
+        co_return false;
     }
     if (storeFileSetAside_) {
         if (!reportedStoreDamage_) {
@@ -523,7 +536,7 @@ asio::awaitable<void> AgentRuntime::replaceDamagedStore(std::shared_ptr<Telemetr
             logger_->record(ThermalLogLevel::error, "agent.telemetry_store_damaged",
                             {{"error", error.description()}});
         }
-        co_return;
+        co_return true;
     }
     storeFileSetAside_ = true;
     replacingStore_ = true;
@@ -541,7 +554,7 @@ asio::awaitable<void> AgentRuntime::replaceDamagedStore(std::shared_ptr<Telemetr
     }
     if (!aside) {
         replacingStore_ = false;
-        co_return;
+        co_return true;
     }
     // None moved: the path names another file already (another agent set this one aside), which is
     // opened instead.
@@ -564,6 +577,7 @@ asio::awaitable<void> AgentRuntime::replaceDamagedStore(std::shared_ptr<Telemetr
     }
     store_ = fresh ? std::move(*fresh) : nullptr;
     replacingStore_ = false;
+    co_return false;
 }
 
 } // namespace orvella

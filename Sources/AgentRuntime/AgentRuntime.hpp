@@ -263,13 +263,16 @@ private:
     std::vector<CustomCoolingProfile> sortedCustomProfiles() const;
     // Appends the snapshot to the store, and prunes the store on every revisionsPerPrune-th revision.
     // Neither failure stops sampling, and the next pass tries again; a file found damaged is set aside.
+    // One kept in use instead is pruned row by row (TelemetryStore::pruneRowByRow), so that it stays
+    // bounded; one about to be set aside is left as it was found.
     asio::awaitable<void> persist(std::shared_ptr<const DashboardSnapshot> snapshot);
     // The damaged store's file is set aside, as at start-up, and a fresh store takes its place
     // ("agent.telemetry_store_set_aside"; "agent.telemetry_store_set_aside_failed" with the error's type
     // when the file cannot be moved, and "agent.telemetry_store_open_failed" when no fresh store opens,
     // which leaves the runtime without one). Once a start: a damage found after that is only logged,
-    // once ("agent.telemetry_store_damaged").
-    asio::awaitable<void> replaceDamagedStore(std::shared_ptr<TelemetryStore> damaged,
+    // once ("agent.telemetry_store_damaged"). Returns whether the damaged store stays in use, its file in
+    // place.
+    asio::awaitable<bool> replaceDamagedStore(std::shared_ptr<TelemetryStore> damaged,
                                               TelemetryStoreError error);
 
     asio::strand<asio::any_io_executor> strand_;

@@ -39,6 +39,14 @@ protected:
     std::int64_t storedRows() {
         return RawDatabase(databasePath()).integer("SELECT COUNT(*) FROM dashboard_snapshots;");
     }
+    // The rows of a file, and those among them older than the retention, as its storage-order index
+    // counts them: it spares a damaged page of the table.
+    static std::int64_t indexedRows(const std::filesystem::path& file, double before = 1e300) {
+        return RawDatabase(file).integer(("SELECT COUNT(*) FROM dashboard_snapshots INDEXED BY "
+                                          "dashboard_snapshots_wall_time WHERE wall_time < " +
+                                          std::to_string(before) + ";")
+                                             .c_str());
+    }
     // Raises the revision without a pass (which needs a published snapshot), up to the one before
     // `target`.
     void revisionsBefore(std::uint64_t target) {
@@ -72,6 +80,8 @@ TEST_P(DamagedLeafTest, TheDamagedFileIsSetAsideAndTheNextRowsStoredAfresh) {
     EXPECT_EQ(setAside.front().metadata.at("error"), "Execution failed: database disk image is malformed");
     const auto aside = databasePath().parent_path() / setAside.front().metadata.at("moved_to");
     EXPECT_EQ(TelemetryStore::identityOf(aside), damagedFile_) << "the damaged file itself lies aside";
+    EXPECT_EQ(indexedRows(aside), GetParam() == LeafPage::oldest ? 22 : 20)
+        << "it holds every row it held when found damaged: nothing pruned it first";
     EXPECT_NE(TelemetryStore::identityOf(databasePath()), damagedFile_);
 
     passes(3);
@@ -107,6 +117,23 @@ TEST_F(DamagedHistoryTest, OnlyOneFileIsSetAsideAStart) {
     EXPECT_EQ(damaged.front().metadata.at("error"), "Execution failed: database disk image is malformed");
     EXPECT_EQ(TelemetryStore::identityOf(databasePath()), damagedFile_);
     EXPECT_EQ(entriesOf(databasePath().parent_path()), before);
+}
+
+// A file kept in use after the one set-aside of the start is still pruned, row by row, of the expired
+// rows that its damaged page does not hold back.
+TEST_F(DamagedHistoryTest, AFileKeptInUseIsPrunedOfTheRowsItCanReach) {
+    runOverDamagedFile(LeafPage::oldest, [](AgentRuntimeDependencies& d) { d.storeFileSetAside = true; });
+    wallClock_->advance(std::chrono::hours(48));
+    pass();
+    revisionsBefore(AgentRuntime::revisionsPerPrune);
+    pass();
+    EXPECT_EQ(log_->count("agent.telemetry_store_damaged"), 1u);
+    EXPECT_EQ(TelemetryStore::identityOf(databasePath()), damagedFile_);
+    const double cutOff = std::chrono::duration<double>(wallClock_->now().time_since_epoch()).count() - 86400;
+    const auto expired = indexedRows(databasePath(), cutOff);
+    EXPECT_GT(expired, 0) << "the rows of the damaged leaf stay";
+    EXPECT_LT(expired, 20) << "the others went";
+    EXPECT_EQ(indexedRows(databasePath()) - expired, 2) << "the rows of this start";
 }
 
 } // namespace
