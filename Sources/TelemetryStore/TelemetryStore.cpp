@@ -240,10 +240,10 @@ bool isSetAsideName(std::string_view name, std::string_view stem, std::string_vi
            std::find(companionSuffixes.begin(), companionSuffixes.end(), name) != companionSuffixes.end();
 }
 
-// Removes the regular files of the database's folder that bear the names its set-aside copies and their
-// companions get. Works on the opened folder, so that a rename along its path cannot redirect it; a link
-// bearing such a name is left, and what it points to is never reached.
-void removeSetAsideFiles(const std::filesystem::path& path) {
+} // namespace
+
+void TelemetryStore::removeSetAsideFiles(const std::filesystem::path& path) {
+    // The opened folder: a rename along its path cannot redirect what follows.
     const auto folder = posix::DirectoryDescriptor::open(folderOf(path));
     const std::string stem = path.stem().string();
     const std::string extension = path.extension().string();
@@ -286,8 +286,6 @@ void removeSetAsideFiles(const std::filesystem::path& path) {
         }
     }
 }
-
-} // namespace
 
 std::filesystem::path TelemetryStore::defaultDatabaseURL() {
     const auto folder = paths::applicationSupportDirectory();

@@ -115,10 +115,15 @@ public:
     // Deletes every row and truncates the write-ahead log, so that no deleted snapshot stays on disk. A file
     // with a damaged page, whose rows cannot all be read to be deleted, is reset to an empty store.
     // Fails (executionFailed) when the log cannot be truncated, for example while another connection
-    // reads the database. Then removes the files set aside from this store's path (setDamagedFileAside)
-    // and their companions: regular files of its folder with exactly those names, nothing else and
-    // nothing a link points to; throws std::system_error when one cannot be removed.
+    // reads the database. Then removes the files set aside from this store's path, as
+    // removeSetAsideFiles.
     void deleteAll();
+
+    // Removes the files set aside from a database at `path` (setDamagedFileAside) and their companions,
+    // which hold old history too: the regular files of its folder with exactly those names, nothing else
+    // and nothing a link points to. Needs no store, so that the history is deleted with them when none
+    // can be opened. Throws std::system_error when the folder cannot be listed or a file removed.
+    static void removeSetAsideFiles(const std::filesystem::path& path);
 
 private:
     std::int64_t rowCount();

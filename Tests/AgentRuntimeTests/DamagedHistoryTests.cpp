@@ -2,6 +2,7 @@
 // passes' rows kept in a fresh file, and the file set aside deleted with the history.
 #include "AgentRuntimeFixture.hpp"
 #include "DamagedPages.hpp"
+#include "ManualBlockingExecutor.hpp"
 #include "RawDatabase.hpp"
 
 #include <algorithm>
@@ -47,6 +48,27 @@ protected:
                                           std::to_string(before) + ";")
                                              .c_str());
     }
+    std::vector<std::string> folderEntries() const { return entriesOf(databasePath().parent_path()); }
+    // Runs the blocking calls one at a time, the newest or the oldest first, and what each lets go on,
+    // until none is left.
+    void runBlockingCalls(bool newestFirst) {
+        for (int calls = 0;; ++calls) {
+            driver_.settle();
+            ASSERT_LT(calls, 100) << "the blocking calls do not end";
+            if (!(newestFirst ? blocking_.runNewest() : blocking_.runOldest())) {
+                break;
+            }
+        }
+    }
+    void useManualBlocking(AgentRuntimeDependencies& dependencies) {
+        dependencies.blockingExecutor = blocking_;
+    }
+    // Starts a pass 2 s after the previous one, which ends once its blocking calls have run.
+    std::shared_ptr<bool> beginPass() {
+        clock_->advance(Duration::seconds(2));
+        wallClock_->advance(std::chrono::seconds(2));
+        return begin(runtime_->sample());
+    }
     // Raises the revision without a pass (which needs a published snapshot), up to the one before
     // `target`.
     void revisionsBefore(std::uint64_t target) {
@@ -57,7 +79,11 @@ protected:
     }
 
     std::optional<TelemetryStore::FileIdentity> damagedFile_;
+    ManualBlockingExecutor blocking_;
 };
+
+const std::vector<std::string> freshStoreOnly{"telemetry.sqlite3", "telemetry.sqlite3-shm",
+                                              "telemetry.sqlite3-wal"};
 
 class DamagedLeafTest : public DamagedHistoryTest, public ::testing::WithParamInterface<LeafPage> {};
 
@@ -91,9 +117,7 @@ TEST_P(DamagedLeafTest, TheDamagedFileIsSetAsideAndTheNextRowsStoredAfresh) {
 
     // Deleting the history leaves none in the folder: neither in the store nor in the file set aside.
     driver_.run(runtime_->deleteHistory());
-    EXPECT_EQ(
-        entriesOf(databasePath().parent_path()),
-        (std::vector<std::string>{"telemetry.sqlite3", "telemetry.sqlite3-shm", "telemetry.sqlite3-wal"}));
+    EXPECT_EQ(folderEntries(), freshStoreOnly);
     EXPECT_EQ(storedRows(), 0);
 }
 
@@ -134,6 +158,77 @@ TEST_F(DamagedHistoryTest, AFileKeptInUseIsPrunedOfTheRowsItCanReach) {
     EXPECT_GT(expired, 0) << "the rows of the damaged leaf stay";
     EXPECT_LT(expired, 20) << "the others went";
     EXPECT_EQ(indexedRows(databasePath()) - expired, 2) << "the rows of this start";
+}
+
+// Where no store is left, deleting the history still removes the files set aside beside its path: with
+// none opened at the start, or after the fresh store that was to take a damaged one's place could not
+// open (a folder stands at its path here).
+TEST_F(DamagedHistoryTest, DeletingTheHistoryWithoutAStoreRemovesTheFilesSetAside) {
+    useStore_ = false;
+    const auto path = TelemetryStore::defaultDatabaseURL();
+    test::writeFile(path.parent_path() / "telemetry-damaged-20260101T000000Z.sqlite3", "old history");
+    test::writeFile(path.parent_path() / "telemetry-damaged-20260101T000000Z.sqlite3-wal", "old history");
+    makeRuntime([&path](AgentRuntimeDependencies& d) { d.storePath = path; });
+    driver_.run(runtime_->deleteHistory());
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{});
+    EXPECT_EQ(log_->count("agent.history_deleted"), 1u);
+}
+
+TEST_F(DamagedHistoryTest, DeletingTheHistoryAfterTheFreshStoreFailedRemovesTheFileSetAside) {
+    runOverDamagedFile(LeafPage::newest, [this](AgentRuntimeDependencies& d) { useManualBlocking(d); });
+    const auto passed = beginPass();
+    ASSERT_TRUE(blocking_.runOldest()) << "the append";
+    driver_.settle();
+    ASSERT_TRUE(blocking_.runOldest()) << "the set-aside";
+    std::filesystem::create_directory(databasePath());
+    runBlockingCalls(false);
+    EXPECT_TRUE(*passed);
+    EXPECT_EQ(log_->count("agent.telemetry_store_set_aside"), 1u);
+    EXPECT_EQ(log_->count("agent.telemetry_store_open_failed"), 1u);
+
+    const auto deleted = begin(runtime_->deleteHistory());
+    runBlockingCalls(false);
+    EXPECT_TRUE(*deleted);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"telemetry.sqlite3"}) << "the folder in its place";
+}
+
+// A deletion of the history asked for while a damaged file is being set aside, its calls run before
+// those of the set-aside as threads of the pool may take them: it waits for the fresh store, and the
+// file set aside goes with the history.
+TEST_F(DamagedHistoryTest, ADeletionDuringASetAsideRemovesTheFileSetAside) {
+    runOverDamagedFile(LeafPage::newest, [this](AgentRuntimeDependencies& d) { useManualBlocking(d); });
+    const auto passed = beginPass();
+    ASSERT_TRUE(blocking_.runOldest()) << "the append";
+    driver_.settle();
+    ASSERT_EQ(blocking_.waiting(), 1u) << "the set-aside";
+
+    const auto deleted = begin(runtime_->deleteHistory());
+    runBlockingCalls(true);
+    EXPECT_TRUE(*passed);
+    EXPECT_TRUE(*deleted);
+    EXPECT_EQ(log_->count("agent.telemetry_store_set_aside"), 1u);
+    EXPECT_EQ(folderEntries(), freshStoreOnly);
+    EXPECT_EQ(storedRows(), 0);
+}
+
+// A damage found while the history is being deleted: the deletion makes the file whole and empty, so it
+// is not set aside after it, to outlive the deletion; the next pass's row goes into it.
+TEST_F(DamagedHistoryTest, ADamageFoundDuringADeletionIsNotSetAsideAfterIt) {
+    runOverDamagedFile(LeafPage::newest, [this](AgentRuntimeDependencies& d) { useManualBlocking(d); });
+    const auto passed = beginPass();
+    const auto deleted = begin(runtime_->deleteHistory());
+    ASSERT_EQ(blocking_.waiting(), 2u) << "the append, then the deletion";
+    runBlockingCalls(false);
+    EXPECT_TRUE(*passed);
+    EXPECT_TRUE(*deleted);
+    EXPECT_EQ(log_->count("agent.telemetry_store_set_aside"), 0u);
+    EXPECT_EQ(folderEntries(), freshStoreOnly);
+    EXPECT_EQ(TelemetryStore::identityOf(databasePath()), damagedFile_);
+
+    const auto next = beginPass();
+    runBlockingCalls(false);
+    EXPECT_TRUE(*next);
+    EXPECT_EQ(storedRows(), 1);
 }
 
 } // namespace
