@@ -531,7 +531,7 @@ asio::awaitable<bool> AgentRuntime::replaceDamagedStore(std::shared_ptr<Telemetr
     if (store_ != damaged || storeReplacement_ || historyDeletions_ > 0) {
         co_return false;
     }
-    if (storeFileSetAside_) {
+    if (storeFileSetAside_ || (!damaged->openedFile() && reopenedUnknownStoreFile_)) {
         if (!reportedStoreDamage_) {
             reportedStoreDamage_ = true;
             logger_->record(ThermalLogLevel::error, "agent.telemetry_store_damaged",
@@ -557,11 +557,25 @@ asio::awaitable<bool> AgentRuntime::replaceDamagedStore(std::shared_ptr<Telemetr
 
 asio::awaitable<bool> AgentRuntime::moveOrReopenDamagedStore(std::shared_ptr<TelemetryStore> damaged,
                                                              const TelemetryStoreError& error) {
+    const auto file = damaged->openedFile();
+    if (!file) {
+        // Moving whatever the path names now could set another agent's fresh file aside. Opened again, the
+        // store knows its file, and a damage found in it again sets that file aside.
+        reopenedUnknownStoreFile_ = true;
+        logger_->record(ThermalLogLevel::error, "agent.telemetry_store_reopened",
+                        {{"error", error.description()}});
+        auto fresh = co_await reopenStore(*damaged);
+        if (!fresh) {
+            co_return true;
+        }
+        store_ = std::move(fresh);
+        co_return false;
+    }
+
     storeFileSetAside_ = true;
     std::optional<std::optional<std::filesystem::path>> aside;
-    auto setAside = [path = damaged->path(),
-                     file = damaged->openedFile()]() -> std::optional<std::filesystem::path> {
-        return file ? TelemetryStore::setDamagedFileAside(path, *file) : std::nullopt;
+    auto setAside = [path = damaged->path(), file = *file] {
+        return TelemetryStore::setDamagedFileAside(path, file);
     };
     try {
         aside = co_await runBlocking(blockingExecutor_, std::move(setAside));

@@ -277,8 +277,11 @@ private:
     // when the file cannot be moved, and "agent.telemetry_store_open_failed" when no fresh store opens,
     // which leaves the runtime without one). Once a start: a damage found after that is only logged,
     // once ("agent.telemetry_store_damaged"). Not while the history is being deleted, which makes the file
-    // whole or fails and leaves the damage for a later pass. Returns whether the damaged store stays in
-    // use, its file in place.
+    // whole or fails and leaves the damage for a later pass. A store whose file it cannot tell
+    // (TelemetryStore::openedFile) is opened again instead, once a start, without moving anything and
+    // without using up the set-aside ("agent.telemetry_store_reopened" with the error): the path may name
+    // another agent's fresh file by now, and the store opened again knows its file. Returns whether the
+    // damaged store stays in use, its file in place.
     asio::awaitable<bool> replaceDamagedStore(std::shared_ptr<TelemetryStore> damaged,
                                               TelemetryStoreError error);
     // The part of replaceDamagedStore that waits on the store's files.
@@ -308,6 +311,7 @@ private:
     // a call still running on the old store keeps it alive.
     std::shared_ptr<TelemetryStore> store_;
     bool storeFileSetAside_;
+    bool reopenedUnknownStoreFile_ = false;
     bool reportedStoreDamage_ = false;
     // Present while a replacement of the store runs; cancelled when it ends, which wakes the deletions
     // of the history that wait for it.

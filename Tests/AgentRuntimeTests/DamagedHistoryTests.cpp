@@ -2,6 +2,7 @@
 // passes' rows kept in a fresh file, and the file set aside deleted with the history.
 #include "AgentRuntimeFixture.hpp"
 #include "DamagedPages.hpp"
+#include "FileMovedAtOpen.hpp"
 #include "ManualBlockingExecutor.hpp"
 #include "RawDatabase.hpp"
 
@@ -229,6 +230,46 @@ TEST_F(DamagedHistoryTest, ADamageFoundDuringADeletionIsNotSetAsideAfterIt) {
     runBlockingCalls(false);
     EXPECT_TRUE(*next);
     EXPECT_EQ(storedRows(), 1);
+}
+
+// A store that cannot tell which file it opened (here another agent moved it aside and back while it
+// opened) moves nothing: the path might name another agent's fresh file by now. Its damage is logged,
+// and it is opened again, which knows its file; the damage found there again sets that file aside, as
+// the one set-aside of the start.
+TEST_F(DamagedHistoryTest, AStoreThatCannotTellItsFileIsOpenedAgainAndThenSetAside) {
+    makeRuntime();
+    passes(20);
+    runtime_.reset();
+    store_.reset();
+    damageLeaf(databasePath(), LeafPage::newest);
+    damagedFile_ = TelemetryStore::identityOf(databasePath());
+    {
+        const FileMovedAtOpen moving(databasePath(), databasePath().parent_path() / "away");
+        store_ = openStore();
+        ASSERT_TRUE(moving.movedAndBack());
+    }
+    ASSERT_FALSE(store_->openedFile());
+    makeRuntime();
+    store_.reset();
+    const auto before = folderEntries();
+
+    pass();
+    const auto reopened = log_->named("agent.telemetry_store_reopened");
+    ASSERT_EQ(reopened.size(), 1u);
+    EXPECT_EQ(reopened.front().level, ThermalLogLevel::error);
+    EXPECT_EQ(reopened.front().metadata.at("error"), "Execution failed: database disk image is malformed");
+    EXPECT_EQ(log_->count("agent.telemetry_store_set_aside"), 0u);
+    EXPECT_EQ(folderEntries(), before) << "nothing moved";
+
+    pass();
+    const auto setAside = log_->named("agent.telemetry_store_set_aside");
+    ASSERT_EQ(setAside.size(), 1u);
+    EXPECT_EQ(
+        TelemetryStore::identityOf(databasePath().parent_path() / setAside.front().metadata.at("moved_to")),
+        damagedFile_);
+    EXPECT_EQ(log_->count("agent.telemetry_store_damaged"), 0u);
+    passes(2);
+    EXPECT_EQ(storedRows(), 2);
 }
 
 } // namespace
