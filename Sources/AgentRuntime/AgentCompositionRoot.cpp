@@ -85,6 +85,7 @@ AgentCompositionRoot::AgentCompositionRoot(AgentControlRuntimeConfiguration cont
                                         .activeControlSupport = controlConfiguration.activeControlSupport},
             .clock = clock_,
             .store = std::move(opened.store),
+            .storePath = std::move(opened.path),
             .storeFileSetAside = opened.fileSetAside,
             .preferenceStore = stores.preferences,
             .controlLifecycle = std::move(controlLifecycle),
@@ -137,12 +138,13 @@ std::string AgentCompositionRoot::adaptiveModelContext(std::string_view hardware
 }
 
 AgentCompositionRoot::OpenedTelemetryStore AgentCompositionRoot::openTelemetryStore(EventLogging& logger) {
+    OpenedTelemetryStore opened;
     try {
-        const auto path = TelemetryStore::defaultDatabaseURL();
+        opened.path = TelemetryStore::defaultDatabaseURL();
+        const auto& path = opened.path;
         // Looked at before the open: when another agent sets the file aside meanwhile, and a fresh one
         // takes its place, the file this one finds damaged is no longer the one at the path.
         const auto found = TelemetryStore::identityOf(path);
-        OpenedTelemetryStore opened;
         try {
             opened.store = std::make_shared<TelemetryStore>(path, telemetryRetentionSeconds, std::nullopt);
         } catch (const TelemetryStoreError& error) {
@@ -169,7 +171,8 @@ AgentCompositionRoot::OpenedTelemetryStore AgentCompositionRoot::openTelemetrySt
         logger.record(ThermalLogLevel::error, "agent.telemetry_store_open_failed",
                       EventMetadata{{"error_type", qualifiedTypeName(typeid(error))}});
     }
-    return {};
+    opened.store.reset();
+    return opened;
 }
 
 } // namespace orvella

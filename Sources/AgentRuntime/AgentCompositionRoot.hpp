@@ -21,6 +21,7 @@
 #include <asio/any_io_executor.hpp>
 #include <asio/io_context.hpp>
 #include <asio/thread_pool.hpp>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +71,9 @@ public:
                                             std::string_view operatingSystemVersion);
 
     struct OpenedTelemetryStore {
+        // Where the database lies, when its folder could be made: set with no store too, so that deleting
+        // the history still removes the files set aside there.
+        std::filesystem::path path;
         std::shared_ptr<TelemetryStore> store;
         // Whether a damaged file was set aside for it.
         bool fileSetAside = false;

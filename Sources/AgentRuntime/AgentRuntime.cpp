@@ -97,7 +97,7 @@ std::shared_ptr<AgentRuntime> AgentRuntime::make(asio::any_io_executor executor,
         !d.adaptiveModelStore || !d.logger || !d.wallClock || !d.episodeIDs) {
         throw std::invalid_argument("an agent runtime needs every collaborator but the store");
     }
-    if (d.store && !d.blockingExecutor) {
+    if ((d.store || !d.storePath.empty()) && !d.blockingExecutor) {
         throw std::invalid_argument("an agent runtime with a store needs an executor for its calls");
     }
     return std::make_shared<AgentRuntime>(Passkey{}, std::move(executor), std::move(dependencies));
@@ -113,8 +113,9 @@ AgentRuntime::AgentRuntime(Passkey, asio::any_io_executor executor, AgentRuntime
       blockingExecutor_(std::move(dependencies.blockingExecutor)),
       sleeper_(dependencies.sleeper ? std::move(dependencies.sleeper)
                                     : std::make_shared<BoottimeSamplingSleeper>(strand_)),
-      wallClock_(std::move(dependencies.wallClock)), store_(std::move(dependencies.store)),
-      storeFileSetAside_(dependencies.storeFileSetAside),
+      wallClock_(std::move(dependencies.wallClock)),
+      storePath_(dependencies.store ? dependencies.store->path() : dependencies.storePath),
+      store_(std::move(dependencies.store)), storeFileSetAside_(dependencies.storeFileSetAside),
       impactEngine_(
           ProcessImpactConfiguration(std::max<std::int64_t>(1, dependencies.processorCount),
                                      std::max<std::uint64_t>(1, environment_.hardware.physicalMemoryBytes),
@@ -496,42 +497,85 @@ asio::awaitable<void> AgentRuntime::persist(std::shared_ptr<const DashboardSnaps
     } catch (...) {
         appended = false;
     }
+    const Date now = Date::from(wallClock_->now());
+    bool pruneFoundDamage = false;
     if (appended && revision_ % revisionsPerPrune == 0) {
-        auto prune = [store, now = Date::from(wallClock_->now())] { store->prune(now); };
+        auto prune = [store, now] { store->prune(now); };
         try {
             co_await runBlocking(blockingExecutor_, std::move(prune));
         } catch (const TelemetryStoreError& error) {
             noteDamage(error);
+            pruneFoundDamage = error.damagedFile();
         } catch (...) {
             // dropped
         }
     }
-    if (damage) {
-        co_await replaceDamagedStore(store, std::move(*damage));
+    if (!damage) {
+        co_return;
+    }
+    const bool kept = co_await replaceDamagedStore(store, std::move(*damage));
+    // Only now: a file set aside is kept as it was found.
+    if (kept && pruneFoundDamage) {
+        auto prune = [store, now] { store->pruneRowByRow(now); };
+        try {
+            co_await runBlocking(blockingExecutor_, std::move(prune));
+        } catch (...) {
+            // dropped, as the prune's own failure
+        }
     }
 }
 
-asio::awaitable<void> AgentRuntime::replaceDamagedStore(std::shared_ptr<TelemetryStore> damaged,
+asio::awaitable<bool> AgentRuntime::replaceDamagedStore(std::shared_ptr<TelemetryStore> damaged,
                                                         TelemetryStoreError error) {
     // Another pass may be replacing it, or have replaced it, while this one waited.
-    if (store_ != damaged || replacingStore_) {
-        co_return;
+    if (store_ != damaged || storeReplacement_ || historyDeletions_ > 0) {
+        co_return false;
     }
-    if (storeFileSetAside_) {
+    if (storeFileSetAside_ || (!damaged->openedFile() && reopenedUnknownStoreFile_)) {
         if (!reportedStoreDamage_) {
             reportedStoreDamage_ = true;
             logger_->record(ThermalLogLevel::error, "agent.telemetry_store_damaged",
                             {{"error", error.description()}});
         }
-        co_return;
+        co_return true;
     }
-    storeFileSetAside_ = true;
-    replacingStore_ = true;
+    storeReplacement_ = std::make_shared<asio::steady_timer>(strand_, asio::steady_timer::time_point::max());
+    const auto ended = [this] {
+        storeReplacement_->cancel();
+        storeReplacement_.reset();
+    };
+    bool kept = true;
+    try {
+        kept = co_await moveOrReopenDamagedStore(std::move(damaged), error);
+    } catch (...) {
+        ended();
+        throw;
+    }
+    ended();
+    co_return kept;
+}
 
+asio::awaitable<bool> AgentRuntime::moveOrReopenDamagedStore(std::shared_ptr<TelemetryStore> damaged,
+                                                             const TelemetryStoreError& error) {
+    const auto file = damaged->openedFile();
+    if (!file) {
+        // Moving whatever the path names now could set another agent's fresh file aside. Opened again, the
+        // store knows its file, and a damage found in it again sets that file aside.
+        reopenedUnknownStoreFile_ = true;
+        logger_->record(ThermalLogLevel::error, "agent.telemetry_store_reopened",
+                        {{"error", error.description()}});
+        auto fresh = co_await reopenStore(*damaged);
+        if (!fresh) {
+            co_return true;
+        }
+        store_ = std::move(fresh);
+        co_return false;
+    }
+
+    storeFileSetAside_ = true;
     std::optional<std::optional<std::filesystem::path>> aside;
-    auto setAside = [damaged]() -> std::optional<std::filesystem::path> {
-        const auto& file = damaged->openedFile();
-        return file ? TelemetryStore::setDamagedFileAside(damaged->path(), *file) : std::nullopt;
+    auto setAside = [path = damaged->path(), file = *file] {
+        return TelemetryStore::setDamagedFileAside(path, file);
     };
     try {
         aside = co_await runBlocking(blockingExecutor_, std::move(setAside));
@@ -540,8 +584,7 @@ asio::awaitable<void> AgentRuntime::replaceDamagedStore(std::shared_ptr<Telemetr
                         {{"error_type", qualifiedTypeName(typeid(failure))}});
     }
     if (!aside) {
-        replacingStore_ = false;
-        co_return;
+        co_return true;
     }
     // None moved: the path names another file already (another agent set this one aside), which is
     // opened instead.
@@ -550,11 +593,15 @@ asio::awaitable<void> AgentRuntime::replaceDamagedStore(std::shared_ptr<Telemetr
         logger_->record(ThermalLogLevel::error, "agent.telemetry_store_set_aside",
                         {{"error", error.description()}, {"moved_to", (*aside)->filename().string()}});
     }
+    store_ = co_await reopenStore(*damaged);
+    co_return false;
+}
 
+asio::awaitable<std::shared_ptr<TelemetryStore>> AgentRuntime::reopenStore(const TelemetryStore& damaged) {
     std::optional<std::shared_ptr<TelemetryStore>> fresh;
-    auto open = [damaged] {
-        return std::make_shared<TelemetryStore>(damaged->path(), damaged->retentionSeconds(),
-                                                damaged->bootSessionID());
+    auto open = [path = damaged.path(), retention = damaged.retentionSeconds(),
+                 boot = damaged.bootSessionID()] {
+        return std::make_shared<TelemetryStore>(path, retention, boot);
     };
     try {
         fresh = co_await runBlocking(blockingExecutor_, std::move(open));
@@ -562,8 +609,7 @@ asio::awaitable<void> AgentRuntime::replaceDamagedStore(std::shared_ptr<Telemetr
         logger_->record(ThermalLogLevel::error, "agent.telemetry_store_open_failed",
                         {{"error_type", qualifiedTypeName(typeid(failure))}});
     }
-    store_ = fresh ? std::move(*fresh) : nullptr;
-    replacingStore_ = false;
+    co_return fresh ? std::move(*fresh) : nullptr;
 }
 
 } // namespace orvella

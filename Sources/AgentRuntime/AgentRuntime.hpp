@@ -48,9 +48,11 @@
 #include <array>
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,6 +74,9 @@ struct AgentRuntimeDependencies {
     std::shared_ptr<const MonotonicClock> clock;
     // None when the history database could not be opened: snapshots are then kept in memory only.
     std::shared_ptr<TelemetryStore> store;
+    // Where the history database lies, for when there is no store (empty when not even that is known):
+    // deleting the history still removes the files set aside beside it. A store's own path comes first.
+    std::filesystem::path storePath = {};
     // Whether a damaged history file was set aside already at this start: one is set aside at most once a
     // start.
     bool storeFileSetAside = false;
@@ -111,7 +116,7 @@ public:
 
     // Builds the engines with the agent's settings and loads the stored workload memory, adaptive model
     // and cooling preference. Nothing runs until start(). Throws std::invalid_argument for a missing
-    // collaborator (only the store may be missing), or a store without a blocking executor.
+    // collaborator (only the store may be missing), or a store or its path without a blocking executor.
     static std::shared_ptr<AgentRuntime> make(asio::any_io_executor executor,
                                               AgentRuntimeDependencies dependencies);
     AgentRuntime(Passkey, asio::any_io_executor executor, AgentRuntimeDependencies dependencies);
@@ -146,8 +151,9 @@ public:
     asio::awaitable<std::optional<DashboardSnapshot>> dashboard(std::int64_t historyLimit);
     // "starting" before the first snapshot, "healthy" after it, with the current revision.
     asio::awaitable<AgentHealth> health();
-    // Empties the in-memory histories, then the store; throws the store's error ("agent.history_deleted"
-    // only once both are empty).
+    // Empties the in-memory histories, then the store, and removes the files set aside beside it, with
+    // no store too; throws the store's error ("agent.history_deleted" only once all are gone). Waits for
+    // a replacement of the store in progress, so that the file it sets aside is found and removed.
     asio::awaitable<void> deleteHistory();
     // Judges the intent against the latest snapshot (a pass runs first when there is none) and, when it is
     // accepted, saves the preference, reconciles fan control and publishes the new control state. A replay
@@ -263,14 +269,26 @@ private:
     std::vector<CustomCoolingProfile> sortedCustomProfiles() const;
     // Appends the snapshot to the store, and prunes the store on every revisionsPerPrune-th revision.
     // Neither failure stops sampling, and the next pass tries again; a file found damaged is set aside.
+    // One kept in use instead is pruned row by row (TelemetryStore::pruneRowByRow), so that it stays
+    // bounded; one about to be set aside is left as it was found.
     asio::awaitable<void> persist(std::shared_ptr<const DashboardSnapshot> snapshot);
     // The damaged store's file is set aside, as at start-up, and a fresh store takes its place
     // ("agent.telemetry_store_set_aside"; "agent.telemetry_store_set_aside_failed" with the error's type
     // when the file cannot be moved, and "agent.telemetry_store_open_failed" when no fresh store opens,
     // which leaves the runtime without one). Once a start: a damage found after that is only logged,
-    // once ("agent.telemetry_store_damaged").
-    asio::awaitable<void> replaceDamagedStore(std::shared_ptr<TelemetryStore> damaged,
+    // once ("agent.telemetry_store_damaged"). Not while the history is being deleted, which makes the file
+    // whole or fails and leaves the damage for a later pass. A store whose file it cannot tell
+    // (TelemetryStore::openedFile) is opened again instead, once a start, without moving anything and
+    // without using up the set-aside ("agent.telemetry_store_reopened" with the error): the path may name
+    // another agent's fresh file by now, and the store opened again knows its file. Returns whether the
+    // damaged store stays in use, its file in place.
+    asio::awaitable<bool> replaceDamagedStore(std::shared_ptr<TelemetryStore> damaged,
                                               TelemetryStoreError error);
+    // The part of replaceDamagedStore that waits on the store's files.
+    asio::awaitable<bool> moveOrReopenDamagedStore(std::shared_ptr<TelemetryStore> damaged,
+                                                   const TelemetryStoreError& error);
+    // The store at the damaged one's path, opened afresh; none after "agent.telemetry_store_open_failed".
+    asio::awaitable<std::shared_ptr<TelemetryStore>> reopenStore(const TelemetryStore& damaged);
 
     asio::strand<asio::any_io_executor> strand_;
 
@@ -286,14 +304,20 @@ private:
     const asio::any_io_executor blockingExecutor_;
     const std::shared_ptr<SamplingSleeper> sleeper_;
     const std::shared_ptr<const WallClock> wallClock_;
+    const std::filesystem::path storePath_;
 
     // Everything below is touched only on strand_.
     // Replaced when its file is set aside: every use takes its own reference on the strand first, so that
     // a call still running on the old store keeps it alive.
     std::shared_ptr<TelemetryStore> store_;
     bool storeFileSetAside_;
-    bool replacingStore_ = false;
+    bool reopenedUnknownStoreFile_ = false;
     bool reportedStoreDamage_ = false;
+    // Present while a replacement of the store runs; cancelled when it ends, which wakes the deletions
+    // of the history that wait for it.
+    std::shared_ptr<asio::steady_timer> storeReplacement_;
+    // The deletions of the history in progress.
+    int historyDeletions_ = 0;
     ProcessImpactEngine impactEngine_;
     ApplicationImpactAggregator impactAggregator_;
     EpisodeDetector episodeDetector_;

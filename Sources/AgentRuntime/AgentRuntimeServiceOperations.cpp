@@ -8,6 +8,7 @@
 #include <RuntimePrimitives/Overloaded.hpp>
 #include <algorithm>
 #include <asio/co_spawn.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 #include <exception>
 #include <typeinfo>
@@ -131,13 +132,31 @@ asio::awaitable<AgentHealth> AgentRuntime::healthOnStrand(KeepAlive) {
 }
 
 asio::awaitable<void> AgentRuntime::deleteHistoryOnStrand(KeepAlive) {
+    // A file a replacement sets aside meanwhile could be moved after the folder was looked through, and
+    // outlive the deletion; the store that takes the damaged one's place is the one emptied.
+    while (storeReplacement_) {
+        const auto replacement = storeReplacement_;
+        asio::error_code ended;
+        co_await replacement->async_wait(asio::redirect_error(asio::use_awaitable, ended));
+    }
     history_.clear();
     coolingHistory_.clear();
     notificationEvents_.clear();
-    if (store_) {
-        auto deleteAll = [store = store_] { store->deleteAll(); };
-        co_await runBlocking(blockingExecutor_, std::move(deleteAll));
+    ++historyDeletions_;
+    try {
+        if (store_) {
+            auto deleteAll = [store = store_] { store->deleteAll(); };
+            co_await runBlocking(blockingExecutor_, std::move(deleteAll));
+        } else if (!storePath_.empty()) {
+            // No store could be opened, but the files set aside hold old history all the same.
+            auto removeSetAside = [path = storePath_] { TelemetryStore::removeSetAsideFiles(path); };
+            co_await runBlocking(blockingExecutor_, std::move(removeSetAside));
+        }
+    } catch (...) {
+        --historyDeletions_;
+        throw;
     }
+    --historyDeletions_;
     logger_->record(ThermalLogLevel::notice, "agent.history_deleted");
 }
 

@@ -67,6 +67,10 @@ std::int64_t SQLiteStatement::integerColumn(int column) const {
     return sqlite3_column_int64(statement_, column);
 }
 
+double SQLiteStatement::doubleColumn(int column) const {
+    return sqlite3_column_double(statement_, column);
+}
+
 std::string_view SQLiteStatement::blobColumn(int column) const {
     const void* bytes = sqlite3_column_blob(statement_, column);
     const int size = sqlite3_column_bytes(statement_, column);

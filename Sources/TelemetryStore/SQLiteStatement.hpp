@@ -40,6 +40,7 @@ public:
     void requireRow();
 
     std::int64_t integerColumn(int column) const;
+    double doubleColumn(int column) const;
     // The bytes of a blob or text column; empty for NULL. Valid until the next step.
     std::string_view blobColumn(int column) const;
 

@@ -32,9 +32,6 @@ namespace orvella {
 namespace {
 
 constexpr std::int64_t largestStoredInteger = std::numeric_limits<std::int64_t>::max();
-// A prune past a damaged page deletes its rows one at a time, each a transaction: this many at most, so
-// that the file is never held for long.
-constexpr std::int64_t rowsPrunedAroundDamage = 1000;
 
 // The snapshot table's columns and key: the table a migration builds is renamed into its place, so both
 // statements take them from here.
@@ -199,29 +196,6 @@ void readNewestPayloads(sqlite3* database, std::int64_t limit,
     readPayloads(statement, take);
 }
 
-// The oldest rows before the cut-off, one at a time, for a file whose damaged page failed their deletion
-// as a whole: each deletion is a transaction of its own, so one that reaches the damaged page is undone
-// alone. The rows are found by the storage-order index, which holds their row ids without reading them;
-// a damaged index page ends the search, and the rows found before it are deleted.
-void deleteReachableRows(sqlite3* database, double cutoff, std::int64_t limit) {
-    std::vector<std::int64_t> rows;
-    {
-        SQLiteStatement search(database, "SELECT rowid FROM dashboard_snapshots WHERE wall_time < ?\n"
-                                         "ORDER BY wall_time LIMIT ?;");
-        search.bind(1, cutoff);
-        search.bind(2, limit);
-        while (search.step() == SQLITE_ROW) {
-            rows.push_back(search.integerColumn(0));
-        }
-    }
-    SQLiteStatement remove(database, "DELETE FROM dashboard_snapshots WHERE rowid = ?;");
-    for (const std::int64_t row : rows) {
-        remove.bind(1, row);
-        remove.step();
-        remove.reset();
-    }
-}
-
 // The companions of a database file, in the order they are set aside.
 constexpr std::array<std::string_view, 3> companionSuffixes{"-wal", "-shm", "-journal"};
 
@@ -266,10 +240,10 @@ bool isSetAsideName(std::string_view name, std::string_view stem, std::string_vi
            std::find(companionSuffixes.begin(), companionSuffixes.end(), name) != companionSuffixes.end();
 }
 
-// Removes the regular files of the database's folder that bear the names its set-aside copies and their
-// companions get. Works on the opened folder, so that a rename along its path cannot redirect it; a link
-// bearing such a name is left, and what it points to is never reached.
-void removeSetAsideFiles(const std::filesystem::path& path) {
+} // namespace
+
+void TelemetryStore::removeSetAsideFiles(const std::filesystem::path& path) {
+    // The opened folder: a rename along its path cannot redirect what follows.
     const auto folder = posix::DirectoryDescriptor::open(folderOf(path));
     const std::string stem = path.stem().string();
     const std::string extension = path.extension().string();
@@ -312,8 +286,6 @@ void removeSetAsideFiles(const std::filesystem::path& path) {
         }
     }
 }
-
-} // namespace
 
 std::filesystem::path TelemetryStore::defaultDatabaseURL() {
     const auto folder = paths::applicationSupportDirectory();
@@ -503,24 +475,57 @@ std::vector<HostSample> TelemetryStore::sampledHosts(std::int64_t limit) {
 
 void TelemetryStore::prune(Date now) {
     const std::lock_guard lock(mutex_);
-    const double cutoff = now.timeIntervalSince1970() - retentionSeconds_;
-    try {
-        SQLiteStatement statement(connection_->handle(),
-                                  "DELETE FROM dashboard_snapshots WHERE wall_time < ?;");
-        statement.bind(1, cutoff);
-        statement.run();
-    } catch (const TelemetryStoreError& error) {
-        if (!error.damagedFile()) {
-            throw;
+    SQLiteStatement statement(connection_->handle(), "DELETE FROM dashboard_snapshots WHERE wall_time < ?;");
+    statement.bind(1, now.timeIntervalSince1970() - retentionSeconds_);
+    statement.run();
+}
+
+void TelemetryStore::pruneRowByRow(Date now, std::int64_t attempts) {
+    const std::lock_guard lock(mutex_);
+    sqlite3* database = connection_->handle();
+    attempts = std::max<std::int64_t>(attempts, 1);
+    // Found by the storage-order index, which holds the wall time and the row id (in its current form
+    // and in that of earlier versions) without reading the rows. A damaged page of the index ends the
+    // search; the rows found before it are still tried.
+    std::vector<RowPosition> rows;
+    {
+        SQLiteStatement search(database,
+                               "SELECT wall_time, rowid FROM dashboard_snapshots\n"
+                               "WHERE wall_time < ?1 AND wall_time >= ?2 AND (wall_time > ?2 OR rowid > ?3)\n"
+                               "ORDER BY wall_time, rowid LIMIT ?4;");
+        const RowPosition after =
+            rowByRowResume_.value_or(RowPosition{.wallTime = -std::numeric_limits<double>::infinity(),
+                                                 .row = std::numeric_limits<std::int64_t>::min()});
+        search.bind(1, now.timeIntervalSince1970() - retentionSeconds_);
+        search.bind(2, after.wallTime);
+        search.bind(3, after.row);
+        search.bind(4, attempts);
+        for (int result = search.step(); result != SQLITE_DONE; result = search.step()) {
+            if (result != SQLITE_ROW) {
+                if (rows.empty()) {
+                    // The next call starts from the oldest again rather than stop here for good.
+                    rowByRowResume_.reset();
+                    search.throwExecutionFailed();
+                }
+                break;
+            }
+            rows.push_back(RowPosition{.wallTime = search.doubleColumn(0), .row = search.integerColumn(1)});
         }
-        // Otherwise the rows the damaged page holds back would keep every later row too, and the file
-        // would grow for good.
-        try {
-            deleteReachableRows(connection_->handle(), cutoff, rowsPrunedAroundDamage);
-        } catch (const TelemetryStoreError&) {
-            // The damage is what is reported.
-        }
-        throw;
+    }
+    // Each deletion is a transaction of its own: one that reaches a damaged page fails and is undone
+    // alone, and the row stays.
+    SQLiteStatement remove(database, "DELETE FROM dashboard_snapshots WHERE rowid = ?;");
+    for (const RowPosition& row : rows) {
+        remove.bind(1, row.row);
+        remove.step();
+        remove.reset();
+    }
+    // The rows a damage holds back would otherwise be the oldest again at every call, and the call would
+    // never reach those after them.
+    if (static_cast<std::int64_t>(rows.size()) < attempts) {
+        rowByRowResume_.reset();
+    } else {
+        rowByRowResume_ = rows.back();
     }
 }
 

@@ -94,28 +94,53 @@ public:
     std::vector<HostSample> sampledHosts(std::int64_t limit);
 
     // Deletes the rows whose wall time lies before now minus the retention; a row exactly at the cut-off
-    // stays. When the deletion reaches a damaged page, which fails it as a whole, the oldest 1000 of those
-    // rows at most are deleted one at a time instead: those whose deletion does not reach that page go,
-    // the others stay, and the damage is thrown all the same (executionFailed, damagedFile). So a caller
-    // that prunes before 1000 more rows expire keeps the rows bounded.
+    // stays. A damaged page that the deletion reaches fails it as a whole: no row is deleted, and the
+    // damage is thrown (executionFailed, damagedFile).
     void prune(Date now);
+
+    // How many rows pruneRowByRow tries a call unless told otherwise.
+    static constexpr std::int64_t rowByRowPruneAttempts = 1000;
+    // The prune of a file kept in use although a damaged page fails every prune of it as a whole (the rows
+    // it held back would keep every later one too, and the file would grow for good): the rows before the
+    // cut-off are deleted one at a time, each in a transaction of its own, so that a deletion that
+    // reaches the damaged page fails alone and its row stays. It writes into the damaged file, so a file
+    // about to be set aside is not pruned this way. At most `attempts` rows (at least 1) are tried a
+    // call, whether their deletion works or fails: the oldest after those the previous call tried, or the
+    // oldest of all once a call has come to the newest. So rows the damage holds back never keep a call
+    // from the rows after them, and a caller that prunes this way before `attempts` more rows expire keeps
+    // the history bounded. Throws (executionFailed) only when no row can be looked for, the damage of the
+    // search's own index among others; rows past a damaged page of that index stay.
+    void pruneRowByRow(Date now, std::int64_t attempts = rowByRowPruneAttempts);
 
     // Deletes every row and truncates the write-ahead log, so that no deleted snapshot stays on disk. A file
     // with a damaged page, whose rows cannot all be read to be deleted, is reset to an empty store.
     // Fails (executionFailed) when the log cannot be truncated, for example while another connection
-    // reads the database. Then removes the files set aside from this store's path (setDamagedFileAside)
-    // and their companions: regular files of its folder with exactly those names, nothing else and
-    // nothing a link points to; throws std::system_error when one cannot be removed.
+    // reads the database. Then removes the files set aside from this store's path, as
+    // removeSetAsideFiles.
     void deleteAll();
+
+    // Removes the files set aside from a database at `path` (setDamagedFileAside) and their companions,
+    // which hold old history too: the regular files of its folder with exactly those names, nothing else
+    // and nothing a link points to. Needs no store, so that the history is deleted with them when none
+    // can be opened. Throws std::system_error when the folder cannot be listed or a file removed.
+    static void removeSetAsideFiles(const std::filesystem::path& path);
 
 private:
     std::int64_t rowCount();
     std::vector<DashboardSnapshot> recentRows(std::int64_t limit);
 
+    // A row by its place in the storage order's wall time, and its id.
+    struct RowPosition {
+        double wallTime = 0;
+        std::int64_t row = 0;
+    };
+
     const std::filesystem::path path_;
     std::optional<FileIdentity> openedFile_;
     std::mutex mutex_;
     std::unique_ptr<SQLiteConnection> connection_;
+    // The last row pruneRowByRow tried, when the next call goes on after it.
+    std::optional<RowPosition> rowByRowResume_;
     double retentionSeconds_;
     std::string bootSessionID_;
     std::optional<TelemetryStoreError> indexReplacementFailure_;

@@ -131,7 +131,9 @@ TEST(TelemetryStoreOpeningTest, AStorePathThatCannotBeMadeIsLoggedOnceAndLeftOut
     // A file where the data folder's parent must be.
     writeFile(folder.path() / "data", "not a folder");
     environment.set("ORVELLA_DATA_HOME", (folder.path() / "data").string());
-    EXPECT_EQ(AgentCompositionRoot::openTelemetryStore(log).store, nullptr);
+    const auto unmade = AgentCompositionRoot::openTelemetryStore(log);
+    EXPECT_EQ(unmade.store, nullptr);
+    EXPECT_EQ(unmade.path, std::filesystem::path());
     const auto failures = log.named("agent.telemetry_store_open_failed");
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures.front().level, ThermalLogLevel::error);
@@ -155,7 +157,8 @@ TEST(TelemetryStoreOpeningTest, ADamagedFileIsKeptAsideAndAFreshStoreMade) {
     const auto path = TelemetryStore::defaultDatabaseURL();
     writeFile(path, std::string(8192, 'x'));
 
-    const auto [store, setAsideForIt] = AgentCompositionRoot::openTelemetryStore(log);
+    const auto [storePath, store, setAsideForIt] = AgentCompositionRoot::openTelemetryStore(log);
+    EXPECT_EQ(storePath, path);
     ASSERT_NE(store, nullptr);
     EXPECT_TRUE(setAsideForIt);
     EXPECT_TRUE(store->recent(10).empty());
@@ -183,7 +186,9 @@ TEST(TelemetryStoreOpeningTest, ADamagedFileIsKeptAsideAndAFreshStoreMade) {
         sqlite3_close(database);
     }
     const std::string newer = readFile(path);
-    EXPECT_EQ(AgentCompositionRoot::openTelemetryStore(log).store, nullptr);
+    const auto refused = AgentCompositionRoot::openTelemetryStore(log);
+    EXPECT_EQ(refused.store, nullptr);
+    EXPECT_EQ(refused.path, path) << "where the files set aside lie, for a deletion of the history";
     EXPECT_EQ(log.named("agent.telemetry_store_open_failed").size(), 1u);
     EXPECT_EQ(log.named("agent.telemetry_store_set_aside").size(), 1u);
     EXPECT_EQ(readFile(path), newer);

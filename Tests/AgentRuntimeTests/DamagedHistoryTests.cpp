@@ -2,6 +2,8 @@
 // passes' rows kept in a fresh file, and the file set aside deleted with the history.
 #include "AgentRuntimeFixture.hpp"
 #include "DamagedPages.hpp"
+#include "FileMovedAtOpen.hpp"
+#include "ManualBlockingExecutor.hpp"
 #include "RawDatabase.hpp"
 
 #include <algorithm>
@@ -39,6 +41,35 @@ protected:
     std::int64_t storedRows() {
         return RawDatabase(databasePath()).integer("SELECT COUNT(*) FROM dashboard_snapshots;");
     }
+    // The rows of a file, and those among them older than the retention, as its storage-order index
+    // counts them: it spares a damaged page of the table.
+    static std::int64_t indexedRows(const std::filesystem::path& file, double before = 1e300) {
+        return RawDatabase(file).integer(("SELECT COUNT(*) FROM dashboard_snapshots INDEXED BY "
+                                          "dashboard_snapshots_wall_time WHERE wall_time < " +
+                                          std::to_string(before) + ";")
+                                             .c_str());
+    }
+    std::vector<std::string> folderEntries() const { return entriesOf(databasePath().parent_path()); }
+    // Runs the blocking calls one at a time, the newest or the oldest first, and what each lets go on,
+    // until none is left.
+    void runBlockingCalls(bool newestFirst) {
+        for (int calls = 0;; ++calls) {
+            driver_.settle();
+            ASSERT_LT(calls, 100) << "the blocking calls do not end";
+            if (!(newestFirst ? blocking_.runNewest() : blocking_.runOldest())) {
+                break;
+            }
+        }
+    }
+    void useManualBlocking(AgentRuntimeDependencies& dependencies) {
+        dependencies.blockingExecutor = blocking_;
+    }
+    // Starts a pass 2 s after the previous one, which ends once its blocking calls have run.
+    std::shared_ptr<bool> beginPass() {
+        clock_->advance(Duration::seconds(2));
+        wallClock_->advance(std::chrono::seconds(2));
+        return begin(runtime_->sample());
+    }
     // Raises the revision without a pass (which needs a published snapshot), up to the one before
     // `target`.
     void revisionsBefore(std::uint64_t target) {
@@ -49,7 +80,11 @@ protected:
     }
 
     std::optional<TelemetryStore::FileIdentity> damagedFile_;
+    ManualBlockingExecutor blocking_;
 };
+
+const std::vector<std::string> freshStoreOnly{"telemetry.sqlite3", "telemetry.sqlite3-shm",
+                                              "telemetry.sqlite3-wal"};
 
 class DamagedLeafTest : public DamagedHistoryTest, public ::testing::WithParamInterface<LeafPage> {};
 
@@ -72,6 +107,8 @@ TEST_P(DamagedLeafTest, TheDamagedFileIsSetAsideAndTheNextRowsStoredAfresh) {
     EXPECT_EQ(setAside.front().metadata.at("error"), "Execution failed: database disk image is malformed");
     const auto aside = databasePath().parent_path() / setAside.front().metadata.at("moved_to");
     EXPECT_EQ(TelemetryStore::identityOf(aside), damagedFile_) << "the damaged file itself lies aside";
+    EXPECT_EQ(indexedRows(aside), GetParam() == LeafPage::oldest ? 22 : 20)
+        << "it holds every row it held when found damaged: nothing pruned it first";
     EXPECT_NE(TelemetryStore::identityOf(databasePath()), damagedFile_);
 
     passes(3);
@@ -81,9 +118,7 @@ TEST_P(DamagedLeafTest, TheDamagedFileIsSetAsideAndTheNextRowsStoredAfresh) {
 
     // Deleting the history leaves none in the folder: neither in the store nor in the file set aside.
     driver_.run(runtime_->deleteHistory());
-    EXPECT_EQ(
-        entriesOf(databasePath().parent_path()),
-        (std::vector<std::string>{"telemetry.sqlite3", "telemetry.sqlite3-shm", "telemetry.sqlite3-wal"}));
+    EXPECT_EQ(folderEntries(), freshStoreOnly);
     EXPECT_EQ(storedRows(), 0);
 }
 
@@ -107,6 +142,134 @@ TEST_F(DamagedHistoryTest, OnlyOneFileIsSetAsideAStart) {
     EXPECT_EQ(damaged.front().metadata.at("error"), "Execution failed: database disk image is malformed");
     EXPECT_EQ(TelemetryStore::identityOf(databasePath()), damagedFile_);
     EXPECT_EQ(entriesOf(databasePath().parent_path()), before);
+}
+
+// A file kept in use after the one set-aside of the start is still pruned, row by row, of the expired
+// rows that its damaged page does not hold back.
+TEST_F(DamagedHistoryTest, AFileKeptInUseIsPrunedOfTheRowsItCanReach) {
+    runOverDamagedFile(LeafPage::oldest, [](AgentRuntimeDependencies& d) { d.storeFileSetAside = true; });
+    wallClock_->advance(std::chrono::hours(48));
+    pass();
+    revisionsBefore(AgentRuntime::revisionsPerPrune);
+    pass();
+    EXPECT_EQ(log_->count("agent.telemetry_store_damaged"), 1u);
+    EXPECT_EQ(TelemetryStore::identityOf(databasePath()), damagedFile_);
+    const double cutOff = std::chrono::duration<double>(wallClock_->now().time_since_epoch()).count() - 86400;
+    const auto expired = indexedRows(databasePath(), cutOff);
+    EXPECT_GT(expired, 0) << "the rows of the damaged leaf stay";
+    EXPECT_LT(expired, 20) << "the others went";
+    EXPECT_EQ(indexedRows(databasePath()) - expired, 2) << "the rows of this start";
+}
+
+// Where no store is left, deleting the history still removes the files set aside beside its path: with
+// none opened at the start, or after the fresh store that was to take a damaged one's place could not
+// open (a folder stands at its path here).
+TEST_F(DamagedHistoryTest, DeletingTheHistoryWithoutAStoreRemovesTheFilesSetAside) {
+    useStore_ = false;
+    const auto path = TelemetryStore::defaultDatabaseURL();
+    test::writeFile(path.parent_path() / "telemetry-damaged-20260101T000000Z.sqlite3", "old history");
+    test::writeFile(path.parent_path() / "telemetry-damaged-20260101T000000Z.sqlite3-wal", "old history");
+    makeRuntime([&path](AgentRuntimeDependencies& d) { d.storePath = path; });
+    driver_.run(runtime_->deleteHistory());
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{});
+    EXPECT_EQ(log_->count("agent.history_deleted"), 1u);
+}
+
+TEST_F(DamagedHistoryTest, DeletingTheHistoryAfterTheFreshStoreFailedRemovesTheFileSetAside) {
+    runOverDamagedFile(LeafPage::newest, [this](AgentRuntimeDependencies& d) { useManualBlocking(d); });
+    const auto passed = beginPass();
+    ASSERT_TRUE(blocking_.runOldest()) << "the append";
+    driver_.settle();
+    ASSERT_TRUE(blocking_.runOldest()) << "the set-aside";
+    std::filesystem::create_directory(databasePath());
+    runBlockingCalls(false);
+    EXPECT_TRUE(*passed);
+    EXPECT_EQ(log_->count("agent.telemetry_store_set_aside"), 1u);
+    EXPECT_EQ(log_->count("agent.telemetry_store_open_failed"), 1u);
+
+    const auto deleted = begin(runtime_->deleteHistory());
+    runBlockingCalls(false);
+    EXPECT_TRUE(*deleted);
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"telemetry.sqlite3"}) << "the folder in its place";
+}
+
+// A deletion of the history asked for while a damaged file is being set aside, its calls run before
+// those of the set-aside as threads of the pool may take them: it waits for the fresh store, and the
+// file set aside goes with the history.
+TEST_F(DamagedHistoryTest, ADeletionDuringASetAsideRemovesTheFileSetAside) {
+    runOverDamagedFile(LeafPage::newest, [this](AgentRuntimeDependencies& d) { useManualBlocking(d); });
+    const auto passed = beginPass();
+    ASSERT_TRUE(blocking_.runOldest()) << "the append";
+    driver_.settle();
+    ASSERT_EQ(blocking_.waiting(), 1u) << "the set-aside";
+
+    const auto deleted = begin(runtime_->deleteHistory());
+    runBlockingCalls(true);
+    EXPECT_TRUE(*passed);
+    EXPECT_TRUE(*deleted);
+    EXPECT_EQ(log_->count("agent.telemetry_store_set_aside"), 1u);
+    EXPECT_EQ(folderEntries(), freshStoreOnly);
+    EXPECT_EQ(storedRows(), 0);
+}
+
+// A damage found while the history is being deleted: the deletion makes the file whole and empty, so it
+// is not set aside after it, to outlive the deletion; the next pass's row goes into it.
+TEST_F(DamagedHistoryTest, ADamageFoundDuringADeletionIsNotSetAsideAfterIt) {
+    runOverDamagedFile(LeafPage::newest, [this](AgentRuntimeDependencies& d) { useManualBlocking(d); });
+    const auto passed = beginPass();
+    const auto deleted = begin(runtime_->deleteHistory());
+    ASSERT_EQ(blocking_.waiting(), 2u) << "the append, then the deletion";
+    runBlockingCalls(false);
+    EXPECT_TRUE(*passed);
+    EXPECT_TRUE(*deleted);
+    EXPECT_EQ(log_->count("agent.telemetry_store_set_aside"), 0u);
+    EXPECT_EQ(folderEntries(), freshStoreOnly);
+    EXPECT_EQ(TelemetryStore::identityOf(databasePath()), damagedFile_);
+
+    const auto next = beginPass();
+    runBlockingCalls(false);
+    EXPECT_TRUE(*next);
+    EXPECT_EQ(storedRows(), 1);
+}
+
+// A store that cannot tell which file it opened (here another agent moved it aside and back while it
+// opened) moves nothing: the path might name another agent's fresh file by now. Its damage is logged,
+// and it is opened again, which knows its file; the damage found there again sets that file aside, as
+// the one set-aside of the start.
+TEST_F(DamagedHistoryTest, AStoreThatCannotTellItsFileIsOpenedAgainAndThenSetAside) {
+    makeRuntime();
+    passes(20);
+    runtime_.reset();
+    store_.reset();
+    damageLeaf(databasePath(), LeafPage::newest);
+    damagedFile_ = TelemetryStore::identityOf(databasePath());
+    {
+        const FileMovedAtOpen moving(databasePath(), databasePath().parent_path() / "away");
+        store_ = openStore();
+        ASSERT_TRUE(moving.movedAndBack());
+    }
+    ASSERT_FALSE(store_->openedFile());
+    makeRuntime();
+    store_.reset();
+    const auto before = folderEntries();
+
+    pass();
+    const auto reopened = log_->named("agent.telemetry_store_reopened");
+    ASSERT_EQ(reopened.size(), 1u);
+    EXPECT_EQ(reopened.front().level, ThermalLogLevel::error);
+    EXPECT_EQ(reopened.front().metadata.at("error"), "Execution failed: database disk image is malformed");
+    EXPECT_EQ(log_->count("agent.telemetry_store_set_aside"), 0u);
+    EXPECT_EQ(folderEntries(), before) << "nothing moved";
+
+    pass();
+    const auto setAside = log_->named("agent.telemetry_store_set_aside");
+    ASSERT_EQ(setAside.size(), 1u);
+    EXPECT_EQ(
+        TelemetryStore::identityOf(databasePath().parent_path() / setAside.front().metadata.at("moved_to")),
+        damagedFile_);
+    EXPECT_EQ(log_->count("agent.telemetry_store_damaged"), 0u);
+    passes(2);
+    EXPECT_EQ(storedRows(), 2);
 }
 
 } // namespace

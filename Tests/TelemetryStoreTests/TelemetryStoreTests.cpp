@@ -298,8 +298,9 @@ TEST_F(TelemetryStoreTest, PruneKeepsTheRowAtTheCutOff) {
 }
 
 // One deletion of every expired row fails as a whole on a damaged page among them, and every later row
-// would stay behind it for good: the rows it can reach still go, so that the rows kept stay bounded, and
-// the damage is reported all the same.
+// would stay behind it for good. The prune writes nothing then (the file may be kept as evidence) and
+// reports the damage; the row-by-row prune still deletes the rows it can reach, so that the rows kept
+// stay bounded.
 TEST_F(TelemetryStoreTest, PruningPastADamagedPageKeepsTheHistoryBounded) {
     const double start = 1'800'000'000.0;
     {
@@ -314,6 +315,10 @@ TEST_F(TelemetryStoreTest, PruningPastADamagedPageKeepsTheHistoryBounded) {
     // the rows older than the retention are counted by the storage-order index, which the damage spares.
     const auto store = std::make_unique<TelemetryStore>(databasePath(), 60, "boot-a");
     RawDatabase raw(databasePath());
+    const auto expiredRows = [&raw](double now) {
+        return raw.integer("SELECT COUNT(*) FROM dashboard_snapshots WHERE wall_time < " +
+                           std::to_string(now - 60) + ";");
+    };
     std::vector<std::int64_t> expiredRowsKept;
     std::uint64_t pass = 60;
     for (int minute = 0; minute < 10; ++minute) {
@@ -321,14 +326,20 @@ TEST_F(TelemetryStoreTest, PruningPastADamagedPageKeepsTheHistoryBounded) {
             store->append(storedSnapshotAt(pass, start + 2.0 * static_cast<double>(pass)));
         }
         const double now = start + 2.0 * static_cast<double>(pass - 1);
+        const auto bytes = [this] {
+            return test::readFile(databasePath()) + test::readFile(databasePath().string() + "-wal");
+        };
+        const std::string before = bytes();
         try {
             store->prune(Date::fromTimeIntervalSince1970(now));
             ADD_FAILURE() << "no damage reported";
         } catch (const TelemetryStoreError& error) {
             EXPECT_TRUE(error.damagedFile()) << error.description();
         }
-        expiredRowsKept.push_back(raw.integer("SELECT COUNT(*) FROM dashboard_snapshots WHERE wall_time < " +
-                                              std::to_string(now - 60) + ";"));
+        EXPECT_TRUE(bytes() == before) << "the failed prune wrote into the damaged file";
+        EXPECT_EQ(expiredRows(now), minute == 0 ? 59 : 30 + expiredRowsKept.back());
+        store->pruneRowByRow(Date::fromTimeIntervalSince1970(now));
+        expiredRowsKept.push_back(expiredRows(now));
     }
     EXPECT_LT(expiredRowsKept.front(), 59) << "of the 59 expired at the first prune, those reached went";
     EXPECT_EQ(expiredRowsKept, std::vector<std::int64_t>(10, expiredRowsKept.front())) << "and none since";
@@ -337,6 +348,51 @@ TEST_F(TelemetryStoreTest, PruningPastADamagedPageKeepsTheHistoryBounded) {
         lastMinute.push_back(row);
     }
     EXPECT_EQ(revisions(store->recent(31)), lastMinute) << "the retention's rows and the one at its cut-off";
+}
+
+// The rows a damaged page holds back stay the oldest expired ones for good. A row-by-row prune that tries
+// fewer rows a call than the damage holds back still reaches the rows after them, at each call those
+// after the rows the call before tried, and the history stays bounded: here one row expires between two
+// prunes, two rows are tried at each.
+TEST_F(TelemetryStoreTest, RowByRowPrunesGoOnPastTheRowsADamageHoldsBack) {
+    const double start = 1'800'000'000.0;
+    {
+        const auto store = open();
+        for (std::uint64_t pass = 0; pass < 60; ++pass) {
+            store->append(storedSnapshotAt(pass, start + 2.0 * pass));
+        }
+    }
+    test::damageLeaf(databasePath(), test::LeafPage::oldest);
+
+    const auto store = std::make_unique<TelemetryStore>(databasePath(), 60, "boot-a");
+    RawDatabase raw(databasePath());
+    // The expired rows still stored, oldest first, as the storage-order index lists them.
+    const auto expiredRows = [&raw](double now) {
+        return raw.column("SELECT rowid FROM dashboard_snapshots INDEXED BY dashboard_snapshots_wall_time "
+                          "WHERE wall_time < " +
+                          std::to_string(now - 60) + " ORDER BY wall_time;");
+    };
+    std::size_t mostKept = 0;
+    std::uint64_t pass = 60;
+    for (int prune = 0; prune < 200; ++prune, ++pass) {
+        store->append(storedSnapshotAt(pass, start + 2.0 * static_cast<double>(pass)));
+        const double now = start + 2.0 * static_cast<double>(pass);
+        store->pruneRowByRow(Date::fromTimeIntervalSince1970(now), 2);
+        mostKept = std::max(mostKept, expiredRows(now).size());
+    }
+    EXPECT_LE(mostKept, 30u) << "the expired rows kept outgrew those of the first prune";
+
+    // With nothing more expiring, the calls sweep what is left down to the rows that no deletion of one
+    // row alone can remove, as one call that tries every expired row shows; those are more than a call
+    // tries, so calls that tried the oldest rows every time would never have gone past them.
+    const double now = start + 2.0 * static_cast<double>(pass - 1);
+    for (int prune = 0; prune < 100; ++prune) {
+        store->pruneRowByRow(Date::fromTimeIntervalSince1970(now), 2);
+    }
+    const auto kept = expiredRows(now);
+    ASSERT_GE(kept.size(), 2u);
+    store->pruneRowByRow(Date::fromTimeIntervalSince1970(now), 1000);
+    EXPECT_EQ(expiredRows(now), kept) << "rows that could go were kept";
 }
 
 TEST_F(TelemetryStoreTest, DeleteAllLeavesNoRowAndAnEmptyLog) {
