@@ -245,6 +245,8 @@ Ink inkOf(const QImage& picture, const QColor& background) {
                 ++ink.pixels;
                 ink.top = ink.top < 0 ? y : ink.top;
                 ink.bottom = y;
+                ink.left = ink.left < 0 ? x : std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
             }
         }
     }

@@ -46,11 +46,13 @@ private:
     int id_ = -1;
 };
 
-// The pixels of a picture that differ from its background, and the rows they span.
+// The pixels of a picture that differ from its background, and the rows and columns they span.
 struct Ink {
     int pixels = 0;
     int top = -1;
     int bottom = -1;
+    int left = -1;
+    int right = -1;
 
     int rows() const { return pixels == 0 ? 0 : bottom - top + 1; }
 };

@@ -140,6 +140,27 @@ TEST(DataLabel, DrawsEveryGlyphOfAnIsolatedNameWholeWhateverFontTheIsolatesTake)
     }
 }
 
+TEST(DataLabel, ExpandsTabsWhereAPlainLabelDoes) {
+    // A plain label expands a tab in a line aligned to where the text starts, and shows it as a space
+    // elsewhere; the text ends where the label's width, measured the same way, says it does.
+    for (const Qt::Alignment alignment :
+         {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter}) {
+        SCOPED_TRACE(int(alignment));
+        const QString text = QStringLiteral("x\ty");
+        DataLabel data(text);
+        QLabel plain(text);
+        for (QLabel* label : {static_cast<QLabel*>(&data), &plain}) {
+            label->setAlignment(alignment);
+            label->resize(label->sizeHint().width() + 40, label->sizeHint().height());
+        }
+        const test::Ink dataInk = test::inkOf(data);
+        const test::Ink plainInk = test::inkOf(plain);
+        EXPECT_EQ(data.sizeHint(), plain.sizeHint());
+        EXPECT_EQ(dataInk.left, plainInk.left);
+        EXPECT_EQ(dataInk.right, plainInk.right);
+    }
+}
+
 TEST(PlainText, ToolTipsAndButtonTitlesShowTheirTextAsWritten) {
     for (const char* text : markupLookingTexts) {
         const QString written = QString::fromUtf8(text);

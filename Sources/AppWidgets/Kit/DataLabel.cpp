@@ -49,9 +49,10 @@ struct LinesExtent {
 // wrapped to the width when one is given.
 LinesExtent layOut(QTextLayout& layout, const QString& text, const QFont& font, const LineBox& box,
                    Qt::LayoutDirection direction, int alignment, std::optional<qreal> wrapWidth) {
+    // A label draws its text with Qt::TextExpandTabs, which its alignment() leaves out: a tab expands in a
+    // line aligned to where the text starts, and is a space in any other.
     const bool expandsTabs =
-        (alignment & Qt::TextExpandTabs) &&
-        (direction == Qt::LeftToRight ? (alignment & Qt::AlignLeft) != 0 : (alignment & Qt::AlignRight) != 0);
+        direction == Qt::LeftToRight ? (alignment & Qt::AlignLeft) != 0 : (alignment & Qt::AlignRight) != 0;
     QString shown = text;
     for (QChar& c : shown) {
         if (c == u'\r') {
