@@ -19,6 +19,7 @@
 #include <AppWidgets/Kit/SymbolTextLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
+#include <QtGui/QFontMetricsF>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
@@ -29,9 +30,11 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QToolButton>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace orvella::widget_kit_tests {
 namespace {
@@ -159,6 +162,27 @@ TEST(DataLabel, ExpandsTabsWhereAPlainLabelDoes) {
         EXPECT_EQ(dataInk.left, plainInk.left);
         EXPECT_EQ(dataInk.right, plainInk.right);
     }
+}
+
+TEST(DataLabel, AFontsLineIsMeasuredAtTheResolutionItIsShownAt) {
+    // The same font on a screen of twice the resolution: its key is the same, its line twice as tall. A
+    // size no other test measures, so that the first resolution measured is this test's.
+    QFont font = QApplication::font();
+    font.setPointSizeF(13.25);
+    QImage low(1, 1, QImage::Format_RGB32);
+    QImage high(1, 1, QImage::Format_RGB32);
+    for (auto [image, dotsPerMetre] : {std::pair(&low, 3780), std::pair(&high, 7560)}) {
+        image->setDotsPerMeterX(dotsPerMetre);
+        image->setDotsPerMeterY(dotsPerMetre);
+    }
+    const QFont atLow(font, &low);
+    const QFont atHigh(font, &high);
+    ASSERT_EQ(atLow.key(), atHigh.key());
+    const int lowLine = DataLabel::lineHeight(atLow);
+    const int highLine = DataLabel::lineHeight(atHigh);
+    EXPECT_GE(lowLine, std::ceil(QFontMetricsF(atLow).height()));
+    EXPECT_GE(highLine, std::ceil(QFontMetricsF(atHigh).height()));
+    EXPECT_NEAR(highLine, 2 * lowLine, 2);
 }
 
 TEST(PlainText, ToolTipsAndButtonTitlesShowTheirTextAsWritten) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace orvella {
 namespace {
@@ -20,13 +21,15 @@ struct LineBox {
 };
 
 LineBox lineBox(const QFont& font) {
-    // Kept for each font: the label's own and a few sizes of the application's.
-    static QHash<QString, LineBox> boxes;
-    const QString key = font.key();
+    // Kept for each font (the label's own and a few sizes of the application's) at the resolution it is
+    // measured at, which its key leaves out: a screen of another resolution gives the same font other
+    // metrics.
+    static QHash<std::pair<QString, qreal>, LineBox> boxes;
+    const QFontMetricsF metrics(font);
+    const std::pair<QString, qreal> key(font.key(), metrics.fontDpi());
     if (const auto found = boxes.constFind(key); found != boxes.cend()) {
         return *found;
     }
-    const QFontMetricsF metrics(font);
     LineBox box{.ascent = metrics.ascent(), .descent = metrics.descent()};
     for (char16_t c = 0x21; c < 0x7F; ++c) {
         const QRectF ink = metrics.boundingRect(QChar(c));

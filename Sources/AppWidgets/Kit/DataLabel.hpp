@@ -6,7 +6,9 @@
 // baseline where the font puts it. A character the font lacks is drawn from another font, as labels draw
 // it, but that font's taller or deeper line neither moves the text nor makes the label taller: the
 // directional isolates around a shown name, which no usual font has, leave its underscores and descenders
-// where they were. A label whose text the user may select, or that names a buddy, lays out as any label.
+// where they were. A glyph of that font that reaches above or below the label's lines is not given room:
+// it may overlap the line next to it, and is cut off at the label's edges. A label whose text the user may
+// select, or that names a buddy, lays out as any label.
 #pragma once
 
 #include <QtWidgets/QLabel>
