@@ -31,6 +31,7 @@
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QToolButton>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -140,6 +141,56 @@ TEST(DataLabel, DrawsEveryGlyphOfAnIsolatedNameWholeWhateverFontTheIsolatesTake)
         const test::Ink alone = test::inkAlone(c.before + name, *label);
         EXPECT_EQ(drawn.pixels, alone.pixels);
         EXPECT_EQ(drawn.rows(), alone.rows());
+    }
+}
+
+TEST(DataLabel, SizesFollowEveryChangeOfTheTextFontAlignmentAndWrapping) {
+    // Each step changes what a label's sizes depend on: after it, the label's sizes are those of a new
+    // label set up as it is, whatever it measured before. The isolates' tall line makes the text's height
+    // in its own lines differ from its glyphs', by how many lines hold them and how tall the font's are.
+    const test::AddedIsolatesFont isolatesFont;
+    ASSERT_TRUE(isolatesFont.added());
+    // Its tabs, expanded, make it one line longer at some widths.
+    const QString sentence = QStringLiteral("Requested:\t\t\t\t\t\tthe quiet profile");
+    const QString isolated = QChar(0x2068) + sentence + QChar(0x2069);
+    DataLabel label;
+    if (!isolatesFont.takesTheIsolatesOf(label.font())) {
+        GTEST_SKIP() << test::isolatesTakeAnotherFont;
+    }
+    struct Step {
+        const char* label;
+        std::function<void(DataLabel&)> change;
+    };
+    const Step steps[] = {
+        {"an isolated text, wrapped",
+         [&](DataLabel& l) {
+             l.setText(isolated);
+             l.setWordWrap(true);
+         }},
+        {"the text without its isolates", [&](DataLabel& l) { l.setText(sentence); }},
+        {"the isolates again", [&](DataLabel& l) { l.setText(isolated); }},
+        {"a larger font",
+         [](DataLabel& l) { TextStyle::setSize(&l, TextStyle::Size::title2, QFont::DemiBold); }},
+        // Tabs are spaces in a right-aligned line, which then wraps elsewhere.
+        {"right-aligned", [](DataLabel& l) { l.setAlignment(Qt::AlignRight); }},
+        {"unwrapped", [](DataLabel& l) { l.setWordWrap(false); }},
+        {"wrapped again", [](DataLabel& l) { l.setWordWrap(true); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.change(label);
+        DataLabel fresh(label.text());
+        fresh.setFont(label.font());
+        fresh.setAlignment(label.alignment());
+        fresh.setWordWrap(label.wordWrap());
+        EXPECT_EQ(label.sizeHint(), fresh.sizeHint());
+        EXPECT_EQ(label.minimumSizeHint(), fresh.minimumSizeHint());
+        // A layout asks for the height at one width after another as its room changes, first at the width
+        // it had before the change.
+        for (const int width : {600, 240, 120, 600}) {
+            EXPECT_EQ(label.heightForWidth(width), fresh.heightForWidth(width)) << width;
+        }
+        EXPECT_EQ(label.sizeHint(), fresh.sizeHint());
     }
 }
 

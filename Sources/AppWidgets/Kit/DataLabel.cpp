@@ -137,36 +137,64 @@ int DataLabel::horizontalExtra() const {
     return extra;
 }
 
-QSize DataLabel::inOwnLines(QSize size, int textWidth) const {
+QSize DataLabel::inOwnLines(QSize size, std::optional<int> labelWidth, Question question) const {
     if (!laysOutOwnText() || !size.isValid()) {
         return size;
     }
-    const Qt::LayoutDirection direction = directionOf(text());
-    const int aligned = QStyle::visualAlignment(direction, alignment());
-    const std::optional<qreal> wrapWidth =
-        wordWrap() && textWidth >= 0 ? std::optional<qreal>(textWidth) : std::nullopt;
-    QTextLayout layout;
-    const LinesExtent extent = layOut(layout, text(), font(), lineBox(font()), direction, aligned, wrapWidth);
-    size.rheight() +=
-        static_cast<int>(std::ceil(extent.height)) - static_cast<int>(std::ceil(extent.glyphsHeight));
+    std::optional<int> wrapWidth;
+    if (wordWrap() && labelWidth) {
+        if (const int textWidth = *labelWidth - horizontalExtra(); textWidth >= 0) {
+            wrapWidth = textWidth;
+        }
+    }
+    size.rheight() += ownLinesDifference(wrapWidth, question);
     return size;
+}
+
+int DataLabel::ownLinesDifference(std::optional<int> wrapWidth, Question question) const {
+    const QString shownText = text();
+    const QFont& shownFont = font();
+    const qreal dpi = QFontMetricsF(shownFont).fontDpi();
+    const int shownAlignment = static_cast<int>(alignment());
+    if (shownText == ownLinesBasis_.text && shownFont == ownLinesBasis_.font && dpi == ownLinesBasis_.dpi &&
+        shownAlignment == ownLinesBasis_.alignment) {
+        // An unwrapped label's questions share one.
+        for (const std::optional<OwnLinesDifference>& kept : ownLinesDifferences_) {
+            if (kept && kept->wrapWidth == wrapWidth) {
+                return kept->difference;
+            }
+        }
+    } else {
+        ownLinesBasis_ = {.text = shownText, .font = shownFont, .dpi = dpi, .alignment = shownAlignment};
+        ownLinesDifferences_.fill(std::nullopt);
+    }
+    const Qt::LayoutDirection direction = directionOf(shownText);
+    QTextLayout layout;
+    const LinesExtent extent = layOut(layout, shownText, shownFont, lineBox(shownFont), direction,
+                                      QStyle::visualAlignment(direction, alignment()),
+                                      wrapWidth ? std::optional<qreal>(*wrapWidth) : std::nullopt);
+    const int difference =
+        static_cast<int>(std::ceil(extent.height)) - static_cast<int>(std::ceil(extent.glyphsHeight));
+    ownLinesDifferences_[static_cast<std::size_t>(question)] =
+        OwnLinesDifference{.wrapWidth = wrapWidth, .difference = difference};
+    return difference;
 }
 
 QSize DataLabel::sizeHint() const {
     const QSize hint = QLabel::sizeHint();
-    return inOwnLines(hint, hint.width() - horizontalExtra());
+    return inOwnLines(hint, hint.width(), Question::preferred);
 }
 
 QSize DataLabel::minimumSizeHint() const {
     // QLabel's least height is that of the text on one line each paragraph, or the preferred height when
     // less.
-    const QSize least = inOwnLines(QLabel::minimumSizeHint(), -1);
+    const QSize least = inOwnLines(QLabel::minimumSizeHint(), std::nullopt, Question::least);
     return {least.width(), std::min(least.height(), sizeHint().height())};
 }
 
 int DataLabel::heightForWidth(int width) const {
     const int height = QLabel::heightForWidth(width);
-    return height < 0 ? height : inOwnLines(QSize(width, height), width - horizontalExtra()).height();
+    return height < 0 ? height : inOwnLines(QSize(width, height), width, Question::forWidth).height();
 }
 
 void DataLabel::paintEvent(QPaintEvent* event) {
