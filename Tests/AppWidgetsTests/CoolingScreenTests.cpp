@@ -478,6 +478,9 @@ TEST(CoolingScreen, TheHeaderAndTheCardsKeepTheirSizesWhateverTheScriptOfTheProf
     // name's own script may.
     const test::AddedIsolatesFont isolatesFont;
     ASSERT_TRUE(isolatesFont.added());
+    if (!isolatesFont.takesTheIsolatesOf(QApplication::font())) {
+        GTEST_SKIP() << test::isolatesTakeAnotherFont;
+    }
     SnapshotDescription machine = typicalMachine();
     machine.customProfiles = {customProfile(profileID(1), "Quiet desk"),
                               customProfile(profileID(2), "\u05E9\u05E7\u05D8")};

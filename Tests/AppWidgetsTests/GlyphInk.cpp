@@ -7,6 +7,7 @@
 #include <QtGui/QFontDatabase>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 #include <algorithm>
 #include <cmath>
@@ -244,6 +245,8 @@ Ink inkOf(const QImage& picture, const QColor& background) {
                 ++ink.pixels;
                 ink.top = ink.top < 0 ? y : ink.top;
                 ink.bottom = y;
+                ink.left = ink.left < 0 ? x : std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
             }
         }
     }
@@ -268,7 +271,25 @@ Ink inkAlone(const QString& text, const QWidget& widget) {
     return inkOf(image, background);
 }
 
-AddedIsolatesFont::AddedIsolatesFont() : id_(QFontDatabase::addApplicationFontFromData(isolatesFont())) {}
+AddedIsolatesFont::AddedIsolatesFont() {
+    // Qt keeps the fallbacks it found for a font until it reads its font database again, which removing a
+    // font makes it do, but adding one to a database it has read does not: the isolates of a text laid out
+    // before, by any earlier test, would never take the font added after. Added once and removed, it is
+    // added to a database to be read again.
+    if (const int first = QFontDatabase::addApplicationFontFromData(isolatesFont()); first >= 0) {
+        QFontDatabase::removeApplicationFont(first);
+    }
+    id_ = QFontDatabase::addApplicationFontFromData(isolatesFont());
+}
+
+bool AddedIsolatesFont::takesTheIsolatesOf(const QFont& font) const {
+    const QString text = QStringLiteral("name");
+    QLabel bare(text);
+    QLabel isolated(QChar(0x2068) + text + QChar(0x2069));
+    bare.setFont(font);
+    isolated.setFont(font);
+    return added() && isolated.sizeHint().height() > bare.sizeHint().height();
+}
 
 AddedIsolatesFont::~AddedIsolatesFont() {
     if (id_ >= 0) {

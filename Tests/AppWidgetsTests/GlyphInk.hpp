@@ -1,6 +1,6 @@
 // What a text leaves on the screen, for tests of how labels draw names: the ink of a picture, the same text
 // drawn alone with room to spare, and a font for the directional isolates with a line taller than the
-// application font's. No font of the test machine has the isolates, so once added to the application that
+// application font's. Where no font of the machine has the isolates, once added to the application that
 // font is the fallback they take, as a desktop's symbol or emoji font may be.
 #pragma once
 
@@ -14,6 +14,10 @@ class QWidget;
 
 namespace orvella::test {
 
+// Why a test of a label showing isolates with that font skips when they do not take it.
+inline constexpr const char* isolatesTakeAnotherFont =
+    "a font of this machine has the directional isolates, so they do not take the test's tall font";
+
 // The family name of the font below.
 inline constexpr const char* isolatesFontFamily = "Orvella Test Isolates";
 
@@ -22,7 +26,8 @@ inline constexpr const char* isolatesFontFamily = "Orvella Test Isolates";
 // descent's share moves the baseline of a line that holds them down).
 QByteArray isolatesFont(double ascent = 1.6, double descent = 0.1);
 
-// That font added to the application for the scope's life.
+// That font added to the application for the scope's life, and taken as a fallback from then on, whatever
+// text was laid out before.
 class AddedIsolatesFont {
 public:
     AddedIsolatesFont();
@@ -32,16 +37,22 @@ public:
 
     // Whether the application has it: a failure says why when not.
     bool added() const { return id_ >= 0; }
+    // Whether the isolates in a text of this font are drawn from it: a plain QLabel of an isolated text is
+    // taller than one of the text alone. Where a font of the machine has the isolates they are drawn from
+    // that one, and a test of how labels cope with this font's tall line would pass without testing it.
+    bool takesTheIsolatesOf(const QFont& font) const;
 
 private:
-    int id_;
+    int id_ = -1;
 };
 
-// The pixels of a picture that differ from its background, and the rows they span.
+// The pixels of a picture that differ from its background, and the rows and columns they span.
 struct Ink {
     int pixels = 0;
     int top = -1;
     int bottom = -1;
+    int left = -1;
+    int right = -1;
 
     int rows() const { return pixels == 0 ? 0 : bottom - top + 1; }
 };

@@ -150,6 +150,9 @@ TEST(ImpactRow, TheNameShowsEveryGlyphWholeAndTheRowKeepsItsHeightWhateverFontTh
     const test::AddedIsolatesFont isolatesFont;
     ASSERT_TRUE(isolatesFont.added());
     ImpactRow row;
+    if (!isolatesFont.takesTheIsolatesOf(row.nameLabel()->font())) {
+        GTEST_SKIP() << test::isolatesTakeAnotherFont;
+    }
     row.resize(600, row.sizeHint().height());
     row.show();
     std::optional<int> rowHeight;

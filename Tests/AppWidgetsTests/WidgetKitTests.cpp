@@ -19,6 +19,7 @@
 #include <AppWidgets/Kit/SymbolTextLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Kit/TintColour.hpp>
+#include <QtGui/QFontMetricsF>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
@@ -29,9 +30,12 @@
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QToolButton>
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace orvella::widget_kit_tests {
 namespace {
@@ -113,6 +117,9 @@ TEST(DataLabel, DrawsEveryGlyphOfAnIsolatedNameWholeWhateverFontTheIsolatesTake)
         std::unique_ptr<DataLabel> label =
             c.elides ? std::make_unique<ElidedLabel>() : std::make_unique<DataLabel>();
         TextStyle::setSize(label.get(), c.size, c.weight);
+        if (!isolatesFont.takesTheIsolatesOf(label->font())) {
+            GTEST_SKIP() << test::isolatesTakeAnotherFont;
+        }
         label->setWordWrap(c.wraps);
         // As tall as it asks to be, as a row's layout makes it.
         const auto shown = [&label](const QString& text) {
@@ -135,6 +142,98 @@ TEST(DataLabel, DrawsEveryGlyphOfAnIsolatedNameWholeWhateverFontTheIsolatesTake)
         EXPECT_EQ(drawn.pixels, alone.pixels);
         EXPECT_EQ(drawn.rows(), alone.rows());
     }
+}
+
+TEST(DataLabel, SizesFollowEveryChangeOfTheTextFontAlignmentAndWrapping) {
+    // Each step changes what a label's sizes depend on: after it, the label's sizes are those of a new
+    // label set up as it is, whatever it measured before. The isolates' tall line makes the text's height
+    // in its own lines differ from its glyphs', by how many lines hold them and how tall the font's are.
+    const test::AddedIsolatesFont isolatesFont;
+    ASSERT_TRUE(isolatesFont.added());
+    // Its tabs, expanded, make it one line longer at some widths.
+    const QString sentence = QStringLiteral("Requested:\t\t\t\t\t\tthe quiet profile");
+    const QString isolated = QChar(0x2068) + sentence + QChar(0x2069);
+    DataLabel label;
+    if (!isolatesFont.takesTheIsolatesOf(label.font())) {
+        GTEST_SKIP() << test::isolatesTakeAnotherFont;
+    }
+    struct Step {
+        const char* label;
+        std::function<void(DataLabel&)> change;
+    };
+    const Step steps[] = {
+        {"an isolated text, wrapped",
+         [&](DataLabel& l) {
+             l.setText(isolated);
+             l.setWordWrap(true);
+         }},
+        {"the text without its isolates", [&](DataLabel& l) { l.setText(sentence); }},
+        {"the isolates again", [&](DataLabel& l) { l.setText(isolated); }},
+        {"a larger font",
+         [](DataLabel& l) { TextStyle::setSize(&l, TextStyle::Size::title2, QFont::DemiBold); }},
+        // Tabs are spaces in a right-aligned line, which then wraps elsewhere.
+        {"right-aligned", [](DataLabel& l) { l.setAlignment(Qt::AlignRight); }},
+        {"unwrapped", [](DataLabel& l) { l.setWordWrap(false); }},
+        {"wrapped again", [](DataLabel& l) { l.setWordWrap(true); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.change(label);
+        DataLabel fresh(label.text());
+        fresh.setFont(label.font());
+        fresh.setAlignment(label.alignment());
+        fresh.setWordWrap(label.wordWrap());
+        EXPECT_EQ(label.sizeHint(), fresh.sizeHint());
+        EXPECT_EQ(label.minimumSizeHint(), fresh.minimumSizeHint());
+        // A layout asks for the height at one width after another as its room changes, first at the width
+        // it had before the change.
+        for (const int width : {600, 240, 120, 600}) {
+            EXPECT_EQ(label.heightForWidth(width), fresh.heightForWidth(width)) << width;
+        }
+        EXPECT_EQ(label.sizeHint(), fresh.sizeHint());
+    }
+}
+
+TEST(DataLabel, ExpandsTabsWhereAPlainLabelDoes) {
+    // A plain label expands a tab in a line aligned to where the text starts, and shows it as a space
+    // elsewhere; the text ends where the label's width, measured the same way, says it does.
+    for (const Qt::Alignment alignment :
+         {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter}) {
+        SCOPED_TRACE(int(alignment));
+        const QString text = QStringLiteral("x\ty");
+        DataLabel data(text);
+        QLabel plain(text);
+        for (QLabel* label : {static_cast<QLabel*>(&data), &plain}) {
+            label->setAlignment(alignment);
+            label->resize(label->sizeHint().width() + 40, label->sizeHint().height());
+        }
+        const test::Ink dataInk = test::inkOf(data);
+        const test::Ink plainInk = test::inkOf(plain);
+        EXPECT_EQ(data.sizeHint(), plain.sizeHint());
+        EXPECT_EQ(dataInk.left, plainInk.left);
+        EXPECT_EQ(dataInk.right, plainInk.right);
+    }
+}
+
+TEST(DataLabel, AFontsLineIsMeasuredAtTheResolutionItIsShownAt) {
+    // The same font on a screen of twice the resolution: its key is the same, its line twice as tall. A
+    // size no other test measures, so that the first resolution measured is this test's.
+    QFont font = QApplication::font();
+    font.setPointSizeF(13.25);
+    QImage low(1, 1, QImage::Format_RGB32);
+    QImage high(1, 1, QImage::Format_RGB32);
+    for (auto [image, dotsPerMetre] : {std::pair(&low, 3780), std::pair(&high, 7560)}) {
+        image->setDotsPerMeterX(dotsPerMetre);
+        image->setDotsPerMeterY(dotsPerMetre);
+    }
+    const QFont atLow(font, &low);
+    const QFont atHigh(font, &high);
+    ASSERT_EQ(atLow.key(), atHigh.key());
+    const int lowLine = DataLabel::lineHeight(atLow);
+    const int highLine = DataLabel::lineHeight(atHigh);
+    EXPECT_GE(lowLine, std::ceil(QFontMetricsF(atLow).height()));
+    EXPECT_GE(highLine, std::ceil(QFontMetricsF(atHigh).height()));
+    EXPECT_NEAR(highLine, 2 * lowLine, 2);
 }
 
 TEST(PlainText, ToolTipsAndButtonTitlesShowTheirTextAsWritten) {

@@ -11,8 +11,12 @@ namespace {
 constexpr char16_t firstStrongIsolate = 0x2068;
 constexpr char16_t popDirectionalIsolate = 0x2069;
 constexpr char32_t zeroWidthJoiner = 0x200D;
+constexpr char32_t blackFlag = 0x1F3F4;
 constexpr char32_t firstTag = 0xE0020;
-constexpr char32_t lastTag = 0xE007E;
+constexpr char32_t firstTagDigit = 0xE0030;
+constexpr char32_t lastTagDigit = 0xE0039;
+constexpr char32_t firstTagLetter = 0xE0061;
+constexpr char32_t lastTagLetter = 0xE007A;
 constexpr char32_t cancelTag = 0xE007F;
 
 // The controls, the line and paragraph separators and the format characters: each acts on the text or
@@ -28,34 +32,50 @@ bool isEmoji(char32_t scalar) {
 }
 
 // Whatever joins the character before into one user-perceived character: combining marks, variation
-// selectors, skin tones, tags.
+// selectors, skin tones. Tags too, but those a subdivision's flag keeps are its own, below.
 bool extendsCharacter(char32_t scalar) {
-    return u_getIntPropertyValue(static_cast<UChar32>(scalar), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_EXTEND;
+    const bool isTag = scalar >= firstTag && scalar <= cancelTag;
+    return !isTag &&
+           u_getIntPropertyValue(static_cast<UChar32>(scalar), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_EXTEND;
 }
 
-bool isTag(char32_t scalar) {
-    return scalar >= firstTag && scalar <= lastTag;
+bool isTagLetter(char32_t scalar) {
+    return scalar >= firstTagLetter && scalar <= lastTagLetter;
 }
 
-// Whether the character at `at` ends an emoji: an emoji followed by nothing but what extends it, tags
-// excepted when `withTags` is false.
-bool endsEmoji(const QList<uint>& scalars, qsizetype at, bool withTags) {
+bool isTagLetterOrDigit(char32_t scalar) {
+    return isTagLetter(scalar) || (scalar >= firstTagDigit && scalar <= lastTagDigit);
+}
+
+// Whether the character at `at` ends an emoji: an emoji followed by nothing but what extends it.
+bool endsEmoji(const QList<uint>& scalars, qsizetype at) {
     qsizetype base = at;
-    while (base >= 0 && extendsCharacter(scalars[base]) && (withTags || !isTag(scalars[base]))) {
+    while (base >= 0 && extendsCharacter(scalars[base])) {
         --base;
     }
     return base >= 0 && isEmoji(scalars[base]);
 }
 
-// The length of the emoji tag sequence's tags that start at `at` (tag characters closed by the cancel tag
-// after an emoji, as in the flag of a subdivision), or 0 where none starts.
-qsizetype emojiTagsLength(const QList<uint>& scalars, qsizetype at) {
+// The length of the tags that start at `at` and make the black flag just before them the flag of a
+// subdivision, the cancel tag included, or 0 where none start. A subdivision is written in lower-case tag
+// letters and tag digits: its region's two letters (only regions with two-letter codes have subdivisions),
+// then one to four letters or digits of its own. Any other tags would pass unseen (after any emoji, one
+// name could hide any text in them), so they show as their codes.
+qsizetype subdivisionTagsLength(const QList<uint>& scalars, qsizetype at) {
+    constexpr qsizetype regionLength = 2;
+    constexpr qsizetype longestSubdivision = 4;
+    if (at < 1 || scalars[at - 1] != blackFlag) {
+        return 0;
+    }
     qsizetype end = at;
-    while (end < scalars.size() && isTag(scalars[end])) {
+    while (end < scalars.size() && isTagLetterOrDigit(scalars[end])) {
         ++end;
     }
-    const bool closed = end > at && end < scalars.size() && scalars[end] == cancelTag;
-    return closed && endsEmoji(scalars, at - 1, false) ? end + 1 - at : 0;
+    const qsizetype length = end - at;
+    const bool closed = end < scalars.size() && scalars[end] == cancelTag;
+    const bool wellFormed = length > regionLength && length <= regionLength + longestSubdivision &&
+                            isTagLetter(scalars[at]) && isTagLetter(scalars[at + 1]);
+    return closed && wellFormed ? length + 1 : 0;
 }
 
 void appendCode(QString& shown, char32_t scalar) {
@@ -74,16 +94,22 @@ QString displayedName(const QString& name) {
     shown.append(QChar(firstStrongIsolate));
     // A lone surrogate reads as U+FFFD.
     const QList<uint> scalars = name.toUcs4();
-    qsizetype emojiTagsEnd = 0;
+    // Past the cancel tag of the last subdivision's flag.
+    qsizetype flagTagsEnd = 0;
     for (qsizetype i = 0; i < scalars.size(); ++i) {
         const char32_t scalar = scalars[i];
-        if (i >= emojiTagsEnd) {
-            emojiTagsEnd = i + emojiTagsLength(scalars, i);
+        if (i >= flagTagsEnd) {
+            if (const qsizetype length = subdivisionTagsLength(scalars, i); length > 0) {
+                flagTagsEnd = i + length;
+            }
         }
+        const bool inFlagTags = i < flagTagsEnd;
+        // After a whole emoji, a subdivision's flag among them, but never after tags shown as codes.
         const bool joinsEmoji = scalar == zeroWidthJoiner && i + 1 < scalars.size() &&
-                                isEmoji(scalars[i + 1]) && endsEmoji(scalars, i - 1, true);
+                                isEmoji(scalars[i + 1]) &&
+                                ((i == flagTagsEnd && flagTagsEnd > 0) || endsEmoji(scalars, i - 1));
         // As a code rather than a control picture: the usual desktop fonts draw no control pictures.
-        if (actsOnText(scalar) && !joinsEmoji && i >= emojiTagsEnd) {
+        if (actsOnText(scalar) && !joinsEmoji && !inFlagTags) {
             appendCode(shown, scalar);
         } else {
             shown.append(QString::fromUcs4(&scalar, 1));

@@ -8,17 +8,19 @@
 
 namespace orvella {
 
-// The name with every character that would act on the text rather than show in it, or show nothing at all,
-// made visible as its code: "\uXXXX" within the basic plane (a newline as "\u000A"), "\UXXXXXXXX" beyond
-// it (a language tag as "\U000E0001"). These are the controls (C0, DEL and C1), the line and paragraph
-// separators, and every format character (general category Cf): the directional marks, embeddings,
-// overrides and isolates, the zero-width space and joiners, the word joiner and invisible operators, the
-// soft hyphen, the byte order mark, the tags and the rest. An emoji sequence stays one picture: a
-// zero-width joiner between two emoji (Extended_Pictographic, the first with any variation selector or
-// skin tone after it) stays as it is, and so do the tags after an emoji that the cancel tag closes (the
-// flag of a subdivision). The whole is wrapped in a first-strong isolate (U+2068 ... U+2069), so that a
-// right-to-left name reads right to left within itself and leaves the order and the direction of the text
-// around it as they were.
+// The name with every control, line or paragraph separator and format character made visible as its code:
+// "\uXXXX" within the basic plane (a newline as "\u000A"), "\UXXXXXXXX" beyond it (a language tag as
+// "\U000E0001"). These are the controls (C0, DEL and C1), the line and paragraph separators, and every
+// format character (general category Cf): the directional marks, embeddings, overrides and isolates, the
+// zero-width space and joiners, the word joiner and invisible operators, the soft hyphen, the byte order
+// mark, the tags and the rest. Other characters stay as they are, blank ones too (variation selectors,
+// the combining grapheme joiner, the Hangul fillers, the blank Braille pattern). An emoji sequence stays
+// one picture: a zero-width joiner between two emoji (Extended_Pictographic, the first with any variation
+// selector or skin tone after it, or a subdivision's flag) stays as it is, and so does the flag of a
+// subdivision: the black flag, then in tag characters its region's two lower-case letters and one to four
+// lower-case letters or digits, then the cancel tag. The whole is wrapped in a first-strong isolate
+// (U+2068 ... U+2069), so that a right-to-left name reads right to left within itself and leaves the order
+// and the direction of the text around it as they were.
 QString displayedName(const QString& name);
 // The same for UTF-8 bytes; invalid bytes show as U+FFFD.
 QString displayedName(std::string_view utf8);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace orvella {
 namespace {
@@ -20,13 +21,15 @@ struct LineBox {
 };
 
 LineBox lineBox(const QFont& font) {
-    // Kept for each font: the label's own and a few sizes of the application's.
-    static QHash<QString, LineBox> boxes;
-    const QString key = font.key();
+    // Kept for each font (the label's own and a few sizes of the application's) at the resolution it is
+    // measured at, which its key leaves out: a screen of another resolution gives the same font other
+    // metrics.
+    static QHash<std::pair<QString, qreal>, LineBox> boxes;
+    const QFontMetricsF metrics(font);
+    const std::pair<QString, qreal> key(font.key(), metrics.fontDpi());
     if (const auto found = boxes.constFind(key); found != boxes.cend()) {
         return *found;
     }
-    const QFontMetricsF metrics(font);
     LineBox box{.ascent = metrics.ascent(), .descent = metrics.descent()};
     for (char16_t c = 0x21; c < 0x7F; ++c) {
         const QRectF ink = metrics.boundingRect(QChar(c));
@@ -49,9 +52,10 @@ struct LinesExtent {
 // wrapped to the width when one is given.
 LinesExtent layOut(QTextLayout& layout, const QString& text, const QFont& font, const LineBox& box,
                    Qt::LayoutDirection direction, int alignment, std::optional<qreal> wrapWidth) {
+    // A label draws its text with Qt::TextExpandTabs, which its alignment() leaves out: a tab expands in a
+    // line aligned to where the text starts, and is a space in any other.
     const bool expandsTabs =
-        (alignment & Qt::TextExpandTabs) &&
-        (direction == Qt::LeftToRight ? (alignment & Qt::AlignLeft) != 0 : (alignment & Qt::AlignRight) != 0);
+        direction == Qt::LeftToRight ? (alignment & Qt::AlignLeft) != 0 : (alignment & Qt::AlignRight) != 0;
     QString shown = text;
     for (QChar& c : shown) {
         if (c == u'\r') {
@@ -133,36 +137,64 @@ int DataLabel::horizontalExtra() const {
     return extra;
 }
 
-QSize DataLabel::inOwnLines(QSize size, int textWidth) const {
+QSize DataLabel::inOwnLines(QSize size, std::optional<int> labelWidth, Question question) const {
     if (!laysOutOwnText() || !size.isValid()) {
         return size;
     }
-    const Qt::LayoutDirection direction = directionOf(text());
-    const int aligned = QStyle::visualAlignment(direction, alignment());
-    const std::optional<qreal> wrapWidth =
-        wordWrap() && textWidth >= 0 ? std::optional<qreal>(textWidth) : std::nullopt;
-    QTextLayout layout;
-    const LinesExtent extent = layOut(layout, text(), font(), lineBox(font()), direction, aligned, wrapWidth);
-    size.rheight() +=
-        static_cast<int>(std::ceil(extent.height)) - static_cast<int>(std::ceil(extent.glyphsHeight));
+    std::optional<int> wrapWidth;
+    if (wordWrap() && labelWidth) {
+        if (const int textWidth = *labelWidth - horizontalExtra(); textWidth >= 0) {
+            wrapWidth = textWidth;
+        }
+    }
+    size.rheight() += ownLinesDifference(wrapWidth, question);
     return size;
+}
+
+int DataLabel::ownLinesDifference(std::optional<int> wrapWidth, Question question) const {
+    const QString shownText = text();
+    const QFont& shownFont = font();
+    const qreal dpi = QFontMetricsF(shownFont).fontDpi();
+    const int shownAlignment = static_cast<int>(alignment());
+    if (shownText == ownLinesBasis_.text && shownFont == ownLinesBasis_.font && dpi == ownLinesBasis_.dpi &&
+        shownAlignment == ownLinesBasis_.alignment) {
+        // An unwrapped label's questions share one.
+        for (const std::optional<OwnLinesDifference>& kept : ownLinesDifferences_) {
+            if (kept && kept->wrapWidth == wrapWidth) {
+                return kept->difference;
+            }
+        }
+    } else {
+        ownLinesBasis_ = {.text = shownText, .font = shownFont, .dpi = dpi, .alignment = shownAlignment};
+        ownLinesDifferences_.fill(std::nullopt);
+    }
+    const Qt::LayoutDirection direction = directionOf(shownText);
+    QTextLayout layout;
+    const LinesExtent extent = layOut(layout, shownText, shownFont, lineBox(shownFont), direction,
+                                      QStyle::visualAlignment(direction, alignment()),
+                                      wrapWidth ? std::optional<qreal>(*wrapWidth) : std::nullopt);
+    const int difference =
+        static_cast<int>(std::ceil(extent.height)) - static_cast<int>(std::ceil(extent.glyphsHeight));
+    ownLinesDifferences_[static_cast<std::size_t>(question)] =
+        OwnLinesDifference{.wrapWidth = wrapWidth, .difference = difference};
+    return difference;
 }
 
 QSize DataLabel::sizeHint() const {
     const QSize hint = QLabel::sizeHint();
-    return inOwnLines(hint, hint.width() - horizontalExtra());
+    return inOwnLines(hint, hint.width(), Question::preferred);
 }
 
 QSize DataLabel::minimumSizeHint() const {
     // QLabel's least height is that of the text on one line each paragraph, or the preferred height when
     // less.
-    const QSize least = inOwnLines(QLabel::minimumSizeHint(), -1);
+    const QSize least = inOwnLines(QLabel::minimumSizeHint(), std::nullopt, Question::least);
     return {least.width(), std::min(least.height(), sizeHint().height())};
 }
 
 int DataLabel::heightForWidth(int width) const {
     const int height = QLabel::heightForWidth(width);
-    return height < 0 ? height : inOwnLines(QSize(width, height), width - horizontalExtra()).height();
+    return height < 0 ? height : inOwnLines(QSize(width, height), width, Question::forWidth).height();
 }
 
 void DataLabel::paintEvent(QPaintEvent* event) {
