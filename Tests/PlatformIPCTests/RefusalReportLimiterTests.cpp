@@ -429,5 +429,72 @@ TEST_F(RefusalReportingTest, PeersRefusedByALimitOrAFailedCheckAreReportedInBoun
     }
 }
 
+// Peers whose checks end after the listener was invalidated are refused without a word, and the listener's
+// end reports nothing either: whoever invalidated it has heard all it says.
+TEST_F(RefusalReportingTest, OnceInvalidatedAListenerReportsNoRefusalNotEvenWhenItGoes) {
+    Events& reports = newEvents();
+    {
+        asio::io_context context;
+        auto work = asio::make_work_guard(context);
+        JoiningThread thread{[&] { context.run(); }, [&] { context.stop(); }};
+        Gate gate;
+        const auto name = service();
+        IpcConnectionOptions options;
+        options.admissionDeadline = hangGuard;
+        auto listener = reportingListener(
+            context, name, {.window = 100ms, .reportedPerWindow = 1, .trackedKeys = 4}, reports, options);
+        listener->setPeerRequirement(gate.check(IpcAdmission::refusal("not_agent", "not the agent")));
+        listener->activate();
+        const posix::FileDescriptor first{connectRaw(name.socketPath())};
+        const posix::FileDescriptor second{connectRaw(name.socketPath())};
+        ASSERT_TRUE(gate.reached(2));
+        listener->invalidate();
+        gate.open();
+        EXPECT_TRUE(closedUnread(first.get()));
+        EXPECT_TRUE(closedUnread(second.get()));
+        listener.reset();
+        work.reset();
+        thread.join();
+    } // the io_context goes, and with it whatever still held the listener's state
+    EXPECT_EQ(reports.all(), std::vector<std::string>{});
+}
+
+// Invalidating reports at once what the windows still open counted, and leaves nothing waiting for them to
+// close: an io_context that serves nothing else runs out of work, though the listener is still held.
+TEST_F(RefusalReportingTest, InvalidatingReportsTheOpenWindowsAndLeavesNoWaitBehind) {
+    Events& reports = newEvents();
+    asio::io_context context;
+    const auto name = service();
+    auto listener = reportingListener(context, name,
+                                      {.window = 10min, .reportedPerWindow = 1, .trackedKeys = 4}, reports);
+    listener->setPeerPreCheck([](const IpcPeerCredentials&) {
+        return IpcAdmission::refusal("not_console_user", "not a process of the console user");
+    });
+    listener->activate();
+    std::atomic<bool> ranOut{false};
+    JoiningThread thread{[&] {
+                             context.run();
+                             ranOut = true;
+                         },
+                         [&] { context.stop(); }};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(refusedByListener(name.socketPath())) << i;
+    }
+    const std::string refusal = "peer_refused not_console_user: not a process of the console user (pid " +
+                                std::to_string(::getpid()) + ", uid " + std::to_string(::geteuid()) + ")";
+    EXPECT_EQ(reports.all(), std::vector<std::string>{refusal});
+
+    listener->invalidate();
+    const std::vector<std::string> reported{
+        refusal, "peer_refused not_console_user: 2 more refusals of uid " + std::to_string(::geteuid()) +
+                     " within 600 s, not reported one by one"};
+    EXPECT_EQ(reports.all(), reported);
+    EXPECT_TRUE(
+        eventually("the listener to leave its io_context without work", [&] { return ranOut.load(); }));
+    listener.reset();
+    thread.join();
+    EXPECT_EQ(reports.all(), reported);
+}
+
 } // namespace
 } // namespace orvella::test

@@ -71,7 +71,8 @@ struct IpcFault {
 };
 
 // Runs on whichever thread runs the io_context, on the strand of the listener or connection that met
-// the fault; it must be thread-safe and quick. Whatever it throws is dropped.
+// the fault; it must be thread-safe and quick. Whatever it throws is dropped. A listener tells it of refused
+// peers under a lock its invalidate() takes, so it must not invalidate that listener.
 using IpcFaultSink = std::function<void(const IpcFault&)>;
 
 } // namespace orvella

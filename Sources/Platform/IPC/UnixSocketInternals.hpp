@@ -60,8 +60,9 @@
 // against its user until it returns. Refused peers, by any check, the delegate, a connection limit, a check
 // that threw or one past its deadline, are reported in bounded volume per kind, user and cause
 // (RefusalReportLimiter): the counts of closed windows on the strand, when a timer wakes or with the next
-// refusal, and those of open windows when the listener is invalidated or goes. activate() and invalidate()
-// of the listener may be called from any thread.
+// refusal, and those of open windows when the listener is invalidated (as it is when released). From then on
+// no refusal is reported or counted, and the timer is cancelled. activate() and invalidate() of the
+// listener may be called from any thread.
 #pragma once
 
 #include <Platform/IPC/IpcConnection.hpp>

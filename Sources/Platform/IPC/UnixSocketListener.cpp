@@ -192,8 +192,6 @@ public:
           faultSink_(std::move(faultSink)), refusalReporting_(std::move(refusalReporting)),
           refusals_(refusalReporting_.limits), refusalWindows_(strand_) {}
 
-    ~ListenerCore() { reportEverythingUnreported(); }
-
     void setPeerRequirement(IpcPeerCheck check) {
         std::lock_guard lock{mutex_};
         peerRequirement_ = std::move(check);
@@ -228,7 +226,7 @@ public:
     void invalidate() {
         stopAccepting();
         // What windows still open counted is reported now: a program that stops may end before they close.
-        reportEverythingUnreported();
+        endRefusalReports();
     }
 
 private:
@@ -251,6 +249,8 @@ private:
             std::error_code ignored;
             self->acceptor_.close(ignored);
             self->admissionFreed_.cancel();
+            self->refusalWindowsEnded_ = true;
+            self->refusalWindows_.cancel();
         });
     }
 
@@ -459,19 +459,23 @@ private:
 
     // Any local user may connect to a privileged service as often as it likes: every peer refused, by a check,
     // the delegate, a limit or a check that failed, is reported in bounded volume (RefusalReportLimiter),
-    // after what the windows that closed meanwhile counted. report tells the sink of this one, when it is
-    // reported one by one. On the strand; never throws.
+    // after what the windows that closed meanwhile counted. Once the listener is invalidated none is reported
+    // or counted any more. report tells the sink of this one, when it is reported one by one. On the strand;
+    // never throws.
     template <class Report>
     void refusedPeer(const RefusalReportLimiter::Refusal& refusal, Report&& report) noexcept {
         try {
-            RefusalReportLimiter::Verdict verdict;
             {
+                // Held while the sink is told, so that nothing is reported once invalidate() has returned.
                 std::lock_guard lock{refusalsMutex_};
-                verdict = refusals_.refused(refusal, refusalReporting_.now());
-            }
-            reportUnreported(faultSink_, verdict.closed, refusalReporting_.limits.window);
-            if (verdict.report) {
-                report();
+                if (refusalReportsEnded_) {
+                    return;
+                }
+                const auto verdict = refusals_.refused(refusal, refusalReporting_.now());
+                reportUnreported(faultSink_, verdict.closed, refusalReporting_.limits.window);
+                if (verdict.report) {
+                    report();
+                }
             }
             watchRefusalWindows();
         } catch (...) {
@@ -495,9 +499,9 @@ private:
     }
 
     // Wakes when the first window with refusals counted closes, so that its count is reported also when no
-    // further refusal comes to close it. On the strand.
+    // further refusal comes to close it. On the strand; not once the listener has stopped accepting.
     void watchRefusalWindows() {
-        if (watchingRefusalWindows_) {
+        if (watchingRefusalWindows_ || refusalWindowsEnded_) {
             return;
         }
         std::optional<RefusalReportLimiter::Clock::time_point> closing;
@@ -523,30 +527,32 @@ private:
     void refusalWindowsClosing(const std::error_code& error) noexcept {
         watchingRefusalWindows_ = false;
         if (error) {
-            return; // the listener is going
+            return; // the listener stopped
         }
         try {
-            std::vector<RefusalReportLimiter::Unreported> closed;
             {
                 std::lock_guard lock{refusalsMutex_};
-                closed = refusals_.closeWindows(refusalReporting_.now());
+                if (refusalReportsEnded_) {
+                    return;
+                }
+                reportUnreported(faultSink_, refusals_.closeWindows(refusalReporting_.now()),
+                                 refusalReporting_.limits.window);
             }
-            reportUnreported(faultSink_, closed, refusalReporting_.limits.window);
             watchRefusalWindows();
         } catch (...) {
             // Short of memory: the counts wait for the next refusal or the end of the listener.
         }
     }
 
-    // From any thread.
-    void reportEverythingUnreported() noexcept {
+    // Reports what the windows still open counted, and ends the reports of refusals. From any thread.
+    void endRefusalReports() noexcept {
+        std::lock_guard lock{refusalsMutex_};
+        if (refusalReportsEnded_) {
+            return;
+        }
+        refusalReportsEnded_ = true;
         try {
-            std::vector<RefusalReportLimiter::Unreported> unreported;
-            {
-                std::lock_guard lock{refusalsMutex_};
-                unreported = refusals_.takeUnreported();
-            }
-            reportUnreported(faultSink_, unreported, refusalReporting_.limits.window);
+            reportUnreported(faultSink_, refusals_.takeUnreported(), refusalReporting_.limits.window);
         } catch (...) {
             // Short of memory: the counts are lost with the listener.
         }
@@ -701,11 +707,15 @@ private:
     IpcConnectionOptions options_;
     const IpcFaultSink faultSink_;
     const RefusalReporting refusalReporting_;
-    // Under refusalsMutex_: the strand reports refusals, the thread that stops the listener what they counted.
+    // Under refusalsMutex_, held while the sink is told: the strand reports refusals, the thread that stops
+    // the listener what they counted, and after that nothing is reported.
     std::mutex refusalsMutex_;
     RefusalReportLimiter refusals_;
+    bool refusalReportsEnded_ = false;
+    // On the strand; ended when the listener stops accepting.
     asio::steady_timer refusalWindows_;
     bool watchingRefusalWindows_ = false;
+    bool refusalWindowsEnded_ = false;
     std::string ownedPath_;
 
     std::mutex mutex_;
