@@ -6,10 +6,12 @@
 #include <AgentHelperIPC/AgentHelperHealthSnapshot.hpp>
 #include <AgentHelperIPC/AgentHelperXPCProtocol.hpp>
 #include <Platform/IPC/RefusalReportLimiter.hpp>
+#include <Support/BoundedWait.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <regex>
@@ -293,6 +295,68 @@ TEST_F(OstrelEndToEndTest, AFloodOfRefusedConnectionsLeavesAFewLinesAndTheirCoun
     }
     EXPECT_EQ(oneByOne + counted, connections);
     // A window opens at a refusal and lasts a minute: no more than one for each minute begun.
+    const RefusalReportLimits limits;
+    EXPECT_LE(oneByOne, (minutes + 1) * limits.reportedPerWindow);
+    EXPECT_LE(counts, minutes + 1);
+}
+
+// The console user's processes hold no more than their share of the helper's connections. One that loops
+// over connections beyond it, beside its agents, leaves the first few of each minute in the helper's log and
+// the count of the rest, which the helper writes when it stops.
+TEST_F(OstrelEndToEndTest, AFloodOfConnectionsBeyondAUsersShareLeavesAFewLinesAndTheirCount) {
+    auto helper = sandbox_->startHelper();
+    std::vector<std::unique_ptr<TestAgent>> agents;
+    for (std::size_t i = 0; i < agentHelperListenerOptions.maximumConnectionsPerUser; ++i) {
+        agents.push_back(sandbox_->startAgent());
+        ASSERT_EQ(agents.back()->health().rfind("health ", 0), 0u) << "agent " << i;
+    }
+    const auto socket = sandbox_->root() / "run" / agentHelperServiceName().socketPath().filename();
+    constexpr std::uint64_t connections = 300;
+    const auto began = std::chrono::steady_clock::now();
+    const pid_t flooding = ::fork();
+    if (flooding == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(consoleUser) != 0 || ::setuid(consoleUser) != 0) {
+            ::_exit(2);
+        }
+        for (std::uint64_t i = 0; i < connections; ++i) {
+            if (!refusedByHelper(socket)) {
+                ::_exit(3);
+            }
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(flooding, 0);
+    EXPECT_EQ(statusText(waitForChild(flooding, reportGuard)), "exit 0");
+    helper->signal(SIGTERM);
+    EXPECT_EQ(statusText(helper->wait(reportGuard)), "exit 0");
+    const auto minutes = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - began).count());
+
+    const auto events = sandbox_->events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().event, "helper.termination_restore");
+    const std::regex countOf{"([0-9]+) more refusals? of uid " + std::to_string(consoleUser) +
+                             " within 60 s, not reported one by one"};
+    std::uint64_t oneByOne = 0;
+    std::uint64_t counts = 0;
+    std::uint64_t counted = 0;
+    for (const auto& event : events) {
+        if (event.event != "helper.ipc_fault" ||
+            event.metadata.at("kind") != "user_connection_limit_reached") {
+            continue;
+        }
+        // The line of one refused peer keeps no text; a count's text is fixed, and kept with its cause.
+        if (!event.metadata.contains("cause")) {
+            ++oneByOne;
+        } else if (std::smatch count; event.metadata.at("cause") == "user_connection_limit_reached" &&
+                                      std::regex_match(event.metadata.at("reason"), count, countOf)) {
+            ++counts;
+            counted += std::stoull(count[1]);
+        } else {
+            ADD_FAILURE() << event.text();
+        }
+    }
+    EXPECT_EQ(oneByOne + counted, connections);
     const RefusalReportLimits limits;
     EXPECT_LE(oneByOne, (minutes + 1) * limits.reportedPerWindow);
     EXPECT_LE(counts, minutes + 1);

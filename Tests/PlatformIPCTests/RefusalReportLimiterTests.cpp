@@ -6,10 +6,16 @@
 #include <Platform/IPC/RefusalReportLimiter.hpp>
 #include <Platform/IPC/UnixSocketInternals.hpp>
 #include <Platform/Posix/FileDescriptor.hpp>
+#include <Support/BoundedWait.hpp>
+#include <asio/executor_work_guard.hpp>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <poll.h>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace orvella::test {
@@ -39,18 +45,18 @@ TEST(RefusalReportLimiterTests, TheFirstRefusalsOfAUserAndCauseInAWindowAreRepor
         {59'999ms, 1000, "not_console_user", false, {}},
         // The window closes a minute after its first refusal: its count comes before the next refusal, which
         // opens a window of its own.
-        {60s, 1000, "not_console_user", true, {{1000, "not_console_user", 2}}},
+        {60s, 1000, "not_console_user", true, {{.user = 1000, .cause = "not_console_user", .count = 2}}},
         // Windows that counted nothing close without a word.
         {64s, 1000, "not_console_user", true, {}},
         {65s, 1000, "not_console_user", false, {}},
         // After a quiet minute a refusal is reported again.
-        {200s, 1000, "not_console_user", true, {{1000, "not_console_user", 1}}},
+        {200s, 1000, "not_console_user", true, {{.user = 1000, .cause = "not_console_user", .count = 1}}},
         {400s, 1000, "not_console_user", true, {}},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(step.at).count()) +
                      " ms, uid " + std::to_string(step.user) + " " + step.cause);
-        const auto verdict = limiter.refused(step.user, step.cause, start + step.at);
+        const auto verdict = limiter.refused({.user = step.user, .cause = step.cause}, start + step.at);
         EXPECT_EQ(verdict.report, step.reported);
         EXPECT_EQ(verdict.closed, step.closed);
     }
@@ -58,27 +64,61 @@ TEST(RefusalReportLimiterTests, TheFirstRefusalsOfAUserAndCauseInAWindowAreRepor
 
 TEST(RefusalReportLimiterTests, ACountIsHandedOutWhenItsWindowClosesWithoutAFurtherRefusal) {
     RefusalReportLimiter limiter{{.window = 60s, .reportedPerWindow = 1, .trackedKeys = 4}};
+    const RefusalReportLimiter::Refusal refusal{.user = 0, .cause = "not_console_user"};
+    const auto counted = [](std::uint64_t count) {
+        return std::vector<Unreported>{{.user = 0, .cause = "not_console_user", .count = count}};
+    };
     EXPECT_EQ(limiter.nextClosing(), std::nullopt);
-    EXPECT_TRUE(limiter.refused(0, "not_console_user", start).report);
+    EXPECT_TRUE(limiter.refused(refusal, start).report);
     // Nothing is counted yet: no wake is needed.
     EXPECT_EQ(limiter.nextClosing(), std::nullopt);
-    EXPECT_FALSE(limiter.refused(0, "not_console_user", start + 10s).report);
-    EXPECT_FALSE(limiter.refused(0, "not_console_user", start + 20s).report);
+    EXPECT_FALSE(limiter.refused(refusal, start + 10s).report);
+    EXPECT_FALSE(limiter.refused(refusal, start + 20s).report);
     EXPECT_EQ(limiter.nextClosing(), start + 60s);
     EXPECT_TRUE(limiter.closeWindows(start + 59s).empty());
-    EXPECT_EQ(limiter.closeWindows(start + 60s), (std::vector<Unreported>{{0, "not_console_user", 2}}));
+    EXPECT_EQ(limiter.closeWindows(start + 60s), counted(2));
     EXPECT_EQ(limiter.nextClosing(), std::nullopt);
     EXPECT_TRUE(limiter.closeWindows(start + 120s).empty());
 
     // A listener that stops takes the counts of windows still open; the window goes on, its one-by-one
     // reports used up.
-    EXPECT_TRUE(limiter.refused(0, "not_console_user", start + 200s).report);
-    EXPECT_FALSE(limiter.refused(0, "not_console_user", start + 201s).report);
-    EXPECT_EQ(limiter.takeUnreported(), (std::vector<Unreported>{{0, "not_console_user", 1}}));
+    EXPECT_TRUE(limiter.refused(refusal, start + 200s).report);
+    EXPECT_FALSE(limiter.refused(refusal, start + 201s).report);
+    EXPECT_EQ(limiter.takeUnreported(), counted(1));
     EXPECT_TRUE(limiter.takeUnreported().empty());
     EXPECT_EQ(limiter.nextClosing(), std::nullopt);
-    EXPECT_FALSE(limiter.refused(0, "not_console_user", start + 202s).report);
-    EXPECT_EQ(limiter.closeWindows(start + 260s), (std::vector<Unreported>{{0, "not_console_user", 1}}));
+    EXPECT_FALSE(limiter.refused(refusal, start + 202s).report);
+    EXPECT_EQ(limiter.closeWindows(start + 260s), counted(1));
+}
+
+// A peer is refused by a check (with its cause), or by a limit or a failure (a kind of fault of its own): each
+// kind counts apart, even where a check names its cause after a limit, and peers refused before their user is
+// known count as one.
+TEST(RefusalReportLimiterTests, EachKindOfRefusalCountsApartAndPeersOfNoKnownUserAsOne) {
+    RefusalReportLimiter limiter{{.window = 60s, .reportedPerWindow = 1, .trackedKeys = 8}};
+    const struct {
+        RefusalReportLimiter::Refusal refusal;
+        bool reported;
+    } steps[] = {
+        {{.user = 1000, .cause = "abandoned_check_limit_reached"}, true},
+        {{.kind = IpcFaultKind::abandonedCheckLimitReached, .user = 1000}, true},
+        {{.kind = IpcFaultKind::abandonedCheckLimitReached, .user = 1000}, false},
+        {{.kind = IpcFaultKind::connectionLimitReached}, true},
+        {{.kind = IpcFaultKind::connectionLimitReached}, false},
+        {{.kind = IpcFaultKind::connectionLimitReached}, false},
+        {{.kind = IpcFaultKind::connectionLimitReached, .user = 1000}, true},
+        {{.user = 1000, .cause = "abandoned_check_limit_reached"}, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string{rawValue(step.refusal.kind)} + " " + std::string{step.refusal.cause});
+        EXPECT_EQ(limiter.refused(step.refusal, start + 1s).report, step.reported);
+    }
+    EXPECT_EQ(limiter.closeWindows(start + 61s),
+              (std::vector<Unreported>{
+                  {.kind = IpcFaultKind::connectionLimitReached, .count = 2},
+                  {.kind = IpcFaultKind::abandonedCheckLimitReached, .user = 1000, .count = 1},
+                  {.user = 1000, .cause = "abandoned_check_limit_reached", .count = 1},
+              }));
 }
 
 // Users past the tracked ones (ids in a user namespace are plenty) share one window: however many there
@@ -91,21 +131,47 @@ TEST(RefusalReportLimiterTests, UsersPastTheTrackedOnesShareOneWindow) {
     std::uint64_t reported = 0;
     for (uid_t user = 0; user < users; ++user) {
         for (std::uint64_t i = 0; i < refusalsEach; ++i) {
-            const auto verdict = limiter.refused(100000 + user, "not_console_user", start + 1s);
+            const auto verdict =
+                limiter.refused({.user = 100000 + user, .cause = "not_console_user"}, start + 1s);
             EXPECT_TRUE(verdict.closed.empty());
             reported += verdict.report ? 1 : 0;
         }
     }
     EXPECT_EQ(reported, (limits.trackedKeys + 1) * limits.reportedPerWindow);
-    const auto closed = limiter.closeWindows(start + 61s);
-    EXPECT_EQ(closed, (std::vector<Unreported>{{100000, "not_console_user", 1},
-                                               {100001, "not_console_user", 1},
-                                               {100002, "not_console_user", 1},
-                                               {std::nullopt, "", users * refusalsEach - 8 - 3}}));
+    // Another kind has a shared window of its own, so its first refusals are still reported.
+    for (std::uint64_t i = 0; i < refusalsEach; ++i) {
+        EXPECT_EQ(
+            limiter.refused({.kind = IpcFaultKind::userConnectionLimitReached, .user = 200000}, start + 2s)
+                .report,
+            i < limits.reportedPerWindow);
+    }
+    const auto closed = limiter.closeWindows(start + 62s);
+    EXPECT_EQ(closed, (std::vector<Unreported>{
+                          {.user = 100000, .cause = "not_console_user", .count = 1},
+                          {.user = 100001, .cause = "not_console_user", .count = 1},
+                          {.user = 100002, .cause = "not_console_user", .count = 1},
+                          {.kind = IpcFaultKind::userConnectionLimitReached, .shared = true, .count = 1},
+                          {.shared = true, .count = users * refusalsEach - 8 - 3},
+                      }));
     // The next window tracks whoever comes first again.
-    EXPECT_TRUE(limiter.refused(100999, "not_console_user", start + 62s).report);
-    EXPECT_TRUE(limiter.refused(100999, "not_console_user", start + 62s).report);
-    EXPECT_FALSE(limiter.refused(100999, "not_console_user", start + 62s).report);
+    const RefusalReportLimiter::Refusal next{.user = 100999, .cause = "not_console_user"};
+    EXPECT_TRUE(limiter.refused(next, start + 62s).report);
+    EXPECT_TRUE(limiter.refused(next, start + 62s).report);
+    EXPECT_FALSE(limiter.refused(next, start + 62s).report);
+}
+
+// Waits (bounded) until the listener closes the connection unread.
+::testing::AssertionResult closedUnread(int client) {
+    pollfd ready{.fd = client, .events = POLLIN, .revents = 0};
+    if (::poll(&ready, 1, 20'000) != 1) {
+        return ::testing::AssertionFailure() << "the listener kept the connection open";
+    }
+    char byte = 0;
+    const auto got = ::read(client, &byte, 1);
+    if (got == 0 || (got < 0 && errno == ECONNRESET)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the listener wrote to a refused peer";
 }
 
 // Connects to the listener and waits (bounded) until it closes the connection unread.
@@ -114,17 +180,51 @@ TEST(RefusalReportLimiterTests, UsersPastTheTrackedOnesShareOneWindow) {
     if (client.get() < 0) {
         return ::testing::AssertionFailure() << "cannot connect: " << std::strerror(errno);
     }
-    pollfd ready{.fd = client.get(), .events = POLLIN, .revents = 0};
-    if (::poll(&ready, 1, 20'000) != 1) {
-        return ::testing::AssertionFailure() << "the listener kept the connection open";
-    }
-    char byte = 0;
-    const auto got = ::read(client.get(), &byte, 1);
-    if (got == 0 || (got < 0 && errno == ECONNRESET)) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "the listener wrote to a refused peer";
+    return closedUnread(client.get());
 }
+
+// Checks that stick until the test opens the gate (at the latest when it goes); what they share lives as long
+// as the last of them, since checks written off run on past the listener.
+class Gate {
+public:
+    Gate() = default;
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+    ~Gate() { open(); }
+
+    // Waits at the gate, then decides as given.
+    IpcPeerCheck check(IpcAdmission decision) const {
+        return [state = state_, decision](const IpcPeerCredentials&) {
+            std::unique_lock lock{state->mutex};
+            ++state->waiting;
+            state->changed.notify_all();
+            state->changed.wait_for(lock, hangGuard, [&] { return state->open; });
+            return decision;
+        };
+    }
+    // Until this many checks have come to the gate.
+    ::testing::AssertionResult reached(int count) const {
+        std::unique_lock lock{state_->mutex};
+        return eventually("checks to wait at the gate", state_->changed, lock,
+                          [&] { return state_->waiting >= count; });
+    }
+    void open() {
+        {
+            std::lock_guard lock{state_->mutex};
+            state_->open = true;
+        }
+        state_->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int waiting = 0;
+        bool open = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 class RefusalReportingTest : public SocketTest {
 protected:
@@ -133,25 +233,36 @@ protected:
         startThreads();
     }
 
-    // A listener whose pre-check refuses everybody, reporting on the clock moved by hand.
-    std::shared_ptr<IpcListener> refusingListener(const IpcServiceName& name, RefusalReportLimits limits) {
+    // A listener on context that tells reports each fault as "<kind> <cause>: <description>", bounding its
+    // refusal reports on the clock moved by hand; not active yet.
+    std::shared_ptr<IpcListener> reportingListener(asio::io_context& context, const IpcServiceName& name,
+                                                   RefusalReportLimits limits, Events& reports,
+                                                   IpcConnectionOptions options = {}) {
         auto listener = unix_socket::makeUnixSocketListener(
-            context_, name, {},
-            [this](const IpcFault& fault) {
-                reports_.add(std::string{rawValue(fault.kind)} + " " + std::string{fault.cause} + ": " +
-                             fault.description);
+            context, name, options,
+            [&reports](const IpcFault& fault) {
+                reports.add(std::string{rawValue(fault.kind)} + " " + std::string{fault.cause} + ": " +
+                            fault.description);
             },
             unix_socket::RefusalReporting{.limits = limits,
                                           .now = [this] { return start + elapsed_.load(); }});
+        listener->setDelegate(delegate_);
+        return listener;
+    }
+
+    // A listener whose pre-check refuses everybody.
+    std::shared_ptr<IpcListener> refusingListener(const IpcServiceName& name, RefusalReportLimits limits) {
+        auto listener = reportingListener(context_, name, limits, reports_);
         listener->setPeerPreCheck([](const IpcPeerCredentials&) {
             return IpcAdmission::refusal("not_console_user", "not a process of the console user");
         });
-        listener->setDelegate(std::make_shared<ExportingDelegate>(std::make_shared<FunctionService>(
-            [](IpcBytes request, IpcReplyHandler reply) { reply(request, std::nullopt); })));
         listener->activate();
         return listener;
     }
 
+    const std::shared_ptr<ExportingDelegate> delegate_ =
+        std::make_shared<ExportingDelegate>(std::make_shared<FunctionService>(
+            [](IpcBytes request, IpcReplyHandler reply) { reply(request, std::nullopt); }));
     std::atomic<Clock::duration> elapsed_{Clock::duration::zero()};
     Events reports_;
 };
@@ -189,6 +300,200 @@ TEST_F(RefusalReportingTest, AListenerReportsTheFirstRefusalsAndTheCountOfTheRes
     EXPECT_EQ(reports_.all().at(4), refusal);
     EXPECT_EQ(reports_.all().at(5), "peer_refused not_console_user: 1 more refusal" + ofThisUser);
     EXPECT_EQ(reports_.all().size(), 6u);
+}
+
+// A peer refused by a limit or by a check that failed or stuck is reported so as one a check refuses: the
+// first few of a window one by one, then their count, of the peer's user or, refused before its user was
+// read, of unidentified peers. Each row sets a listener up so that every connection past its first ones is
+// refused that way.
+TEST_F(RefusalReportingTest, PeersRefusedByALimitOrAFailedCheckAreReportedInBoundedVolume) {
+    constexpr RefusalReportLimits limits{.window = 100ms, .reportedPerWindow = 2, .trackedKeys = 4};
+    constexpr int flood = 8;
+    const std::string uid = std::to_string(::geteuid());
+    const std::string pid = std::to_string(::getpid());
+    struct Reported {
+        std::string kind;
+        std::string firstLine;
+        // Whose refusals the count is of.
+        std::string of;
+        int refusals;
+    };
+    const auto limitedTo = [](std::size_t IpcConnectionOptions::*limit) {
+        IpcConnectionOptions options;
+        options.*limit = 1;
+        return options;
+    };
+    IpcConnectionOptions sticking;
+    sticking.admissionDeadline = 300ms;
+    const struct {
+        IpcConnectionOptions options;
+        std::function<void(IpcListener&, const Gate&)> configure;
+        // Connections made first: held open once admitted, or refused once their checks stuck past the
+        // deadline.
+        int primers;
+        bool primersRefused;
+        std::vector<Reported> reported;
+    } rows[] = {
+        {{},
+         [](IpcListener& listener, const Gate&) {
+             listener.setPeerPreCheck([](const IpcPeerCredentials&) -> IpcAdmission {
+                 throw std::runtime_error("no console session");
+             });
+         },
+         0,
+         false,
+         {{"peer_check_threw", "no console session", "uid " + uid, flood}}},
+        {limitedTo(&IpcConnectionOptions::maximumConnectionsPerUser),
+         [](IpcListener&, const Gate&) {},
+         1,
+         false,
+         {{"user_connection_limit_reached", "1 connections of uid " + uid + " are open", "uid " + uid,
+           flood}}},
+        {limitedTo(&IpcConnectionOptions::maximumConnections),
+         [](IpcListener&, const Gate&) {},
+         1,
+         false,
+         {{"connection_limit_reached", "1 connections are open", "unidentified peers", flood}}},
+        // Two checks stick, and with the pinned check one more: their peers are refused at the deadline, and
+        // every later one at once.
+        {sticking,
+         [](IpcListener& listener, const Gate& gate) {
+             listener.setPeerRequirement(gate.check(IpcAdmission::admit));
+             listener.setPeerPinnedCheck(gate.check(IpcAdmission::admit));
+         },
+         static_cast<int>(maximumAbandonedChecksPerUser) + 1,
+         true,
+         {{"admission_deadline_exceeded", "the checks of pid " + pid + " did not finish in time",
+           "uid " + uid, static_cast<int>(maximumAbandonedChecksPerUser) + 1},
+          {"abandoned_check_limit_reached", "uid " + uid + " has checks stuck past their deadline",
+           "uid " + uid, flood}}},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reported.back().kind);
+        const auto name = service(IpcServiceScope::user, "flood" + std::to_string(number++));
+        Events& reports = newEvents();
+        Gate gate;
+        auto listener = reportingListener(context_, name, limits, reports, row.options);
+        row.configure(*listener, gate);
+        listener->activate();
+        const auto admittedBefore = delegate_->connections().size();
+        std::vector<posix::FileDescriptor> primers;
+        for (int i = 0; i < row.primers; ++i) {
+            primers.emplace_back(connectRaw(name.socketPath()));
+            if (row.primersRefused) {
+                ASSERT_TRUE(closedUnread(primers.back().get())) << "primer " << i;
+            }
+        }
+        if (row.primersRefused) {
+            ASSERT_TRUE(gate.reached(row.primers)); // stuck, not dropped before they started
+        } else {
+            ASSERT_TRUE(eventually("the first connections to be admitted", [&] {
+                return delegate_->connections().size() == admittedBefore + row.primers;
+            }));
+        }
+        for (int i = 0; i < flood; ++i) {
+            ASSERT_TRUE(refusedByListener(name.socketPath())) << i;
+        }
+        // Each refusal is reported or counted before its socket closes, and the clock has not moved.
+        const auto linesOf = [&](const std::string& kind) {
+            std::vector<std::string> lines;
+            for (const auto& line : reports.all()) {
+                if (line.starts_with(kind + " ")) {
+                    lines.push_back(line);
+                }
+            }
+            return lines;
+        };
+        std::size_t expectedLines = 0;
+        for (const auto& reported : row.reported) {
+            const std::vector<std::string> first(limits.reportedPerWindow,
+                                                 reported.kind + " : " + reported.firstLine);
+            EXPECT_EQ(linesOf(reported.kind), first);
+            expectedLines += limits.reportedPerWindow + 1;
+        }
+
+        elapsed_ = elapsed_.load() + limits.window;
+        ASSERT_TRUE(reports.waitFor(expectedLines));
+        for (const auto& reported : row.reported) {
+            std::vector<std::string> lines(limits.reportedPerWindow,
+                                           reported.kind + " : " + reported.firstLine);
+            const auto more = reported.refusals - static_cast<int>(limits.reportedPerWindow);
+            lines.push_back(reported.kind + " " + reported.kind + ": " + std::to_string(more) +
+                            (more == 1 ? " more refusal of " : " more refusals of ") + reported.of +
+                            " within 100 ms, not reported one by one");
+            EXPECT_EQ(linesOf(reported.kind), lines);
+        }
+        EXPECT_EQ(reports.all().size(), expectedLines);
+        listener->invalidate();
+    }
+}
+
+// Peers whose checks end after the listener was invalidated are refused without a word, and the listener's
+// end reports nothing either: whoever invalidated it has heard all it says.
+TEST_F(RefusalReportingTest, OnceInvalidatedAListenerReportsNoRefusalNotEvenWhenItGoes) {
+    Events& reports = newEvents();
+    {
+        asio::io_context context;
+        auto work = asio::make_work_guard(context);
+        JoiningThread thread{[&] { context.run(); }, [&] { context.stop(); }};
+        Gate gate;
+        const auto name = service();
+        IpcConnectionOptions options;
+        options.admissionDeadline = hangGuard;
+        auto listener = reportingListener(
+            context, name, {.window = 100ms, .reportedPerWindow = 1, .trackedKeys = 4}, reports, options);
+        listener->setPeerRequirement(gate.check(IpcAdmission::refusal("not_agent", "not the agent")));
+        listener->activate();
+        const posix::FileDescriptor first{connectRaw(name.socketPath())};
+        const posix::FileDescriptor second{connectRaw(name.socketPath())};
+        ASSERT_TRUE(gate.reached(2));
+        listener->invalidate();
+        gate.open();
+        EXPECT_TRUE(closedUnread(first.get()));
+        EXPECT_TRUE(closedUnread(second.get()));
+        listener.reset();
+        work.reset();
+        thread.join();
+    } // the io_context goes, and with it whatever still held the listener's state
+    EXPECT_EQ(reports.all(), std::vector<std::string>{});
+}
+
+// Invalidating reports at once what the windows still open counted, and leaves nothing waiting for them to
+// close: an io_context that serves nothing else runs out of work, though the listener is still held.
+TEST_F(RefusalReportingTest, InvalidatingReportsTheOpenWindowsAndLeavesNoWaitBehind) {
+    Events& reports = newEvents();
+    asio::io_context context;
+    const auto name = service();
+    auto listener = reportingListener(context, name,
+                                      {.window = 10min, .reportedPerWindow = 1, .trackedKeys = 4}, reports);
+    listener->setPeerPreCheck([](const IpcPeerCredentials&) {
+        return IpcAdmission::refusal("not_console_user", "not a process of the console user");
+    });
+    listener->activate();
+    std::atomic<bool> ranOut{false};
+    JoiningThread thread{[&] {
+                             context.run();
+                             ranOut = true;
+                         },
+                         [&] { context.stop(); }};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(refusedByListener(name.socketPath())) << i;
+    }
+    const std::string refusal = "peer_refused not_console_user: not a process of the console user (pid " +
+                                std::to_string(::getpid()) + ", uid " + std::to_string(::geteuid()) + ")";
+    EXPECT_EQ(reports.all(), std::vector<std::string>{refusal});
+
+    listener->invalidate();
+    const std::vector<std::string> reported{
+        refusal, "peer_refused not_console_user: 2 more refusals of uid " + std::to_string(::geteuid()) +
+                     " within 600 s, not reported one by one"};
+    EXPECT_EQ(reports.all(), reported);
+    EXPECT_TRUE(
+        eventually("the listener to leave its io_context without work", [&] { return ranOut.load(); }));
+    listener.reset();
+    thread.join();
+    EXPECT_EQ(reports.all(), reported);
 }
 
 } // namespace

@@ -62,14 +62,17 @@ struct IpcFault {
     std::string description;
     // For a refused peer, the refusal's cause as a fixed code ("mount_not_found", "refused" when the check
     // named none); the description is then a fixed text saying why, with the peer's pid and uid, and holds
-    // nothing the peer chose, so a log may keep it. Past the first few refusals of a user and cause in a
-    // window, a listener reports the rest as their count when the window closes: one fault of this kind and
-    // cause ("various" for users and causes past those it counts apart) saying how many, of which uid.
+    // nothing the peer chose, so a log may keep it. Past the first few peers of a user refused in a window
+    // for one cause, or by one of the limits and failures above, a listener reports the rest as their count
+    // when the window closes: one fault of that kind saying how many, of which uid, with a fixed text and a
+    // cause: the refusal's own, the kind's name for the others, "various" for users and causes past those it
+    // counts apart.
     std::string_view cause = {};
 };
 
 // Runs on whichever thread runs the io_context, on the strand of the listener or connection that met
-// the fault; it must be thread-safe and quick. Whatever it throws is dropped.
+// the fault; it must be thread-safe and quick. Whatever it throws is dropped. A listener tells it of refused
+// peers under a lock its invalidate() takes, so it must not invalidate that listener.
 using IpcFaultSink = std::function<void(const IpcFault&)>;
 
 } // namespace orvella

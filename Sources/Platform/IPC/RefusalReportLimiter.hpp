@@ -2,6 +2,7 @@
 // connections it knows will be refused.
 #pragma once
 
+#include <Platform/IPC/IpcFault.hpp>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 namespace orvella {
@@ -24,24 +25,36 @@ struct RefusalReportLimits {
     std::size_t trackedKeys = 16;
 };
 
-// Counts refusals per user and cause in windows that open at the first refusal of that user and cause: the
-// first few of a window are reported one by one, the rest only counted, and the count is handed out once
-// when the window closes. Only users and causes with a window open are kept, and no more than a bounded
-// number of them; refusals past them share one window of their own. So however many users (or ids in user
-// namespaces) a flood comes from, a window sees at most (trackedKeys + 1) * (reportedPerWindow + 1)
-// reports. Pure: the caller passes the time.
+// Counts refused peers per kind of fault, user and cause in windows that open at the first refusal of
+// those: the first few of a window are reported one by one, the rest only counted, and the count is handed
+// out once when the window closes. Only keys with a window open are kept, and no more than a bounded number
+// of them; refusals past them share one window per kind. So however many users (or ids in user namespaces)
+// a flood comes from, a window sees at most (trackedKeys + k) * (reportedPerWindow + 1) reports, for the k
+// kinds of fault that refuse a peer. Pure: the caller passes the time.
 class RefusalReportLimiter {
 public:
     using Clock = std::chrono::steady_clock;
 
     using Limits = RefusalReportLimits;
 
+    // One refused peer.
+    struct Refusal {
+        // peerRefused for a peer a check or the service refused; otherwise the limit or failure that did.
+        IpcFaultKind kind = IpcFaultKind::peerRefused;
+        // None when the peer was refused before its credentials were read: all such of a kind count as one.
+        std::optional<uid_t> user = std::nullopt;
+        // A peerRefused's cause as its check named it; empty for the other kinds.
+        std::string_view cause = {};
+    };
+
     // Refusals that were counted and not reported one by one.
     struct Unreported {
-        // None: the shared window of users and causes past the tracked ones.
-        std::optional<uid_t> user;
-        // Empty for the shared window.
-        std::string cause;
+        IpcFaultKind kind = IpcFaultKind::peerRefused;
+        // None with shared unset: peers refused before their credentials were read.
+        std::optional<uid_t> user = std::nullopt;
+        std::string cause = {};
+        // The window of the kind's users and causes past the tracked ones (no user, no cause).
+        bool shared = false;
         std::uint64_t count = 0;
 
         bool operator==(const Unreported&) const = default;
@@ -56,7 +69,7 @@ public:
 
     explicit RefusalReportLimiter(Limits limits = {}) : limits_(limits) {}
 
-    Verdict refused(uid_t user, std::string_view cause, Clock::time_point now);
+    Verdict refused(const Refusal& refusal, Clock::time_point now);
     // What the windows that closed by now counted; for when no further refusal comes to close them.
     std::vector<Unreported> closeWindows(Clock::time_point now);
     // When the first window with refusals counted closes; none while nothing is counted.
@@ -71,15 +84,21 @@ private:
         std::size_t reported = 0;
         std::uint64_t unreported = 0;
     };
-    using Key = std::pair<uid_t, std::string>;
+    using Key = std::tuple<IpcFaultKind, std::optional<uid_t>, std::string>;
 
     bool closes(const Window& window, Clock::time_point now) const {
         return now - window.opened >= limits_.window;
     }
+    static Unreported unreportedOf(const Key& key, const Window& window) {
+        return {std::get<0>(key), std::get<1>(key), std::get<2>(key), false, window.unreported};
+    }
+    static Unreported unreportedOf(IpcFaultKind kind, const Window& window) {
+        return {kind, std::nullopt, {}, true, window.unreported};
+    }
 
     Limits limits_;
     std::map<Key, Window> windows_;
-    std::optional<Window> shared_;
+    std::map<IpcFaultKind, Window> shared_;
 };
 
 } // namespace orvella

@@ -57,10 +57,12 @@
 // verdict comes back to the strand, which runs the delegate and hands each admitted socket to a new
 // accepted core with its own strand. At the deadline the strand refuses the peer and gives back its
 // socket, slot and pidfd at once; a check still running is written off (its worker replaced) and counts
-// against its user until it returns. Refusals, by any check or the delegate, are reported in bounded volume
-// per user and cause (RefusalReportLimiter): the counts of closed windows on the strand, when a timer
-// wakes or with the next refusal, and those of open windows when the listener is invalidated or goes.
-// activate() and invalidate() of the listener may be called from any thread.
+// against its user until it returns. Refused peers, by any check, the delegate, a connection limit, a check
+// that threw or one past its deadline, are reported in bounded volume per kind, user and cause
+// (RefusalReportLimiter): the counts of closed windows on the strand, when a timer wakes or with the next
+// refusal, and those of open windows when the listener is invalidated (as it is when released). From then on
+// no refusal is reported or counted, and the timer is cancelled. activate() and invalidate() of the
+// listener may be called from any thread.
 #pragma once
 
 #include <Platform/IPC/IpcConnection.hpp>

@@ -108,7 +108,17 @@ std::string describeWindow(RefusalReportLimiter::Clock::duration window) {
                                     : std::to_string(milliseconds) + " ms";
 }
 
-// Tells the sink how many refusals a window counted without reporting them; never throws.
+// Whose refusals a count is of: "uid 1000", ...
+std::string describeRefused(const RefusalReportLimiter::Unreported& unreported) {
+    if (unreported.shared) {
+        return unreported.kind == IpcFaultKind::peerRefused ? "other users or causes" : "other users";
+    }
+    return unreported.user ? "uid " + std::to_string(*unreported.user) : "unidentified peers";
+}
+
+// Tells the sink how many refusals a window counted without reporting them, as a fault of their kind; never
+// throws. Its text is fixed, so it carries a cause, for a log to keep it: the refusal's own for a refused
+// peer, "various" for a shared window, and else the kind's name.
 void reportUnreported(const IpcFaultSink& sink, const std::vector<RefusalReportLimiter::Unreported>& counts,
                       RefusalReportLimiter::Clock::duration window) noexcept {
     if (!sink) {
@@ -116,15 +126,20 @@ void reportUnreported(const IpcFaultSink& sink, const std::vector<RefusalReportL
     }
     for (const auto& unreported : counts) {
         try {
-            const std::string of = unreported.user ? "uid " + std::to_string(*unreported.user)
-                                                   : std::string{"other users or causes"};
-            sink(IpcFault{.kind = IpcFaultKind::peerRefused,
-                          .error = {},
-                          .description =
-                              std::to_string(unreported.count) +
-                              (unreported.count == 1 ? " more refusal of " : " more refusals of ") + of +
-                              " within " + describeWindow(window) + ", not reported one by one",
-                          .cause = unreported.user ? std::string_view{unreported.cause} : "various"});
+            std::string_view cause = unreported.cause;
+            if (unreported.shared) {
+                cause = "various";
+            } else if (unreported.kind != IpcFaultKind::peerRefused) {
+                cause = rawValue(unreported.kind);
+            }
+            sink(
+                IpcFault{.kind = unreported.kind,
+                         .error = {},
+                         .description = std::to_string(unreported.count) +
+                                        (unreported.count == 1 ? " more refusal of " : " more refusals of ") +
+                                        describeRefused(unreported) + " within " + describeWindow(window) +
+                                        ", not reported one by one",
+                         .cause = cause});
         } catch (...) {
             // As above.
         }
@@ -177,8 +192,6 @@ public:
           faultSink_(std::move(faultSink)), refusalReporting_(std::move(refusalReporting)),
           refusals_(refusalReporting_.limits), refusalWindows_(strand_) {}
 
-    ~ListenerCore() { reportEverythingUnreported(); }
-
     void setPeerRequirement(IpcPeerCheck check) {
         std::lock_guard lock{mutex_};
         peerRequirement_ = std::move(check);
@@ -213,7 +226,7 @@ public:
     void invalidate() {
         stopAccepting();
         // What windows still open counted is reported now: a program that stops may end before they close.
-        reportEverythingUnreported();
+        endRefusalReports();
     }
 
 private:
@@ -236,6 +249,8 @@ private:
             std::error_code ignored;
             self->acceptor_.close(ignored);
             self->admissionFreed_.cancel();
+            self->refusalWindowsEnded_ = true;
+            self->refusalWindows_.cancel();
         });
     }
 
@@ -361,8 +376,10 @@ private:
 
     void admit(Socket socket) {
         if (connectionsFull()) {
-            reportFault(faultSink_, IpcFaultKind::connectionLimitReached,
-                        std::to_string(options_.maximumConnections) + " connections are open");
+            // Before the credentials are read: such refusals are counted as of no one user.
+            refusedByFault(IpcFaultKind::connectionLimitReached, std::nullopt, [&] {
+                return std::to_string(options_.maximumConnections) + " connections are open";
+            });
             return; // closed with the socket, unread
         }
         // Credentials first: nothing of the peer is read before it is admitted.
@@ -430,7 +447,8 @@ private:
     // Every refusal is reported with its cause.
     bool admitted(const CheckVerdict& verdict, const IpcPeerCredentials& peer) {
         if (verdict.failure) {
-            reportFault(faultSink_, IpcFaultKind::peerCheckThrew, *verdict.failure);
+            refusedByFault(IpcFaultKind::peerCheckThrew, peer.userIdentifier,
+                           [&] { return *verdict.failure; });
             return false;
         }
         if (!verdict.admitted) {
@@ -439,22 +457,25 @@ private:
         return verdict.admitted;
     }
 
-    // Any local user may connect to a privileged service as often as it likes: its refusals are reported
-    // in bounded volume (RefusalReportLimiter), after what the windows that closed meanwhile counted. On the
-    // strand; never throws.
-    void refused(const IpcPeerCredentials& peer, std::string_view cause, std::string_view reason) noexcept {
-        if (cause.empty()) {
-            cause = "refused";
-        }
+    // Any local user may connect to a privileged service as often as it likes: every peer refused, by a check,
+    // the delegate, a limit or a check that failed, is reported in bounded volume (RefusalReportLimiter),
+    // after what the windows that closed meanwhile counted. Once the listener is invalidated none is reported
+    // or counted any more. report tells the sink of this one, when it is reported one by one. On the strand;
+    // never throws.
+    template <class Report>
+    void refusedPeer(const RefusalReportLimiter::Refusal& refusal, Report&& report) noexcept {
         try {
-            RefusalReportLimiter::Verdict verdict;
             {
+                // Held while the sink is told, so that nothing is reported once invalidate() has returned.
                 std::lock_guard lock{refusalsMutex_};
-                verdict = refusals_.refused(peer.userIdentifier, cause, refusalReporting_.now());
-            }
-            reportUnreported(faultSink_, verdict.closed, refusalReporting_.limits.window);
-            if (verdict.report) {
-                reportRefusal(faultSink_, peer, cause, reason);
+                if (refusalReportsEnded_) {
+                    return;
+                }
+                const auto verdict = refusals_.refused(refusal, refusalReporting_.now());
+                reportUnreported(faultSink_, verdict.closed, refusalReporting_.limits.window);
+                if (verdict.report) {
+                    report();
+                }
             }
             watchRefusalWindows();
         } catch (...) {
@@ -462,10 +483,25 @@ private:
         }
     }
 
+    void refused(const IpcPeerCredentials& peer, std::string_view cause, std::string_view reason) noexcept {
+        if (cause.empty()) {
+            cause = "refused";
+        }
+        refusedPeer({.kind = IpcFaultKind::peerRefused, .user = peer.userIdentifier, .cause = cause},
+                    [&] { reportRefusal(faultSink_, peer, cause, reason); });
+    }
+
+    // A peer refused by a limit or a failure: reported as that fault, with the text describe() makes.
+    template <class Describe>
+    void refusedByFault(IpcFaultKind kind, std::optional<uid_t> user, Describe&& describe) noexcept {
+        refusedPeer({.kind = kind, .user = user, .cause = {}},
+                    [&] { reportFault(faultSink_, kind, describe()); });
+    }
+
     // Wakes when the first window with refusals counted closes, so that its count is reported also when no
-    // further refusal comes to close it. On the strand.
+    // further refusal comes to close it. On the strand; not once the listener has stopped accepting.
     void watchRefusalWindows() {
-        if (watchingRefusalWindows_) {
+        if (watchingRefusalWindows_ || refusalWindowsEnded_) {
             return;
         }
         std::optional<RefusalReportLimiter::Clock::time_point> closing;
@@ -491,30 +527,32 @@ private:
     void refusalWindowsClosing(const std::error_code& error) noexcept {
         watchingRefusalWindows_ = false;
         if (error) {
-            return; // the listener is going
+            return; // the listener stopped
         }
         try {
-            std::vector<RefusalReportLimiter::Unreported> closed;
             {
                 std::lock_guard lock{refusalsMutex_};
-                closed = refusals_.closeWindows(refusalReporting_.now());
+                if (refusalReportsEnded_) {
+                    return;
+                }
+                reportUnreported(faultSink_, refusals_.closeWindows(refusalReporting_.now()),
+                                 refusalReporting_.limits.window);
             }
-            reportUnreported(faultSink_, closed, refusalReporting_.limits.window);
             watchRefusalWindows();
         } catch (...) {
             // Short of memory: the counts wait for the next refusal or the end of the listener.
         }
     }
 
-    // From any thread.
-    void reportEverythingUnreported() noexcept {
+    // Reports what the windows still open counted, and ends the reports of refusals. From any thread.
+    void endRefusalReports() noexcept {
+        std::lock_guard lock{refusalsMutex_};
+        if (refusalReportsEnded_) {
+            return;
+        }
+        refusalReportsEnded_ = true;
         try {
-            std::vector<RefusalReportLimiter::Unreported> unreported;
-            {
-                std::lock_guard lock{refusalsMutex_};
-                unreported = refusals_.takeUnreported();
-            }
-            reportUnreported(faultSink_, unreported, refusalReporting_.limits.window);
+            reportUnreported(faultSink_, refusals_.takeUnreported(), refusalReporting_.limits.window);
         } catch (...) {
             // Short of memory: the counts are lost with the listener.
         }
@@ -550,11 +588,12 @@ private:
             IdentityCheckPool::Expiry::finished) {
             return; // the verdict is on its way to the strand
         }
-        // Reported before the peer's socket closes, so that whoever sees the peer refused finds its cause
-        // already told.
-        reportFault(faultSink_, IpcFaultKind::admissionDeadlineExceeded,
-                    "the checks of pid " + std::to_string(found->second->credentials.processIdentifier) +
-                        " did not finish in time");
+        // Reported (or counted) before the peer's socket closes, so that whoever sees the peer refused finds
+        // its cause already told.
+        refusedByFault(IpcFaultKind::admissionDeadlineExceeded, user, [&] {
+            return "the checks of pid " + std::to_string(found->second->credentials.processIdentifier) +
+                   " did not finish in time";
+        });
         admissions_.erase(found);
         admissionEnded();
     }
@@ -603,7 +642,7 @@ private:
             }
         }
         if (refusal) {
-            reportFault(faultSink_, *refusal, description);
+            refusedByFault(*refusal, user, [&] { return std::move(description); });
             return std::nullopt;
         }
         return std::shared_ptr<void>(nullptr, [counts = counts_, user](void*) {
@@ -668,11 +707,15 @@ private:
     IpcConnectionOptions options_;
     const IpcFaultSink faultSink_;
     const RefusalReporting refusalReporting_;
-    // Under refusalsMutex_: the strand reports refusals, the thread that stops the listener what they counted.
+    // Under refusalsMutex_, held while the sink is told: the strand reports refusals, the thread that stops
+    // the listener what they counted, and after that nothing is reported.
     std::mutex refusalsMutex_;
     RefusalReportLimiter refusals_;
+    bool refusalReportsEnded_ = false;
+    // On the strand; ended when the listener stops accepting.
     asio::steady_timer refusalWindows_;
     bool watchingRefusalWindows_ = false;
+    bool refusalWindowsEnded_ = false;
     std::string ownedPath_;
 
     std::mutex mutex_;
