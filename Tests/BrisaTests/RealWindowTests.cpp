@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -73,6 +75,28 @@ protected:
             startGuard);
         return found ? steady : std::nullopt;
     }
+    // A click (or a right click) on the tray item, once it holds its place, until `opened` holds. Where
+    // nothing opened and the item has moved since, the click went to where it was: it is clicked again
+    // where it is, at most three times in all.
+    ::testing::AssertionResult clickTrayItem(const std::function<bool()>& opened, bool right = false) const {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto item = steadyTrayItem();
+            if (!item) {
+                return ::testing::AssertionFailure() << "no tray item that holds its place";
+            }
+            right ? desktop_->rightClick(*item) : desktop_->click(*item);
+            if (eventually(opened, std::chrono::seconds(5))) {
+                return ::testing::AssertionSuccess();
+            }
+            const auto now = trayItem();
+            if (now && now->frame == *item) {
+                return eventually(opened, startGuard)
+                           ? ::testing::AssertionSuccess()
+                           : ::testing::AssertionFailure() << "the tray item's click opened nothing";
+            }
+        }
+        return ::testing::AssertionFailure() << "the tray item moved away from three clicks";
+    }
     bool dashboardShown() const {
         const auto window = dashboard();
         return window && window->viewable;
@@ -86,10 +110,7 @@ protected:
         ASSERT_TRUE(eventually([&] { return !dashboardShown(); }, startGuard))
             << "closing left the dashboard";
         ASSERT_TRUE(app.running()) << "closing the dashboard ended the app";
-        const auto item = steadyTrayItem();
-        ASSERT_TRUE(item.has_value()) << "no tray item that holds its place";
-        desktop_->click(*item);
-        ASSERT_TRUE(eventually([&] { return popover().has_value(); }, startGuard)) << "no popover";
+        ASSERT_TRUE(clickTrayItem([&] { return popover().has_value(); })) << "no popover";
         desktop_->key("ctrl+0");
         ASSERT_TRUE(eventually([&] { return dashboardShown(); }, startGuard)) << "Ctrl+0 opened no dashboard";
     }
@@ -101,10 +122,7 @@ protected:
         desktop_->close(dashboard().value());
         ASSERT_TRUE(eventually([&] { return !dashboardShown(); }, startGuard))
             << "closing left the dashboard";
-        const auto item = steadyTrayItem();
-        ASSERT_TRUE(item.has_value()) << "no tray item that holds its place";
-        desktop_->click(*item);
-        ASSERT_TRUE(eventually([&] { return popover().has_value(); }, startGuard)) << "no popover";
+        ASSERT_TRUE(clickTrayItem([&] { return popover().has_value(); })) << "no popover";
         desktop_->key("Return");
         ASSERT_TRUE(eventually([&] { return dashboardShown(); }, startGuard))
             << "Return in the new popover opened no dashboard";
@@ -115,17 +133,14 @@ protected:
 
     // A right click on the tray item opens its menu; its last entry, Quit Orvella, ends the program.
     void quitFromTrayMenu(ChildProcess& app) {
-        const auto item = steadyTrayItem();
-        ASSERT_TRUE(item.has_value()) << "no tray item that holds its place";
-        desktop_->rightClick(*item);
         // Taller than a tool tip.
         std::optional<ScreenWindow> menu;
-        ASSERT_TRUE(eventually(
+        ASSERT_TRUE(clickTrayItem(
             [&] {
                 menu = popover();
                 return menu.has_value() && menu->frame.height() >= 40;
             },
-            startGuard))
+            true))
             << "no menu on the tray item";
         // Open Dashboard, a separator, then Quit Orvella in the menu's last third.
         const QRect frame = menu->frame;
