@@ -56,16 +56,32 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace orvella {
 
 // The processors the operating system counts (at least 1).
 std::int64_t systemProcessorCount();
+
+// Deleting the history found a history file at the store's path that no store had open (one of a newer
+// version, locked or unreadable, say): the file was left as it is.
+class HistoryFileNotOpenedError : public std::runtime_error {
+public:
+    explicit HistoryFileNotOpenedError(std::filesystem::path path)
+        : std::runtime_error("The history file could not be opened, so it was not deleted"),
+          path_(std::move(path)) {}
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 // Everything the runtime works with, handed over once.
 struct AgentRuntimeDependencies {
@@ -152,7 +168,8 @@ public:
     // "starting" before the first snapshot, "healthy" after it, with the current revision.
     asio::awaitable<AgentHealth> health();
     // Empties the in-memory histories, then the store, and removes the files set aside beside it, with
-    // no store too; throws the store's error ("agent.history_deleted" only once all are gone). Waits for
+    // no store too; throws the store's error ("agent.history_deleted" only once all are gone). Without a
+    // store, a history file at its path is left as it is and HistoryFileNotOpenedError thrown. Waits for
     // a replacement of the store in progress, so that the file it sets aside is found and removed.
     asio::awaitable<void> deleteHistory();
     // Judges the intent against the latest snapshot (a pass runs first when there is none) and, when it is

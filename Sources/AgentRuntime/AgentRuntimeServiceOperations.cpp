@@ -10,7 +10,12 @@
 #include <asio/co_spawn.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
+#include <cerrno>
 #include <exception>
+#include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+#include <system_error>
 #include <typeinfo>
 #include <utility>
 #include <variant>
@@ -30,6 +35,19 @@ constexpr std::int64_t fullHistoryLimit = XPCWireBudget::maximumHistorySamples;
 template <typename T> std::vector<T> newest(const std::vector<T>& list, std::size_t count) {
     const std::size_t taken = std::min(count, list.size());
     return std::vector<T>(list.end() - static_cast<std::ptrdiff_t>(taken), list.end());
+}
+
+// Whether a regular file lies at the path, reached through a link as a store opens it: one that may hold
+// history. Throws when that cannot be told.
+bool holdsHistoryFile(const std::filesystem::path& path) {
+    struct stat found {};
+    if (::stat(path.c_str(), &found) != 0) {
+        if (errno == ENOENT) {
+            return false;
+        }
+        throw std::system_error(errno, std::generic_category(), "cannot inspect " + path.string());
+    }
+    return S_ISREG(found.st_mode);
 }
 
 bool isAccepted(const CoolingIntentResult& result) {
@@ -148,9 +166,17 @@ asio::awaitable<void> AgentRuntime::deleteHistoryOnStrand(KeepAlive) {
             auto deleteAll = [store = store_] { store->deleteAll(); };
             co_await runBlocking(blockingExecutor_, std::move(deleteAll));
         } else if (!storePath_.empty()) {
-            // No store could be opened, but the files set aside hold old history all the same.
-            auto removeSetAside = [path = storePath_] { TelemetryStore::removeSetAsideFiles(path); };
-            co_await runBlocking(blockingExecutor_, std::move(removeSetAside));
+            // No store could be opened, but the files set aside hold old history all the same. A history
+            // file at the path, which none could open, is not deleted unread: the deletion fails.
+            auto removeSetAside = [path = storePath_] {
+                TelemetryStore::removeSetAsideFiles(path);
+                return holdsHistoryFile(path);
+            };
+            const std::optional<bool> fileLeft =
+                co_await runBlocking(blockingExecutor_, std::move(removeSetAside));
+            if (*fileLeft) {
+                throw HistoryFileNotOpenedError(storePath_);
+            }
         }
     } catch (...) {
         --historyDeletions_;

@@ -108,17 +108,21 @@ asio::awaitable<AgentResponse> AgentXPCService::handle(AgentRequest request) {
     }
     static_assert(std::variant_size_v<AgentRequest::Value> == 4, "every request kind is answered");
     // What is left is the deletion of the history.
-    bool deleted = true;
+    std::optional<std::string> failed;
     try {
         co_await runtime_->deleteHistory();
     } catch (const std::exception& error) {
         logger_->record(ThermalLogLevel::error, "agent.history_delete_failed",
                         {{"error_type", qualifiedTypeName(typeid(error))}});
-        deleted = false;
+        failed = "Could not delete local history";
+        // The one failure the user can mend: the app shows the text, so it names the file left behind.
+        if (const auto* unopened = dynamic_cast<const HistoryFileNotOpenedError*>(&error)) {
+            *failed +=
+                ": the history file could not be opened, so it was not deleted: " + unopened->path().string();
+        }
     }
-    if (!deleted) {
-        co_return AgentResponse::failure(
-            AgentFailure(AgentFailure::Code::internalFailure, "Could not delete local history"));
+    if (failed) {
+        co_return AgentResponse::failure(AgentFailure(AgentFailure::Code::internalFailure, *failed));
     }
     co_return AgentResponse::historyDeleted();
 }

@@ -243,8 +243,18 @@ bool isSetAsideName(std::string_view name, std::string_view stem, std::string_vi
 } // namespace
 
 void TelemetryStore::removeSetAsideFiles(const std::filesystem::path& path) {
-    // The opened folder: a rename along its path cannot redirect what follows.
-    const auto folder = posix::DirectoryDescriptor::open(folderOf(path));
+    // The opened folder: a rename along its path cannot redirect what follows. Without one, nothing was
+    // set aside.
+    std::optional<posix::DirectoryDescriptor> opened;
+    try {
+        opened.emplace(posix::DirectoryDescriptor::open(folderOf(path)));
+    } catch (const std::system_error& error) {
+        if (error.code() == std::errc::no_such_file_or_directory) {
+            return;
+        }
+        throw;
+    }
+    const posix::DirectoryDescriptor& folder = *opened;
     const std::string stem = path.stem().string();
     const std::string extension = path.extension().string();
     std::vector<std::string> names;

@@ -122,7 +122,8 @@ public:
     // Removes the files set aside from a database at `path` (setDamagedFileAside) and their companions,
     // which hold old history too: the regular files of its folder with exactly those names, nothing else
     // and nothing a link points to. Needs no store, so that the history is deleted with them when none
-    // can be opened. Throws std::system_error when the folder cannot be listed or a file removed.
+    // can be opened. A missing folder holds none. Throws std::system_error when the folder cannot be listed
+    // or a file removed.
     static void removeSetAsideFiles(const std::filesystem::path& path);
 
 private:

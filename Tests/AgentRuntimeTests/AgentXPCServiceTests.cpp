@@ -238,6 +238,26 @@ TEST_F(AgentXPCServiceTest, WhatTheRuntimeCannotServeIsAFailureResponse) {
     EXPECT_EQ(logged[0].metadata, (EventMetadata{{"error_type", "orvella::TelemetryStoreError"}}));
 }
 
+// Without a store, a history file at its path that could not be opened is left as it is, and the app is
+// told so, with the file's path: a reply that the history was deleted would be untrue.
+TEST_F(AgentXPCServiceTest, AHistoryFileNoStoreOpenedIsAFailureThatNamesIt) {
+    useStore_ = false;
+    const auto path = TelemetryStore::defaultDatabaseURL();
+    RawDatabase(path).execute("CREATE TABLE dashboard_snapshots (payload BLOB); PRAGMA user_version=3;");
+    makeRuntime([&path](AgentRuntimeDependencies& d) { d.storePath = path; });
+    serve(options());
+    EXPECT_EQ(failure(client().deleteHistory()),
+              AgentFailure(AgentFailure::Code::internalFailure,
+                           "Could not delete local history: the history file could not be opened, so it "
+                           "was not deleted: " +
+                               path.string()));
+    const auto logged = log_->named("agent.history_delete_failed");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].metadata, (EventMetadata{{"error_type", "orvella::HistoryFileNotOpenedError"}}))
+        << "no path in the log";
+    EXPECT_EQ(log_->count("agent.history_deleted"), 0u);
+}
+
 TEST_F(AgentXPCServiceTest, RequestsTheCodecRefusesGetItsErrorWithTheCaseAsCode) {
     makeRuntime();
     serve(options());

@@ -22,6 +22,18 @@ std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
 
 class DamagedHistoryTest : public AgentRuntimeFixture {
 protected:
+    // The error an operation that must end without outside help ended with; none when it succeeded.
+    std::exception_ptr failureOf(asio::awaitable<void> operation) {
+        const auto ended = std::make_shared<std::optional<std::exception_ptr>>();
+        asio::co_spawn(driver_.io, std::move(operation),
+                       [ended](std::exception_ptr error) { *ended = error; });
+        driver_.settle();
+        if (!ended->has_value()) {
+            ADD_FAILURE() << "the operation did not end";
+            return nullptr;
+        }
+        return **ended;
+    }
     // Twenty passes' rows in the history file, which is closed and then damaged at that leaf; the runtime
     // made afresh over it holds the only reference to its store, as in the agent.
     void runOverDamagedFile(LeafPage leaf,
@@ -163,16 +175,65 @@ TEST_F(DamagedHistoryTest, AFileKeptInUseIsPrunedOfTheRowsItCanReach) {
 
 // Where no store is left, deleting the history still removes the files set aside beside its path: with
 // none opened at the start, or after the fresh store that was to take a damaged one's place could not
-// open (a folder stands at its path here).
+// open (a folder stands at its path here). A folder removed meanwhile holds none: nothing is left to
+// delete.
 TEST_F(DamagedHistoryTest, DeletingTheHistoryWithoutAStoreRemovesTheFilesSetAside) {
+    const struct {
+        const char* name;
+        bool folderRemoved;
+    } cases[] = {
+        {"files set aside", false},
+        {"the folder removed", true},
+    };
     useStore_ = false;
     const auto path = TelemetryStore::defaultDatabaseURL();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(path.parent_path());
+        test::writeFile(path.parent_path() / "telemetry-damaged-20260101T000000Z.sqlite3", "old history");
+        test::writeFile(path.parent_path() / "telemetry-damaged-20260101T000000Z.sqlite3-wal", "old history");
+        log_ = std::make_shared<testing::RecordingEventLog>();
+        makeRuntime([&path](AgentRuntimeDependencies& d) { d.storePath = path; });
+        pass();
+        if (c.folderRemoved) {
+            std::filesystem::remove_all(path.parent_path());
+        }
+        driver_.run(runtime_->deleteHistory());
+        EXPECT_TRUE(state().history.empty());
+        if (!c.folderRemoved) {
+            EXPECT_EQ(folderEntries(), std::vector<std::string>{});
+        }
+        EXPECT_EQ(log_->count("agent.history_deleted"), 1u);
+        runtime_.reset();
+    }
+}
+
+// A history file at the path that no store could open (here one of a newer version) is not deleted:
+// the deletion removes the files set aside and the history in memory, and then fails, saying so.
+TEST_F(DamagedHistoryTest, DeletingTheHistoryWithoutAStoreFailsWhileAHistoryFileIsThere) {
+    useStore_ = false;
+    const auto path = TelemetryStore::defaultDatabaseURL();
+    RawDatabase(path).execute("CREATE TABLE dashboard_snapshots (payload BLOB); PRAGMA user_version=3;");
+    const std::string newer = test::readFile(path);
     test::writeFile(path.parent_path() / "telemetry-damaged-20260101T000000Z.sqlite3", "old history");
-    test::writeFile(path.parent_path() / "telemetry-damaged-20260101T000000Z.sqlite3-wal", "old history");
     makeRuntime([&path](AgentRuntimeDependencies& d) { d.storePath = path; });
-    driver_.run(runtime_->deleteHistory());
-    EXPECT_EQ(folderEntries(), std::vector<std::string>{});
-    EXPECT_EQ(log_->count("agent.history_deleted"), 1u);
+    passes(2);
+    ASSERT_FALSE(state().history.empty());
+
+    const auto failure = failureOf(runtime_->deleteHistory());
+    ASSERT_TRUE(failure) << "the deletion reported success";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HistoryFileNotOpenedError& error) {
+        EXPECT_EQ(error.path(), path);
+    } catch (...) {
+        ADD_FAILURE() << "not the error of a history file left as it is";
+    }
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"telemetry.sqlite3"});
+    EXPECT_EQ(test::readFile(path), newer) << "left byte for byte";
+    EXPECT_TRUE(state().history.empty());
+    EXPECT_TRUE(state().coolingHistory.empty());
+    EXPECT_EQ(log_->count("agent.history_deleted"), 0u);
 }
 
 TEST_F(DamagedHistoryTest, DeletingTheHistoryAfterTheFreshStoreFailedRemovesTheFileSetAside) {

@@ -483,6 +483,23 @@ TEST_F(TelemetryStoreTest, DeleteAllRemovesTheFilesSetAside) {
     EXPECT_EQ(test::readFile(outside.path() / "target"), "other");
 }
 
+// Without its folder nothing is set aside, so there is nothing to remove; a folder that cannot be looked
+// through (a file stands in its place) still fails.
+TEST_F(TelemetryStoreTest, RemovingTheFilesSetAsideOfAMissingFolderRemovesNothing) {
+    EXPECT_NO_THROW(TelemetryStore::removeSetAsideFiles(folder.path() / "gone" / "telemetry.sqlite3"));
+    EXPECT_NO_THROW(
+        TelemetryStore::removeSetAsideFiles(folder.path() / "gone" / "too" / "telemetry.sqlite3"));
+
+    test::writeFile(folder.path() / "file", "other");
+    try {
+        TelemetryStore::removeSetAsideFiles(folder.path() / "file" / "telemetry.sqlite3");
+        ADD_FAILURE() << "no error";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::not_a_directory);
+    }
+    EXPECT_EQ(test::readFile(folder.path() / "file"), "other");
+}
+
 TEST_F(TelemetryStoreTest, UndecodablePayloadFailsEveryReadThatMeetsIt) {
     const auto store = open();
     for (std::uint64_t pass = 1; pass <= 3; ++pass) {
