@@ -479,7 +479,9 @@ TEST(CoolingScreen, TheHeaderAndTheCardsKeepTheirSizesWhateverTheScriptOfTheProf
     const test::AddedIsolatesFont isolatesFont;
     ASSERT_TRUE(isolatesFont.added());
     if (!isolatesFont.takesTheIsolatesOf(QApplication::font())) {
-        GTEST_SKIP() << test::isolatesTakeAnotherFont;
+        const QString other = test::familyWithTheIsolates();
+        ASSERT_FALSE(other.isEmpty()) << test::isolatesTakeNoFont;
+        GTEST_SKIP() << test::isolatesTakeAnotherFont << other.toStdString();
     }
     SnapshotDescription machine = typicalMachine();
     machine.customProfiles = {customProfile(profileID(1), "Quiet desk"),

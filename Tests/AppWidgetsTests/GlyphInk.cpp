@@ -7,6 +7,7 @@
 #include <QtGui/QFontDatabase>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
+#include <QtGui/QRawFont>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 #include <algorithm>
@@ -289,6 +290,25 @@ bool AddedIsolatesFont::takesTheIsolatesOf(const QFont& font) const {
     bare.setFont(font);
     isolated.setFont(font);
     return added() && isolated.sizeHint().height() > bare.sizeHint().height();
+}
+
+QString familyWithTheIsolates() {
+    for (const QString& family : QFontDatabase::families()) {
+        if (family == QLatin1String(isolatesFontFamily)) {
+            continue;
+        }
+        for (const QString& style : QFontDatabase::styles(family)) {
+            QFont font = QFontDatabase::font(family, style, 12);
+            // The face itself, not the fallbacks it would take the isolates from.
+            font.setStyleStrategy(QFont::NoFontMerging);
+            const QRawFont face = QRawFont::fromFont(font);
+            if (face.isValid() && face.familyName() != QLatin1String(isolatesFontFamily) &&
+                face.supportsCharacter(0x2068U) && face.supportsCharacter(0x2069U)) {
+                return face.familyName();
+            }
+        }
+    }
+    return {};
 }
 
 AddedIsolatesFont::~AddedIsolatesFont() {

@@ -14,9 +14,14 @@ class QWidget;
 
 namespace orvella::test {
 
-// Why a test of a label showing isolates with that font skips when they do not take it.
+// Why a test of a label showing isolates with that font skips when they do not take it, followed by the
+// family that has them.
 inline constexpr const char* isolatesTakeAnotherFont =
-    "a font of this machine has the directional isolates, so they do not take the test's tall font";
+    "a font of this machine has the directional isolates, so they do not take the test's tall font: ";
+// Why it fails when they do not take it and no font of the machine has them: the test would test nothing.
+inline constexpr const char* isolatesTakeNoFont =
+    "the test's tall font did not become the fallback of the directional isolates, which no other font of "
+    "this machine has";
 
 // The family name of the font below.
 inline constexpr const char* isolatesFontFamily = "Orvella Test Isolates";
@@ -25,6 +30,10 @@ inline constexpr const char* isolatesFontFamily = "Orvella Test Isolates";
 // and a blank space, with an ascent and a descent of the given fractions of its em (an ascent far above the
 // descent's share moves the baseline of a line that holds them down).
 QByteArray isolatesFont(double ascent = 1.6, double descent = 0.1);
+
+// A family of the machine's fonts other than the one below, in any of its styles, with the isolates U+2068
+// and U+2069, or none.
+QString familyWithTheIsolates();
 
 // That font added to the application for the scope's life, and taken as a fallback from then on, whatever
 // text was laid out before.

@@ -151,7 +151,9 @@ TEST(ImpactRow, TheNameShowsEveryGlyphWholeAndTheRowKeepsItsHeightWhateverFontTh
     ASSERT_TRUE(isolatesFont.added());
     ImpactRow row;
     if (!isolatesFont.takesTheIsolatesOf(row.nameLabel()->font())) {
-        GTEST_SKIP() << test::isolatesTakeAnotherFont;
+        const QString other = test::familyWithTheIsolates();
+        ASSERT_FALSE(other.isEmpty()) << test::isolatesTakeNoFont;
+        GTEST_SKIP() << test::isolatesTakeAnotherFont << other.toStdString();
     }
     row.resize(600, row.sizeHint().height());
     row.show();

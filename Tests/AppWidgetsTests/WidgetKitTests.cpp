@@ -118,7 +118,9 @@ TEST(DataLabel, DrawsEveryGlyphOfAnIsolatedNameWholeWhateverFontTheIsolatesTake)
             c.elides ? std::make_unique<ElidedLabel>() : std::make_unique<DataLabel>();
         TextStyle::setSize(label.get(), c.size, c.weight);
         if (!isolatesFont.takesTheIsolatesOf(label->font())) {
-            GTEST_SKIP() << test::isolatesTakeAnotherFont;
+            const QString other = test::familyWithTheIsolates();
+            ASSERT_FALSE(other.isEmpty()) << test::isolatesTakeNoFont;
+            GTEST_SKIP() << test::isolatesTakeAnotherFont << other.toStdString();
         }
         label->setWordWrap(c.wraps);
         // As tall as it asks to be, as a row's layout makes it.
@@ -155,7 +157,9 @@ TEST(DataLabel, SizesFollowEveryChangeOfTheTextFontAlignmentAndWrapping) {
     const QString isolated = QChar(0x2068) + sentence + QChar(0x2069);
     DataLabel label;
     if (!isolatesFont.takesTheIsolatesOf(label.font())) {
-        GTEST_SKIP() << test::isolatesTakeAnotherFont;
+        const QString other = test::familyWithTheIsolates();
+        ASSERT_FALSE(other.isEmpty()) << test::isolatesTakeNoFont;
+        GTEST_SKIP() << test::isolatesTakeAnotherFont << other.toStdString();
     }
     struct Step {
         const char* label;
