@@ -5,6 +5,7 @@
 #include <Support/UserServedFolder.hpp>
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <poll.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
@@ -343,6 +345,20 @@ outcomesForAnUnreadablePeer(const std::vector<RecordedGroups>& groups, CheckerSu
     return outcomes;
 }
 
+// Whether this kernel tells a pidfd's ids (Linux 6.13), asked as the checker asks it: an older one refuses
+// the request (ENOTTY, or EINVAL where pidfds take other requests).
+bool kernelTellsPidfdIds() {
+    constexpr std::uint64_t credentials = 1U << 1U;
+    const int own = static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0U));
+    std::uint64_t record[8]{credentials};
+    const bool told =
+        own >= 0 && ::ioctl(own, test::pidfdInfoRequest, record) == 0 && (record[0] & credentials) != 0;
+    if (own >= 0) {
+        ::close(own);
+    }
+    return told;
+}
+
 // Such a peer is vouched for by the agent's group only when the process its pidfd pins runs with that
 // group, not merely when the kernel recorded it for the socket, which a process under a reused pid need
 // not have. The group it runs with is asked of its pidfd, or, on a kernel that cannot tell it, read from
@@ -366,7 +382,7 @@ TEST_F(CodeRequirementCheckerTest, AnUnreadablePeerIsVouchedForByTheGroupItRunsW
         groups.push_back(entry.groups);
     }
     for (const bool olderKernel : {false, true}) {
-        SCOPED_TRACE(olderKernel ? "read from its status record" : "asked of its pidfd");
+        SCOPED_TRACE(olderKernel ? "read from its status record" : "as this kernel tells it");
         const auto result = outcomesForAnUnreadablePeer(groups, {olderKernel});
         if (std::get_if<int>(&result) != nullptr && std::get<int>(result) == noSeccompFilter) {
             GTEST_SKIP() << "no seccomp filter can be installed here to stand for an older kernel";
@@ -381,17 +397,20 @@ TEST_F(CodeRequirementCheckerTest, AnUnreadablePeerIsVouchedForByTheGroupItRunsW
 }
 
 // Where /proc hides the agent's records from its user, only a kernel that tells a pidfd's ids can vouch for
-// it; a /proc that hides the agent's process altogether leaves nothing to vouch for it.
+// it (one before Linux 6.13 refuses it); a /proc that hides the agent's process altogether leaves nothing to
+// vouch for it.
 TEST_F(CodeRequirementCheckerTest, AProcThatHidesTheUnreadablePeerLeavesItToThePidfd) {
     if (!runningAsRoot()) {
         GTEST_SKIP() << "needs root to mount a /proc of its own";
     }
+    const PeerCheckOutcome byThisKernelsPidfd =
+        kernelTellsPidfdIds() ? PeerCheckOutcome::admitted : PeerCheckOutcome::executableUnreadable;
     const struct {
         const char* name;
         CheckerSurroundings surroundings;
         PeerCheckOutcome outcome;
     } cases[] = {
-        {"records kept, asked of its pidfd", {false, "hidepid=1"}, PeerCheckOutcome::admitted},
+        {"records kept, asked of its pidfd", {false, "hidepid=1"}, byThisKernelsPidfd},
         {"records kept, no pidfd request", {true, "hidepid=1"}, PeerCheckOutcome::executableUnreadable},
         {"process hidden, asked of its pidfd", {false, "hidepid=2"}, PeerCheckOutcome::processGone},
         {"process hidden, no pidfd request", {true, "hidepid=2"}, PeerCheckOutcome::processGone},

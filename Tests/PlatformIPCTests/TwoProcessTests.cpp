@@ -747,8 +747,10 @@ TEST_F(TwoProcessTest, AClientsConnectionEndsWhenTheListeningProcessItAdmittedEx
     EXPECT_EQ(waitChild(peers.holder), 0);
 }
 
-// The admitted listening process exits after its check and before the client watches for its exit: the
-// connection ends as it opens, and the call made before fails as the peer's going away fails it.
+// The admitted listening process exits while the client's check of it runs, before the connection opens:
+// the connection ends as it opens, and the call made before fails as the peer's going away fails it. That
+// outcome is what is checked, not how the exit is heard: the reactor here looks at the pidfd afresh as the
+// wait on it starts, so this passes without the client's own second look once the wait is armed.
 TEST_F(TwoProcessTest, AClientsConnectionEndsWhenTheListeningProcessExitsBeforeItOpens) {
     ListenerAndHolder peers{service().socketPath()};
     startThreads();
