@@ -77,12 +77,16 @@ protected:
     }
     // A click (or a right click) on the tray item, once it holds its place, until `opened` holds. Where
     // nothing opened and the item has moved since, the click went to where it was: it is clicked again
-    // where it is, at most three times in all.
+    // where it is, at most three times in all, unless what it opens has come meanwhile (a second click
+    // would close it).
     ::testing::AssertionResult clickTrayItem(const std::function<bool()>& opened, bool right = false) const {
         for (int attempt = 0; attempt < 3; ++attempt) {
             const auto item = steadyTrayItem();
             if (!item) {
                 return ::testing::AssertionFailure() << "no tray item that holds its place";
+            }
+            if (attempt > 0 && opened()) {
+                return ::testing::AssertionSuccess();
             }
             right ? desktop_->rightClick(*item) : desktop_->click(*item);
             if (eventually(opened, std::chrono::seconds(5))) {
