@@ -54,9 +54,10 @@ enum class PeerCheckOutcome {
     mountNotFound,
     injectableProcess,
     notTheInstalledExecutable,
+    replacingProgram,
 };
 
-inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 14> peerCheckOutcomeCases{{
+inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 15> peerCheckOutcomeCases{{
     {PeerCheckOutcome::admitted, "admitted"},
     {PeerCheckOutcome::unparsableRequirement, "unparsable_requirement"},
     {PeerCheckOutcome::placeholderTeam, "placeholder_team"},
@@ -71,11 +72,12 @@ inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 14> peerCheck
     {PeerCheckOutcome::mountNotFound, "mount_not_found"},
     {PeerCheckOutcome::injectableProcess, "injectable_process"},
     {PeerCheckOutcome::notTheInstalledExecutable, "not_the_installed_executable"},
+    {PeerCheckOutcome::replacingProgram, "replacing_program"},
 }};
 static_assert(listsEveryCaseOnce(peerCheckOutcomeCases));
 
 // What each outcome tells a log reader: why the peer was refused.
-inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 14> peerCheckOutcomeReasons{{
+inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 15> peerCheckOutcomeReasons{{
     {PeerCheckOutcome::admitted, "admitted"},
     {PeerCheckOutcome::unparsableRequirement, "code requirement cannot be parsed"},
     {PeerCheckOutcome::placeholderTeam, "code requirement names a placeholder team"},
@@ -90,6 +92,7 @@ inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 14> peerCheck
     {PeerCheckOutcome::mountNotFound, "mount not found in the peer's table"},
     {PeerCheckOutcome::injectableProcess, "process traced or started with loader variables"},
     {PeerCheckOutcome::notTheInstalledExecutable, "not the installed executable"},
+    {PeerCheckOutcome::replacingProgram, "process still replacing its program"},
 }};
 static_assert(listsEveryCaseOnce(peerCheckOutcomeReasons));
 
@@ -116,7 +119,9 @@ public:
 struct PeerCheckHardening {
     // Refuse a peer that is being traced, or whose initial environment sets LD_PRELOAD, LD_LIBRARY_PATH
     // or LD_AUDIT. This only catches careless injection: a tracer can detach before the check, and loaded
-    // code can rewrite the environment block it is judged by.
+    // code can rewrite the environment block it is judged by. A peer caught while it replaces its program
+    // (execve) has no environment in place yet, so nothing tells what its next program starts with: it is
+    // refused too, since a process can connect and then start the installed file with loader variables.
     bool refuseInjectableProcesses = false;
     // The very file the peer must run (same device and inode), when set: not merely any root-owned file
     // with the right note, such as one on a filesystem image the user built and had mounted. It is
@@ -220,6 +225,19 @@ std::optional<EffectiveIds> effectiveIdsOfProcess(std::string_view status);
 // Whether the text of /proc/<pid>/environ (NUL-separated entries) sets a variable that makes the loader
 // bring in code the program did not ask for.
 bool environmentInjectsCode(std::string_view environment);
+
+// Where a process's initial environment lies in its memory: fields 50 and 51 (env_start, env_end) of the
+// text of /proc/<pid>/stat. Both are 0 while the process replaces its program (and where the reader may
+// not see them); an empty environment in place starts and ends at the same address.
+struct EnvironmentRange {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+
+    bool operator==(const EnvironmentRange&) const = default;
+};
+// None when the text is malformed. The command name (field 2, in parentheses) may hold anything, blanks
+// and parentheses too: the fields are counted from the last ')'.
+std::optional<EnvironmentRange> environmentRangeOfProcess(std::string_view stat);
 
 } // namespace codeidentity
 
