@@ -33,6 +33,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string fixture(const std::string& name) {
+    std::ifstream in(std::string{ORVELLA_TEST_FIXTURES} + "/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+}
+
 const std::string helperIdentifier = "tech.larkspan.orvella.testhelper";
 const std::string helperTeam = "TESTTEAM01";
 const std::string identifierOnly = "identifier \"" + helperIdentifier + "\"";
@@ -83,8 +89,8 @@ public:
         const auto environmentInPlace = [this] {
             std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
             const std::string text{std::istreambuf_iterator<char>(stat), {}};
-            const auto range = codeidentity::environmentRangeOfProcess(text);
-            return range && range->end != 0;
+            const auto layout = codeidentity::processLayout(text);
+            return layout && layout->environmentInPlace();
         };
         if (count != 0 || !test::eventually("the program to run", environmentInPlace)) {
             stop();
@@ -584,6 +590,16 @@ TEST_F(CodeRequirementCheckerTest, HardenedCheckRefusesAPeerReplacingItsProgram)
     const std::string fixtures = ORVELLA_TEST_FIXTURES;
     const fs::path emptyFile = scratch_.path() / "empty";
     std::ofstream{emptyFile};
+    // The moment the kernel lays the environment out: its range starts and ends at its start, and the
+    // program's code has no end yet (field 27).
+    auto layingOut = fixture("stat-no-environment");
+    std::size_t field27 = layingOut.rfind(')');
+    for (int field = 2; field < 27; ++field) {
+        field27 = layingOut.find(' ', field27 + 1);
+    }
+    layingOut.replace(field27 + 1, layingOut.find(' ', field27 + 1) - field27 - 1, "0");
+    const fs::path layingOutFile = scratch_.path() / "laying-out";
+    std::ofstream{layingOutFile} << layingOut;
     const struct {
         const char* name;
         std::string stat;
@@ -593,6 +609,7 @@ TEST_F(CodeRequirementCheckerTest, HardenedCheckRefusesAPeerReplacingItsProgram)
         {"caught replacing its program", fixtures + "/stat-mid-exec", emptyFile, "replacing_program"},
         {"an empty environment read before its range was set", fixtures + "/stat-comm-parens", emptyFile,
          "replacing_program"},
+        {"an empty environment while it is laid out", layingOutFile, emptyFile, "replacing_program"},
         {"an empty environment in place", fixtures + "/stat-no-environment", emptyFile, "admitted"},
         {"a record that cannot be parsed", emptyFile, fixtures + "/environ-plain", "injectable_process"},
     };
@@ -747,12 +764,6 @@ TEST_F(CodeRequirementCheckerTest, AFloodOfBlankFilledMountsHoldsUpNoGenuinePeer
 
 namespace orvella {
 namespace {
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string{ORVELLA_TEST_FIXTURES} + "/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return std::string{std::istreambuf_iterator<char>(in), {}};
-}
 
 TEST(ExecutableFilesystem, OnlyFilesystemsServedByAUserProcessAreUntrusted) {
     const struct {
@@ -915,45 +926,49 @@ TEST(ProcessRecords, TracersAndLoaderVariablesAreFound) {
 
 // Records captured from real processes: one caught replacing its program, one whose command name holds
 // blanks and parentheses, one started with no environment at all.
-TEST(ProcessRecords, TheEnvironmentRangeIsCountedFromTheLastParenthesis) {
+TEST(ProcessRecords, TheLayoutIsCountedFromTheLastParenthesis) {
     const struct {
         const char* file;
-        codeidentity::EnvironmentRange range;
+        codeidentity::ProcessLayout layout;
     } captured[] = {
-        {"stat-mid-exec", {0, 0}},
-        {"stat-comm-parens", {140736862257109, 140736862257127}},
-        {"stat-no-environment", {140731734872045, 140731734872045}},
+        {"stat-mid-exec", {0, 0, 0}},
+        {"stat-comm-parens", {94237364897289, 140736862257109, 140736862257127}},
+        {"stat-no-environment", {94482496067081, 140731734872045, 140731734872045}},
     };
     for (const auto& entry : captured) {
-        EXPECT_EQ(codeidentity::environmentRangeOfProcess(fixture(entry.file)), entry.range) << entry.file;
+        EXPECT_EQ(codeidentity::processLayout(fixture(entry.file)), entry.layout) << entry.file;
     }
-    // Fields 3 to 49, then the range and field 52.
+    // Fields 3 to 49 (the code's end, field 27, is 2), then the environment's range and field 52.
     const std::string middle = " S 1 1 1 0 -1 4194304 184 0 0 0 1 2 0 0 20 0 1 0 1296592 2560000 318 "
                                "18446744073709551615 1 2 3 0 0 0 0 6 0 1 0 0 17 4 0 0 0 0 0 4 5 6 7 8";
     const struct {
         const char* name;
         std::string text;
-        std::optional<codeidentity::EnvironmentRange> range;
+        std::optional<codeidentity::ProcessLayout> layout;
     } cases[] = {
-        {"a plain name", "7 (agent)" + middle + " 9 10 0\n", codeidentity::EnvironmentRange{9, 10}},
-        {"no last field, no newline", "7 (agent)" + middle + " 9 10", codeidentity::EnvironmentRange{9, 10}},
+        {"a plain name", "7 (agent)" + middle + " 9 10 0\n", codeidentity::ProcessLayout{2, 9, 10}},
+        {"no last field, no newline", "7 (agent)" + middle + " 9 10", codeidentity::ProcessLayout{2, 9, 10}},
         {"a name with \") (\" inside", "7 (a) (b)" + middle + " 9 10 0\n",
-         codeidentity::EnvironmentRange{9, 10}},
+         codeidentity::ProcessLayout{2, 9, 10}},
         {"a name that looks like fields", "7 (x) S 1 2 3)" + middle + " 9 10 0\n",
-         codeidentity::EnvironmentRange{9, 10}},
-        {"an empty name", "7 ()" + middle + " 9 10 0\n", codeidentity::EnvironmentRange{9, 10}},
+         codeidentity::ProcessLayout{2, 9, 10}},
+        {"an empty name", "7 ()" + middle + " 9 10 0\n", codeidentity::ProcessLayout{2, 9, 10}},
         {"truncated before the end", "7 (agent)" + middle + " 9", std::nullopt},
         {"truncated inside the name", "7 (agent", std::nullopt},
         {"no parentheses", "7 agent" + middle + " 9 10 0\n", std::nullopt},
         {"no opening parenthesis", "7 agent)" + middle + " 9 10 0\n", std::nullopt},
         {"a non-numeric end", "7 (agent)" + middle + " 9 1x 0\n", std::nullopt},
+        {"a non-numeric code end",
+         "7 (agent)" + middle.substr(0, middle.find(" 1 2 3 ")) + " 1 x 3 " +
+             middle.substr(middle.find(" 1 2 3 ") + 7) + " 9 10 0\n",
+         std::nullopt},
         {"a negative start", "7 (agent)" + middle + " -9 10 0\n", std::nullopt},
         {"an end past 64 bits", "7 (agent)" + middle + " 9 18446744073709551616 0\n", std::nullopt},
         {"two blanks between fields", "7 (agent)" + middle + "  9 10 0\n", std::nullopt},
         {"empty", "", std::nullopt},
     };
     for (const auto& entry : cases) {
-        EXPECT_EQ(codeidentity::environmentRangeOfProcess(entry.text), entry.range) << entry.name;
+        EXPECT_EQ(codeidentity::processLayout(entry.text), entry.layout) << entry.name;
     }
 }
 

@@ -191,14 +191,15 @@ std::optional<PeerCheckOutcome> injectionRisk(const std::string& procFolder) {
     if (!environment || codeidentity::environmentInjectsCode(*environment)) {
         return PeerCheckOutcome::injectableProcess;
     }
-    // Read after the environment: meanwhile the kernel hands out an empty environment, so an empty one
-    // read while the range is not empty was read in such a moment.
+    // Read after the environment: until the environment is in place the kernel hands out an empty one, so
+    // an empty one read while the range is not empty was read in such a moment.
     const auto stat = readProcessRecord(procFolder + "/stat");
-    const auto range = stat ? codeidentity::environmentRangeOfProcess(*stat) : std::nullopt;
-    if (!range) {
+    const auto layout = stat ? codeidentity::processLayout(*stat) : std::nullopt;
+    if (!layout) {
         return PeerCheckOutcome::injectableProcess;
     }
-    if (range->end == 0 || (environment->empty() && range->end != range->start)) {
+    if (!layout->environmentInPlace() ||
+        (environment->empty() && layout->environmentEnd != layout->environmentStart)) {
         return PeerCheckOutcome::replacingProgram;
     }
     return std::nullopt;
@@ -447,7 +448,7 @@ bool codeidentity::environmentInjectsCode(std::string_view environment) {
     return false;
 }
 
-std::optional<codeidentity::EnvironmentRange> codeidentity::environmentRangeOfProcess(std::string_view stat) {
+std::optional<codeidentity::ProcessLayout> codeidentity::processLayout(std::string_view stat) {
     const std::size_t open = stat.find('(');
     const std::size_t close = stat.rfind(')');
     if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
@@ -458,7 +459,7 @@ std::optional<codeidentity::EnvironmentRange> codeidentity::environmentRangeOfPr
         rest.remove_suffix(1);
     }
     // Each field after the name follows one blank: the state (field 3), then numbers.
-    EnvironmentRange range;
+    ProcessLayout layout;
     for (int field = 3; field <= 51; ++field) {
         if (!rest.starts_with(' ')) {
             return std::nullopt;
@@ -470,15 +471,18 @@ std::optional<codeidentity::EnvironmentRange> codeidentity::environmentRangeOfPr
         if (word.empty()) {
             return std::nullopt;
         }
-        if (field >= 50) {
-            auto& value = field == 50 ? range.start : range.end;
-            const auto [next, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+        std::uint64_t* value = field == 27   ? &layout.codeEnd
+                               : field == 50 ? &layout.environmentStart
+                               : field == 51 ? &layout.environmentEnd
+                                             : nullptr;
+        if (value != nullptr) {
+            const auto [next, error] = std::from_chars(word.data(), word.data() + word.size(), *value);
             if (error != std::errc{} || next != word.data() + word.size()) {
                 return std::nullopt;
             }
         }
     }
-    return range;
+    return layout;
 }
 
 std::string_view rawValue(PeerCheckOutcome outcome) {

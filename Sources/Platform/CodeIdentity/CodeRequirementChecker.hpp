@@ -226,18 +226,22 @@ std::optional<EffectiveIds> effectiveIdsOfProcess(std::string_view status);
 // bring in code the program did not ask for.
 bool environmentInjectsCode(std::string_view environment);
 
-// Where a process's initial environment lies in its memory: fields 50 and 51 (env_start, env_end) of the
-// text of /proc/<pid>/stat. Both are 0 while the process replaces its program (and where the reader may
-// not see them); an empty environment in place starts and ends at the same address.
-struct EnvironmentRange {
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
+// What the text of /proc/<pid>/stat tells of a process's memory: where its program's code ends (field 27,
+// end_code) and where its initial environment lies (fields 50 and 51, env_start and env_end). While the
+// process replaces its program (execve) they are 0; the kernel sets the environment's range while it lays
+// out the new program's stack (for a moment with its start and end both at the start), and the code's end
+// only once that is done. An empty environment in place starts and ends at the same address.
+struct ProcessLayout {
+    std::uint64_t codeEnd = 0;
+    std::uint64_t environmentStart = 0;
+    std::uint64_t environmentEnd = 0;
 
-    bool operator==(const EnvironmentRange&) const = default;
+    bool operator==(const ProcessLayout&) const = default;
+    bool environmentInPlace() const { return codeEnd != 0 && environmentEnd != 0; }
 };
 // None when the text is malformed. The command name (field 2, in parentheses) may hold anything, blanks
 // and parentheses too: the fields are counted from the last ')'.
-std::optional<EnvironmentRange> environmentRangeOfProcess(std::string_view stat);
+std::optional<ProcessLayout> processLayout(std::string_view stat);
 
 } // namespace codeidentity
 
