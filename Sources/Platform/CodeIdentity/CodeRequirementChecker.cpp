@@ -179,15 +179,30 @@ std::optional<codeidentity::EffectiveIds> liveEffectiveIds(int pidfd, const std:
     return status ? codeidentity::effectiveIdsOfProcess(*status) : std::nullopt;
 }
 
-// Traced, or started with the loader told to bring in code; a record that cannot be read counts as both.
-bool injectable(const std::string& procFolder) {
+// Traced, or started with the loader told to bring in code (a record that cannot be read counts as both);
+// or caught replacing its program, when the environment its next program starts with is not in place.
+std::optional<PeerCheckOutcome> injectionRisk(const std::string& procFolder) {
     const auto status = readProcessRecord(procFolder + "/status");
     const auto tracer = status ? codeidentity::tracerOfProcess(*status) : std::nullopt;
     if (tracer != 0) {
-        return true;
+        return PeerCheckOutcome::injectableProcess;
     }
     const auto environment = readProcessRecord(procFolder + "/environ");
-    return !environment || codeidentity::environmentInjectsCode(*environment);
+    if (!environment || codeidentity::environmentInjectsCode(*environment)) {
+        return PeerCheckOutcome::injectableProcess;
+    }
+    // Read after the environment: until the environment is in place the kernel hands out an empty one, so
+    // an empty one read while the range is not empty was read in such a moment.
+    const auto stat = readProcessRecord(procFolder + "/stat");
+    const auto layout = stat ? codeidentity::processLayout(*stat) : std::nullopt;
+    if (!layout) {
+        return PeerCheckOutcome::injectableProcess;
+    }
+    if (!layout->environmentInPlace() ||
+        (environment->empty() && layout->environmentEnd != layout->environmentStart)) {
+        return PeerCheckOutcome::replacingProgram;
+    }
+    return std::nullopt;
 }
 
 // The kernel's cached attributes of the file an O_PATH descriptor locates: no sync, so a filesystem that a
@@ -433,6 +448,43 @@ bool codeidentity::environmentInjectsCode(std::string_view environment) {
     return false;
 }
 
+std::optional<codeidentity::ProcessLayout> codeidentity::processLayout(std::string_view stat) {
+    const std::size_t open = stat.find('(');
+    const std::size_t close = stat.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
+        return std::nullopt;
+    }
+    std::string_view rest = stat.substr(close + 1);
+    if (rest.ends_with('\n')) {
+        rest.remove_suffix(1);
+    }
+    // Each field after the name follows one blank: the state (field 3), then numbers.
+    ProcessLayout layout;
+    for (int field = 3; field <= 51; ++field) {
+        if (!rest.starts_with(' ')) {
+            return std::nullopt;
+        }
+        rest.remove_prefix(1);
+        const std::size_t length = std::min(rest.find(' '), rest.size());
+        const auto word = rest.substr(0, length);
+        rest.remove_prefix(length);
+        if (word.empty()) {
+            return std::nullopt;
+        }
+        std::uint64_t* value = field == 27   ? &layout.codeEnd
+                               : field == 50 ? &layout.environmentStart
+                               : field == 51 ? &layout.environmentEnd
+                                             : nullptr;
+        if (value != nullptr) {
+            const auto [next, error] = std::from_chars(word.data(), word.data() + word.size(), *value);
+            if (error != std::errc{} || next != word.data() + word.size()) {
+                return std::nullopt;
+            }
+        }
+    }
+    return layout;
+}
+
 std::string_view rawValue(PeerCheckOutcome outcome) {
     return rawValueIn(peerCheckOutcomeCases, outcome);
 }
@@ -572,8 +624,8 @@ std::optional<PeerCheckOutcome> ProcessCodeRequirementChecker::evaluate(std::str
         outcome = PeerCheckOutcome::teamMismatch;
     } else if (anchored && !installedByAdministrator(executable.get(), peer.processIdentifier)) {
         outcome = PeerCheckOutcome::unprotectedLocation;
-    } else if (hardening_.refuseInjectableProcesses && injectable(procFolder)) {
-        outcome = PeerCheckOutcome::injectableProcess;
+    } else if (hardening_.refuseInjectableProcesses) {
+        outcome = injectionRisk(procFolder).value_or(PeerCheckOutcome::admitted);
     }
     if (!stillAlive()) {
         return PeerCheckOutcome::processGone;

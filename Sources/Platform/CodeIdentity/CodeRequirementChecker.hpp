@@ -54,9 +54,10 @@ enum class PeerCheckOutcome {
     mountNotFound,
     injectableProcess,
     notTheInstalledExecutable,
+    replacingProgram,
 };
 
-inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 14> peerCheckOutcomeCases{{
+inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 15> peerCheckOutcomeCases{{
     {PeerCheckOutcome::admitted, "admitted"},
     {PeerCheckOutcome::unparsableRequirement, "unparsable_requirement"},
     {PeerCheckOutcome::placeholderTeam, "placeholder_team"},
@@ -71,11 +72,12 @@ inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 14> peerCheck
     {PeerCheckOutcome::mountNotFound, "mount_not_found"},
     {PeerCheckOutcome::injectableProcess, "injectable_process"},
     {PeerCheckOutcome::notTheInstalledExecutable, "not_the_installed_executable"},
+    {PeerCheckOutcome::replacingProgram, "replacing_program"},
 }};
 static_assert(listsEveryCaseOnce(peerCheckOutcomeCases));
 
 // What each outcome tells a log reader: why the peer was refused.
-inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 14> peerCheckOutcomeReasons{{
+inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 15> peerCheckOutcomeReasons{{
     {PeerCheckOutcome::admitted, "admitted"},
     {PeerCheckOutcome::unparsableRequirement, "code requirement cannot be parsed"},
     {PeerCheckOutcome::placeholderTeam, "code requirement names a placeholder team"},
@@ -90,6 +92,7 @@ inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 14> peerCheck
     {PeerCheckOutcome::mountNotFound, "mount not found in the peer's table"},
     {PeerCheckOutcome::injectableProcess, "process traced or started with loader variables"},
     {PeerCheckOutcome::notTheInstalledExecutable, "not the installed executable"},
+    {PeerCheckOutcome::replacingProgram, "process still replacing its program"},
 }};
 static_assert(listsEveryCaseOnce(peerCheckOutcomeReasons));
 
@@ -116,7 +119,9 @@ public:
 struct PeerCheckHardening {
     // Refuse a peer that is being traced, or whose initial environment sets LD_PRELOAD, LD_LIBRARY_PATH
     // or LD_AUDIT. This only catches careless injection: a tracer can detach before the check, and loaded
-    // code can rewrite the environment block it is judged by.
+    // code can rewrite the environment block it is judged by. A peer caught while it replaces its program
+    // (execve) has no environment in place yet, so nothing tells what its next program starts with: it is
+    // refused too, since a process can connect and then start the installed file with loader variables.
     bool refuseInjectableProcesses = false;
     // The very file the peer must run (same device and inode), when set: not merely any root-owned file
     // with the right note, such as one on a filesystem image the user built and had mounted. It is
@@ -220,6 +225,23 @@ std::optional<EffectiveIds> effectiveIdsOfProcess(std::string_view status);
 // Whether the text of /proc/<pid>/environ (NUL-separated entries) sets a variable that makes the loader
 // bring in code the program did not ask for.
 bool environmentInjectsCode(std::string_view environment);
+
+// What the text of /proc/<pid>/stat tells of a process's memory: where its program's code ends (field 27,
+// end_code) and where its initial environment lies (fields 50 and 51, env_start and env_end). While the
+// process replaces its program (execve) they are 0; the kernel sets the environment's range while it lays
+// out the new program's stack (for a moment with its start and end both at the start), and the code's end
+// only once that is done. An empty environment in place starts and ends at the same address.
+struct ProcessLayout {
+    std::uint64_t codeEnd = 0;
+    std::uint64_t environmentStart = 0;
+    std::uint64_t environmentEnd = 0;
+
+    bool operator==(const ProcessLayout&) const = default;
+    bool environmentInPlace() const { return codeEnd != 0 && environmentEnd != 0; }
+};
+// None when the text is malformed. The command name (field 2, in parentheses) may hold anything, blanks
+// and parentheses too: the fields are counted from the last ')'.
+std::optional<ProcessLayout> processLayout(std::string_view stat);
 
 } // namespace codeidentity
 
