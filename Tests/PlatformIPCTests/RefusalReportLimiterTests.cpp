@@ -303,8 +303,8 @@ TEST_F(RefusalReportingTest, AListenerReportsTheFirstRefusalsAndTheCountOfTheRes
 }
 
 // A peer refused by a limit or by a check that failed or stuck is reported so as one a check refuses: the
-// first few of a window one by one, then their count, of the peer's user or, refused before its user was
-// read, of unidentified peers. Each row sets a listener up so that every connection past its first ones is
+// first few of a window one by one, then their count, of the peer's user (also when the listener was full
+// and read nothing else of it). Each row sets a listener up so that every connection past its first ones is
 // refused that way.
 TEST_F(RefusalReportingTest, PeersRefusedByALimitOrAFailedCheckAreReportedInBoundedVolume) {
     constexpr RefusalReportLimits limits{.window = 100ms, .reportedPerWindow = 2, .trackedKeys = 4};
@@ -353,7 +353,7 @@ TEST_F(RefusalReportingTest, PeersRefusedByALimitOrAFailedCheckAreReportedInBoun
          [](IpcListener&, const Gate&) {},
          1,
          false,
-         {{"connection_limit_reached", "1 connections are open", "unidentified peers", flood}}},
+         {{"connection_limit_reached", "1 connections are open", "uid " + uid, flood}}},
         // Two checks stick, and with the pinned check one more: their peers are refused at the deadline, and
         // every later one at once.
         {sticking,

@@ -83,6 +83,17 @@ CheckVerdict runCheck(const IpcPeerCheck& check, const IpcPeerCredentials& peer)
     }
 }
 
+// The uid the kernel recorded for the peer when it connected; reads nothing the peer sent.
+std::optional<uid_t> peerUser(int socketFd) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        length != sizeof credentials) {
+        return std::nullopt;
+    }
+    return credentials.uid;
+}
+
 // Tells the sink that a peer was refused, and why; never throws.
 void reportRefusal(const IpcFaultSink& sink, const IpcPeerCredentials& peer, std::string_view cause,
                    std::string_view reason) noexcept {
@@ -376,8 +387,9 @@ private:
 
     void admit(Socket socket) {
         if (connectionsFull()) {
-            // Before the credentials are read: such refusals are counted as of no one user.
-            refusedByFault(IpcFaultKind::connectionLimitReached, std::nullopt, [&] {
+            // Counted as of the peer's user, so that a flood shows whose it is; as of no one user only when
+            // the kernel does not tell. Nothing else of the peer is read.
+            refusedByFault(IpcFaultKind::connectionLimitReached, peerUser(socket.native_handle()), [&] {
                 return std::to_string(options_.maximumConnections) + " connections are open";
             });
             return; // closed with the socket, unread
