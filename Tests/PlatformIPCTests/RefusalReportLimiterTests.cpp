@@ -8,6 +8,7 @@
 #include <Platform/Posix/FileDescriptor.hpp>
 #include <Support/BoundedWait.hpp>
 #include <asio/executor_work_guard.hpp>
+#include <asio/post.hpp>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <poll.h>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 namespace orvella::test {
@@ -303,8 +305,8 @@ TEST_F(RefusalReportingTest, AListenerReportsTheFirstRefusalsAndTheCountOfTheRes
 }
 
 // A peer refused by a limit or by a check that failed or stuck is reported so as one a check refuses: the
-// first few of a window one by one, then their count, of the peer's user or, refused before its user was
-// read, of unidentified peers. Each row sets a listener up so that every connection past its first ones is
+// first few of a window one by one, then their count, of the peer's user (also when the listener was full
+// and read nothing else of it). Each row sets a listener up so that every connection past its first ones is
 // refused that way.
 TEST_F(RefusalReportingTest, PeersRefusedByALimitOrAFailedCheckAreReportedInBoundedVolume) {
     constexpr RefusalReportLimits limits{.window = 100ms, .reportedPerWindow = 2, .trackedKeys = 4};
@@ -353,7 +355,7 @@ TEST_F(RefusalReportingTest, PeersRefusedByALimitOrAFailedCheckAreReportedInBoun
          [](IpcListener&, const Gate&) {},
          1,
          false,
-         {{"connection_limit_reached", "1 connections are open", "unidentified peers", flood}}},
+         {{"connection_limit_reached", "1 connections are open", "uid " + uid, flood}}},
         // Two checks stick, and with the pinned check one more: their peers are refused at the deadline, and
         // every later one at once.
         {sticking,
@@ -494,6 +496,154 @@ TEST_F(RefusalReportingTest, InvalidatingReportsTheOpenWindowsAndLeavesNoWaitBeh
     listener.reset();
     thread.join();
     EXPECT_EQ(reports.all(), reported);
+}
+
+// A sink may invalidate or release the listener from inside a report of a refusal, on the listener's own
+// thread: it is told there and then what the listener still counted, and nothing after; the listener ends
+// without a hang and leaves its thread no work. Each row runs its listener on a thread of its own, which is
+// left behind (and the row failed) should it hang.
+TEST_F(RefusalReportingTest, ASinkMayInvalidateOrReleaseTheListenerFromInsideAReport) {
+    constexpr RefusalReportLimits limits{.window = 100ms, .reportedPerWindow = 1, .trackedKeys = 4};
+    const auto refusal = [](std::string_view cause) {
+        return "peer_refused " + std::string{cause} + ": refused here (pid " + std::to_string(::getpid()) +
+               ", uid " + std::to_string(::geteuid()) + ")";
+    };
+    const auto oneMore = [](std::string_view cause) {
+        return "peer_refused " + std::string{cause} + ": 1 more refusal of uid " +
+               std::to_string(::geteuid()) + " within 100 ms, not reported one by one";
+    };
+    enum class Action { invalidate, release };
+    const struct {
+        const char* name;
+        // The cause each peer in turn is refused with.
+        std::vector<const char*> causes;
+        // After the refusals: the clock passes the window, or the listener's thread invalidates it.
+        bool closeWindow;
+        bool invalidateOnItsThread;
+        // The report the sink acts on, the first time it is told it.
+        std::string trigger;
+        Action action;
+        std::vector<std::string> reported;
+    } rows[] = {
+        {"invalidated from a refusal",
+         {"not_console_user", "not_console_user", "not_agent"},
+         false,
+         false,
+         refusal("not_agent"),
+         Action::invalidate,
+         {refusal("not_console_user"), refusal("not_agent"), oneMore("not_console_user"), "invalidated"}},
+        {"released from a refusal",
+         {"not_console_user", "not_console_user", "not_agent"},
+         false,
+         false,
+         refusal("not_agent"),
+         Action::release,
+         {refusal("not_console_user"), refusal("not_agent"), oneMore("not_console_user"), "released"}},
+        {"invalidated from the count of a window that closed",
+         {"not_console_user", "not_console_user"},
+         true,
+         false,
+         oneMore("not_console_user"),
+         Action::invalidate,
+         {refusal("not_console_user"), oneMore("not_console_user"), "invalidated"}},
+        // The count of the other cause, still to come in the report the sink was in, is not told.
+        {"invalidated again from a count its invalidation reports",
+         {"not_console_user", "not_console_user", "not_agent", "not_agent"},
+         false,
+         true,
+         oneMore("not_agent"),
+         Action::invalidate,
+         {refusal("not_console_user"), refusal("not_agent"), oneMore("not_agent"), "invalidated"}},
+    };
+    // What a row's thread uses; left with the thread should it hang.
+    struct Run {
+        asio::io_context context;
+        Events reports;
+        std::atomic<bool> acted{false};
+        std::atomic<bool> ranOut{false};
+        std::mutex mutex;
+        std::shared_ptr<IpcListener> listener;
+
+        std::shared_ptr<IpcListener> held() {
+            std::lock_guard lock{mutex};
+            return listener;
+        }
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto name = service(IpcServiceScope::user, "sink" + std::to_string(number++));
+        const auto run = std::make_shared<Run>();
+        [&] {
+            auto listener = unix_socket::makeUnixSocketListener(
+                run->context, name, {},
+                [&row, run = run.get()](const IpcFault& fault) {
+                    const auto line = std::string{rawValue(fault.kind)} + " " + std::string{fault.cause} +
+                                      ": " + fault.description;
+                    run->reports.add(line);
+                    if (line != row.trigger || run->acted.exchange(true)) {
+                        return;
+                    }
+                    if (row.action == Action::invalidate) {
+                        run->held()->invalidate();
+                        run->reports.add("invalidated");
+                    } else {
+                        std::shared_ptr<IpcListener> last;
+                        {
+                            std::lock_guard lock{run->mutex};
+                            last = std::move(run->listener);
+                        }
+                        last.reset();
+                        run->reports.add("released");
+                    }
+                },
+                unix_socket::RefusalReporting{.limits = limits,
+                                              .now = [this] { return start + elapsed_.load(); }});
+            listener->setDelegate(delegate_);
+            listener->setPeerPreCheck([causes = row.causes, next = std::make_shared<std::atomic<std::size_t>>(
+                                                                0)](const IpcPeerCredentials&) {
+                return IpcAdmission::refusal(causes.at((*next)++ % causes.size()), "refused here");
+            });
+            listener->activate();
+            {
+                std::lock_guard lock{run->mutex};
+                run->listener = std::move(listener);
+            }
+        }();
+        std::thread thread{[run] {
+            run->context.run();
+            run->ranOut = true;
+        }};
+        [&] {
+            for (std::size_t i = 0; i < row.causes.size(); ++i) {
+                ASSERT_TRUE(refusedByListener(name.socketPath())) << i;
+            }
+            if (row.closeWindow) {
+                elapsed_ = elapsed_.load() + limits.window;
+            }
+            if (row.invalidateOnItsThread) {
+                asio::post(run->context, [run = run.get()] { run->held()->invalidate(); });
+            }
+            ASSERT_TRUE(eventually("the listener to leave its thread without work",
+                                   [&] { return run->ranOut.load(); }));
+            EXPECT_EQ(run->reports.all(), row.reported);
+        }();
+        if (!run->ranOut) {
+            run->context.stop();
+        }
+        if (eventually("the listener's thread to end", [&] { return run->ranOut.load(); })) {
+            thread.join();
+        } else {
+            thread.detach(); // hung: the row has failed
+            continue;
+        }
+        // Released by the test now: the listener says nothing more.
+        {
+            std::lock_guard lock{run->mutex};
+            run->listener.reset();
+        }
+        EXPECT_EQ(run->reports.all(), row.reported);
+    }
 }
 
 } // namespace

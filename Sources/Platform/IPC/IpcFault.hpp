@@ -71,8 +71,12 @@ struct IpcFault {
 };
 
 // Runs on whichever thread runs the io_context, on the strand of the listener or connection that met
-// the fault; it must be thread-safe and quick. Whatever it throws is dropped. A listener tells it of refused
-// peers under a lock its invalidate() takes, so it must not invalidate that listener.
+// the fault; it must be thread-safe and quick. Whatever it throws is dropped. A listener tells it what it
+// still counted of refused peers on the thread that invalidates or releases it, and tells of refusals under a
+// lock its invalidate() takes, so that nothing is told once invalidate() has returned. From inside such a
+// report the sink may invalidate or release that listener: it is then told at once, from inside that call,
+// what the listener still counted, and after that nothing, not even the rest of the report it was in. It
+// must not wait for another thread that invalidates or releases that listener.
 using IpcFaultSink = std::function<void(const IpcFault&)>;
 
 } // namespace orvella

@@ -41,7 +41,7 @@ public:
     struct Refusal {
         // peerRefused for a peer a check or the service refused; otherwise the limit or failure that did.
         IpcFaultKind kind = IpcFaultKind::peerRefused;
-        // None when the peer was refused before its credentials were read: all such of a kind count as one.
+        // None when the kernel did not tell who the peer is: all such of a kind count as one.
         std::optional<uid_t> user = std::nullopt;
         // A peerRefused's cause as its check named it; empty for the other kinds.
         std::string_view cause = {};
@@ -50,7 +50,7 @@ public:
     // Refusals that were counted and not reported one by one.
     struct Unreported {
         IpcFaultKind kind = IpcFaultKind::peerRefused;
-        // None with shared unset: peers refused before their credentials were read.
+        // None with shared unset: peers the kernel did not tell the user of.
         std::optional<uid_t> user = std::nullopt;
         std::string cause = {};
         // The window of the kind's users and causes past the tracked ones (no user, no cause).

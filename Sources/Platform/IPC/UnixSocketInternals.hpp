@@ -61,8 +61,9 @@
 // that threw or one past its deadline, are reported in bounded volume per kind, user and cause
 // (RefusalReportLimiter): the counts of closed windows on the strand, when a timer wakes or with the next
 // refusal, and those of open windows when the listener is invalidated (as it is when released). From then on
-// no refusal is reported or counted, and the timer is cancelled. activate() and invalidate() of the
-// listener may be called from any thread.
+// no refusal is reported or counted, and the timer is cancelled; the fault sink may invalidate or release the
+// listener from inside such a report. activate() and invalidate() of the listener may be called from any
+// thread.
 #pragma once
 
 #include <Platform/IPC/IpcConnection.hpp>

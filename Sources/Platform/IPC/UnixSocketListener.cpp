@@ -83,22 +83,25 @@ CheckVerdict runCheck(const IpcPeerCheck& check, const IpcPeerCredentials& peer)
     }
 }
 
-// Tells the sink that a peer was refused, and why; never throws.
-void reportRefusal(const IpcFaultSink& sink, const IpcPeerCredentials& peer, std::string_view cause,
-                   std::string_view reason) noexcept {
-    if (!sink) {
-        return;
+// The uid the kernel recorded for the peer when it connected; reads nothing the peer sent.
+std::optional<uid_t> peerUser(int socketFd) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        length != sizeof credentials) {
+        return std::nullopt;
     }
-    try {
-        sink(IpcFault{.kind = IpcFaultKind::peerRefused,
-                      .error = {},
-                      .description = std::string{reason.empty() ? "refused by a peer check" : reason} +
-                                     " (pid " + std::to_string(peer.processIdentifier) + ", uid " +
-                                     std::to_string(peer.userIdentifier) + ")",
-                      .cause = cause});
-    } catch (...) {
-        // A sink that fails has nowhere to report to either.
-    }
+    return credentials.uid;
+}
+
+// A peer refused, and why, as the sink is told of it.
+IpcFault refusalFault(const IpcPeerCredentials& peer, std::string_view cause, std::string_view reason) {
+    return IpcFault{.kind = IpcFaultKind::peerRefused,
+                    .error = {},
+                    .description = std::string{reason.empty() ? "refused by a peer check" : reason} +
+                                   " (pid " + std::to_string(peer.processIdentifier) + ", uid " +
+                                   std::to_string(peer.userIdentifier) + ")",
+                    .cause = cause};
 }
 
 // "60 s", or "250 ms" for a window of no whole seconds.
@@ -116,34 +119,24 @@ std::string describeRefused(const RefusalReportLimiter::Unreported& unreported) 
     return unreported.user ? "uid " + std::to_string(*unreported.user) : "unidentified peers";
 }
 
-// Tells the sink how many refusals a window counted without reporting them, as a fault of their kind; never
-// throws. Its text is fixed, so it carries a cause, for a log to keep it: the refusal's own for a refused
+// How many refusals a window counted without reporting them, as a fault of their kind; its cause points into
+// unreported. Its text is fixed, so it carries a cause, for a log to keep it: the refusal's own for a refused
 // peer, "various" for a shared window, and else the kind's name.
-void reportUnreported(const IpcFaultSink& sink, const std::vector<RefusalReportLimiter::Unreported>& counts,
-                      RefusalReportLimiter::Clock::duration window) noexcept {
-    if (!sink) {
-        return;
+IpcFault unreportedFault(const RefusalReportLimiter::Unreported& unreported,
+                         RefusalReportLimiter::Clock::duration window) {
+    std::string_view cause = unreported.cause;
+    if (unreported.shared) {
+        cause = "various";
+    } else if (unreported.kind != IpcFaultKind::peerRefused) {
+        cause = rawValue(unreported.kind);
     }
-    for (const auto& unreported : counts) {
-        try {
-            std::string_view cause = unreported.cause;
-            if (unreported.shared) {
-                cause = "various";
-            } else if (unreported.kind != IpcFaultKind::peerRefused) {
-                cause = rawValue(unreported.kind);
-            }
-            sink(
-                IpcFault{.kind = unreported.kind,
-                         .error = {},
-                         .description = std::to_string(unreported.count) +
-                                        (unreported.count == 1 ? " more refusal of " : " more refusals of ") +
-                                        describeRefused(unreported) + " within " + describeWindow(window) +
-                                        ", not reported one by one",
-                         .cause = cause});
-        } catch (...) {
-            // As above.
-        }
-    }
+    return IpcFault{.kind = unreported.kind,
+                    .error = {},
+                    .description = std::to_string(unreported.count) +
+                                   (unreported.count == 1 ? " more refusal of " : " more refusals of ") +
+                                   describeRefused(unreported) + " within " + describeWindow(window) +
+                                   ", not reported one by one",
+                    .cause = cause};
 }
 
 // Open connections and checks stuck past their deadline, in all and per user. The slots of connections and
@@ -224,6 +217,8 @@ public:
 
     // Also runs when the listener is released: its socket goes with it.
     void invalidate() {
+        // Held to the end: the sink told of what windows counted may release the listener's last reference.
+        const auto self = shared_from_this();
         stopAccepting();
         // What windows still open counted is reported now: a program that stops may end before they close.
         endRefusalReports();
@@ -376,8 +371,9 @@ private:
 
     void admit(Socket socket) {
         if (connectionsFull()) {
-            // Before the credentials are read: such refusals are counted as of no one user.
-            refusedByFault(IpcFaultKind::connectionLimitReached, std::nullopt, [&] {
+            // Counted as of the peer's user, so that a flood shows whose it is; as of no one user only when
+            // the kernel does not tell. Nothing else of the peer is read.
+            refusedByFault(IpcFaultKind::connectionLimitReached, peerUser(socket.native_handle()), [&] {
                 return std::to_string(options_.maximumConnections) + " connections are open";
             });
             return; // closed with the socket, unread
@@ -460,21 +456,20 @@ private:
     // Any local user may connect to a privileged service as often as it likes: every peer refused, by a check,
     // the delegate, a limit or a check that failed, is reported in bounded volume (RefusalReportLimiter),
     // after what the windows that closed meanwhile counted. Once the listener is invalidated none is reported
-    // or counted any more. report tells the sink of this one, when it is reported one by one. On the strand;
-    // never throws.
+    // or counted any more. report() makes the fault of this one, when it is reported one by one. On the
+    // strand; never throws.
     template <class Report>
     void refusedPeer(const RefusalReportLimiter::Refusal& refusal, Report&& report) noexcept {
         try {
             {
-                // Held while the sink is told, so that nothing is reported once invalidate() has returned.
                 std::lock_guard lock{refusalsMutex_};
                 if (refusalReportsEnded_) {
                     return;
                 }
                 const auto verdict = refusals_.refused(refusal, refusalReporting_.now());
-                reportUnreported(faultSink_, verdict.closed, refusalReporting_.limits.window);
+                tellUnreported(verdict.closed);
                 if (verdict.report) {
-                    report();
+                    tell(report());
                 }
             }
             watchRefusalWindows();
@@ -488,14 +483,38 @@ private:
             cause = "refused";
         }
         refusedPeer({.kind = IpcFaultKind::peerRefused, .user = peer.userIdentifier, .cause = cause},
-                    [&] { reportRefusal(faultSink_, peer, cause, reason); });
+                    [&] { return refusalFault(peer, cause, reason); });
     }
 
     // A peer refused by a limit or a failure: reported as that fault, with the text describe() makes.
     template <class Describe>
     void refusedByFault(IpcFaultKind kind, std::optional<uid_t> user, Describe&& describe) noexcept {
         refusedPeer({.kind = kind, .user = user, .cause = {}},
-                    [&] { reportFault(faultSink_, kind, describe()); });
+                    [&] { return IpcFault{.kind = kind, .error = {}, .description = describe()}; });
+    }
+
+    // Tells the sink of refusals, unless an invalidate() has returned by now, as one the sink made from inside
+    // an earlier report on this thread may have. Under refusalsMutex_; never throws.
+    void tell(const IpcFault& fault) noexcept {
+        if (refusalReportsSilenced_ || !faultSink_) {
+            return;
+        }
+        try {
+            faultSink_(fault);
+        } catch (...) {
+            // A sink that fails has nowhere to report to either.
+        }
+    }
+
+    // Under refusalsMutex_; never throws.
+    void tellUnreported(const std::vector<RefusalReportLimiter::Unreported>& counts) noexcept {
+        for (const auto& unreported : counts) {
+            try {
+                tell(unreportedFault(unreported, refusalReporting_.limits.window));
+            } catch (...) {
+                // Short of memory: this count goes unreported.
+            }
+        }
     }
 
     // Wakes when the first window with refusals counted closes, so that its count is reported also when no
@@ -535,8 +554,7 @@ private:
                 if (refusalReportsEnded_) {
                     return;
                 }
-                reportUnreported(faultSink_, refusals_.closeWindows(refusalReporting_.now()),
-                                 refusalReporting_.limits.window);
+                tellUnreported(refusals_.closeWindows(refusalReporting_.now()));
             }
             watchRefusalWindows();
         } catch (...) {
@@ -544,18 +562,19 @@ private:
         }
     }
 
-    // Reports what the windows still open counted, and ends the reports of refusals. From any thread.
+    // Reports what the windows still open counted, and ends the reports of refusals; nothing is told after
+    // this returns. From any thread, also from inside the sink.
     void endRefusalReports() noexcept {
         std::lock_guard lock{refusalsMutex_};
-        if (refusalReportsEnded_) {
-            return;
+        if (!refusalReportsEnded_) {
+            refusalReportsEnded_ = true;
+            try {
+                tellUnreported(refusals_.takeUnreported());
+            } catch (...) {
+                // Short of memory: the counts are lost with the listener.
+            }
         }
-        refusalReportsEnded_ = true;
-        try {
-            reportUnreported(faultSink_, refusals_.takeUnreported(), refusalReporting_.limits.window);
-        } catch (...) {
-            // Short of memory: the counts are lost with the listener.
-        }
+        refusalReportsSilenced_ = true;
     }
 
     void checked(std::uint64_t number, CheckVerdict verdict) {
@@ -708,10 +727,15 @@ private:
     const IpcFaultSink faultSink_;
     const RefusalReporting refusalReporting_;
     // Under refusalsMutex_, held while the sink is told: the strand reports refusals, the thread that stops
-    // the listener what they counted, and after that nothing is reported.
-    std::mutex refusalsMutex_;
+    // the listener what they counted, and once that has returned nothing is told. Recursive, for a sink that
+    // invalidates or releases the listener from inside a report: that thread holds it already, and every
+    // report is made from a limiter call that has ended and a copy of its counts. Ended, nothing more is
+    // counted; silenced (when an invalidate() returns), nothing more is told, not even the rest of the reports
+    // the sink interrupted.
+    std::recursive_mutex refusalsMutex_;
     RefusalReportLimiter refusals_;
     bool refusalReportsEnded_ = false;
+    bool refusalReportsSilenced_ = false;
     // On the strand; ended when the listener stops accepting.
     asio::steady_timer refusalWindows_;
     bool watchingRefusalWindows_ = false;
