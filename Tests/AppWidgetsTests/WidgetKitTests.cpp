@@ -66,6 +66,31 @@ Coverage coverage(const QIcon& icon, const QColor& colour) {
     return result;
 }
 
+// A label on a screen of the resolution it is moved to, as when its window is: its font, otherwise the same,
+// is then measured at that resolution.
+class DataLabelOnScreen : public DataLabel {
+public:
+    using DataLabel::DataLabel;
+
+    void moveToScreenOf(int dotsPerInch) {
+        dotsPerInch_ = dotsPerInch;
+        QEvent moved(QEvent::ScreenChangeInternal);
+        QCoreApplication::sendEvent(this, &moved);
+    }
+    int dotsPerInch() const { return logicalDpiY(); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        if (dotsPerInch_ > 0 && (metric == PdmDpiX || metric == PdmDpiY)) {
+            return dotsPerInch_;
+        }
+        return DataLabel::metric(metric);
+    }
+
+private:
+    int dotsPerInch_ = 0;
+};
+
 // Texts a user, the agent or another process may write, each of which Qt would read as more than its
 // characters somewhere.
 const char* const markupLookingTexts[] = {
@@ -155,7 +180,7 @@ TEST(DataLabel, SizesFollowEveryChangeOfTheTextFontAlignmentAndWrapping) {
     // Its tabs, expanded, make it one line longer at some widths.
     const QString sentence = QStringLiteral("Requested:\t\t\t\t\t\tthe quiet profile");
     const QString isolated = QChar(0x2068) + sentence + QChar(0x2069);
-    DataLabel label;
+    DataLabelOnScreen label;
     if (!isolatesFont.takesTheIsolatesOf(label.font())) {
         const QString other = test::familyWithTheIsolates();
         ASSERT_FALSE(other.isEmpty()) << test::isolatesTakeNoFont;
@@ -163,27 +188,35 @@ TEST(DataLabel, SizesFollowEveryChangeOfTheTextFontAlignmentAndWrapping) {
     }
     struct Step {
         const char* label;
-        std::function<void(DataLabel&)> change;
+        std::function<void(DataLabelOnScreen&)> change;
     };
     const Step steps[] = {
         {"an isolated text, wrapped",
-         [&](DataLabel& l) {
+         [&](DataLabelOnScreen& l) {
              l.setText(isolated);
              l.setWordWrap(true);
          }},
-        {"the text without its isolates", [&](DataLabel& l) { l.setText(sentence); }},
-        {"the isolates again", [&](DataLabel& l) { l.setText(isolated); }},
+        {"the text without its isolates", [&](DataLabelOnScreen& l) { l.setText(sentence); }},
+        {"the isolates again", [&](DataLabelOnScreen& l) { l.setText(isolated); }},
         {"a larger font",
-         [](DataLabel& l) { TextStyle::setSize(&l, TextStyle::Size::title2, QFont::DemiBold); }},
+         [](DataLabelOnScreen& l) { TextStyle::setSize(&l, TextStyle::Size::title2, QFont::DemiBold); }},
+        // A font's key and equality leave its resolution out.
+        {"the same font on a screen of twice the resolution",
+         [](DataLabelOnScreen& l) {
+             const int dotsPerInch = 2 * l.dotsPerInch();
+             l.moveToScreenOf(dotsPerInch);
+             EXPECT_EQ(QFontMetricsF(l.font()).fontDpi(), dotsPerInch);
+         }},
         // Tabs are spaces in a right-aligned line, which then wraps elsewhere.
-        {"right-aligned", [](DataLabel& l) { l.setAlignment(Qt::AlignRight); }},
-        {"unwrapped", [](DataLabel& l) { l.setWordWrap(false); }},
-        {"wrapped again", [](DataLabel& l) { l.setWordWrap(true); }},
+        {"right-aligned", [](DataLabelOnScreen& l) { l.setAlignment(Qt::AlignRight); }},
+        {"unwrapped", [](DataLabelOnScreen& l) { l.setWordWrap(false); }},
+        {"wrapped again", [](DataLabelOnScreen& l) { l.setWordWrap(true); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.label);
         step.change(label);
-        DataLabel fresh(label.text());
+        DataLabelOnScreen fresh(label.text());
+        fresh.moveToScreenOf(label.dotsPerInch());
         fresh.setFont(label.font());
         fresh.setAlignment(label.alignment());
         fresh.setWordWrap(label.wordWrap());
