@@ -32,6 +32,17 @@ protected:
         return std::make_unique<TelemetryStore>(databasePath(), 86400, std::move(boot));
     }
 
+    // Sixty rows two seconds apart from start, the page of the oldest then damaged.
+    void storeRowsWithADamagedOldestPage(double start) {
+        {
+            const auto store = open();
+            for (std::uint64_t pass = 0; pass < 60; ++pass) {
+                store->append(storedSnapshotAt(pass, start + 2.0 * static_cast<double>(pass)));
+            }
+        }
+        test::damageLeaf(databasePath(), test::LeafPage::oldest);
+    }
+
     test::TemporaryFolder folder;
 };
 
@@ -303,13 +314,7 @@ TEST_F(TelemetryStoreTest, PruneKeepsTheRowAtTheCutOff) {
 // stay bounded.
 TEST_F(TelemetryStoreTest, PruningPastADamagedPageKeepsTheHistoryBounded) {
     const double start = 1'800'000'000.0;
-    {
-        const auto store = open();
-        for (std::uint64_t pass = 0; pass < 60; ++pass) {
-            store->append(storedSnapshotAt(pass, start + 2.0 * pass));
-        }
-    }
-    test::damageLeaf(databasePath(), test::LeafPage::oldest);
+    storeRowsWithADamagedOldestPage(start);
 
     // A minute of retention is 30 rows: ten minutes of them, pruned after each minute. After each prune,
     // the rows older than the retention are counted by the storage-order index, which the damage spares.
@@ -356,13 +361,7 @@ TEST_F(TelemetryStoreTest, PruningPastADamagedPageKeepsTheHistoryBounded) {
 // prunes, two rows are tried at each.
 TEST_F(TelemetryStoreTest, RowByRowPrunesGoOnPastTheRowsADamageHoldsBack) {
     const double start = 1'800'000'000.0;
-    {
-        const auto store = open();
-        for (std::uint64_t pass = 0; pass < 60; ++pass) {
-            store->append(storedSnapshotAt(pass, start + 2.0 * pass));
-        }
-    }
-    test::damageLeaf(databasePath(), test::LeafPage::oldest);
+    storeRowsWithADamagedOldestPage(start);
 
     const auto store = std::make_unique<TelemetryStore>(databasePath(), 60, "boot-a");
     RawDatabase raw(databasePath());
