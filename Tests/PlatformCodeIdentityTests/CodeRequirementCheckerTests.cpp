@@ -1,6 +1,5 @@
 #include <Platform/CodeIdentity/CodeRequirementChecker.hpp>
 #include <Support/BlankFilledMounts.hpp>
-#include <Support/BoundedWait.hpp>
 #include <Support/OlderKernelPidfds.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <Support/UserServedFolder.hpp>
@@ -19,7 +18,6 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
-#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -81,18 +79,11 @@ public:
         ::close(input[0]);
         ::close(started[1]);
         input_ = input[1];
-        // The close-on-exec end closes once the child is replacing itself with the program: nothing read
-        // means the program is being started. It runs once the kernel has put its environment in place.
+        // The close-on-exec end closes when the program has replaced the child: nothing read means it runs.
         char failed = 0;
         const auto count = ::read(started[0], &failed, 1);
         ::close(started[0]);
-        const auto environmentInPlace = [this] {
-            std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-            const std::string text{std::istreambuf_iterator<char>(stat), {}};
-            const auto layout = codeidentity::processLayout(text);
-            return layout && layout->environmentInPlace();
-        };
-        if (count != 0 || !test::eventually("the program to run", environmentInPlace)) {
+        if (count != 0) {
             stop();
             throw std::runtime_error("could not run " + executable.string());
         }
@@ -539,103 +530,19 @@ TEST_F(CodeRequirementCheckerTest, APinnedOnlyCheckJudgesThePinnedProgramAlone) 
     }
 }
 
-// Toward the helper: the agent must be the installed file itself, neither traced nor started with the
-// loader told to bring in other code.
-TEST_F(CodeRequirementCheckerTest, HardenedCheckRefusesInjectableProcessesAndOtherCopies) {
+// Toward the helper: the agent must be the installed file itself, not a copy of it that carries the same
+// note.
+TEST_F(CodeRequirementCheckerTest, ARequiredExecutableAdmitsThatFileAloneNotACopy) {
     const fs::path installed = copyOfHelper(scratch_.path(), "installed");
     const fs::path copy = copyOfHelper(scratch_.path(), "copy");
-    const ProcessCodeRequirementChecker hardened{::geteuid(), PeerCheckHardening{true, installed}};
-    const auto check = [&](const fs::path& executable, const std::vector<std::string>& environment) {
-        RunningProgram program(executable, 0, environment);
-        return hardened.check(identifierOnly, PeerProcess{program.pid(), ::geteuid()});
+    const ProcessCodeRequirementChecker requiring{::geteuid(),
+                                                  PeerCheckHardening{.requiredExecutable = installed}};
+    const auto check = [&](const fs::path& executable) {
+        RunningProgram program(executable);
+        return requiring.check(identifierOnly, PeerProcess{program.pid(), ::geteuid()});
     };
-    EXPECT_EQ(check(installed, {"HOME=/nonexistent"}), PeerCheckOutcome::admitted);
-    EXPECT_EQ(check(copy, {"HOME=/nonexistent"}), PeerCheckOutcome::notTheInstalledExecutable);
-    EXPECT_EQ(check(installed, {"LD_LIBRARY_PATH=/nonexistent"}), PeerCheckOutcome::injectableProcess);
-    // An environment too long to read within the bound could hide anything past it.
-    const std::string padding(100 * 1024, 'x');
-    EXPECT_EQ(check(installed, {"A=" + padding, "B=" + padding, "C=" + padding, "LD_AUDIT=/nonexistent"}),
-              PeerCheckOutcome::injectableProcess);
-    EXPECT_EQ(check(installed, {"A=" + padding, "B=" + padding, "C=" + padding}),
-              PeerCheckOutcome::injectableProcess);
-    // The same peers pass a checker that does not guard more than its own rights.
-    RunningProgram preloaded(installed, 0, {"LD_LIBRARY_PATH=/nonexistent"});
-    EXPECT_EQ(
-        ProcessCodeRequirementChecker{}.check(identifierOnly, PeerProcess{preloaded.pid(), ::geteuid()}),
-        PeerCheckOutcome::admitted);
-
-    RunningProgram traced(installed, 0, {"HOME=/nonexistent"});
-    if (::ptrace(PTRACE_SEIZE, traced.pid(), nullptr, nullptr) != 0) {
-        GTEST_SKIP() << "cannot trace a child here";
-    }
-    EXPECT_EQ(hardened.check(identifierOnly, PeerProcess{traced.pid(), ::geteuid()}),
-              PeerCheckOutcome::injectableProcess);
-    ::ptrace(PTRACE_DETACH, traced.pid(), nullptr, nullptr);
-}
-
-// A peer caught while it replaces its program has no environment in place, and the kernel hands out an
-// empty one: nothing tells what its next program starts with. The moment is too short to catch at will, so
-// the peer's records are stood in for by captured ones, bound over them in a mount namespace of the
-// checker's own.
-TEST_F(CodeRequirementCheckerTest, HardenedCheckRefusesAPeerReplacingItsProgram) {
-    const fs::path installed = copyOfHelper(scratch_.path(), "installed");
-    const ProcessCodeRequirementChecker hardened{::geteuid(), PeerCheckHardening{true, installed}};
-    // Started with no environment at all, a peer has an empty one in place.
-    RunningProgram bare(installed, 0, {});
-    EXPECT_EQ(rawValue(hardened.check(identifierOnly, PeerProcess{bare.pid(), ::geteuid()})), "admitted");
-
-    if (!runningAsRoot()) {
-        GTEST_SKIP() << "needs root to bind files over a peer's records";
-    }
-    const std::string fixtures = ORVELLA_TEST_FIXTURES;
-    const fs::path emptyFile = scratch_.path() / "empty";
-    std::ofstream{emptyFile};
-    // The moment the kernel lays the environment out: its range starts and ends at its start, and the
-    // program's code has no end yet (field 27).
-    auto layingOut = fixture("stat-no-environment");
-    std::size_t field27 = layingOut.rfind(')');
-    for (int field = 2; field < 27; ++field) {
-        field27 = layingOut.find(' ', field27 + 1);
-    }
-    layingOut.replace(field27 + 1, layingOut.find(' ', field27 + 1) - field27 - 1, "0");
-    const fs::path layingOutFile = scratch_.path() / "laying-out";
-    std::ofstream{layingOutFile} << layingOut;
-    const struct {
-        const char* name;
-        std::string stat;
-        fs::path environment;
-        std::string outcome;
-    } cases[] = {
-        {"caught replacing its program", fixtures + "/stat-mid-exec", emptyFile, "replacing_program"},
-        {"an empty environment read before its range was set", fixtures + "/stat-comm-parens", emptyFile,
-         "replacing_program"},
-        {"an empty environment while it is laid out", layingOutFile, emptyFile, "replacing_program"},
-        {"an empty environment in place", fixtures + "/stat-no-environment", emptyFile, "admitted"},
-        {"a record that cannot be parsed", emptyFile, fixtures + "/environ-plain", "injectable_process"},
-    };
-    constexpr int cannotBind = 100;
-    for (const auto& entry : cases) {
-        RunningProgram program(installed, 0, {"HOME=/nonexistent"});
-        const std::string records = "/proc/" + std::to_string(program.pid());
-        const pid_t checker = ::fork();
-        if (checker == 0) {
-            if (::unshare(CLONE_NEWNS) != 0 ||
-                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount(entry.stat.c_str(), (records + "/stat").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-                ::mount(entry.environment.c_str(), (records + "/environ").c_str(), nullptr, MS_BIND,
-                        nullptr) != 0) {
-                ::_exit(cannotBind);
-            }
-            ::_exit(
-                static_cast<int>(hardened.check(identifierOnly, PeerProcess{program.pid(), ::geteuid()})));
-        }
-        const auto status = test::waitForChild(checker);
-        ASSERT_TRUE(status && WIFEXITED(*status)) << entry.name;
-        if (WEXITSTATUS(*status) == cannotBind) {
-            GTEST_SKIP() << "cannot bind files over a process's records here";
-        }
-        EXPECT_EQ(rawValue(static_cast<PeerCheckOutcome>(WEXITSTATUS(*status))), entry.outcome) << entry.name;
-    }
+    EXPECT_EQ(check(installed), PeerCheckOutcome::admitted);
+    EXPECT_EQ(check(copy), PeerCheckOutcome::notTheInstalledExecutable);
 }
 
 // A tmpfs mounted on a folder, unmounted when it goes. Its files carry an anonymous device, as those of FUSE
@@ -740,7 +647,7 @@ TEST_F(CodeRequirementCheckerTest, AFloodOfBlankFilledMountsHoldsUpNoGenuinePeer
         PeerCheckHardening hardening;
     } cases[] = {
         {"the installed agent toward the helper", installed,
-         PeerCheckHardening{.refuseInjectableProcesses = true, .requiredExecutable = installed}},
+         PeerCheckHardening{.requiredExecutable = installed}},
         {"the installed app toward the agent", installed, PeerCheckHardening{.knownExecutable = installed}},
         {"a client with the app's identity elsewhere", elsewhere,
          PeerCheckHardening{.knownExecutable = installed}},
@@ -895,86 +802,8 @@ TEST(ExecutableFilesystem, MountTablesAreReadALineAtATime) {
     }
 }
 
-// Records captured from real processes: one run under a tracer, and environments set by hand.
-TEST(ProcessRecords, TracersAndLoaderVariablesAreFound) {
-    EXPECT_EQ(codeidentity::tracerOfProcess(fixture("status-untraced")), 0);
-    EXPECT_GT(codeidentity::tracerOfProcess(fixture("status-traced")).value_or(0), 0);
-    const struct {
-        const char* text;
-        std::optional<pid_t> tracer;
-    } statusCases[] = {
-        {"Name:\tagent\nTracerPid:\t17\n", 17},
-        {"TracerPid:\t", std::nullopt},
-        {"TracerPid:\t12x\n", std::nullopt},
-        {"Name:\tagent\n", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& entry : statusCases) {
-        EXPECT_EQ(codeidentity::tracerOfProcess(entry.text), entry.tracer) << entry.text;
-    }
-    const struct {
-        const char* file;
-        bool injects;
-    } environmentCases[] = {
-        {"environ-plain", false},       {"environ-lookalikes", false}, {"environ-preload", true},
-        {"environ-library-path", true}, {"environ-audit", true},
-    };
-    for (const auto& entry : environmentCases) {
-        EXPECT_EQ(codeidentity::environmentInjectsCode(fixture(entry.file)), entry.injects) << entry.file;
-    }
-}
-
-// Records captured from real processes: one caught replacing its program, one whose command name holds
-// blanks and parentheses, one started with no environment at all.
-TEST(ProcessRecords, TheLayoutIsCountedFromTheLastParenthesis) {
-    const struct {
-        const char* file;
-        codeidentity::ProcessLayout layout;
-    } captured[] = {
-        {"stat-mid-exec", {0, 0, 0}},
-        {"stat-comm-parens", {94237364897289, 140736862257109, 140736862257127}},
-        {"stat-no-environment", {94482496067081, 140731734872045, 140731734872045}},
-    };
-    for (const auto& entry : captured) {
-        EXPECT_EQ(codeidentity::processLayout(fixture(entry.file)), entry.layout) << entry.file;
-    }
-    // Fields 3 to 49 (the code's end, field 27, is 2), then the environment's range and field 52.
-    const std::string middle = " S 1 1 1 0 -1 4194304 184 0 0 0 1 2 0 0 20 0 1 0 1296592 2560000 318 "
-                               "18446744073709551615 1 2 3 0 0 0 0 6 0 1 0 0 17 4 0 0 0 0 0 4 5 6 7 8";
-    const struct {
-        const char* name;
-        std::string text;
-        std::optional<codeidentity::ProcessLayout> layout;
-    } cases[] = {
-        {"a plain name", "7 (agent)" + middle + " 9 10 0\n", codeidentity::ProcessLayout{2, 9, 10}},
-        {"no last field, no newline", "7 (agent)" + middle + " 9 10", codeidentity::ProcessLayout{2, 9, 10}},
-        {"a name with \") (\" inside", "7 (a) (b)" + middle + " 9 10 0\n",
-         codeidentity::ProcessLayout{2, 9, 10}},
-        {"a name that looks like fields", "7 (x) S 1 2 3)" + middle + " 9 10 0\n",
-         codeidentity::ProcessLayout{2, 9, 10}},
-        {"an empty name", "7 ()" + middle + " 9 10 0\n", codeidentity::ProcessLayout{2, 9, 10}},
-        {"truncated before the end", "7 (agent)" + middle + " 9", std::nullopt},
-        {"truncated inside the name", "7 (agent", std::nullopt},
-        {"no parentheses", "7 agent" + middle + " 9 10 0\n", std::nullopt},
-        {"no opening parenthesis", "7 agent)" + middle + " 9 10 0\n", std::nullopt},
-        {"a non-numeric end", "7 (agent)" + middle + " 9 1x 0\n", std::nullopt},
-        {"a non-numeric code end",
-         "7 (agent)" + middle.substr(0, middle.find(" 1 2 3 ")) + " 1 x 3 " +
-             middle.substr(middle.find(" 1 2 3 ") + 7) + " 9 10 0\n",
-         std::nullopt},
-        {"a negative start", "7 (agent)" + middle + " -9 10 0\n", std::nullopt},
-        {"an end past 64 bits", "7 (agent)" + middle + " 9 18446744073709551616 0\n", std::nullopt},
-        {"two blanks between fields", "7 (agent)" + middle + "  9 10 0\n", std::nullopt},
-        {"empty", "", std::nullopt},
-    };
-    for (const auto& entry : cases) {
-        EXPECT_EQ(codeidentity::processLayout(entry.text), entry.layout) << entry.name;
-    }
-}
-
 TEST(ProcessRecords, TheEffectiveIdsAreTheSecondOfTheirLines) {
-    EXPECT_EQ(codeidentity::effectiveIdsOfProcess(fixture("status-untraced")),
-              (codeidentity::EffectiveIds{0, 0}));
+    EXPECT_EQ(codeidentity::effectiveIdsOfProcess(fixture("status")), (codeidentity::EffectiveIds{0, 0}));
     const struct {
         const char* name;
         const char* text;

@@ -24,7 +24,7 @@
 namespace orvella {
 namespace {
 
-// The kernel lets a thread read another process's records (its executable, mounts, environment) by that
+// The kernel lets a thread read another process's records (its executable, mounts, status) by that
 // thread's filesystem ids. A set-group-ID program (the installed agent) holds a group its peers lack and
 // would be refused them all: for the length of a check the thread reads as its user, with the real group,
 // and takes the raised one back afterwards. Filesystem ids belong to the thread alone.
@@ -177,32 +177,6 @@ std::optional<codeidentity::EffectiveIds> liveEffectiveIds(int pidfd, const std:
     }
     const auto status = readProcessRecord(procFolder + "/status");
     return status ? codeidentity::effectiveIdsOfProcess(*status) : std::nullopt;
-}
-
-// Traced, or started with the loader told to bring in code (a record that cannot be read counts as both);
-// or caught replacing its program, when the environment its next program starts with is not in place.
-std::optional<PeerCheckOutcome> injectionRisk(const std::string& procFolder) {
-    const auto status = readProcessRecord(procFolder + "/status");
-    const auto tracer = status ? codeidentity::tracerOfProcess(*status) : std::nullopt;
-    if (tracer != 0) {
-        return PeerCheckOutcome::injectableProcess;
-    }
-    const auto environment = readProcessRecord(procFolder + "/environ");
-    if (!environment || codeidentity::environmentInjectsCode(*environment)) {
-        return PeerCheckOutcome::injectableProcess;
-    }
-    // Read after the environment: until the environment is in place the kernel hands out an empty one, so
-    // an empty one read while the range is not empty was read in such a moment.
-    const auto stat = readProcessRecord(procFolder + "/stat");
-    const auto layout = stat ? codeidentity::processLayout(*stat) : std::nullopt;
-    if (!layout) {
-        return PeerCheckOutcome::injectableProcess;
-    }
-    if (!layout->environmentInPlace() ||
-        (environment->empty() && layout->environmentEnd != layout->environmentStart)) {
-        return PeerCheckOutcome::replacingProgram;
-    }
-    return std::nullopt;
 }
 
 // The kernel's cached attributes of the file an O_PATH descriptor locates: no sync, so a filesystem that a
@@ -380,27 +354,6 @@ bool codeidentity::isBlockDeviceNumber(unsigned int major) {
     return major != 0;
 }
 
-std::optional<pid_t> codeidentity::tracerOfProcess(std::string_view status) {
-    constexpr std::string_view key = "TracerPid:";
-    for (std::string_view rest = status; !rest.empty();) {
-        const std::size_t end = std::min(rest.find('\n'), rest.size());
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-        if (!line.starts_with(key)) {
-            continue;
-        }
-        line.remove_prefix(key.size());
-        line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
-        pid_t tracer = 0;
-        const auto [next, error] = std::from_chars(line.data(), line.data() + line.size(), tracer);
-        if (error != std::errc{} || next != line.data() + line.size() || tracer < 0) {
-            return std::nullopt;
-        }
-        return tracer;
-    }
-    return std::nullopt;
-}
-
 std::optional<codeidentity::EffectiveIds> codeidentity::effectiveIdsOfProcess(std::string_view status) {
     // The second number (real, then effective) of the line that starts with key.
     const auto effective = [status](std::string_view key) -> std::optional<std::uint32_t> {
@@ -431,58 +384,6 @@ std::optional<codeidentity::EffectiveIds> codeidentity::effectiveIdsOfProcess(st
         return std::nullopt;
     }
     return EffectiveIds{*user, *group};
-}
-
-bool codeidentity::environmentInjectsCode(std::string_view environment) {
-    constexpr std::array<std::string_view, 3> loaderVariables{"LD_PRELOAD=", "LD_LIBRARY_PATH=", "LD_AUDIT="};
-    for (std::string_view rest = environment; !rest.empty();) {
-        const std::size_t end = std::min(rest.find('\0'), rest.size());
-        const std::string_view entry = rest.substr(0, end);
-        rest.remove_prefix(std::min(end + 1, rest.size()));
-        for (const auto variable : loaderVariables) {
-            if (entry.starts_with(variable)) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-std::optional<codeidentity::ProcessLayout> codeidentity::processLayout(std::string_view stat) {
-    const std::size_t open = stat.find('(');
-    const std::size_t close = stat.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
-        return std::nullopt;
-    }
-    std::string_view rest = stat.substr(close + 1);
-    if (rest.ends_with('\n')) {
-        rest.remove_suffix(1);
-    }
-    // Each field after the name follows one blank: the state (field 3), then numbers.
-    ProcessLayout layout;
-    for (int field = 3; field <= 51; ++field) {
-        if (!rest.starts_with(' ')) {
-            return std::nullopt;
-        }
-        rest.remove_prefix(1);
-        const std::size_t length = std::min(rest.find(' '), rest.size());
-        const auto word = rest.substr(0, length);
-        rest.remove_prefix(length);
-        if (word.empty()) {
-            return std::nullopt;
-        }
-        std::uint64_t* value = field == 27   ? &layout.codeEnd
-                               : field == 50 ? &layout.environmentStart
-                               : field == 51 ? &layout.environmentEnd
-                                             : nullptr;
-        if (value != nullptr) {
-            const auto [next, error] = std::from_chars(word.data(), word.data() + word.size(), *value);
-            if (error != std::errc{} || next != word.data() + word.size()) {
-                return std::nullopt;
-            }
-        }
-    }
-    return layout;
 }
 
 std::string_view rawValue(PeerCheckOutcome outcome) {
@@ -624,8 +525,6 @@ std::optional<PeerCheckOutcome> ProcessCodeRequirementChecker::evaluate(std::str
         outcome = PeerCheckOutcome::teamMismatch;
     } else if (anchored && !installedByAdministrator(executable.get(), peer.processIdentifier)) {
         outcome = PeerCheckOutcome::unprotectedLocation;
-    } else if (hardening_.refuseInjectableProcesses) {
-        outcome = injectionRisk(procFolder).value_or(PeerCheckOutcome::admitted);
     }
     if (!stillAlive()) {
         return PeerCheckOutcome::processGone;

@@ -52,12 +52,10 @@ enum class PeerCheckOutcome {
     unprotectedLocation,
     untrustedFilesystem,
     mountNotFound,
-    injectableProcess,
     notTheInstalledExecutable,
-    replacingProgram,
 };
 
-inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 15> peerCheckOutcomeCases{{
+inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 13> peerCheckOutcomeCases{{
     {PeerCheckOutcome::admitted, "admitted"},
     {PeerCheckOutcome::unparsableRequirement, "unparsable_requirement"},
     {PeerCheckOutcome::placeholderTeam, "placeholder_team"},
@@ -70,14 +68,12 @@ inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 15> peerCheck
     {PeerCheckOutcome::unprotectedLocation, "unprotected_location"},
     {PeerCheckOutcome::untrustedFilesystem, "untrusted_filesystem"},
     {PeerCheckOutcome::mountNotFound, "mount_not_found"},
-    {PeerCheckOutcome::injectableProcess, "injectable_process"},
     {PeerCheckOutcome::notTheInstalledExecutable, "not_the_installed_executable"},
-    {PeerCheckOutcome::replacingProgram, "replacing_program"},
 }};
 static_assert(listsEveryCaseOnce(peerCheckOutcomeCases));
 
 // What each outcome tells a log reader: why the peer was refused.
-inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 15> peerCheckOutcomeReasons{{
+inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 13> peerCheckOutcomeReasons{{
     {PeerCheckOutcome::admitted, "admitted"},
     {PeerCheckOutcome::unparsableRequirement, "code requirement cannot be parsed"},
     {PeerCheckOutcome::placeholderTeam, "code requirement names a placeholder team"},
@@ -90,9 +86,7 @@ inline constexpr EnumCaseTable<PeerCheckOutcome, std::string_view, 15> peerCheck
     {PeerCheckOutcome::unprotectedLocation, "executable not installed by an administrator"},
     {PeerCheckOutcome::untrustedFilesystem, "user-served filesystem"},
     {PeerCheckOutcome::mountNotFound, "mount not found in the peer's table"},
-    {PeerCheckOutcome::injectableProcess, "process traced or started with loader variables"},
     {PeerCheckOutcome::notTheInstalledExecutable, "not the installed executable"},
-    {PeerCheckOutcome::replacingProgram, "process still replacing its program"},
 }};
 static_assert(listsEveryCaseOnce(peerCheckOutcomeReasons));
 
@@ -114,15 +108,10 @@ public:
     }
 };
 
-// Further demands of a checker that guards more than its peer's own rights (the privileged helper,
-// toward the agent): the user's processes must not be able to pass as the program they start.
+// The installed program a checker's genuine peers run, by its device and inode: required of every peer (the
+// helper, toward the agent), or known so that a peer running it is judged without a filesystem look-up (the
+// agent, toward the app).
 struct PeerCheckHardening {
-    // Refuse a peer that is being traced, or whose initial environment sets LD_PRELOAD, LD_LIBRARY_PATH
-    // or LD_AUDIT. This only catches careless injection: a tracer can detach before the check, and loaded
-    // code can rewrite the environment block it is judged by. A peer caught while it replaces its program
-    // (execve) has no environment in place yet, so nothing tells what its next program starts with: it is
-    // refused too, since a process can connect and then start the installed file with loader variables.
-    bool refuseInjectableProcesses = false;
     // The very file the peer must run (same device and inode), when set: not merely any root-owned file
     // with the right note, such as one on a filesystem image the user built and had mounted. It is
     // compared first, before anything asks the peer's file or its filesystem.
@@ -140,8 +129,8 @@ public:
     explicit ProcessCodeRequirementChecker(uid_t checkingUser = ::geteuid());
     ProcessCodeRequirementChecker(uid_t checkingUser, PeerCheckHardening hardening);
 
-    // Reads only small, bounded records of the peer (its pidfd's fdinfo, a line of a mount table, status
-    // and initial environment, the ELF headers and note of its executable). Before the executable is
+    // Reads only small, bounded records of the peer (its pidfd's fdinfo, a line of a mount table, its
+    // status, the ELF headers and note of its executable). Before the executable is
     // opened, its device and inode come from the kernel's cached attributes, so that a filesystem a user
     // process serves (FUSE) is never asked anything: with a required executable, any other file is refused
     // on those alone, and the required or known file needs nothing more. Any other file on a device with a
@@ -205,12 +194,9 @@ std::optional<std::string> filesystemTypeOfMount(std::string_view mountTable, st
 // no user process serves.
 bool isBlockDeviceNumber(unsigned int major);
 
-// The most bytes read of one /proc record of a peer; a longer record is taken as unreadable. Environments
-// and status texts of real programs are a few KiB.
+// The most bytes read of one /proc record of a peer; a longer record is taken as unreadable. Status texts
+// of real programs are a few KiB.
 inline constexpr std::size_t maximumProcessRecordBytes = 256 * 1024;
-
-// The tracer's pid from the text of /proc/<pid>/status (0: not traced); no value when the text has none.
-std::optional<pid_t> tracerOfProcess(std::string_view status);
 
 // The effective ids of a process from the text of /proc/<pid>/status, whose "Uid:" and "Gid:" lines list
 // the real, effective, saved and filesystem ids; none when either line is missing or malformed.
@@ -221,27 +207,6 @@ struct EffectiveIds {
     bool operator==(const EffectiveIds&) const = default;
 };
 std::optional<EffectiveIds> effectiveIdsOfProcess(std::string_view status);
-
-// Whether the text of /proc/<pid>/environ (NUL-separated entries) sets a variable that makes the loader
-// bring in code the program did not ask for.
-bool environmentInjectsCode(std::string_view environment);
-
-// What the text of /proc/<pid>/stat tells of a process's memory: where its program's code ends (field 27,
-// end_code) and where its initial environment lies (fields 50 and 51, env_start and env_end). While the
-// process replaces its program (execve) they are 0; the kernel sets the environment's range while it lays
-// out the new program's stack (for a moment with its start and end both at the start), and the code's end
-// only once that is done. An empty environment in place starts and ends at the same address.
-struct ProcessLayout {
-    std::uint64_t codeEnd = 0;
-    std::uint64_t environmentStart = 0;
-    std::uint64_t environmentEnd = 0;
-
-    bool operator==(const ProcessLayout&) const = default;
-    bool environmentInPlace() const { return codeEnd != 0 && environmentEnd != 0; }
-};
-// None when the text is malformed. The command name (field 2, in parentheses) may hold anything, blanks
-// and parentheses too: the fields are counted from the last ')'.
-std::optional<ProcessLayout> processLayout(std::string_view stat);
 
 } // namespace codeidentity
 
