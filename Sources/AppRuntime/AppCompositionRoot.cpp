@@ -127,6 +127,7 @@ AppCompositionRoot::AppCompositionRoot(QApplication& application, AppComposition
                                                 self->openLegalDocument(document);
                                             }
                                         },
+                                    .openWebsite = weakly(&AppCompositionRoot::openWebsite),
                                 });
     window_->setCentralWidget(rootView_);
 
@@ -216,6 +217,10 @@ void AppCompositionRoot::shareDiagnostics() {
 
 void AppCompositionRoot::openLegalDocument(LegalDocument document) {
     actions_->openLegalDocument(document);
+}
+
+void AppCompositionRoot::openWebsite() {
+    actions_->openWebsite();
 }
 
 void AppCompositionRoot::updateStatusItem(const DashboardSnapshot* snapshot) {

@@ -102,6 +102,7 @@ public:
     void openLogFolder(ThermalLogComponent component);
     void shareDiagnostics();
     void openLegalDocument(LegalDocument document);
+    void openWebsite();
     // The tray's title from the snapshot and its tool tip; nothing without a tray.
     void updateStatusItem(const DashboardSnapshot* snapshot);
     // Closes the popover when it is open, else opens it at the tray item; nothing without a tray.

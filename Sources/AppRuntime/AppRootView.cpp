@@ -19,6 +19,7 @@ AppRootView::AppRootView(DashboardViewModel& model, AgentServiceController& serv
                                        .shareDiagnostics = std::move(callbacks.shareDiagnostics),
                                        .showMenuBarItem = std::move(callbacks.showMenuBarItem),
                                        .openLegalDocument = std::move(callbacks.openLegalDocument),
+                                       .openWebsite = std::move(callbacks.openWebsite),
                                    },
                                    std::move(productInformation), this)) {
     auto* layout = new QVBoxLayout(this);

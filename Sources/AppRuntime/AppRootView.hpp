@@ -21,6 +21,7 @@ public:
         std::function<void()> shareDiagnostics;
         std::function<void()> showMenuBarItem;
         std::function<void(LegalDocument)> openLegalDocument;
+        std::function<void()> openWebsite;
     };
 
     // The model and the controller must outlive the view.

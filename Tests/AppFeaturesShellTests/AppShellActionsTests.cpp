@@ -247,6 +247,21 @@ TEST_F(AppShellActionsTest, LegalDocumentsOpenFromTheBundleOrShowTheAlert) {
     EXPECT_TRUE(logger_->entries().empty());
 }
 
+TEST_F(AppShellActionsTest, TheWebsiteOpensInTheBrowserOrItsAddressShowsInTheAlert) {
+    const auto actions = make();
+    const QUrl address = actions->productInformation().websiteURL();
+    actions->openWebsite();
+    EXPECT_EQ(desktop_->requests, (std::vector<Request>{{"openAddress", {}, address}}));
+    EXPECT_TRUE(alerts_->alerts.empty());
+
+    desktop_->opens = false;
+    actions->openWebsite();
+    ASSERT_EQ(alertTitles(), std::vector<std::string>{"Could not open the website"});
+    EXPECT_EQ(alerts_->alerts[0].message,
+              "No web browser could open the website. Its address is:\n" + address.toString());
+    EXPECT_TRUE(logger_->entries().empty());
+}
+
 TEST(AppLifecycleDelegate, EveryLaunchAndReopenOpensTheDashboardAndTerminationCleansUpFirst) {
     auto logger = std::make_shared<test::CapturingLogger>();
     AppLifecycleDelegate delegate(logger);

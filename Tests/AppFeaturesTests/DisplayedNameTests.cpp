@@ -49,22 +49,45 @@ const NameCase nameCases[] = {
      u"\u2068\U0001F3F3\uFE0F\u200D\U0001F308\u2069"},
     {"joiner after a skin tone", u"\U0001F469\U0001F3FD\u200D\U0001F52C",
      u"\u2068\U0001F469\U0001F3FD\u200D\U0001F52C\u2069"},
+    {"family", u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466",
+     u"\u2068\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466\u2069"},
+    // Text symbols that the presentation selector or a skin tone makes pictures.
+    {"joiner after a heart made a picture", u"\u2764\uFE0F\u200D\U0001F525",
+     u"\u2068\u2764\uFE0F\u200D\U0001F525\u2069"},
+    {"joiner between a skin-toned text symbol and one made a picture", u"\u26F9\U0001F3FD\u200D\u2642\uFE0F",
+     u"\u2068\u26F9\U0001F3FD\u200D\u2642\uFE0F\u2069"},
     {"joiner between an emoji and a letter, either way", u"\U0001F469\u200Da\u200D\U0001F4BB",
      u"\u2068\U0001F469\\u200Da\\u200D\U0001F4BB\u2069"},
     {"joiner at either end", u"\u200D\U0001F469\u200D", u"\u2068\\u200D\U0001F469\\u200D\u2069"},
-    {"flag of a subdivision", u"\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F",
+    {"flag of England", u"\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F",
      u"\u2068\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F\u2069"},
-    {"flag of a subdivision numbered, then a joiner",
-     u"\U0001F3F4\U000E006A\U000E0070\U000E0031\U000E0033\U000E007F\u200D\U0001F525",
-     u"\u2068\U0001F3F4\U000E006A\U000E0070\U000E0031\U000E0033\U000E007F\u200D\U0001F525\u2069"},
-    {"shortest and longest subdivisions",
-     u"\U0001F3F4\U000E0061\U000E0062\U000E0031\U000E007F\U0001F3F4\U000E0061\U000E0062\U000E0063\U000E0064"
-     u"\U000E0065\U000E0066\U000E007F",
-     u"\u2068\U0001F3F4\U000E0061\U000E0062\U000E0031\U000E007F\U0001F3F4\U000E0061\U000E0062\U000E0063"
-     u"\U000E0064\U000E0065\U000E0066\U000E007F\u2069"},
+    {"flags of Scotland and Wales, then a joiner",
+     u"\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F\U0001F3F4\U000E0067\U000E0062"
+     u"\U000E0077\U000E006C\U000E0073\U000E007F\u200D\U0001F525",
+     u"\u2068\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F\U0001F3F4\U000E0067"
+     u"\U000E0062\U000E0077\U000E006C\U000E0073\U000E007F\u200D\U0001F525\u2069"},
+    // Text symbols draw as text, and a joiner beside them as nothing: "x\u00A9\u200D\u00AE" would look like
+    // "x\u00A9\u00AE".
+    {"joiners between text symbols", u"x\u00A9\u200D\u00AE \u203C\u200D\u203C \u2122\u200D\u2194",
+     u"\u2068x\u00A9\\u200D\u00AE \u203C\\u200D\u203C \u2122\\u200D\u2194\u2069"},
+    {"joiner after a letter's presentation selector", u"a\uFE0F\u200D\U0001F525",
+     u"\u2068a\uFE0F\\u200D\U0001F525\u2069"},
+    {"joiners between a text symbol and an emoji, either way", u"\u00A9\u200D\U0001F525\u200D\u00AE",
+     u"\u2068\u00A9\\u200D\U0001F525\\u200D\u00AE\u2069"},
     // Any other tags would hide a text: after an emoji, "x" and tags spelling anything would look like "x".
     {"an emoji's tags that no cancel tag closes", u"\U0001F3F4\U000E0067\U000E0062",
      u"\u2068\U0001F3F4\\U000E0067\\U000E0062\u2069"},
+    // Only three subdivisions' flags are drawn; after any other, the black flag looks like a bare one.
+    {"a subdivision no font draws", u"\U0001F3F4\U000E0065\U000E0076\U000E0069\U000E006C\U000E007F",
+     u"\u2068\U0001F3F4\\U000E0065\\U000E0076\\U000E0069\\U000E006C\\U000E007F\u2069"},
+    {"a numbered subdivision, then a joiner",
+     u"\U0001F3F4\U000E006A\U000E0070\U000E0031\U000E0033\U000E007F\u200D\U0001F525",
+     u"\u2068\U0001F3F4\\U000E006A\\U000E0070\\U000E0031\\U000E0033\\U000E007F\\u200D\U0001F525\u2069"},
+    {"shortest and longest subdivisions",
+     u"\U0001F3F4\U000E0061\U000E0062\U000E0031\U000E007F\U0001F3F4\U000E0061\U000E0062\U000E0063\U000E0064"
+     u"\U000E0065\U000E0066\U000E007F",
+     u"\u2068\U0001F3F4\\U000E0061\\U000E0062\\U000E0031\\U000E007F\U0001F3F4\\U000E0061\\U000E0062"
+     u"\\U000E0063\\U000E0064\\U000E0065\\U000E0066\\U000E007F\u2069"},
     {"a subdivision's tags after another emoji", u"x\U0001F600\U000E0067\U000E0062\U000E0065\U000E007F",
      u"\u2068x\U0001F600\\U000E0067\\U000E0062\\U000E0065\\U000E007F\u2069"},
     {"tags after the flag's variation selector", u"\U0001F3F4\uFE0F\U000E0067\U000E0062\U000E0065\U000E007F",

@@ -449,18 +449,20 @@ TEST_F(ComposedAppTest, ShowMenuBarItemAndTheAboutPanel) {
     EXPECT_EQ(app.aboutPanel(), panel);
 }
 
+// The alert on show, if any.
+QMessageBox* openAlert() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
 TEST_F(ComposedAppTest, ErrorAlertsAreSheetsOnAVisibleWindowAndModalOtherwise) {
     // The real alerts, on the window.
     alerts_ = nullptr;
     AppCompositionRoot& app = compose();
-    const auto openAlert = [] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible()) {
-                return box;
-            }
-        }
-        return static_cast<QMessageBox*>(nullptr);
-    };
     app.presentError(QStringLiteral("Title <b>"), QStringLiteral("Message"));
     QMessageBox* modal = openAlert();
     ASSERT_NE(modal, nullptr);
@@ -484,6 +486,29 @@ TEST_F(ComposedAppTest, ErrorAlertsAreSheetsOnAVisibleWindowAndModalOtherwise) {
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->parentWidget(), &app.window());
     sheet->close();
+}
+
+TEST_F(ComposedAppTest, TheWebsiteLinkThatNoBrowserOpensShowsTheAddressInAnAlert) {
+    alerts_ = nullptr;
+    desktop_->opens = false;
+    AppCompositionRoot& app = compose();
+    deliver(test::typicalShellSnapshot());
+    app.model().setSelectedSection(DashboardSection::settings);
+    app.openDashboardFromMenu();
+    test::settle();
+    auto* settings = qobject_cast<SettingsView*>(app.rootView().dashboard()->screen());
+    ASSERT_NE(settings, nullptr);
+    auto* link = settings->findChild<QPushButton*>(QStringLiteral("settings.website"));
+    ASSERT_NE(link, nullptr);
+    QTest::mouseClick(link, Qt::LeftButton);
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(test::processEventsUntil([&] { return (alert = openAlert()) != nullptr; }));
+    const QUrl address = app.actions().productInformation().websiteURL();
+    EXPECT_EQ(desktop_->requests, (std::vector<test::FakeDesktop::Request>{{"openAddress", {}, address}}));
+    EXPECT_EQ(alert->text(), "Could not open the website");
+    EXPECT_EQ(alert->informativeText(),
+              "No web browser could open the website. Its address is:\n" + address.toString());
+    alert->close();
 }
 
 TEST_F(ComposedAppTest, TheRealClientToAnAgentThatIsNotThereReportsTheFailureByItsClass) {

@@ -60,6 +60,7 @@ protected:
                 .shareDiagnostics = [this] { calls_.push_back("shareDiagnostics"); },
                 .showMenuBarItem = [this] { calls_.push_back("showMenuBarItem"); },
                 .openLegalDocument = [this](LegalDocument) { calls_.push_back("openLegalDocument"); },
+                .openWebsite = [this] { calls_.push_back("openWebsite"); },
             },
             ProductInformation::orvella("1.2", "45"));
         view_->resize(width, height);
@@ -256,7 +257,8 @@ TEST_F(DashboardViewTest, DeleteHistoryFromTheSettingsReachesTheAgentOnce) {
     EXPECT_EQ(provider_->deletions.size(), 1u);
     // The shell's actions pass through unchanged.
     QTest::mouseClick(settings->findChild<QAbstractButton*>("settings.share-diagnostics"), Qt::LeftButton);
-    EXPECT_EQ(calls_, std::vector<std::string>{"shareDiagnostics"});
+    QTest::mouseClick(settings->findChild<QAbstractButton*>("settings.website"), Qt::LeftButton);
+    EXPECT_EQ(calls_, (std::vector<std::string>{"shareDiagnostics", "openWebsite"}));
 }
 
 TEST_F(DashboardViewTest, TheDetailKeepsItsMinimumAndTheSidebarItsWidths) {

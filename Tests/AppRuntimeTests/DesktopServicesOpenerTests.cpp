@@ -1,5 +1,6 @@
 // The desktop's file manager on a session bus of the test's own: an archive is shown through
-// org.freedesktop.FileManager1 by its file URL; without a file manager its folder is opened instead.
+// org.freedesktop.FileManager1 by its file URL; without a file manager its folder is opened instead. A web
+// address goes to the URL handler as it is.
 #include "AppTestSupport.hpp"
 
 #include <AppWidgets/Shell/DesktopServicesOpener.hpp>
@@ -97,6 +98,22 @@ TEST_F(DesktopServicesOpenerTest, WithoutAFileManagerTheFolderIsOpenedInstead) {
     EXPECT_EQ(reveal(folder_.path() / "archive.zip"), false);
     ASSERT_EQ(opened_.size(), 2u);
     EXPECT_EQ(opened_[0].toLocalFile().toStdString(), folder_.path().string());
+}
+
+TEST(DesktopServicesOpener, AWebAddressGoesToTheURLHandlerWhoseAnswerIsTheOutcome) {
+    std::vector<QUrl> opened;
+    bool handlerTakes = true;
+    DesktopServicesOpener opener(QDBusConnection(QStringLiteral("no-bus")), [&](const QUrl& url) {
+        opened.push_back(url);
+        return handlerTakes;
+    });
+    const QUrl address(QStringLiteral("https://example.org/a?b=c"));
+    std::vector<bool> answers;
+    opener.openAddress(address, [&](bool answer) { answers.push_back(answer); });
+    handlerTakes = false;
+    opener.openAddress(address, [&](bool answer) { answers.push_back(answer); });
+    EXPECT_EQ(opened, (std::vector<QUrl>{address, address}));
+    EXPECT_EQ(answers, (std::vector<bool>{true, false}));
 }
 
 } // namespace

@@ -6,8 +6,6 @@
 #include <AppWidgets/Kit/ConfirmationDialog.hpp>
 #include <AppWidgets/Kit/Disclosure.hpp>
 #include <AppWidgets/Settings/SettingsView.hpp>
-#include <QtCore/QUrl>
-#include <QtGui/QDesktopServices>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -15,21 +13,6 @@
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
-
-namespace orvella::test {
-
-// Stands in for the desktop's web browser: keeps every web address it is asked to open.
-class StandInBrowser final : public QObject {
-    Q_OBJECT
-
-public:
-    std::vector<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.push_back(url); }
-};
-
-} // namespace orvella::test
 
 namespace orvella {
 namespace {
@@ -47,9 +30,11 @@ struct RecordedSettings {
                 .openHelperLogFolder = named("openHelperLogFolder"),
                 .shareDiagnostics = named("shareDiagnostics"),
                 .showMenuBarItem = named("showMenuBarItem"),
-                .openLegalDocument = [this](LegalDocument document) {
-                    calls.push_back("open:" + std::string(rawValue(document)));
-                }};
+                .openLegalDocument =
+                    [this](LegalDocument document) {
+                        calls.push_back("open:" + std::string(rawValue(document)));
+                    },
+                .openWebsite = named("openWebsite")};
     }
 };
 
@@ -245,6 +230,7 @@ TEST(SettingsView, TheLegalDocumentsInTheirOrderAndTheOtherActions) {
                                         "shareDiagnostics", "openUserLogFolder", "openHelperLogFolder"}));
 }
 
+// The shell opens the site, and says so when no browser could.
 TEST(SettingsView, TheWebSiteLinkIsTitledWithItsHostAndOpensTheSite) {
     RecordedSettings recorded;
     const ProductInformation product = ProductInformation::orvella("1.2", "45");
@@ -252,16 +238,9 @@ TEST(SettingsView, TheWebSiteLinkIsTitledWithItsHostAndOpensTheSite) {
     auto* link = qobject_cast<QPushButton*>(shown(*view, "settings.website"));
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->text(), product.websiteURL().host());
-    test::StandInBrowser browser;
-    const QString scheme = product.websiteURL().scheme();
-    QDesktopServices::setUrlHandler(scheme, &browser, "open");
     click(link);
-    QDesktopServices::unsetUrlHandler(scheme);
-    EXPECT_EQ(browser.opened, std::vector<QUrl>{product.websiteURL()});
-    EXPECT_TRUE(recorded.calls.empty());
+    EXPECT_EQ(recorded.calls, std::vector<std::string>{"openWebsite"});
 }
 
 } // namespace
 } // namespace orvella
-
-#include "SettingsViewTests.moc"

@@ -2,6 +2,9 @@
 #include <AppFeatures/Presentation/DisplayedName.hpp>
 #include <QtCore/QList>
 #include <QtCore/QStringDecoder>
+#include <algorithm>
+#include <array>
+#include <string_view>
 #include <unicode/uchar.h>
 
 namespace orvella {
@@ -11,13 +14,17 @@ namespace {
 constexpr char16_t firstStrongIsolate = 0x2068;
 constexpr char16_t popDirectionalIsolate = 0x2069;
 constexpr char32_t zeroWidthJoiner = 0x200D;
+constexpr char32_t emojiPresentationSelector = 0xFE0F;
 constexpr char32_t blackFlag = 0x1F3F4;
 constexpr char32_t firstTag = 0xE0020;
-constexpr char32_t firstTagDigit = 0xE0030;
-constexpr char32_t lastTagDigit = 0xE0039;
-constexpr char32_t firstTagLetter = 0xE0061;
-constexpr char32_t lastTagLetter = 0xE007A;
 constexpr char32_t cancelTag = 0xE007F;
+
+// The subdivisions whose flags the usual emoji fonts draw, in tag letters after the black flag: England,
+// Scotland, Wales. Any other tags draw as nothing, the flag before them as a plain black flag.
+constexpr std::array<std::u32string_view, 3> drawnSubdivisions = {
+    U"\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067",
+    U"\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074",
+    U"\U000E0067\U000E0062\U000E0077\U000E006C\U000E0073"};
 
 // The controls, the line and paragraph separators and the format characters: each acts on the text or
 // shows nothing of itself.
@@ -27,8 +34,8 @@ bool actsOnText(char32_t scalar) {
            type == U_PARAGRAPH_SEPARATOR;
 }
 
-bool isEmoji(char32_t scalar) {
-    return u_hasBinaryProperty(static_cast<UChar32>(scalar), UCHAR_EXTENDED_PICTOGRAPHIC) != 0;
+bool has(char32_t scalar, UProperty property) {
+    return u_hasBinaryProperty(static_cast<UChar32>(scalar), property) != 0;
 }
 
 // Whatever joins the character before into one user-perceived character: combining marks, variation
@@ -39,43 +46,45 @@ bool extendsCharacter(char32_t scalar) {
            u_getIntPropertyValue(static_cast<UChar32>(scalar), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_EXTEND;
 }
 
-bool isTagLetter(char32_t scalar) {
-    return scalar >= firstTagLetter && scalar <= lastTagLetter;
+// Whether the character at `at` draws as an emoji picture: by default, or made one by the presentation
+// selector or a skin tone after it. A text symbol (the copyright sign, the double exclamation mark, an
+// arrow) draws as text, and a joiner beside it draws as nothing.
+bool startsPicture(const QList<uint>& scalars, qsizetype at) {
+    const char32_t scalar = scalars[at];
+    if (has(scalar, UCHAR_EMOJI_PRESENTATION)) {
+        return true;
+    }
+    const char32_t next = at + 1 < scalars.size() ? scalars[at + 1] : 0;
+    return (next == emojiPresentationSelector && has(scalar, UCHAR_EMOJI)) ||
+           (has(scalar, UCHAR_EMOJI_MODIFIER_BASE) && has(next, UCHAR_EMOJI_MODIFIER));
 }
 
-bool isTagLetterOrDigit(char32_t scalar) {
-    return isTagLetter(scalar) || (scalar >= firstTagDigit && scalar <= lastTagDigit);
-}
-
-// Whether the character at `at` ends an emoji: an emoji followed by nothing but what extends it.
-bool endsEmoji(const QList<uint>& scalars, qsizetype at) {
+// Whether the character at `at` ends a picture: a picture followed by nothing but what extends it.
+bool endsPicture(const QList<uint>& scalars, qsizetype at) {
     qsizetype base = at;
     while (base >= 0 && extendsCharacter(scalars[base])) {
         --base;
     }
-    return base >= 0 && isEmoji(scalars[base]);
+    return base >= 0 && startsPicture(scalars, base);
 }
 
-// The length of the tags that start at `at` and make the black flag just before them the flag of a
-// subdivision, the cancel tag included, or 0 where none start. A subdivision is written in lower-case tag
-// letters and tag digits: its region's two letters (only regions with two-letter codes have subdivisions),
-// then one to four letters or digits of its own. Any other tags would pass unseen (after any emoji, one
-// name could hide any text in them), so they show as their codes.
+// The length of the tags that start at `at` and make the black flag just before them a drawn
+// subdivision's flag, the cancel tag included, or 0 where none start. Any other tags would pass unseen
+// (after any emoji, one name could hide any text in them), so they show as their codes.
 qsizetype subdivisionTagsLength(const QList<uint>& scalars, qsizetype at) {
-    constexpr qsizetype regionLength = 2;
-    constexpr qsizetype longestSubdivision = 4;
     if (at < 1 || scalars[at - 1] != blackFlag) {
         return 0;
     }
-    qsizetype end = at;
-    while (end < scalars.size() && isTagLetterOrDigit(scalars[end])) {
-        ++end;
+    for (const std::u32string_view subdivision : drawnSubdivisions) {
+        const auto length = static_cast<qsizetype>(subdivision.size());
+        if (at + length >= scalars.size() || scalars[at + length] != cancelTag) {
+            continue;
+        }
+        if (std::equal(subdivision.begin(), subdivision.end(), scalars.begin() + at)) {
+            return length + 1;
+        }
     }
-    const qsizetype length = end - at;
-    const bool closed = end < scalars.size() && scalars[end] == cancelTag;
-    const bool wellFormed = length > regionLength && length <= regionLength + longestSubdivision &&
-                            isTagLetter(scalars[at]) && isTagLetter(scalars[at + 1]);
-    return closed && wellFormed ? length + 1 : 0;
+    return 0;
 }
 
 void appendCode(QString& shown, char32_t scalar) {
@@ -104,10 +113,10 @@ QString displayedName(const QString& name) {
             }
         }
         const bool inFlagTags = i < flagTagsEnd;
-        // After a whole emoji, a subdivision's flag among them, but never after tags shown as codes.
+        // Between two pictures, a subdivision's flag among them, but never after tags shown as codes.
         const bool joinsEmoji = scalar == zeroWidthJoiner && i + 1 < scalars.size() &&
-                                isEmoji(scalars[i + 1]) &&
-                                ((i == flagTagsEnd && flagTagsEnd > 0) || endsEmoji(scalars, i - 1));
+                                startsPicture(scalars, i + 1) &&
+                                ((i == flagTagsEnd && flagTagsEnd > 0) || endsPicture(scalars, i - 1));
         // As a code rather than a control picture: the usual desktop fonts draw no control pictures.
         if (actsOnText(scalar) && !joinsEmoji && !inFlagTags) {
             appendCode(shown, scalar);

@@ -239,6 +239,22 @@ void AppShellActions::presentMissingLegalResource() {
                           {});
 }
 
+void AppShellActions::openWebsite() {
+    const QUrl address = productInformation_.websiteURL();
+    desktop_->openAddress(address, [self = std::weak_ptr(self_), address](bool opened) {
+        const auto alive = self.lock();
+        if (alive && !opened) {
+            // The address is the user's way to the site by hand.
+            (**alive).alerts_->presentError(
+                QCoreApplication::translate("AppShellActions", "Could not open the website"),
+                QCoreApplication::translate("AppShellActions",
+                                            "No web browser could open the website. Its address is:\n%1")
+                    .arg(address.toString()),
+                {});
+        }
+    });
+}
+
 void AppShellActions::removeTemporaryDiagnosticArchives() {
     for (const fs::path& archive : archives_) {
         std::error_code ignored;

@@ -1,6 +1,6 @@
 // The app's actions on its files and on the desktop, as the menu, the settings screen and the delegate
 // reach them: opening a program's log folder, exporting a diagnostics archive and showing it, opening a
-// legal document from the bundle, and deleting the exported archives when the app quits. Failures are
+// legal document from the bundle or the maker's web site, and deleting the exported archives when the app quits. Failures are
 // told in an alert; the outcome of each is logged as the event log expects. Lives on the GUI thread; the
 // archive is built on a thread of its own, one export at a time.
 #pragma once
@@ -56,6 +56,8 @@ public:
     bool diagnosticsExportRunning() const { return exportRunning_; }
     // Opens the document with the user's application for its type.
     void openLegalDocument(LegalDocument document);
+    // Opens the maker's web site in the user's browser.
+    void openWebsite();
     // Deletes every archive exported by this process, ignoring any that cannot be deleted.
     void removeTemporaryDiagnosticArchives();
     const std::vector<std::filesystem::path>& temporaryDiagnosticArchives() const { return archives_; }

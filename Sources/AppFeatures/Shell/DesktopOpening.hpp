@@ -1,7 +1,8 @@
-// The desktop's part in the shell's actions: opening folders and documents with the user's applications
-// and showing a file in the file manager. Tests pass a fake.
+// The desktop's part in the shell's actions: opening folders, documents and web addresses with the user's
+// applications and showing a file in the file manager. Tests pass a fake.
 #pragma once
 
+#include <QtCore/QUrl>
 #include <filesystem>
 #include <functional>
 
@@ -20,6 +21,8 @@ public:
     virtual void openFile(const std::filesystem::path& file, Completion completion) = 0;
     // Shows the file selected in the file manager; where none answers, opens its folder.
     virtual void revealFile(const std::filesystem::path& file, Completion completion) = 0;
+    // Opens the web address in the user's browser.
+    virtual void openAddress(const QUrl& address, Completion completion) = 0;
 };
 
 } // namespace orvella

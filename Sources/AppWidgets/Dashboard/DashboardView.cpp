@@ -210,7 +210,8 @@ QWidget* DashboardView::makeScreen(DashboardSection section, const DashboardSnap
                                   .openHelperLogFolder = actions_.openHelperLogFolder,
                                   .shareDiagnostics = actions_.shareDiagnostics,
                                   .showMenuBarItem = actions_.showMenuBarItem,
-                                  .openLegalDocument = actions_.openLegalDocument},
+                                  .openLegalDocument = actions_.openLegalDocument,
+                                  .openWebsite = actions_.openWebsite},
             productInformation_);
     }
     }

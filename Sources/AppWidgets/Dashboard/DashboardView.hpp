@@ -42,6 +42,7 @@ struct DashboardShellActions {
     std::function<void()> shareDiagnostics;
     std::function<void()> showMenuBarItem;
     std::function<void(LegalDocument)> openLegalDocument;
+    std::function<void()> openWebsite;
 };
 
 class DashboardView : public QWidget {

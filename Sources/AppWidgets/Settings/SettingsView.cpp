@@ -11,7 +11,6 @@
 #include <AppWidgets/Kit/SymbolTextLabel.hpp>
 #include <AppWidgets/Kit/TextStyle.hpp>
 #include <AppWidgets/Settings/SettingsView.hpp>
-#include <QtGui/QDesktopServices>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
@@ -274,8 +273,7 @@ void SettingsView::buildAboutOrvella(QVBoxLayout* column) {
 
     auto* website = textButton(websiteTitle(productInformation_), QStringLiteral("settings.website"),
                                PresentationTint::accent, rows->parentWidget());
-    connect(website, &QPushButton::clicked, this,
-            [url = productInformation_.websiteURL()] { QDesktopServices::openUrl(url); });
+    onPress(website, actions_.openWebsite);
     rows->addWidget(website);
 
     addText(rows, productInformation_.origin(), Size::callout, QFont::Medium);

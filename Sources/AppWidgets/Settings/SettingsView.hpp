@@ -45,6 +45,7 @@ public:
         std::function<void()> shareDiagnostics;
         std::function<void()> showMenuBarItem;
         std::function<void(LegalDocument)> openLegalDocument;
+        std::function<void()> openWebsite;
     };
 
     SettingsView(SettingsInputs inputs, Actions actions, ProductInformation productInformation,

@@ -32,6 +32,10 @@ void DesktopServicesOpener::openFile(const std::filesystem::path& file, Completi
     completion(openURL_(fileURL(file)));
 }
 
+void DesktopServicesOpener::openAddress(const QUrl& address, Completion completion) {
+    completion(openURL_(address));
+}
+
 void DesktopServicesOpener::revealFile(const std::filesystem::path& file, Completion completion) {
     const auto openFolderInstead = [this, folder = file.parent_path(), completion] {
         openFolder(folder, completion);

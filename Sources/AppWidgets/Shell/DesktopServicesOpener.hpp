@@ -1,4 +1,5 @@
-// The Linux desktop's file manager and default applications: folders and documents open through the
+// The Linux desktop's file manager and default applications: folders, documents and web addresses open
+// through the
 // desktop's URL handlers, and a file is shown selected through the file manager's
 // org.freedesktop.FileManager1 interface on the session bus, or its folder opened where no file manager
 // answers there.
@@ -31,6 +32,7 @@ public:
     void openFolder(const std::filesystem::path& folder, Completion completion) override;
     void openFile(const std::filesystem::path& file, Completion completion) override;
     void revealFile(const std::filesystem::path& file, Completion completion) override;
+    void openAddress(const QUrl& address, Completion completion) override;
 
 private:
     QDBusConnection connection_;

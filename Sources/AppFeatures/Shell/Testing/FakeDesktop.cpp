@@ -5,19 +5,23 @@
 namespace orvella::test {
 
 void FakeDesktop::openFolder(const std::filesystem::path& folder, Completion completion) {
-    answer("openFolder", folder, completion);
+    answer({"openFolder", folder}, completion);
 }
 
 void FakeDesktop::openFile(const std::filesystem::path& file, Completion completion) {
-    answer("openFile", file, completion);
+    answer({"openFile", file}, completion);
 }
 
 void FakeDesktop::revealFile(const std::filesystem::path& file, Completion completion) {
-    answer("revealFile", file, completion);
+    answer({"revealFile", file}, completion);
 }
 
-void FakeDesktop::answer(std::string kind, const std::filesystem::path& path, const Completion& completion) {
-    requests.push_back(Request{std::move(kind), path});
+void FakeDesktop::openAddress(const QUrl& address, Completion completion) {
+    answer({"openAddress", {}, address}, completion);
+}
+
+void FakeDesktop::answer(Request request, const Completion& completion) {
+    requests.push_back(std::move(request));
     if (completion) {
         completion(opens);
     }

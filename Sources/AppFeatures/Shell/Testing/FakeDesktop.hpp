@@ -3,6 +3,7 @@
 
 #include <AppFeatures/Shell/AlertPresenting.hpp>
 #include <AppFeatures/Shell/DesktopOpening.hpp>
+#include <QtCore/QUrl>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -13,9 +14,10 @@ namespace orvella::test {
 class FakeDesktop final : public DesktopOpening {
 public:
     struct Request {
-        // "openFolder", "openFile" or "revealFile".
+        // "openFolder", "openFile", "revealFile" or "openAddress".
         std::string kind;
         std::filesystem::path path;
+        QUrl address = {};
         friend bool operator==(const Request&, const Request&) = default;
     };
 
@@ -26,9 +28,10 @@ public:
     void openFolder(const std::filesystem::path& folder, Completion completion) override;
     void openFile(const std::filesystem::path& file, Completion completion) override;
     void revealFile(const std::filesystem::path& file, Completion completion) override;
+    void openAddress(const QUrl& address, Completion completion) override;
 
 private:
-    void answer(std::string kind, const std::filesystem::path& path, const Completion& completion);
+    void answer(Request request, const Completion& completion);
 };
 
 class FakeAlerts final : public AlertPresenting {
