@@ -162,8 +162,8 @@ public:
 
     // The latest snapshot with the current custom profiles and up to historyLimit (0...600) of the
     // newest history samples held in memory; a limit of 600 or more takes 600 evenly spread over the whole
-    // stored history instead, when the store has any. Runs a pass first when none has published yet;
-    // none only when that pass could not publish either.
+    // stored history instead, when the store gives at least as many as memory holds. Runs a pass first
+    // when none has published yet; none only when that pass could not publish either.
     asio::awaitable<std::optional<DashboardSnapshot>> dashboard(std::int64_t historyLimit);
     // "starting" before the first snapshot, "healthy" after it, with the current revision.
     asio::awaitable<AgentHealth> health();

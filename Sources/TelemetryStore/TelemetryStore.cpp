@@ -323,8 +323,9 @@ std::optional<TelemetryStore::FileIdentity> TelemetryStore::identityOf(const std
     return FileIdentity{.device = found.st_dev, .inode = found.st_ino};
 }
 
-std::optional<std::filesystem::path> TelemetryStore::setDamagedFileAside(const std::filesystem::path& path,
-                                                                         const FileIdentity& damaged) {
+std::optional<std::filesystem::path>
+TelemetryStore::setDamagedFileAside(const std::filesystem::path& path, const FileIdentity& damaged,
+                                    const std::function<void()>& beforeMoving) {
     // Every name is taken and moved within the opened folder.
     const auto folder = posix::DirectoryDescriptor::open(folderOf(path));
     const std::string name = path.filename().string();
@@ -355,7 +356,21 @@ std::optional<std::filesystem::path> TelemetryStore::setDamagedFileAside(const s
         aside = base + "-" + std::to_string(number) + extension;
     }
 
-    std::vector<std::pair<std::string, std::string>> moved;
+    if (beforeMoving) {
+        beforeMoving();
+    }
+    // The file itself moves first: only the file moved tells whether the path still named the damaged
+    // one. Another process may have set that aside since the look and started a fresh store, whose file
+    // goes back and whose companions are left alone.
+    folder.renameNoReplace(name, aside);
+    if (const auto found = folder.status(aside);
+        !found || FileIdentity{.device = found->st_dev, .inode = found->st_ino} != damaged) {
+        folder.renameNoReplace(aside, name);
+        return std::nullopt;
+    }
+    // Then its companions, before a fresh store opens at the path: a log left behind would be replayed
+    // into it.
+    std::vector<std::pair<std::string, std::string>> moved{{name, aside}};
     try {
         for (const std::string_view suffix : companionSuffixes) {
             const std::string from = name + std::string(suffix);
@@ -370,13 +385,12 @@ std::optional<std::filesystem::path> TelemetryStore::setDamagedFileAside(const s
             }
             moved.emplace_back(from, to);
         }
-        folder.renameNoReplace(name, aside);
     } catch (const std::system_error&) {
         for (auto move = moved.rbegin(); move != moved.rend(); ++move) {
             try {
                 folder.renameNoReplace(move->second, move->first);
             } catch (const std::system_error&) {
-                // The first failure is the one reported; a companion that cannot go back stays aside.
+                // The first failure is the one reported; a file that cannot go back stays aside.
             }
         }
         throw;

@@ -15,6 +15,7 @@
 #include <TelemetryStore/TelemetryStoreError.hpp>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,12 +61,16 @@ public:
     // its place: "telemetry.sqlite3" becomes "telemetry-damaged-<UTC time>.sqlite3" (with "-2", "-3"...
     // when that is taken), and its "-wal", "-shm" and "-journal" files follow it under the new name. Only
     // while the path still names `damaged`: a file that is no longer there (another process set it aside
-    // and a fresh one took its place) is left alone, and none is returned. The companions move first: a
-    // log left behind would be replayed into the fresh file. When a move fails, the moves already made are
-    // undone, so that the file and its companions stay together, and std::system_error is thrown. Nothing
-    // is deleted or overwritten. Returns the new path.
-    static std::optional<std::filesystem::path> setDamagedFileAside(const std::filesystem::path& path,
-                                                                    const FileIdentity& damaged);
+    // and a fresh one took its place) is left alone, and none is returned. That is looked at again after
+    // the file has moved, under its new name: one that took the damaged file's place since the first look
+    // goes back, and its companions are left alone; the companions follow only the damaged file. When a
+    // move fails, the moves already made are undone, so that the file and its companions stay together,
+    // and std::system_error is thrown. Nothing is deleted or overwritten. Returns the new path.
+    // `beforeMoving`, when given, runs after the path was looked at and just before the first move: where
+    // another process may replace the file (for tests).
+    static std::optional<std::filesystem::path>
+    setDamagedFileAside(const std::filesystem::path& path, const FileIdentity& damaged,
+                        const std::function<void()>& beforeMoving = {});
 
     TelemetryStore(const TelemetryStore&) = delete;
     TelemetryStore& operator=(const TelemetryStore&) = delete;

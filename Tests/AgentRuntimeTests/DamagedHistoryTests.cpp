@@ -139,6 +139,28 @@ INSTANTIATE_TEST_SUITE_P(Leaves, DamagedLeafTest, ::testing::Values(LeafPage::ne
                              return info.param == LeafPage::newest ? "Newest" : "Oldest";
                          });
 
+// The fresh file holds only the rows since the set-aside, while memory still holds the passes before it:
+// a full history request answers with every sample held, not with the fresh file's one row.
+TEST_F(DamagedHistoryTest, AFullHistoryAfterASetAsideHoldsEverySampleInMemory) {
+    runOverDamagedFile(LeafPage::oldest);
+    wallClock_->advance(std::chrono::hours(48));
+    passes(20);
+    revisionsBefore(AgentRuntime::revisionsPerPrune);
+    pass();
+    ASSERT_EQ(log_->count("agent.telemetry_store_set_aside"), 1u);
+    pass();
+    ASSERT_EQ(storedRows(), 1);
+
+    const auto held = state();
+    ASSERT_EQ(held.history.size(), 22u);
+    const auto answer = driver_.run(runtime_->dashboard(600));
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->history().size(), 22u);
+    ASSERT_EQ(answer->coolingHistory().size(), 22u);
+    EXPECT_EQ(answer->history(), held.history);
+    EXPECT_EQ(answer->coolingHistory(), held.coolingHistory);
+}
+
 // A file was set aside at this start already (by the open, or by an earlier pass): one found damaged
 // now stays where it is, is logged once, and sampling goes on.
 TEST_F(DamagedHistoryTest, OnlyOneFileIsSetAsideAStart) {

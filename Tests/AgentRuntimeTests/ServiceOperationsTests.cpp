@@ -119,7 +119,7 @@ TEST_F(ServiceOperationsTest, HistoryComesFromMemoryOrEvenlyFromTheWholeStoredPe
     EXPECT_EQ(state().latest, memory.latest);
 }
 
-TEST_F(ServiceOperationsTest, WithoutUsableStoredRowsTheFullHistoryComesFromMemory) {
+TEST_F(ServiceOperationsTest, WithFewerUsableStoredRowsThanHeldTheFullHistoryComesFromMemory) {
     const struct {
         const char* name;
         bool store;
@@ -128,6 +128,7 @@ TEST_F(ServiceOperationsTest, WithoutUsableStoredRowsTheFullHistoryComesFromMemo
         {"no store", false, nullptr},
         {"an empty store", true, "DELETE FROM dashboard_snapshots;"},
         {"a failing store", true, "DROP TABLE dashboard_snapshots;"},
+        {"a store holding fewer", true, "DELETE FROM dashboard_snapshots WHERE revision > 1;"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);

@@ -831,6 +831,36 @@ TEST_F(TelemetryStoreTest, OnlyTheFileFoundDamagedIsSetAside) {
         << "the store, its two companions and the one file set aside";
 }
 
+// Another agent sets the damaged file aside and starts a fresh store after this one looked at the path,
+// but before it moved anything: the fresh file and its companions stay where they are, with its row.
+TEST_F(TelemetryStoreTest, AFileReplacedAfterTheLookIsNotSetAside) {
+    const auto path = databasePath();
+    test::writeFile(path, "damaged");
+    test::writeFile(path.string() + "-wal", "damaged log");
+    const auto damaged = TelemetryStore::identityOf(path);
+    ASSERT_TRUE(damaged);
+    std::unique_ptr<TelemetryStore> fresh;
+    const auto replace = [&] {
+        std::filesystem::rename(path, folder.path() / "other.sqlite3");
+        std::filesystem::rename(path.string() + "-wal", folder.path() / "other.sqlite3-wal");
+        fresh = open();
+        fresh->append(storedSnapshot(1));
+    };
+
+    EXPECT_EQ(TelemetryStore::setDamagedFileAside(path, *damaged, replace), std::nullopt);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->openedFile(), TelemetryStore::identityOf(path)) << "the fresh store stays in place";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"other.sqlite3", "other.sqlite3-wal", "telemetry.sqlite3",
+                                               "telemetry.sqlite3-shm", "telemetry.sqlite3-wal"}));
+    fresh->append(storedSnapshot(2));
+    EXPECT_EQ(revisions(open()->recent(10)), (std::vector<std::uint64_t>{1, 2}));
+}
+
 // A companion whose move fails (its new name is longer than a name may be, the others' are not): the
 // moves already made are undone, so that the file and its companions stay together, where they were.
 TEST_F(TelemetryStoreTest, ASetAsideThatFailsPartWayMovesNothing) {
