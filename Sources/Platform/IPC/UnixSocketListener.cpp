@@ -200,6 +200,11 @@ public:
         peerPinnedCheck_ = std::move(check);
     }
 
+    void setFavouredUsers(std::function<bool(uid_t user)> favoured) {
+        std::lock_guard lock{mutex_};
+        favouredUsers_ = std::move(favoured);
+    }
+
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) {
         std::lock_guard lock{mutex_};
         delegate_ = std::move(delegate);
@@ -459,8 +464,9 @@ private:
     // or counted any more. report() makes the fault of this one, when it is reported one by one. On the
     // strand; never throws.
     template <class Report>
-    void refusedPeer(const RefusalReportLimiter::Refusal& refusal, Report&& report) noexcept {
+    void refusedPeer(RefusalReportLimiter::Refusal refusal, Report&& report) noexcept {
         try {
+            refusal.favoured = refusal.user && favours(*refusal.user);
             {
                 std::lock_guard lock{refusalsMutex_};
                 if (refusalReportsEnded_) {
@@ -475,6 +481,20 @@ private:
             watchRefusalWindows();
         } catch (...) {
             // Short of memory: the refusal goes unreported, the peer is refused all the same.
+        }
+    }
+
+    // Whether the program favours this user's refusals; not when its predicate fails. Never throws.
+    bool favours(uid_t user) noexcept {
+        try {
+            std::function<bool(uid_t)> favoured;
+            {
+                std::lock_guard lock{mutex_};
+                favoured = favouredUsers_;
+            }
+            return favoured && favoured(user);
+        } catch (...) {
+            return false;
         }
     }
 
@@ -746,6 +766,7 @@ private:
     IpcPeerCheck peerRequirement_;
     IpcPeerCheck peerPreCheck_;
     IpcPeerCheck peerPinnedCheck_;
+    std::function<bool(uid_t user)> favouredUsers_;
     std::shared_ptr<IpcListenerDelegate> delegate_;
     bool started_ = false;
     bool invalidated_ = false;
@@ -762,6 +783,9 @@ public:
     void setPeerRequirement(IpcPeerCheck check) override { core_->setPeerRequirement(std::move(check)); }
     void setPeerPreCheck(IpcPeerCheck check) override { core_->setPeerPreCheck(std::move(check)); }
     void setPeerPinnedCheck(IpcPeerCheck check) override { core_->setPeerPinnedCheck(std::move(check)); }
+    void setFavouredUsers(std::function<bool(uid_t user)> favoured) override {
+        core_->setFavouredUsers(std::move(favoured));
+    }
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) override {
         core_->setDelegate(std::move(delegate));
     }
