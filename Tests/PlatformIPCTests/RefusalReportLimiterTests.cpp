@@ -482,6 +482,46 @@ TEST_F(RefusalReportingTest, PeersRefusedByALimitOrAFailedCheckAreReportedInBoun
     }
 }
 
+// A favoured user's refusals are counted apart from every other user's, also when no other user has room
+// left; and a flood of them asks the program whom it favours about once a second, not once a connection.
+TEST_F(RefusalReportingTest, AFavouredUsersRefusalsAreCountedApartAndItsPredicateAskedOnceASecond) {
+    const auto name = service();
+    auto listener = reportingListener(
+        context_, name, {.window = 10s, .reportedPerWindow = 2, .trackedKeys = 0, .favouredKeys = 1},
+        reports_);
+    std::atomic<int> asked{0};
+    listener->setFavouredUsers([&asked](uid_t user) {
+        ++asked;
+        return user == ::geteuid();
+    });
+    listener->setPeerPreCheck([](const IpcPeerCredentials&) {
+        return IpcAdmission::refusal("not_console_user", "not a process of the console user");
+    });
+    listener->activate();
+    const std::string refusal = "peer_refused not_console_user: not a process of the console user (pid " +
+                                std::to_string(::getpid()) + ", uid " + std::to_string(::geteuid()) + ")";
+
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(refusedByListener(name.socketPath())) << i;
+    }
+    EXPECT_EQ(asked.load(), 1);
+    elapsed_ = 999ms;
+    ASSERT_TRUE(refusedByListener(name.socketPath()));
+    EXPECT_EQ(asked.load(), 1);
+    elapsed_ = 1s;
+    ASSERT_TRUE(refusedByListener(name.socketPath()));
+    EXPECT_EQ(asked.load(), 2);
+
+    // With no key to track, only the favoured window names the user.
+    listener->invalidate();
+    ASSERT_TRUE(reports_.waitFor(3));
+    EXPECT_EQ(reports_.all(),
+              (std::vector<std::string>{refusal, refusal,
+                                        "peer_refused not_console_user: 6 more refusals of uid " +
+                                            std::to_string(::geteuid()) +
+                                            " within 10 s, not reported one by one"}));
+}
+
 // Peers whose checks end after the listener was invalidated are refused without a word, and the listener's
 // end reports nothing either: whoever invalidated it has heard all it says.
 TEST_F(RefusalReportingTest, OnceInvalidatedAListenerReportsNoRefusalNotEvenWhenItGoes) {

@@ -12,6 +12,7 @@
 #include <asio/use_awaitable.hpp>
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -203,6 +204,8 @@ public:
     void setFavouredUsers(std::function<bool(uid_t user)> favoured) {
         std::lock_guard lock{mutex_};
         favouredUsers_ = std::move(favoured);
+        favouredAnswers_.clear();
+        ++favouredGeneration_;
     }
 
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) {
@@ -484,15 +487,41 @@ private:
         }
     }
 
-    // Whether the program favours this user's refusals; not when its predicate fails. Never throws.
+    // Whether the program favours this user's refusals; not when its predicate fails. Its answer for a user
+    // is kept for a second: a flood of refused connections, also those a limit refuses before any check
+    // runs, asks it (the login manager, the user database) about once a second per user, not once each.
+    // Never throws.
     bool favours(uid_t user) noexcept {
+        const auto answerLifetime = std::chrono::seconds{1};
+        // Users whose answers are kept at once: as many as the listener counts apart.
+        const std::size_t maximumAnswers =
+            refusalReporting_.limits.trackedKeys + refusalReporting_.limits.favouredKeys;
         try {
+            const auto now = refusalReporting_.now();
             std::function<bool(uid_t)> favoured;
+            std::uint64_t generation = 0;
             {
                 std::lock_guard lock{mutex_};
+                if (const auto found = favouredAnswers_.find(user);
+                    found != favouredAnswers_.end() && now - found->second.asked < answerLifetime) {
+                    return found->second.favoured;
+                }
                 favoured = favouredUsers_;
+                generation = favouredGeneration_;
             }
-            return favoured && favoured(user);
+            const bool answer = favoured && favoured(user);
+            std::lock_guard lock{mutex_};
+            if (generation == favouredGeneration_) {
+                if (favouredAnswers_.size() >= maximumAnswers) {
+                    const auto expired = now - answerLifetime;
+                    std::erase_if(favouredAnswers_,
+                                  [expired](const auto& kept) { return kept.second.asked <= expired; });
+                }
+                if (favouredAnswers_.size() < maximumAnswers || favouredAnswers_.contains(user)) {
+                    favouredAnswers_[user] = FavouredAnswer{.favoured = answer, .asked = now};
+                }
+            }
+            return answer;
         } catch (...) {
             return false;
         }
@@ -767,6 +796,12 @@ private:
     IpcPeerCheck peerPreCheck_;
     IpcPeerCheck peerPinnedCheck_;
     std::function<bool(uid_t user)> favouredUsers_;
+    struct FavouredAnswer {
+        bool favoured = false;
+        RefusalReportLimiter::Clock::time_point asked;
+    };
+    std::map<uid_t, FavouredAnswer> favouredAnswers_;
+    std::uint64_t favouredGeneration_ = 0;
     std::shared_ptr<IpcListenerDelegate> delegate_;
     bool started_ = false;
     bool invalidated_ = false;
