@@ -8,12 +8,14 @@
 #include <AgentHelperIPC/Server/ActiveConsoleAgentAuthorizer.hpp>
 #include <AgentHelperIPC/Server/AgentHelperXPCServer.hpp>
 #include <Platform/ConsoleUser/Testing/FakeConsoleUserSource.hpp>
+#include <Platform/IPC/IpcFault.hpp>
 #include <Platform/IPC/IpcMessage.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
 #include <Support/BlankFilledMounts.hpp>
 #include <Support/BoundedWait.hpp>
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
+#include <algorithm>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <cerrno>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -110,10 +113,11 @@ struct Exec {
     std::vector<char*> envp;
 };
 
-// A child that became the console user and runs body, its standard output and input piped to the test.
+// A child that became the user (the console user unless told) and runs body, its standard output and input
+// piped to the test.
 class UserProcess {
 public:
-    explicit UserProcess(const std::function<void()>& body) {
+    explicit UserProcess(const std::function<void()>& body, uid_t user = consoleUser) {
         int output[2];
         int input[2];
         if (::pipe2(output, O_CLOEXEC) != 0 || ::pipe2(input, O_CLOEXEC) != 0) {
@@ -123,7 +127,7 @@ public:
         if (pid_ == 0) {
             ::dup2(output[1], STDOUT_FILENO);
             ::dup2(input[0], STDIN_FILENO);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(consoleUser) != 0 || ::setuid(consoleUser) != 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) {
                 ::_exit(126);
             }
             body();
@@ -210,6 +214,12 @@ protected:
         ::chmod(root_.path().c_str(), 0755);
         environment_.set("ORVELLA_RUNTIME_DIR", root_.path().string());
         environment_.set("ORVELLA_SYSTEM_RUNTIME_DIR", (root_.path() / "run").string());
+        factory_.setFaultSink([this](const IpcFault& fault) {
+            if (fault.kind == IpcFaultKind::peerRefused) {
+                std::lock_guard lock{mutex_};
+                refusals_.push_back(fault.description);
+            }
+        });
         server_ = std::make_unique<AgentHelperXPCServer>(
             factory_, handler_,
             std::make_shared<ActiveConsoleAgentAuthorizer>(
@@ -258,9 +268,16 @@ protected:
         return Exec{program, std::move(arguments), std::move(environment)};
     }
 
-    std::vector<std::string> runAsConsoleUser(const Exec& exec) {
-        UserProcess process{[&exec] { exec.run(); }};
+    std::vector<std::string> runAs(uid_t user, const Exec& exec) {
+        UserProcess process{[&exec] { exec.run(); }, user};
         return process.lines();
+    }
+    std::vector<std::string> runAsConsoleUser(const Exec& exec) { return runAs(consoleUser, exec); }
+
+    // The refused peers the helper reported one by one, as its log would name them.
+    std::vector<std::string> refusalsReported() const {
+        std::lock_guard lock{mutex_};
+        return refusals_;
     }
 
     std::size_t answeredCalls() const { return handler_->calls().size(); }
@@ -274,6 +291,8 @@ protected:
     fs::path library_;
     IpcBytes call_;
     fs::path socket_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> refusals_;
 
     asio::io_context context_;
     asio::executor_work_guard<asio::io_context::executor_type> work_ = asio::make_work_guard(context_);
@@ -317,6 +336,37 @@ TEST_F(InstalledAgentTest, TheInstalledAgentIsAnsweredAmongAFloodOfBlankFilledMo
     }
     EXPECT_EQ(runAsConsoleUser(start(agent_)), std::vector<std::string>{"answered"});
     EXPECT_EQ(answeredCalls(), 1u);
+}
+
+// Nine other users run the agent and a copy without its group, over and over: every user and cause the helper
+// counts apart, and the window shared past them, are theirs. The console user's own refused programs, among
+// them one set-group-ID to the agent's group but installed elsewhere, are still each reported by name.
+TEST_F(InstalledAgentTest, OtherUsersLeaveTheConsoleUsersRefusalsEachReported) {
+    const auto elsewhere = install("Vaskel-elsewhere", 02755, group_);
+    for (int round = 0; round < 3; ++round) {
+        for (uid_t user = 60001; user <= 60009; ++user) {
+            for (const auto& program : {agent_, plainCopy_}) {
+                ASSERT_EQ(runAs(user, start(program)), std::vector<std::string>{"refused"})
+                    << "uid " << user << " " << program.filename();
+            }
+        }
+    }
+    const auto ofTheConsoleUser = [&] {
+        const auto all = refusalsReported();
+        return std::count_if(all.begin(), all.end(), [](const std::string& reported) {
+            return reported.ends_with(", uid " + std::to_string(consoleUser) + ")");
+        });
+    };
+    ASSERT_EQ(ofTheConsoleUser(), 0);
+    // Each refusal is reported before its socket closes: all of them are in by the time the program ends.
+    for (int i = 0; i < 3; ++i) {
+        for (const auto& program : {plainCopy_, elsewhere}) {
+            ASSERT_EQ(runAsConsoleUser(start(program)), std::vector<std::string>{"refused"})
+                << program.filename();
+        }
+    }
+    EXPECT_EQ(ofTheConsoleUser(), 6);
+    EXPECT_EQ(answeredCalls(), 0u);
 }
 
 // A program without the agent's note connects, sends a call and then runs the installed agent in its

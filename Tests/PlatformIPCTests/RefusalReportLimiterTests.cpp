@@ -7,6 +7,7 @@
 #include <Platform/IPC/UnixSocketInternals.hpp>
 #include <Platform/Posix/FileDescriptor.hpp>
 #include <Support/BoundedWait.hpp>
+#include <algorithm>
 #include <asio/executor_work_guard.hpp>
 #include <asio/post.hpp>
 #include <atomic>
@@ -160,6 +161,56 @@ TEST(RefusalReportLimiterTests, UsersPastTheTrackedOnesShareOneWindow) {
     EXPECT_TRUE(limiter.refused(next, start + 62s).report);
     EXPECT_TRUE(limiter.refused(next, start + 62s).report);
     EXPECT_FALSE(limiter.refused(next, start + 62s).report);
+}
+
+// Nine users, each connecting every 2 s with and without the agent's group, take every tracked key and use up
+// the shared window: the favoured user's refusals are still reported one by one, within the same limit per
+// user and cause, and counted as theirs. Past their own keys, favoured refusals count as any other.
+TEST(RefusalReportLimiterTests, OtherUsersLeaveTheFavouredUsersRefusalsReportedOneByOne) {
+    const RefusalReportLimits limits;
+    RefusalReportLimiter limiter{limits};
+    for (auto at = 0s; at < 40s; at += 2s) {
+        for (uid_t user = 2001; user <= 2009; ++user) {
+            limiter.refused({.user = user, .cause = "not_console_user"}, start + at);
+            limiter.refused({.user = user, .cause = "not_agent_group"}, start + at);
+        }
+    }
+    ASSERT_FALSE(limiter.refused({.user = 2010, .cause = "not_console_user"}, start + 40s).report);
+
+    const RefusalReportLimiter::Refusal favoured[] = {
+        {.user = 1000, .cause = "not_agent_group", .favoured = true},
+        {.user = 1000, .cause = "executable_mismatch", .favoured = true},
+        {.kind = IpcFaultKind::userConnectionLimitReached, .user = 1000, .favoured = true},
+    };
+    for (std::size_t i = 0; i <= limits.reportedPerWindow; ++i) {
+        for (const auto& refusal : favoured) {
+            SCOPED_TRACE(std::string{rawValue(refusal.kind)} + " " + std::string{refusal.cause} + " #" +
+                         std::to_string(i));
+            EXPECT_EQ(limiter.refused(refusal, start + 41s).report, i < limits.reportedPerWindow);
+        }
+    }
+    const auto closed = limiter.closeWindows(start + 101s);
+    for (const auto& refusal : favoured) {
+        const Unreported theirs{
+            .kind = refusal.kind, .user = 1000, .cause = std::string{refusal.cause}, .count = 1};
+        EXPECT_NE(std::find(closed.begin(), closed.end(), theirs), closed.end()) << theirs.cause;
+    }
+
+    RefusalReportLimiter small{{.window = 60s, .reportedPerWindow = 1, .trackedKeys = 1, .favouredKeys = 1}};
+    const struct {
+        RefusalReportLimiter::Refusal refusal;
+        bool reported;
+    } steps[] = {
+        {{.user = 1000, .cause = "not_agent_group", .favoured = true}, true},
+        {{.user = 1000, .cause = "executable_mismatch", .favoured = true}, true},
+        {{.user = 1000, .cause = "refused_by_service", .favoured = true}, true},
+        {{.user = 1000, .cause = "traced", .favoured = true}, false},
+        {{.user = 2001, .cause = "not_console_user"}, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.refusal.cause);
+        EXPECT_EQ(small.refused(step.refusal, start).report, step.reported);
+    }
 }
 
 // Waits (bounded) until the listener closes the connection unread.
@@ -429,6 +480,46 @@ TEST_F(RefusalReportingTest, PeersRefusedByALimitOrAFailedCheckAreReportedInBoun
         EXPECT_EQ(reports.all().size(), expectedLines);
         listener->invalidate();
     }
+}
+
+// A favoured user's refusals are counted apart from every other user's, also when no other user has room
+// left; and a flood of them asks the program whom it favours about once a second, not once a connection.
+TEST_F(RefusalReportingTest, AFavouredUsersRefusalsAreCountedApartAndItsPredicateAskedOnceASecond) {
+    const auto name = service();
+    auto listener = reportingListener(
+        context_, name, {.window = 10s, .reportedPerWindow = 2, .trackedKeys = 0, .favouredKeys = 1},
+        reports_);
+    std::atomic<int> asked{0};
+    listener->setFavouredUsers([&asked](uid_t user) {
+        ++asked;
+        return user == ::geteuid();
+    });
+    listener->setPeerPreCheck([](const IpcPeerCredentials&) {
+        return IpcAdmission::refusal("not_console_user", "not a process of the console user");
+    });
+    listener->activate();
+    const std::string refusal = "peer_refused not_console_user: not a process of the console user (pid " +
+                                std::to_string(::getpid()) + ", uid " + std::to_string(::geteuid()) + ")";
+
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(refusedByListener(name.socketPath())) << i;
+    }
+    EXPECT_EQ(asked.load(), 1);
+    elapsed_ = 999ms;
+    ASSERT_TRUE(refusedByListener(name.socketPath()));
+    EXPECT_EQ(asked.load(), 1);
+    elapsed_ = 1s;
+    ASSERT_TRUE(refusedByListener(name.socketPath()));
+    EXPECT_EQ(asked.load(), 2);
+
+    // With no key to track, only the favoured window names the user.
+    listener->invalidate();
+    ASSERT_TRUE(reports_.waitFor(3));
+    EXPECT_EQ(reports_.all(),
+              (std::vector<std::string>{refusal, refusal,
+                                        "peer_refused not_console_user: 6 more refusals of uid " +
+                                            std::to_string(::geteuid()) +
+                                            " within 10 s, not reported one by one"}));
 }
 
 // Peers whose checks end after the listener was invalidated are refused without a word, and the listener's

@@ -12,14 +12,18 @@ ActiveConsoleAgentAuthorizer::ActiveConsoleAgentAuthorizer(
     : consoleUsers_(std::move(consoleUsers)) {}
 
 bool ActiveConsoleAgentAuthorizer::permits(const AgentHelperPeerIdentity& peer) const {
-    if (peer.effectiveUserIdentifier == 0 || peer.processIdentifier < 1) {
+    return peer.processIdentifier >= 1 && permitsUser(peer.effectiveUserIdentifier);
+}
+
+bool ActiveConsoleAgentAuthorizer::permitsUser(std::uint32_t user) const {
+    if (user == 0) {
         return false;
     }
-    const auto user = consoleUsers_->currentConsoleUser();
-    if (!user || user->name.empty() || user->name == loginWindowUserName) {
+    const auto console = consoleUsers_->currentConsoleUser();
+    if (!console || console->name.empty() || console->name == loginWindowUserName) {
         return false;
     }
-    return peer.effectiveUserIdentifier == user->userIdentifier;
+    return user == console->userIdentifier;
 }
 
 } // namespace orvella

@@ -16,6 +16,8 @@ public:
     // The console user is asked afresh for every peer; nobody at the console (no user, an empty name, the
     // login window) admits nobody. The group is not examined.
     bool permits(const AgentHelperPeerIdentity& peer) const override;
+    // The console user, by the same rule.
+    bool permitsUser(std::uint32_t user) const override;
 
 private:
     std::shared_ptr<const ConsoleUserSource> consoleUsers_;

@@ -17,6 +17,9 @@ class AgentHelperPeerAuthorizing {
 public:
     virtual ~AgentHelperPeerAuthorizing() = default;
     virtual bool permits(const AgentHelperPeerIdentity& peer) const = 0;
+    // Whether it may permit processes of this user now, whatever else it asks of them: the helper reports
+    // their refused connections apart from other users'. None by default.
+    virtual bool permitsUser(std::uint32_t /*user*/) const { return false; }
 };
 
 } // namespace orvella

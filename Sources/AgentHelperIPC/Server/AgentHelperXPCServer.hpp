@@ -16,7 +16,8 @@ namespace orvella {
 
 // The authorizer is also the listener's cheap pre-check, so that a peer it refuses (not the console user's)
 // never waits for, holds up or takes a slot from an identity check; with an installed agent the peer's
-// group is part of that pre-check.
+// group is part of that pre-check. The refused peers of the users it permits are reported apart from other
+// users'.
 class AgentHelperXPCServer {
 public:
     // The listener checks every peer against the requirement text, when there is one, before the

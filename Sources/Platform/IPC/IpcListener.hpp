@@ -2,7 +2,9 @@
 #pragma once
 
 #include <Platform/IPC/IpcConnection.hpp>
+#include <functional>
 #include <memory>
+#include <sys/types.h>
 
 namespace orvella {
 
@@ -37,6 +39,10 @@ public:
     // refused at once, so that checks stuck on a user's own files do not lock that user's installed program
     // out; such checks that get stuck too are counted, and at most one more than the limit is let through.
     virtual void setPeerPinnedCheck(IpcPeerCheck check) = 0;
+    // Optional: the users whose refused peers are reported apart from other users' (the console user's, say),
+    // so that no flood of others' refusals leaves theirs only counted. Asked on each refusal whose user is
+    // known, on the accepting loop: it must answer at once, as the pre-check does.
+    virtual void setFavouredUsers(std::function<bool(uid_t user)> favoured) = 0;
     virtual void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) = 0;
 
     // Starts accepting connections. Later calls do nothing.

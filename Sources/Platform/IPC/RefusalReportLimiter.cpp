@@ -5,13 +5,12 @@ namespace orvella {
 
 RefusalReportLimiter::Verdict RefusalReportLimiter::refused(const Refusal& refusal, Clock::time_point now) {
     Verdict verdict{.report = false, .closed = closeWindows(now)};
-    Key key{refusal.kind, refusal.user, std::string{refusal.cause}};
-    Window* window = nullptr;
-    if (const auto found = windows_.find(key); found != windows_.end()) {
-        window = &found->second;
-    } else if (windows_.size() < limits_.trackedKeys) {
-        window = &windows_.emplace(std::move(key), Window{.opened = now}).first->second;
-    } else {
+    const Key key{refusal.kind, refusal.user, std::string{refusal.cause}};
+    Window* window = refusal.favoured ? windowIn(favoured_, limits_.favouredKeys, key, now) : nullptr;
+    if (!window) {
+        window = windowIn(windows_, limits_.trackedKeys, key, now);
+    }
+    if (!window) {
         window = &shared_.try_emplace(refusal.kind, Window{.opened = now}).first->second;
     }
     if (window->reported < limits_.reportedPerWindow) {
@@ -21,6 +20,18 @@ RefusalReportLimiter::Verdict RefusalReportLimiter::refused(const Refusal& refus
         ++window->unreported;
     }
     return verdict;
+}
+
+RefusalReportLimiter::Window* RefusalReportLimiter::windowIn(std::map<Key, Window>& windows,
+                                                             std::size_t capacity, const Key& key,
+                                                             Clock::time_point now) {
+    if (const auto found = windows.find(key); found != windows.end()) {
+        return &found->second;
+    }
+    if (windows.size() < capacity) {
+        return &windows.emplace(key, Window{.opened = now}).first->second;
+    }
+    return nullptr;
 }
 
 std::vector<RefusalReportLimiter::Unreported> RefusalReportLimiter::closeWindows(Clock::time_point now) {
@@ -37,6 +48,7 @@ std::vector<RefusalReportLimiter::Unreported> RefusalReportLimiter::closeWindows
             window = windows.erase(window);
         }
     };
+    closeIn(favoured_);
     closeIn(windows_);
     closeIn(shared_);
     return closed;
@@ -51,6 +63,7 @@ std::optional<RefusalReportLimiter::Clock::time_point> RefusalReportLimiter::nex
             }
         }
     };
+    considerIn(favoured_);
     considerIn(windows_);
     considerIn(shared_);
     return first;
@@ -66,6 +79,7 @@ std::vector<RefusalReportLimiter::Unreported> RefusalReportLimiter::takeUnreport
             }
         }
     };
+    takeFrom(favoured_);
     takeFrom(windows_);
     takeFrom(shared_);
     return taken;

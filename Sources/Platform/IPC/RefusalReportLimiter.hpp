@@ -23,14 +23,18 @@ struct RefusalReportLimits {
     std::size_t reportedPerWindow = 5;
     // Users and causes counted apart at once.
     std::size_t trackedKeys = 16;
+    // Users and causes of favoured refusals counted apart at once, beside the tracked ones.
+    std::size_t favouredKeys = 16;
 };
 
 // Counts refused peers per kind of fault, user and cause in windows that open at the first refusal of
 // those: the first few of a window are reported one by one, the rest only counted, and the count is handed
 // out once when the window closes. Only keys with a window open are kept, and no more than a bounded number
-// of them; refusals past them share one window per kind. So however many users (or ids in user namespaces)
-// a flood comes from, a window sees at most (trackedKeys + k) * (reportedPerWindow + 1) reports, for the k
-// kinds of fault that refuse a peer. Pure: the caller passes the time.
+// of them; refusals past them share one window per kind. Favoured refusals (those of the console user, say)
+// have keys of their own, which other users' refusals cannot fill, so that no flood of others leaves them only
+// counted; past those keys they count as any other. So however many users (or ids in user namespaces) a flood
+// comes from, a window sees at most (trackedKeys + favouredKeys + k) * (reportedPerWindow + 1) reports, for
+// the k kinds of fault that refuse a peer. Pure: the caller passes the time.
 class RefusalReportLimiter {
 public:
     using Clock = std::chrono::steady_clock;
@@ -45,6 +49,8 @@ public:
         std::optional<uid_t> user = std::nullopt;
         // A peerRefused's cause as its check named it; empty for the other kinds.
         std::string_view cause = {};
+        // The caller favours the peer's user: counted among the favoured keys while they have room.
+        bool favoured = false;
     };
 
     // Refusals that were counted and not reported one by one.
@@ -86,6 +92,9 @@ private:
     };
     using Key = std::tuple<IpcFaultKind, std::optional<uid_t>, std::string>;
 
+    // The window of key among windows, opened when it has none and windows holds fewer than capacity.
+    static Window* windowIn(std::map<Key, Window>& windows, std::size_t capacity, const Key& key,
+                            Clock::time_point now);
     bool closes(const Window& window, Clock::time_point now) const {
         return now - window.opened >= limits_.window;
     }
@@ -97,6 +106,7 @@ private:
     }
 
     Limits limits_;
+    std::map<Key, Window> favoured_;
     std::map<Key, Window> windows_;
     std::map<IpcFaultKind, Window> shared_;
 };

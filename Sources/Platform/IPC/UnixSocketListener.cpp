@@ -12,6 +12,7 @@
 #include <asio/use_awaitable.hpp>
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -198,6 +199,13 @@ public:
     void setPeerPinnedCheck(IpcPeerCheck check) {
         std::lock_guard lock{mutex_};
         peerPinnedCheck_ = std::move(check);
+    }
+
+    void setFavouredUsers(std::function<bool(uid_t user)> favoured) {
+        std::lock_guard lock{mutex_};
+        favouredUsers_ = std::move(favoured);
+        favouredAnswers_.clear();
+        ++favouredGeneration_;
     }
 
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) {
@@ -459,8 +467,9 @@ private:
     // or counted any more. report() makes the fault of this one, when it is reported one by one. On the
     // strand; never throws.
     template <class Report>
-    void refusedPeer(const RefusalReportLimiter::Refusal& refusal, Report&& report) noexcept {
+    void refusedPeer(RefusalReportLimiter::Refusal refusal, Report&& report) noexcept {
         try {
+            refusal.favoured = refusal.user && favours(*refusal.user);
             {
                 std::lock_guard lock{refusalsMutex_};
                 if (refusalReportsEnded_) {
@@ -475,6 +484,46 @@ private:
             watchRefusalWindows();
         } catch (...) {
             // Short of memory: the refusal goes unreported, the peer is refused all the same.
+        }
+    }
+
+    // Whether the program favours this user's refusals; not when its predicate fails. Its answer for a user
+    // is kept for a second: a flood of refused connections, also those a limit refuses before any check
+    // runs, asks it (the login manager, the user database) about once a second per user, not once each.
+    // Never throws.
+    bool favours(uid_t user) noexcept {
+        const auto answerLifetime = std::chrono::seconds{1};
+        // Users whose answers are kept at once: as many as the listener counts apart.
+        const std::size_t maximumAnswers =
+            refusalReporting_.limits.trackedKeys + refusalReporting_.limits.favouredKeys;
+        try {
+            const auto now = refusalReporting_.now();
+            std::function<bool(uid_t)> favoured;
+            std::uint64_t generation = 0;
+            {
+                std::lock_guard lock{mutex_};
+                if (const auto found = favouredAnswers_.find(user);
+                    found != favouredAnswers_.end() && now - found->second.asked < answerLifetime) {
+                    return found->second.favoured;
+                }
+                favoured = favouredUsers_;
+                generation = favouredGeneration_;
+            }
+            const bool answer = favoured && favoured(user);
+            std::lock_guard lock{mutex_};
+            if (generation == favouredGeneration_) {
+                if (favouredAnswers_.size() >= maximumAnswers) {
+                    const auto expired = now - answerLifetime;
+                    std::erase_if(favouredAnswers_,
+                                  [expired](const auto& kept) { return kept.second.asked <= expired; });
+                }
+                if (favouredAnswers_.size() < maximumAnswers || favouredAnswers_.contains(user)) {
+                    favouredAnswers_[user] = FavouredAnswer{.favoured = answer, .asked = now};
+                }
+            }
+            return answer;
+        } catch (...) {
+            return false;
         }
     }
 
@@ -746,6 +795,13 @@ private:
     IpcPeerCheck peerRequirement_;
     IpcPeerCheck peerPreCheck_;
     IpcPeerCheck peerPinnedCheck_;
+    std::function<bool(uid_t user)> favouredUsers_;
+    struct FavouredAnswer {
+        bool favoured = false;
+        RefusalReportLimiter::Clock::time_point asked;
+    };
+    std::map<uid_t, FavouredAnswer> favouredAnswers_;
+    std::uint64_t favouredGeneration_ = 0;
     std::shared_ptr<IpcListenerDelegate> delegate_;
     bool started_ = false;
     bool invalidated_ = false;
@@ -762,6 +818,9 @@ public:
     void setPeerRequirement(IpcPeerCheck check) override { core_->setPeerRequirement(std::move(check)); }
     void setPeerPreCheck(IpcPeerCheck check) override { core_->setPeerPreCheck(std::move(check)); }
     void setPeerPinnedCheck(IpcPeerCheck check) override { core_->setPeerPinnedCheck(std::move(check)); }
+    void setFavouredUsers(std::function<bool(uid_t user)> favoured) override {
+        core_->setFavouredUsers(std::move(favoured));
+    }
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) override {
         core_->setDelegate(std::move(delegate));
     }

@@ -20,6 +20,11 @@ void FakeIpcListener::setPeerPinnedCheck(IpcPeerCheck check) {
     peerPinnedCheck_ = std::move(check);
 }
 
+void FakeIpcListener::setFavouredUsers(std::function<bool(uid_t user)> favoured) {
+    std::lock_guard lock{mutex_};
+    favouredUsers_ = std::move(favoured);
+}
+
 void FakeIpcListener::setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) {
     std::lock_guard lock{mutex_};
     delegate_ = std::move(delegate);
@@ -57,6 +62,11 @@ IpcPeerCheck FakeIpcListener::peerRequirement() const {
 IpcPeerCheck FakeIpcListener::peerPinnedCheck() const {
     std::lock_guard lock{mutex_};
     return peerPinnedCheck_;
+}
+
+std::function<bool(uid_t user)> FakeIpcListener::favouredUsers() const {
+    std::lock_guard lock{mutex_};
+    return favouredUsers_;
 }
 
 IpcPeerCheck FakeIpcListener::peerPreCheck() const {
