@@ -358,6 +358,11 @@ TEST_F(InstalledAgentTest, OtherUsersLeaveTheConsoleUsersRefusalsEachReported) {
         });
     };
     ASSERT_EQ(ofTheConsoleUser(), 0);
+    // The last user's refusals came past the tracked keys and have used up the shared window: one more is
+    // only counted, as the console user's would be if nothing set them apart (and the window is still open).
+    const auto reportedBefore = refusalsReported().size();
+    ASSERT_EQ(runAs(60009, start(agent_)), std::vector<std::string>{"refused"});
+    ASSERT_EQ(refusalsReported().size(), reportedBefore);
     // Each refusal is reported before its socket closes: all of them are in by the time the program ends.
     for (int i = 0; i < 3; ++i) {
         for (const auto& program : {plainCopy_, elsewhere}) {

@@ -220,14 +220,11 @@ TEST_F(ServerTest, TheConsoleRuleAndTheAgentsGroupArePreChecks) {
 
 // The refusals of whoever sits at the console now, with or without the agent's group, are reported apart.
 TEST_F(ServerTest, TheConsoleUsersRefusalsAreFavouredWhoeverSitsThere) {
-    const auto favoured = listener->favouredUsers();
+    const auto favoured = listener->favouredUser();
     ASSERT_TRUE(favoured);
-    EXPECT_TRUE(favoured(501));
-    EXPECT_FALSE(favoured(502));
-    EXPECT_FALSE(favoured(0));
+    EXPECT_EQ(favoured(), std::optional<uid_t>{501});
     console->set(ConsoleUser{"grace", 502});
-    EXPECT_FALSE(favoured(501));
-    EXPECT_TRUE(favoured(502));
+    EXPECT_EQ(favoured(), std::optional<uid_t>{502});
 }
 
 // When the console passes to another user, the connections of the user who left end, and whatever session

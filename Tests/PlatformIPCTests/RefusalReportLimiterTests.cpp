@@ -179,7 +179,7 @@ TEST(RefusalReportLimiterTests, OtherUsersLeaveTheFavouredUsersRefusalsReportedO
 
     const RefusalReportLimiter::Refusal favoured[] = {
         {.user = 1000, .cause = "not_agent_group", .favoured = true},
-        {.user = 1000, .cause = "executable_mismatch", .favoured = true},
+        {.user = 1000, .cause = "identifier_mismatch", .favoured = true},
         {.kind = IpcFaultKind::userConnectionLimitReached, .user = 1000, .favoured = true},
     };
     for (std::size_t i = 0; i <= limits.reportedPerWindow; ++i) {
@@ -202,9 +202,9 @@ TEST(RefusalReportLimiterTests, OtherUsersLeaveTheFavouredUsersRefusalsReportedO
         bool reported;
     } steps[] = {
         {{.user = 1000, .cause = "not_agent_group", .favoured = true}, true},
-        {{.user = 1000, .cause = "executable_mismatch", .favoured = true}, true},
+        {{.user = 1000, .cause = "identifier_mismatch", .favoured = true}, true},
         {{.user = 1000, .cause = "refused_by_service", .favoured = true}, true},
-        {{.user = 1000, .cause = "traced", .favoured = true}, false},
+        {{.user = 1000, .cause = "team_mismatch", .favoured = true}, false},
         {{.user = 2001, .cause = "not_console_user"}, false},
     };
     for (const auto& step : steps) {
@@ -483,16 +483,16 @@ TEST_F(RefusalReportingTest, PeersRefusedByALimitOrAFailedCheckAreReportedInBoun
 }
 
 // A favoured user's refusals are counted apart from every other user's, also when no other user has room
-// left; and a flood of them asks the program whom it favours about once a second, not once a connection.
-TEST_F(RefusalReportingTest, AFavouredUsersRefusalsAreCountedApartAndItsPredicateAskedOnceASecond) {
+// left; and a flood of refusals asks the program whom it favours once a second, not once a connection.
+TEST_F(RefusalReportingTest, AFavouredUsersRefusalsAreCountedApartAndTheProgramAskedOnceASecond) {
     const auto name = service();
     auto listener = reportingListener(
         context_, name, {.window = 10s, .reportedPerWindow = 2, .trackedKeys = 0, .favouredKeys = 1},
         reports_);
     std::atomic<int> asked{0};
-    listener->setFavouredUsers([&asked](uid_t user) {
+    listener->setFavouredUser([&asked]() -> std::optional<uid_t> {
         ++asked;
-        return user == ::geteuid();
+        return ::geteuid();
     });
     listener->setPeerPreCheck([](const IpcPeerCredentials&) {
         return IpcAdmission::refusal("not_console_user", "not a process of the console user");

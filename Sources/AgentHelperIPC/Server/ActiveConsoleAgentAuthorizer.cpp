@@ -12,18 +12,16 @@ ActiveConsoleAgentAuthorizer::ActiveConsoleAgentAuthorizer(
     : consoleUsers_(std::move(consoleUsers)) {}
 
 bool ActiveConsoleAgentAuthorizer::permits(const AgentHelperPeerIdentity& peer) const {
-    return peer.processIdentifier >= 1 && permitsUser(peer.effectiveUserIdentifier);
+    return peer.processIdentifier >= 1 && permittedUser() == peer.effectiveUserIdentifier;
 }
 
-bool ActiveConsoleAgentAuthorizer::permitsUser(std::uint32_t user) const {
-    if (user == 0) {
-        return false;
-    }
+std::optional<std::uint32_t> ActiveConsoleAgentAuthorizer::permittedUser() const {
     const auto console = consoleUsers_->currentConsoleUser();
-    if (!console || console->name.empty() || console->name == loginWindowUserName) {
-        return false;
+    if (!console || console->name.empty() || console->name == loginWindowUserName ||
+        console->userIdentifier == 0) {
+        return std::nullopt;
     }
-    return user == console->userIdentifier;
+    return console->userIdentifier;
 }
 
 } // namespace orvella

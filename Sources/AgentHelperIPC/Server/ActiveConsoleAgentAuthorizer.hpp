@@ -17,7 +17,7 @@ public:
     // login window) admits nobody. The group is not examined.
     bool permits(const AgentHelperPeerIdentity& peer) const override;
     // The console user, by the same rule.
-    bool permitsUser(std::uint32_t user) const override;
+    std::optional<std::uint32_t> permittedUser() const override;
 
 private:
     std::shared_ptr<const ConsoleUserSource> consoleUsers_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace orvella {
 
@@ -17,9 +18,10 @@ class AgentHelperPeerAuthorizing {
 public:
     virtual ~AgentHelperPeerAuthorizing() = default;
     virtual bool permits(const AgentHelperPeerIdentity& peer) const = 0;
-    // Whether it may permit processes of this user now, whatever else it asks of them: the helper reports
-    // their refused connections apart from other users'. None by default.
-    virtual bool permitsUser(std::uint32_t /*user*/) const { return false; }
+    // The one user whose processes it may permit now, whatever else it asks of them, where it permits one
+    // user's alone: the helper reports that user's refused connections apart from other users'. None by
+    // default.
+    virtual std::optional<std::uint32_t> permittedUser() const { return std::nullopt; }
 };
 
 } // namespace orvella

@@ -138,7 +138,8 @@ AgentHelperXPCServer::AgentHelperXPCServer(Composition, std::shared_ptr<IpcListe
                    : IpcAdmission::refusal("not_console_user", "not a process of the console user");
     });
     // By user, not by group: any local user may run the installed agent and connect with its group.
-    listener_->setFavouredUsers([authorizer](uid_t user) { return authorizer->permitsUser(user); });
+    listener_->setFavouredUser(
+        [authorizer]() -> std::optional<uid_t> { return authorizer->permittedUser(); });
     if (policy) {
         // The agent connects from a user's folder, never through a socket only root could have made.
         std::optional<std::filesystem::path> executable;

@@ -39,10 +39,11 @@ public:
     // refused at once, so that checks stuck on a user's own files do not lock that user's installed program
     // out; such checks that get stuck too are counted, and at most one more than the limit is let through.
     virtual void setPeerPinnedCheck(IpcPeerCheck check) = 0;
-    // Optional: the users whose refused peers are reported apart from other users' (the console user's, say),
-    // so that no flood of others' refusals leaves theirs only counted. Asked on each refusal whose user is
-    // known, on the accepting loop: it must answer at once, as the pre-check does.
-    virtual void setFavouredUsers(std::function<bool(uid_t user)> favoured) = 0;
+    // Optional: the user whose refused peers are reported apart from other users' (the console user, say),
+    // none while there is nobody, so that no flood of others' refusals leaves theirs only counted. Asked at
+    // most once a second, when a peer is refused, on the accepting loop: it must answer at once, as the
+    // pre-check does.
+    virtual void setFavouredUser(std::function<std::optional<uid_t>()> favoured) = 0;
     virtual void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) = 0;
 
     // Starts accepting connections. Later calls do nothing.

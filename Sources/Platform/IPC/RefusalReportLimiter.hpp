@@ -30,11 +30,12 @@ struct RefusalReportLimits {
 // Counts refused peers per kind of fault, user and cause in windows that open at the first refusal of
 // those: the first few of a window are reported one by one, the rest only counted, and the count is handed
 // out once when the window closes. Only keys with a window open are kept, and no more than a bounded number
-// of them; refusals past them share one window per kind. Favoured refusals (those of the console user, say)
-// have keys of their own, which other users' refusals cannot fill, so that no flood of others leaves them only
-// counted; past those keys they count as any other. So however many users (or ids in user namespaces) a flood
-// comes from, a window sees at most (trackedKeys + favouredKeys + k) * (reportedPerWindow + 1) reports, for
-// the k kinds of fault that refuse a peer. Pure: the caller passes the time.
+// of them; refusals past them share one window per kind. Favoured refusals (those of the console user,
+// say) have keys of their own, which other users' refusals cannot fill, so that no flood of others leaves
+// them only counted; past those keys they count as any other. So however many users (or ids in user
+// namespaces) a flood comes from, a window sees at most (trackedKeys + favouredKeys + k) *
+// (reportedPerWindow + 1) reports, for the k kinds of fault that refuse a peer. Pure: the caller passes
+// the time.
 class RefusalReportLimiter {
 public:
     using Clock = std::chrono::steady_clock;

@@ -59,7 +59,7 @@
 // socket, slot and pidfd at once; a check still running is written off (its worker replaced) and counts
 // against its user until it returns. Refused peers, by any check, the delegate, a connection limit, a check
 // that threw or one past its deadline, are reported in bounded volume per kind, user and cause, those of the
-// users the program favours apart (RefusalReportLimiter): the counts of closed windows on the strand, when a
+// user the program favours apart (RefusalReportLimiter): the counts of closed windows on the strand, when a
 // timer wakes or with the next refusal, and those of open windows when the listener is invalidated (as it is
 // when released). From then on no refusal is reported or counted, and the timer is cancelled; the fault sink
 // may invalidate or release the listener from inside such a report. activate() and invalidate() of the

@@ -201,11 +201,11 @@ public:
         peerPinnedCheck_ = std::move(check);
     }
 
-    void setFavouredUsers(std::function<bool(uid_t user)> favoured) {
+    void setFavouredUser(std::function<std::optional<uid_t>()> favoured) {
         std::lock_guard lock{mutex_};
-        favouredUsers_ = std::move(favoured);
-        favouredAnswers_.clear();
-        ++favouredGeneration_;
+        favouredUser_ = std::move(favoured);
+        favouredUserAnswer_.reset();
+        ++favouredUserGeneration_;
     }
 
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) {
@@ -469,7 +469,14 @@ private:
     template <class Report>
     void refusedPeer(RefusalReportLimiter::Refusal refusal, Report&& report) noexcept {
         try {
-            refusal.favoured = refusal.user && favours(*refusal.user);
+            {
+                std::lock_guard lock{refusalsMutex_};
+                if (refusalReportsEnded_) {
+                    return;
+                }
+            }
+            // Asked without the lock a sink is told under: the program's answer may take a moment.
+            refusal.favoured = refusal.user && favouredUser() == refusal.user;
             {
                 std::lock_guard lock{refusalsMutex_};
                 if (refusalReportsEnded_) {
@@ -487,43 +494,31 @@ private:
         }
     }
 
-    // Whether the program favours this user's refusals; not when its predicate fails. Its answer for a user
-    // is kept for a second: a flood of refused connections, also those a limit refuses before any check
-    // runs, asks it (the login manager, the user database) about once a second per user, not once each.
-    // Never throws.
-    bool favours(uid_t user) noexcept {
-        const auto answerLifetime = std::chrono::seconds{1};
-        // Users whose answers are kept at once: as many as the listener counts apart.
-        const std::size_t maximumAnswers =
-            refusalReporting_.limits.trackedKeys + refusalReporting_.limits.favouredKeys;
+    // The user the program favours now; none when it fails. Its answer is kept for a second: a flood of
+    // refused connections, also those a limit refuses before any check runs, asks it (the login manager, the
+    // user database) no more often, from however many users the flood comes. Never throws.
+    std::optional<uid_t> favouredUser() noexcept {
+        constexpr auto answerLifetime = std::chrono::seconds{1};
         try {
             const auto now = refusalReporting_.now();
-            std::function<bool(uid_t)> favoured;
+            std::function<std::optional<uid_t>()> favoured;
             std::uint64_t generation = 0;
             {
                 std::lock_guard lock{mutex_};
-                if (const auto found = favouredAnswers_.find(user);
-                    found != favouredAnswers_.end() && now - found->second.asked < answerLifetime) {
-                    return found->second.favoured;
+                if (favouredUserAnswer_ && now - favouredUserAnswer_->asked < answerLifetime) {
+                    return favouredUserAnswer_->user;
                 }
-                favoured = favouredUsers_;
-                generation = favouredGeneration_;
+                favoured = favouredUser_;
+                generation = favouredUserGeneration_;
             }
-            const bool answer = favoured && favoured(user);
+            const auto user = favoured ? favoured() : std::nullopt;
             std::lock_guard lock{mutex_};
-            if (generation == favouredGeneration_) {
-                if (favouredAnswers_.size() >= maximumAnswers) {
-                    const auto expired = now - answerLifetime;
-                    std::erase_if(favouredAnswers_,
-                                  [expired](const auto& kept) { return kept.second.asked <= expired; });
-                }
-                if (favouredAnswers_.size() < maximumAnswers || favouredAnswers_.contains(user)) {
-                    favouredAnswers_[user] = FavouredAnswer{.favoured = answer, .asked = now};
-                }
+            if (generation == favouredUserGeneration_) {
+                favouredUserAnswer_ = FavouredUserAnswer{.user = user, .asked = now};
             }
-            return answer;
+            return user;
         } catch (...) {
-            return false;
+            return std::nullopt;
         }
     }
 
@@ -795,13 +790,13 @@ private:
     IpcPeerCheck peerRequirement_;
     IpcPeerCheck peerPreCheck_;
     IpcPeerCheck peerPinnedCheck_;
-    std::function<bool(uid_t user)> favouredUsers_;
-    struct FavouredAnswer {
-        bool favoured = false;
+    std::function<std::optional<uid_t>()> favouredUser_;
+    struct FavouredUserAnswer {
+        std::optional<uid_t> user;
         RefusalReportLimiter::Clock::time_point asked;
     };
-    std::map<uid_t, FavouredAnswer> favouredAnswers_;
-    std::uint64_t favouredGeneration_ = 0;
+    std::optional<FavouredUserAnswer> favouredUserAnswer_;
+    std::uint64_t favouredUserGeneration_ = 0;
     std::shared_ptr<IpcListenerDelegate> delegate_;
     bool started_ = false;
     bool invalidated_ = false;
@@ -818,8 +813,8 @@ public:
     void setPeerRequirement(IpcPeerCheck check) override { core_->setPeerRequirement(std::move(check)); }
     void setPeerPreCheck(IpcPeerCheck check) override { core_->setPeerPreCheck(std::move(check)); }
     void setPeerPinnedCheck(IpcPeerCheck check) override { core_->setPeerPinnedCheck(std::move(check)); }
-    void setFavouredUsers(std::function<bool(uid_t user)> favoured) override {
-        core_->setFavouredUsers(std::move(favoured));
+    void setFavouredUser(std::function<std::optional<uid_t>()> favoured) override {
+        core_->setFavouredUser(std::move(favoured));
     }
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) override {
         core_->setDelegate(std::move(delegate));

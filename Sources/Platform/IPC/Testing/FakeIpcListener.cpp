@@ -20,9 +20,9 @@ void FakeIpcListener::setPeerPinnedCheck(IpcPeerCheck check) {
     peerPinnedCheck_ = std::move(check);
 }
 
-void FakeIpcListener::setFavouredUsers(std::function<bool(uid_t user)> favoured) {
+void FakeIpcListener::setFavouredUser(std::function<std::optional<uid_t>()> favoured) {
     std::lock_guard lock{mutex_};
-    favouredUsers_ = std::move(favoured);
+    favouredUser_ = std::move(favoured);
 }
 
 void FakeIpcListener::setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) {
@@ -64,9 +64,9 @@ IpcPeerCheck FakeIpcListener::peerPinnedCheck() const {
     return peerPinnedCheck_;
 }
 
-std::function<bool(uid_t user)> FakeIpcListener::favouredUsers() const {
+std::function<std::optional<uid_t>()> FakeIpcListener::favouredUser() const {
     std::lock_guard lock{mutex_};
-    return favouredUsers_;
+    return favouredUser_;
 }
 
 IpcPeerCheck FakeIpcListener::peerPreCheck() const {

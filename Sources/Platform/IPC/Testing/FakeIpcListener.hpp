@@ -16,7 +16,7 @@ public:
     void setPeerRequirement(IpcPeerCheck check) override;
     void setPeerPreCheck(IpcPeerCheck check) override;
     void setPeerPinnedCheck(IpcPeerCheck check) override;
-    void setFavouredUsers(std::function<bool(uid_t user)> favoured) override;
+    void setFavouredUser(std::function<std::optional<uid_t>()> favoured) override;
     void setDelegate(std::shared_ptr<IpcListenerDelegate> delegate) override;
     void activate() override;
     void resume() override;
@@ -29,7 +29,7 @@ public:
     IpcPeerCheck peerRequirement() const;
     IpcPeerCheck peerPreCheck() const;
     IpcPeerCheck peerPinnedCheck() const;
-    std::function<bool(uid_t user)> favouredUsers() const;
+    std::function<std::optional<uid_t>()> favouredUser() const;
 
     // A peer with these credentials connects: the admitted connection, or none when the listener is not
     // active, the pre-check or the requirement refuses the peer or the delegate does not accept it.
@@ -42,7 +42,7 @@ private:
     IpcPeerCheck peerRequirement_;
     IpcPeerCheck peerPreCheck_;
     IpcPeerCheck peerPinnedCheck_;
-    std::function<bool(uid_t user)> favouredUsers_;
+    std::function<std::optional<uid_t>()> favouredUser_;
     std::shared_ptr<IpcListenerDelegate> delegate_;
     bool active_ = false;
     bool invalidated_ = false;
