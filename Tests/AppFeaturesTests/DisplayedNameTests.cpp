@@ -51,21 +51,44 @@ const NameCase nameCases[] = {
      u"\u2068\U0001F469\U0001F3FD\u200D\U0001F52C\u2069"},
     {"family", u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466",
      u"\u2068\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466\u2069"},
+    {"kiss", u"\U0001F469\u200D\u2764\uFE0F\u200D\U0001F48B\u200D\U0001F468",
+     u"\u2068\U0001F469\u200D\u2764\uFE0F\u200D\U0001F48B\u200D\U0001F468\u2069"},
+    {"people holding hands, each with a skin tone",
+     u"\U0001F9D1\U0001F3FB\u200D\U0001F91D\u200D\U0001F9D1\U0001F3FF",
+     u"\u2068\U0001F9D1\U0001F3FB\u200D\U0001F91D\u200D\U0001F9D1\U0001F3FF\u2069"},
+    {"technologist with and without a skin tone",
+     u"\U0001F468\u200D\U0001F4BB \U0001F468\U0001F3FD\u200D\U0001F4BB",
+     u"\u2068\U0001F468\u200D\U0001F4BB \U0001F468\U0001F3FD\u200D\U0001F4BB\u2069"},
     // Text symbols that the presentation selector or a skin tone makes pictures.
     {"joiner after a heart made a picture", u"\u2764\uFE0F\u200D\U0001F525",
      u"\u2068\u2764\uFE0F\u200D\U0001F525\u2069"},
     {"joiner between a skin-toned text symbol and one made a picture", u"\u26F9\U0001F3FD\u200D\u2642\uFE0F",
      u"\u2068\u26F9\U0001F3FD\u200D\u2642\uFE0F\u2069"},
+    {"pirate flag", u"\U0001F3F4\u200D\u2620\uFE0F", u"\u2068\U0001F3F4\u200D\u2620\uFE0F\u2069"},
+    // Only a sequence the emoji fonts draw as one picture keeps its joiners; between two pictures that draw
+    // side by side a joiner draws as nothing: "x\U0001F525\u200D\U0001F525" would look like
+    // "x\U0001F525\U0001F525".
+    {"joiner between two pictures that draw apart", u"x\U0001F525\u200D\U0001F525",
+     u"\u2068x\U0001F525\\u200D\U0001F525\u2069"},
+    {"joiner between text symbols made pictures", u"\u00A9\uFE0F\u200D\u00AE\uFE0F",
+     u"\u2068\u00A9\uFE0F\\u200D\u00AE\uFE0F\u2069"},
+    // A digit with the presentation selector but no keycap draws as the digit.
+    {"joiner after a digit's presentation selector", u"x1\uFE0F\u200D\U0001F525",
+     u"\u2068x1\uFE0F\\u200D\U0001F525\u2069"},
+    {"a drawn sequence with one more picture joined", u"\U0001F468\u200D\U0001F4BB\u200D\U0001F525",
+     u"\u2068\U0001F468\\u200D\U0001F4BB\\u200D\U0001F525\u2069"},
+    {"a sequence without its presentation selector", u"\U0001F468\u200D\u2695",
+     u"\u2068\U0001F468\\u200D\u2695\u2069"},
     {"joiner between an emoji and a letter, either way", u"\U0001F469\u200Da\u200D\U0001F4BB",
      u"\u2068\U0001F469\\u200Da\\u200D\U0001F4BB\u2069"},
     {"joiner at either end", u"\u200D\U0001F469\u200D", u"\u2068\\u200D\U0001F469\\u200D\u2069"},
     {"flag of England", u"\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F",
      u"\u2068\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F\u2069"},
-    {"flags of Scotland and Wales, then a joiner",
+    {"flags of Scotland and Wales kept, the joiner after them shown",
      u"\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F\U0001F3F4\U000E0067\U000E0062"
      u"\U000E0077\U000E006C\U000E0073\U000E007F\u200D\U0001F525",
      u"\u2068\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F\U0001F3F4\U000E0067"
-     u"\U000E0062\U000E0077\U000E006C\U000E0073\U000E007F\u200D\U0001F525\u2069"},
+     u"\U000E0062\U000E0077\U000E006C\U000E0073\U000E007F\\u200D\U0001F525\u2069"},
     // Text symbols draw as text, and a joiner beside them as nothing: "x\u00A9\u200D\u00AE" would look like
     // "x\u00A9\u00AE".
     {"joiners between text symbols", u"x\u00A9\u200D\u00AE \u203C\u200D\u203C \u2122\u200D\u2194",

@@ -2,8 +2,7 @@
 #include <AppFeatures/Presentation/DisplayedName.hpp>
 #include <QtCore/QList>
 #include <QtCore/QStringDecoder>
-#include <algorithm>
-#include <array>
+#include <string>
 #include <string_view>
 #include <unicode/uchar.h>
 
@@ -14,17 +13,9 @@ namespace {
 constexpr char16_t firstStrongIsolate = 0x2068;
 constexpr char16_t popDirectionalIsolate = 0x2069;
 constexpr char32_t zeroWidthJoiner = 0x200D;
-constexpr char32_t emojiPresentationSelector = 0xFE0F;
 constexpr char32_t blackFlag = 0x1F3F4;
 constexpr char32_t firstTag = 0xE0020;
 constexpr char32_t cancelTag = 0xE007F;
-
-// The subdivisions whose flags the usual emoji fonts draw, in tag letters after the black flag: England,
-// Scotland, Wales. Any other tags draw as nothing, the flag before them as a plain black flag.
-constexpr std::array<std::u32string_view, 3> drawnSubdivisions = {
-    U"\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067",
-    U"\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074",
-    U"\U000E0067\U000E0062\U000E0077\U000E006C\U000E0073"};
 
 // The controls, the line and paragraph separators and the format characters: each acts on the text or
 // shows nothing of itself.
@@ -34,57 +25,60 @@ bool actsOnText(char32_t scalar) {
            type == U_PARAGRAPH_SEPARATOR;
 }
 
-bool has(char32_t scalar, UProperty property) {
-    return u_hasBinaryProperty(static_cast<UChar32>(scalar), property) != 0;
-}
-
 // Whatever joins the character before into one user-perceived character: combining marks, variation
-// selectors, skin tones. Tags too, but those a subdivision's flag keeps are its own, below.
+// selectors, skin tones, tags, the keycap.
 bool extendsCharacter(char32_t scalar) {
-    const bool isTag = scalar >= firstTag && scalar <= cancelTag;
-    return !isTag &&
-           u_getIntPropertyValue(static_cast<UChar32>(scalar), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_EXTEND;
+    return u_getIntPropertyValue(static_cast<UChar32>(scalar), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_EXTEND;
 }
 
-// Whether the character at `at` draws as an emoji picture: by default, or made one by the presentation
-// selector or a skin tone after it. A text symbol (the copyright sign, the double exclamation mark, an
-// arrow) draws as text, and a joiner beside it draws as nothing.
-bool startsPicture(const QList<uint>& scalars, qsizetype at) {
-    const char32_t scalar = scalars[at];
-    if (has(scalar, UCHAR_EMOJI_PRESENTATION)) {
-        return true;
-    }
-    const char32_t next = at + 1 < scalars.size() ? scalars[at + 1] : 0;
-    return (next == emojiPresentationSelector && has(scalar, UCHAR_EMOJI)) ||
-           (has(scalar, UCHAR_EMOJI_MODIFIER_BASE) && has(next, UCHAR_EMOJI_MODIFIER));
+bool startsCharacter(char32_t scalar) {
+    return scalar != zeroWidthJoiner && !extendsCharacter(scalar);
 }
 
-// Whether the character at `at` ends a picture: a picture followed by nothing but what extends it.
-bool endsPicture(const QList<uint>& scalars, qsizetype at) {
-    qsizetype base = at;
-    while (base >= 0 && extendsCharacter(scalars[base])) {
-        --base;
+// Whether the characters from `from` up to `to` make one of the emoji sequences the emoji fonts draw as
+// one picture (Unicode's recommended ones), of the kind `property` names.
+bool drawsAsOnePicture(const QList<uint>& scalars, qsizetype from, qsizetype to, UProperty property) {
+    const std::u32string sequence(scalars.begin() + from, scalars.begin() + to);
+    const std::u16string units = QString::fromStdU32String(sequence).toStdU16String();
+    return u_stringHasBinaryProperty(units.data(), static_cast<int32_t>(units.size()), property) != 0;
+}
+
+// Past the characters that joiners chain to the one at `at`, each with whatever extends it, or just past
+// `at` where no character starts there.
+qsizetype joinedRunEnd(const QList<uint>& scalars, qsizetype at) {
+    if (!startsCharacter(scalars[at])) {
+        return at + 1;
     }
-    return base >= 0 && startsPicture(scalars, base);
+    qsizetype end = at + 1;
+    while (true) {
+        while (end < scalars.size() && extendsCharacter(scalars[end])) {
+            ++end;
+        }
+        if (end + 1 >= scalars.size() || scalars[end] != zeroWidthJoiner ||
+            !startsCharacter(scalars[end + 1])) {
+            return end;
+        }
+        end += 2;
+    }
 }
 
 // The length of the tags that start at `at` and make the black flag just before them a drawn
-// subdivision's flag, the cancel tag included, or 0 where none start. Any other tags would pass unseen
-// (after any emoji, one name could hide any text in them), so they show as their codes.
+// subdivision's flag (England's, Scotland's or Wales's), the cancel tag included, or 0 where none start.
+// Any other tags would pass unseen (after any emoji, one name could hide any text in them), and after
+// them the black flag draws as a plain one, so they show as their codes.
 qsizetype subdivisionTagsLength(const QList<uint>& scalars, qsizetype at) {
     if (at < 1 || scalars[at - 1] != blackFlag) {
         return 0;
     }
-    for (const std::u32string_view subdivision : drawnSubdivisions) {
-        const auto length = static_cast<qsizetype>(subdivision.size());
-        if (at + length >= scalars.size() || scalars[at + length] != cancelTag) {
-            continue;
-        }
-        if (std::equal(subdivision.begin(), subdivision.end(), scalars.begin() + at)) {
-            return length + 1;
-        }
+    qsizetype end = at;
+    while (end < scalars.size() && scalars[end] >= firstTag && scalars[end] < cancelTag) {
+        ++end;
     }
-    return 0;
+    if (end == scalars.size() || scalars[end] != cancelTag ||
+        !drawsAsOnePicture(scalars, at - 1, end + 1, UCHAR_RGI_EMOJI_TAG_SEQUENCE)) {
+        return 0;
+    }
+    return end + 1 - at;
 }
 
 void appendCode(QString& shown, char32_t scalar) {
@@ -105,6 +99,10 @@ QString displayedName(const QString& name) {
     const QList<uint> scalars = name.toUcs4();
     // Past the cancel tag of the last subdivision's flag.
     qsizetype flagTagsEnd = 0;
+    // Past the last run of joined characters, and whether that run draws as one picture, which alone keeps
+    // its joiners: "x\U0001F525\u200D\U0001F525" draws as "x\U0001F525\U0001F525".
+    qsizetype runEnd = 0;
+    bool runDrawsAsOne = false;
     for (qsizetype i = 0; i < scalars.size(); ++i) {
         const char32_t scalar = scalars[i];
         if (i >= flagTagsEnd) {
@@ -112,13 +110,15 @@ QString displayedName(const QString& name) {
                 flagTagsEnd = i + length;
             }
         }
+        if (i >= runEnd) {
+            runEnd = joinedRunEnd(scalars, i);
+            const bool joined = runEnd - i > 2; // At least a character, a joiner and another.
+            runDrawsAsOne = joined && drawsAsOnePicture(scalars, i, runEnd, UCHAR_RGI_EMOJI_ZWJ_SEQUENCE);
+        }
         const bool inFlagTags = i < flagTagsEnd;
-        // Between two pictures, a subdivision's flag among them, but never after tags shown as codes.
-        const bool joinsEmoji = scalar == zeroWidthJoiner && i + 1 < scalars.size() &&
-                                startsPicture(scalars, i + 1) &&
-                                ((i == flagTagsEnd && flagTagsEnd > 0) || endsPicture(scalars, i - 1));
+        const bool joinsPicture = scalar == zeroWidthJoiner && runDrawsAsOne;
         // As a code rather than a control picture: the usual desktop fonts draw no control pictures.
-        if (actsOnText(scalar) && !joinsEmoji && !inFlagTags) {
+        if (actsOnText(scalar) && !joinsPicture && !inFlagTags) {
             appendCode(shown, scalar);
         } else {
             shown.append(QString::fromUcs4(&scalar, 1));

@@ -14,13 +14,13 @@ namespace orvella {
 // format character (general category Cf): the directional marks, embeddings, overrides and isolates, the
 // zero-width space and joiners, the word joiner and invisible operators, the soft hyphen, the byte order
 // mark, the tags and the rest. Other characters stay as they are, blank ones too (variation selectors,
-// the combining grapheme joiner, the Hangul fillers, the blank Braille pattern). An emoji sequence stays
-// one picture: a zero-width joiner between two characters that draw as emoji pictures (Emoji_Presentation,
-// an emoji followed by U+FE0F, or a skin tone's base followed by a skin tone; the first with whatever
-// extends it, or a subdivision's flag) stays as it is, and so do the tags of the subdivision flags the
-// emoji fonts draw: the black flag, then England's, Scotland's or Wales's code in tag characters, then the
-// cancel tag. Between text symbols (the copyright sign, the double exclamation mark) a joiner shows as its
-// code, and so do the tags of any other subdivision. The whole is wrapped in a first-strong isolate
+// the combining grapheme joiner, the Hangul fillers, the blank Braille pattern). An emoji sequence that the
+// emoji fonts draw as one picture stays as it is: the zero-width joiners of a recommended emoji ZWJ
+// sequence (the family, the technologist with a skin tone, the heart on fire, the rainbow flag), and the
+// tags of a recommended subdivision flag (England's, Scotland's, Wales's). Elsewhere a joiner shows as its
+// code, between two pictures too, since they then draw side by side as if it were not there; so do a
+// sequence's joiners when it lacks a presentation selector it needs or has one more picture joined, and
+// the tags of any other subdivision. The whole is wrapped in a first-strong isolate
 // (U+2068 ... U+2069), so that a right-to-left name reads right to left within itself and leaves the order
 // and the direction of the text around it as they were.
 QString displayedName(const QString& name);

@@ -1,8 +1,8 @@
-// The app's actions on its files and on the desktop, as the menu, the settings screen and the delegate
-// reach them: opening a program's log folder, exporting a diagnostics archive and showing it, opening a
-// legal document from the bundle or the maker's web site, and deleting the exported archives when the app quits. Failures are
-// told in an alert; the outcome of each is logged as the event log expects. Lives on the GUI thread; the
-// archive is built on a thread of its own, one export at a time.
+// The app's actions on its files and on the desktop, as the menu, the settings screen and the delegate reach
+// them: opening a program's log folder, exporting a diagnostics archive and showing it, opening a legal
+// document from the bundle or the maker's web site, and deleting the exported archives when the app quits.
+// Failures are told in an alert; the outcome of each is logged as the event log expects. Lives on the GUI
+// thread; the archive is built on a thread of its own, one export at a time.
 #pragma once
 
 #include <AppFeatures/Product/LegalDocument.hpp>

@@ -1,6 +1,5 @@
 // The Linux desktop's file manager and default applications: folders, documents and web addresses open
-// through the
-// desktop's URL handlers, and a file is shown selected through the file manager's
+// through the desktop's URL handlers, and a file is shown selected through the file manager's
 // org.freedesktop.FileManager1 interface on the session bus, or its folder opened where no file manager
 // answers there.
 #pragma once
