@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <string_view>
 #include <typeinfo>
 #include <unistd.h>
@@ -109,6 +110,9 @@ void AgentCompositionRoot::run() {
     } catch (const std::exception& error) {
         logger_->record(ThermalLogLevel::critical, "agent.listener_activation_failed",
                         EventMetadata{{"error_type", qualifiedTypeName(typeid(error))}});
+        // The log keeps the error's type only; its text (which path, why) is for whoever started it.
+        const std::string message = std::string{"Vaskel: "} + error.what() + "\n";
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message.data(), message.size());
         // Nothing has run yet: the lifecycle's start waits for the loop.
         std::fflush(nullptr);
         std::_Exit(EXIT_FAILURE);

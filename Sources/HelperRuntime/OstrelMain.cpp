@@ -210,7 +210,14 @@ void OstrelMain::run(const std::shared_ptr<EventLogging>& logger, const OstrelMa
         }};
 
     ConnectionThreads connectionThreads{connectionQueue};
-    server.activate();
+    try {
+        server.activate();
+    } catch (const IpcListenerError& error) {
+        // The log keeps the error's type only; its text (which path, why) is for whoever started it.
+        const std::string message = std::string{"Ostrel: "} + error.what() + "\n";
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message.data(), message.size());
+        throw;
+    }
     watchConsole();
     deadlineMonitor.activate();
     terminationMonitor.activate();

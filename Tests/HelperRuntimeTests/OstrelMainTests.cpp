@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <system_error>
 #include <unistd.h>
 
 namespace orvella::test {
@@ -123,6 +124,34 @@ TEST(OstrelMainTest, AnInvalidTrustModeEndsTheStartBeforeAnythingIsOpened) {
     EXPECT_FALSE(bootstrapped);
     EXPECT_FALSE(std::filesystem::exists(root.path() / "run"));
     EXPECT_FALSE(std::filesystem::exists(root.path() / "state"));
+}
+
+// The log keeps the error's type only: whoever started the helper reads on standard error where it could
+// not listen, and why.
+TEST(OstrelMainTest, AListenerThatCannotStartIsExplainedOnStandardError) {
+    TemporaryFolder root;
+    ScopedEnvironment environment;
+    environment.set("ORVELLA_SYSTEM_LOG_DIR", (root.path() / "log").string());
+    environment.set("ORVELLA_SYSTEM_STATE_DIR", (root.path() / "state").string());
+    const auto runtime = root.path() / std::string(100, 'r');
+    environment.set("ORVELLA_SYSTEM_RUNTIME_DIR", runtime.string());
+    std::filesystem::create_directory(root.path() / "state");
+    std::filesystem::permissions(root.path() / "state", std::filesystem::perms::owner_all);
+    OstrelMainOptions options;
+    options.trustMode = "local_ad_hoc";
+    options.adapterBootstrap = [] { return HelperAdapterBinding::unavailable(); };
+
+    testing::internal::CaptureStderr();
+    try {
+        OstrelMain::main(options);
+        ADD_FAILURE() << "the helper listened";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::filename_too_long);
+    }
+    const std::string standardError = testing::internal::GetCapturedStderr();
+    EXPECT_NE(standardError.find("Ostrel: socket path too long ("), std::string::npos) << standardError;
+    EXPECT_NE(standardError.find(" bytes, at most 107): " + runtime.string() + "/"), std::string::npos)
+        << standardError;
 }
 
 } // namespace

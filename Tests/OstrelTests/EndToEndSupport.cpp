@@ -1,6 +1,7 @@
 // The processes and readers of the end-to-end tests.
 #include "EndToEndSupport.hpp"
 
+#include <Support/TemporaryFolder.hpp>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -66,8 +67,8 @@ ChildProcess::ChildProcess(const std::string& program, std::vector<std::string> 
     // wait for.
     int output[2] = {-1, -1};
     int input[2] = {-1, -1};
-    if ((options.output == Output::captured && ::pipe2(output, O_CLOEXEC) != 0) ||
-        (options.input && ::pipe2(input, O_CLOEXEC) != 0)) {
+    const bool captured = options.output == Output::captured || options.output == Output::capturedWithErrors;
+    if ((captured && ::pipe2(output, O_CLOEXEC) != 0) || (options.input && ::pipe2(input, O_CLOEXEC) != 0)) {
         throw std::runtime_error("pipe");
     }
     std::vector<char*> argv;
@@ -95,8 +96,11 @@ ChildProcess::ChildProcess(const std::string& program, std::vector<std::string> 
         if (options.input) {
             ::dup2(input[0], STDIN_FILENO);
         }
-        if (options.output == Output::captured) {
+        if (captured) {
             ::dup2(output[1], STDOUT_FILENO);
+        }
+        if (options.output == Output::capturedWithErrors) {
+            ::dup2(output[1], STDERR_FILENO);
         }
         if (options.output == Output::closed) {
             ::close(STDIN_FILENO);
@@ -127,7 +131,7 @@ ChildProcess::ChildProcess(const std::string& program, std::vector<std::string> 
         ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
-    if (options.output == Output::captured) {
+    if (captured) {
         ::close(output[1]);
         output_ = output[0];
     }
@@ -344,11 +348,7 @@ std::string TestAgent::health() {
 }
 
 Sandbox::Sandbox(Agents agents) : agents_(agents) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvella-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr || ::chmod(pattern.c_str(), 0755) != 0) {
-        throw std::runtime_error("cannot make a sandbox");
-    }
-    root_ = pattern;
+    root_ = makeTemporaryFolder("orvella-e2e", 0755);
     environment_ = {{"ORVELLA_VIRTUAL_MAC_DIR", (root_ / "vm").string()},
                     {"ORVELLA_SYSTEM_STATE_DIR", (root_ / "state").string()},
                     {"ORVELLA_SYSTEM_LOG_DIR", (root_ / "log").string()},
@@ -373,7 +373,8 @@ void Sandbox::startDevice(std::vector<std::string> setup) {
         ChildProcess::Options{.output = ChildProcess::Output::captured, .environment = environment_});
     const auto ready = device_->readLine(startGuard);
     if (!ready || ready->rfind("ready ", 0) != 0) {
-        throw std::runtime_error("the device did not start");
+        // Its standard error, inherited, says why.
+        throw std::runtime_error("the device did not start: " + statusText(device_->wait(0ms)));
     }
     deviceSetup_ = std::move(setup);
     for (const auto& line : deviceSetup_) {
@@ -402,7 +403,10 @@ std::unique_ptr<ChildProcess> Sandbox::startHelper(std::vector<std::string> argu
         program, std::move(arguments), ChildProcess::Options{.output = output, .environment = environment_});
     eventually([&] { return count("helper.server_active") > before || !helper->running(); }, startGuard);
     if (!helper->running() || count("helper.server_active") == before) {
-        throw std::runtime_error("the helper did not start: " + statusText(helper->wait(0ms)));
+        // Its standard error, inherited, says why; the log's last event says where it stopped.
+        const auto logged = events();
+        throw std::runtime_error("the helper did not start: " + statusText(helper->wait(0ms)) +
+                                 (logged.empty() ? "" : ", last logged: " + logged.back().text()));
     }
     return helper;
 }

@@ -38,10 +38,10 @@ using Environment = std::map<std::string, std::string>;
 // A started program; killed with SIGKILL and reaped if the test has not waited for it.
 class ChildProcess {
 public:
-    enum class Output { inherited, captured, closed };
+    enum class Output { inherited, captured, capturedWithErrors, closed };
     struct Options {
-        // captured: its standard output comes back through readLine; closed: descriptors 0 to 2 are
-        // closed when it starts.
+        // captured: its standard output comes back through readLine (capturedWithErrors: its standard
+        // error too); closed: descriptors 0 to 2 are closed when it starts.
         Output output = Output::inherited;
         // Its standard input is a pipe that writeLine feeds; otherwise it is inherited.
         bool input = false;

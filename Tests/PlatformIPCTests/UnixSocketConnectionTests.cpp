@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -478,6 +479,22 @@ TEST_F(UnixSocketConnectionTest, ListenerTakesOverAStaleSocketAndRefusesUntruste
         SCOPED_TRACE(c.name);
         c.arrange();
         EXPECT_THROW(factory_.makeListener(c.service, {})->activate(), IpcListenerError);
+    }
+}
+
+// Whoever started the service learns which path did not fit, and what would.
+TEST_F(UnixSocketConnectionTest, ListenerRefusesASocketPathTooLongNamingThePathAndTheLimit) {
+    const auto name = service(IpcServiceScope::user, std::string(100, 'n'));
+    const auto path = name.socketPath().string();
+    try {
+        factory_.makeListener(name, {})->activate();
+        ADD_FAILURE() << "listening at " << path;
+    } catch (const IpcListenerError& error) {
+        EXPECT_EQ(error.code(), std::errc::filename_too_long);
+        const std::string text = error.what();
+        EXPECT_NE(text.find("(" + std::to_string(path.size()) + " bytes, at most 107): " + path + ":"),
+                  std::string::npos)
+            << text;
     }
 }
 

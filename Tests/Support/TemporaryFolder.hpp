@@ -1,6 +1,7 @@
 // A fresh folder per test, removed afterwards, with small helpers for real files in it.
 #pragma once
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,25 +9,55 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace orvella::test {
+
+// What the deepest socket path of the tests takes below the folder their folders are made in, with room
+// to spare: "/orvella-e2e-XXXXXX/installed/run/orvella/tech.larkspan.orvella.agent.sock" is 74 bytes.
+inline constexpr std::size_t socketPathBelowTemporaryBase = 80;
+
+// Where the tests make their folders: the temporary folder (TMPDIR), unless the socket paths below it would
+// not fit in a socket address, as with the long TMPDIR of some build machines; then /tmp.
+inline std::filesystem::path temporaryBase() {
+    constexpr std::size_t longestSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+    const auto base = std::filesystem::temp_directory_path();
+    if (base.native().size() + socketPathBelowTemporaryBase <= longestSocketPath) {
+        return base;
+    }
+    const std::filesystem::path fallback = "/tmp";
+    std::error_code error;
+    if (!std::filesystem::is_directory(fallback, error) || ::access(fallback.c_str(), W_OK | X_OK) != 0) {
+        throw std::runtime_error("the temporary folder " + base.string() +
+                                 " is too long for the socket paths the tests make below it (at most " +
+                                 std::to_string(longestSocketPath) +
+                                 " bytes), and /tmp cannot be used instead: set TMPDIR to a shorter folder");
+    }
+    return fallback;
+}
+
+// A fresh folder below temporaryBase() whose name starts with the prefix, with that mode; the caller
+// removes it.
+inline std::filesystem::path makeTemporaryFolder(const std::string& prefix, mode_t mode) {
+    const auto base = temporaryBase();
+    std::string pattern = (base / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary folder in " + base.string());
+    }
+    if (::chmod(pattern.c_str(), mode) != 0) {
+        std::error_code ignored;
+        std::filesystem::remove_all(pattern, ignored);
+        throw std::runtime_error("cannot set the mode of the temporary folder " + pattern);
+    }
+    return pattern;
+}
 
 class TemporaryFolder {
 public:
     // Private to this user by default; 0755 lets a child that runs as another user reach what the test
     // puts there (the build folder may lie in a home folder that user cannot enter).
-    explicit TemporaryFolder(mode_t mode = 0700) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvella-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary folder");
-        }
-        path_ = pattern;
-        if (::chmod(path_.c_str(), mode) != 0) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-            throw std::runtime_error("cannot set the mode of a temporary folder");
-        }
-    }
+    explicit TemporaryFolder(mode_t mode = 0700) : path_(makeTemporaryFolder("orvella-test", mode)) {}
     ~TemporaryFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);

@@ -377,6 +377,34 @@ std::string unitListenStream() {
     return {};
 }
 
+// The log keeps the error's type only: whoever started the agent reads on standard error where it could
+// not listen, and why.
+TEST(AgentProgramTest, ASocketPathTooLongIsNamedOnStandardError) {
+    TemporaryFolder folder;
+    const auto runtime = folder.path() / std::string(100, 'r');
+    const Environment environment{
+        {"HOME", folder.path().string()},
+        {"ORVELLA_STATE_HOME", (folder.path() / "state").string()},
+        {"ORVELLA_DATA_HOME", (folder.path() / "data").string()},
+        {"ORVELLA_CONFIG_HOME", (folder.path() / "config").string()},
+        {"ORVELLA_RUNTIME_DIR", runtime.string()},
+        {"ORVELLA_VIRTUAL_MAC_DIR", (folder.path() / "no-device").string()},
+        {"ORVELLA_SYSTEM_RUNTIME_DIR", (folder.path() / "no-helper").string()},
+    };
+    ChildProcess agent{ORVELLA_VASKEL_PROGRAM,
+                       {},
+                       ChildProcess::Options{.output = ChildProcess::Output::capturedWithErrors,
+                                             .environment = environment}};
+    std::string said;
+    while (const auto line = agent.readLine(startGuard)) {
+        said += *line + "\n";
+    }
+    EXPECT_EQ(statusText(agent.wait(startGuard)), "exit 1");
+    EXPECT_NE(said.find("Vaskel: socket path too long ("), std::string::npos) << said;
+    EXPECT_NE(said.find(" bytes, at most 107): " + (runtime / "orvella").string() + "/"), std::string::npos)
+        << said;
+}
+
 // A history database that cannot be made is logged once; the agent runs on without one and still ends
 // cleanly. The program from the build runs as this process's user, root or not.
 TEST(AgentProgramTest, RunsWithoutItsHistoryWhenTheDatabaseCannotBeMade) {

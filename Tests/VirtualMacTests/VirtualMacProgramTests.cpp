@@ -143,47 +143,72 @@ private:
     int fd_;
 };
 
-// The program run as `orvella-virtual-mac control ...`: its exit status and what it printed on standard
-// output; standard error is closed.
-struct ControlRun {
+// Reads a pipe until its writers are gone (or it stays silent past a generous guard).
+std::string readToEnd(int fd) {
+    std::string text;
+    char chunk[4096];
+    while (readable(fd)) {
+        const auto got = ::read(fd, chunk, sizeof chunk);
+        if (got <= 0) {
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+// The program run to its end with these arguments: its exit status and what it printed on standard
+// output and standard error.
+struct ProgramRun {
     int exitStatus = -1;
     std::string output;
+    std::string errors;
 };
-ControlRun runControl(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {ORVELLA_VIRTUAL_MAC_PROGRAM, "control"});
+ProgramRun runProgram(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), ORVELLA_VIRTUAL_MAC_PROGRAM);
     std::vector<char*> argv;
     for (auto& argument : arguments) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
     int output[2];
+    int errors[2];
     if (::pipe(output) != 0) {
+        return {};
+    }
+    if (::pipe(errors) != 0) {
+        ::close(output[0]);
+        ::close(output[1]);
         return {};
     }
     const auto child = ::fork();
     if (child == 0) {
         ::dup2(output[1], STDOUT_FILENO);
-        ::close(output[0]);
-        ::close(output[1]);
-        ::close(STDERR_FILENO);
+        ::dup2(errors[1], STDERR_FILENO);
+        for (const int fd : {output[0], output[1], errors[0], errors[1]}) {
+            ::close(fd);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(output[1]);
-    ControlRun run;
-    char chunk[4096];
-    while (readable(output[0])) {
-        const auto got = ::read(output[0], chunk, sizeof chunk);
-        if (got <= 0) {
-            break;
-        }
-        run.output.append(chunk, static_cast<std::size_t>(got));
-    }
+    ::close(errors[1]);
+    ProgramRun run;
+    // What these runs print fits in a pipe: reading one after the other cannot stall the program.
+    run.output = readToEnd(output[0]);
+    run.errors = readToEnd(errors[0]);
     ::close(output[0]);
+    ::close(errors[0]);
     // A child that hangs is killed after a guard, and fails the test.
     const int status = orvella::test::waitForChild(child).value_or(-1);
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// The program run as `orvella-virtual-mac control ...`.
+ProgramRun runControl(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "control");
+    return runProgram(std::move(arguments));
 }
 
 class VirtualMacProgramTest : public ::testing::Test {
@@ -371,6 +396,32 @@ TEST_F(VirtualMacProgramTest, PowerEventsReachEverySubscriber) {
     // A request line over the limit ends the connection.
     ASSERT_TRUE(test::sendAll(facts.fd(), std::string(5000, 'x').data(), 5000));
     EXPECT_TRUE(closedByPeer(facts.fd()));
+}
+
+// A folder whose socket paths an address cannot hold: serving and asking both fail with the path and the
+// limit, before any socket is made.
+TEST(VirtualMacProgramStartTest, ASocketPathTooLongIsNamedWithTheLimit) {
+    test::TemporaryFolder folder;
+    const auto directory = folder.path() / std::string(100, 'd');
+    struct Case {
+        std::vector<std::string> arguments;
+        fs::path socket;
+    };
+    const std::vector<Case> cases{
+        {{"--directory", directory.string()}, directory / "smc.sock"},
+        {{"control", "--directory", directory.string(), "status"}, directory / "control.sock"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const auto run = runProgram(c.arguments);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.output, "");
+        const auto size = std::to_string(c.socket.native().size());
+        EXPECT_NE(
+            run.errors.find("socket path too long (" + size + " bytes, at most 107): " + c.socket.native()),
+            std::string::npos)
+            << run.errors;
+    }
 }
 
 } // namespace

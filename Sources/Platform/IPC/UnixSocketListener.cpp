@@ -3,6 +3,7 @@
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
 #include <Platform/IPC/UnixSocketInternals.hpp>
 #include <Platform/Posix/PrivateFolder.hpp>
+#include <Platform/Posix/UnixSocketPath.hpp>
 #include <algorithm>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -259,8 +260,8 @@ private:
 
     void listen() {
         const auto path = service_.socketPath().string();
-        if (path.size() >= sizeof(sockaddr_un::sun_path)) {
-            fail(ENAMETOOLONG, "socket path too long: " + path);
+        if (const auto tooLong = posix::socketPathTooLong(path)) {
+            fail(ENAMETOOLONG, *tooLong);
         }
         if (const int fd = socketFromSystemd(path); fd >= 0) {
             acceptor_.assign(asio::local::stream_protocol{}, fd);

@@ -2,6 +2,7 @@
 #include "ControlRequest.hpp"
 
 #include <Platform/Posix/FileDescriptor.hpp>
+#include <Platform/Posix/UnixSocketPath.hpp>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -76,8 +77,8 @@ int sendControlRequest(const std::filesystem::path& directory, const std::string
     const auto socketPath = (directory / "control.sock").string();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (socketPath.size() >= sizeof address.sun_path) {
-        errors << "orvella-virtual-mac: the socket path " << socketPath << " is too long\n";
+    if (const auto tooLong = posix::socketPathTooLong(socketPath)) {
+        errors << "orvella-virtual-mac: " << *tooLong << "\n";
         return 1;
     }
     socketPath.copy(address.sun_path, socketPath.size());

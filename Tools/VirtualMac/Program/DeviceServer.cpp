@@ -1,6 +1,7 @@
 // The device program's sockets, served on one thread.
 #include "DeviceServer.hpp"
 
+#include <Platform/Posix/UnixSocketPath.hpp>
 #include <SMCExchange/SMCExchangeFrame.hpp>
 #include <VirtualMac/DeviceChannels.hpp>
 #include <array>
@@ -11,6 +12,7 @@
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+#include <cerrno>
 #include <chrono>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -57,6 +59,9 @@ DeviceServer::~DeviceServer() {
 
 DeviceServer::Acceptor DeviceServer::bind(const std::string& name, unsigned permissions) {
     const auto path = directory_ / name;
+    if (const auto tooLong = posix::socketPathTooLong(path)) {
+        throw std::system_error(ENAMETOOLONG, std::generic_category(), *tooLong);
+    }
     struct stat status {};
     if (::lstat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
         ::unlink(path.c_str()); // left by an earlier run

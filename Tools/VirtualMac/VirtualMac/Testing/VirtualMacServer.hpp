@@ -2,6 +2,7 @@
 // one thread, so readers and writers of the device can be tested in-process without waiting on real time.
 #pragma once
 
+#include <Platform/Posix/UnixSocketPath.hpp>
 #include <VirtualMac/DeviceChannels.hpp>
 #include <VirtualMac/VirtualMacDevice.hpp>
 #include <algorithm>
@@ -83,6 +84,10 @@ private:
     };
 
     static int listenOn(const std::filesystem::path& path) {
+        // Cut short, the path would name another file.
+        if (const auto tooLong = posix::socketPathTooLong(path)) {
+            throw std::runtime_error("cannot listen: " + *tooLong);
+        }
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
