@@ -325,13 +325,16 @@ std::optional<TelemetryStore::FileIdentity> TelemetryStore::identityOf(const std
 
 std::optional<std::filesystem::path>
 TelemetryStore::setDamagedFileAside(const std::filesystem::path& path, const FileIdentity& damaged,
-                                    const std::function<void()>& beforeMoving) {
+                                    const std::function<void(SetAsideStep)>& reached) {
     // Every name is taken and moved within the opened folder.
     const auto folder = posix::DirectoryDescriptor::open(folderOf(path));
     const std::string name = path.filename().string();
     if (const auto found = folder.status(name);
         !found || FileIdentity{.device = found->st_dev, .inode = found->st_ino} != damaged) {
         return std::nullopt;
+    }
+    if (reached) {
+        reached(SetAsideStep::looked);
     }
     // A name that cannot even be looked at counts as free: its move then fails and says why.
     const auto taken = [&folder](const std::string& candidate) {
@@ -356,44 +359,63 @@ TelemetryStore::setDamagedFileAside(const std::filesystem::path& path, const Fil
         aside = base + "-" + std::to_string(number) + extension;
     }
 
-    if (beforeMoving) {
-        beforeMoving();
-    }
     // The file itself moves first: only the file moved tells whether the path still named the damaged
     // one. Another process may have set that aside since the look and started a fresh store, whose file
     // goes back and whose companions are left alone.
     folder.renameNoReplace(name, aside);
-    if (const auto found = folder.status(aside);
-        !found || FileIdentity{.device = found->st_dev, .inode = found->st_ino} != damaged) {
-        folder.renameNoReplace(aside, name);
-        return std::nullopt;
-    }
-    // Then its companions, before a fresh store opens at the path: a log left behind would be replayed
-    // into it.
     std::vector<std::pair<std::string, std::string>> moved{{name, aside}};
+    bool damagedMoved = false;
     try {
-        for (const std::string_view suffix : companionSuffixes) {
-            const std::string from = name + std::string(suffix);
-            const std::string to = aside + std::string(suffix);
-            try {
-                folder.renameNoReplace(from, to);
-            } catch (const std::system_error& error) {
-                if (error.code() == std::errc::no_such_file_or_directory) {
-                    continue;
-                }
-                throw;
-            }
-            moved.emplace_back(from, to);
+        if (reached) {
+            reached(SetAsideStep::fileMoved);
         }
-    } catch (const std::system_error&) {
-        for (auto move = moved.rbegin(); move != moved.rend(); ++move) {
-            try {
-                folder.renameNoReplace(move->second, move->first);
-            } catch (const std::system_error&) {
-                // The first failure is the one reported; a file that cannot go back stays aside.
+        const auto found = folder.status(aside);
+        damagedMoved = found && FileIdentity{.device = found->st_dev, .inode = found->st_ino} == damaged;
+        if (damagedMoved) {
+            // Then its companions, before a fresh store opens at the path: a log left behind would be
+            // replayed into it.
+            for (const std::string_view suffix : companionSuffixes) {
+                const std::string from = name + std::string(suffix);
+                const std::string to = aside + std::string(suffix);
+                try {
+                    folder.renameNoReplace(from, to);
+                } catch (const std::system_error& error) {
+                    if (error.code() == std::errc::no_such_file_or_directory) {
+                        continue;
+                    }
+                    throw;
+                }
+                moved.emplace_back(from, to);
             }
+        }
+    } catch (...) {
+        // The first failure is the one reported. The file goes back first, and its companions only
+        // beside it: one that cannot go back keeps them, aside.
+        try {
+            folder.renameNoReplace(aside, name);
+            for (auto move = moved.begin() + 1; move != moved.end(); ++move) {
+                try {
+                    folder.renameNoReplace(move->second, move->first);
+                } catch (const std::system_error&) {
+                    // It stays aside.
+                }
+            }
+        } catch (const std::system_error&) {
+            // The file stays aside, with the companions that followed it.
         }
         throw;
+    }
+    if (!damagedMoved) {
+        try {
+            folder.renameNoReplace(aside, name);
+        } catch (const std::system_error& error) {
+            // Something took the path since the move: the file moved stays under the new name rather
+            // than replace it.
+            if (error.code() != std::errc::file_exists) {
+                throw;
+            }
+        }
+        return std::nullopt;
     }
     return path.parent_path() / aside;
 }

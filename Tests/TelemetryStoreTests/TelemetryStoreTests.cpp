@@ -840,7 +840,10 @@ TEST_F(TelemetryStoreTest, AFileReplacedAfterTheLookIsNotSetAside) {
     const auto damaged = TelemetryStore::identityOf(path);
     ASSERT_TRUE(damaged);
     std::unique_ptr<TelemetryStore> fresh;
-    const auto replace = [&] {
+    const auto replace = [&](TelemetryStore::SetAsideStep step) {
+        if (step != TelemetryStore::SetAsideStep::looked) {
+            return;
+        }
         std::filesystem::rename(path, folder.path() / "other.sqlite3");
         std::filesystem::rename(path.string() + "-wal", folder.path() / "other.sqlite3-wal");
         fresh = open();
@@ -861,29 +864,83 @@ TEST_F(TelemetryStoreTest, AFileReplacedAfterTheLookIsNotSetAside) {
     EXPECT_EQ(revisions(open()->recent(10)), (std::vector<std::uint64_t>{1, 2}));
 }
 
-// A companion whose move fails (its new name is longer than a name may be, the others' are not): the
-// moves already made are undone, so that the file and its companions stay together, where they were.
-TEST_F(TelemetryStoreTest, ASetAsideThatFailsPartWayMovesNothing) {
-    // 224 characters: with "-damaged-<time>" 249, with "-wal" 253, with "-journal" 257.
-    const auto path = folder.path() / (std::string(216, 't') + ".sqlite3");
-    test::writeFile(path, "main");
-    test::writeFile(path.string() + "-wal", "log");
-    test::writeFile(path.string() + "-journal", "journal");
-    try {
-        TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path));
-        ADD_FAILURE() << "moved a companion to a name too long";
-    } catch (const std::system_error& error) {
-        EXPECT_EQ(error.code(), std::errc::filename_too_long) << error.what();
-    }
-    std::vector<std::string> names;
+// The file moved was another one, and something took the path before it could go back: it stays under
+// the new name, nothing is overwritten, and the caller learns that the damaged file was not set aside.
+TEST_F(TelemetryStoreTest, AReplacementThatCannotGoBackStaysAsideAndNothingIsOverwritten) {
+    const auto path = databasePath();
+    test::writeFile(path, "damaged");
+    const auto damaged = TelemetryStore::identityOf(path);
+    ASSERT_TRUE(damaged);
+    const auto replaceTwice = [&](TelemetryStore::SetAsideStep step) {
+        if (step == TelemetryStore::SetAsideStep::looked) {
+            std::filesystem::rename(path, folder.path() / "other.sqlite3");
+            test::writeFile(path, "replacement");
+            test::writeFile(path.string() + "-wal", "replacement log");
+        } else {
+            test::writeFile(path, "newcomer");
+        }
+    };
+
+    EXPECT_EQ(TelemetryStore::setDamagedFileAside(path, *damaged, replaceTwice), std::nullopt);
+    EXPECT_EQ(test::readFile(path), "newcomer");
+    EXPECT_EQ(test::readFile(path.string() + "-wal"), "replacement log");
+    EXPECT_EQ(test::readFile(folder.path() / "other.sqlite3"), "damaged");
+    std::vector<std::string> aside;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        names.push_back(entry.path().filename().string());
+        if (entry.path().filename().string().starts_with("telemetry-damaged-")) {
+            aside.push_back(entry.path().filename().string());
+        }
     }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names,
-              (std::vector<std::string>{path.filename().string(), path.filename().string() + "-journal",
-                                        path.filename().string() + "-wal"}));
-    EXPECT_EQ(test::readFile(path.string() + "-wal"), "log");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(test::readFile(folder.path() / aside.front()), "replacement");
+}
+
+// A companion whose move fails (its new name is longer than a name may be, the others' are not): the
+// moves already made are undone, so that the file and its companions stay together, where they were. When
+// the file cannot go back (something took the path meanwhile), the companions that followed it stay
+// with it rather than go back beside what is there now.
+TEST_F(TelemetryStoreTest, ASetAsideThatFailsPartWayKeepsTheFileAndItsCompanionsTogether) {
+    for (const bool pathTaken : {false, true}) {
+        SCOPED_TRACE(pathTaken ? "the path taken meanwhile" : "nothing in the way");
+        const auto within = folder.path() / (pathTaken ? "taken" : "free");
+        std::filesystem::create_directory(within);
+        // 224 characters: with "-damaged-<time>" 249, with "-wal" 253, with "-journal" 257.
+        const std::string name = std::string(216, 't') + ".sqlite3";
+        const auto path = within / name;
+        test::writeFile(path, "main");
+        test::writeFile(path.string() + "-wal", "log");
+        test::writeFile(path.string() + "-journal", "journal");
+        const auto takePath = [&](TelemetryStore::SetAsideStep step) {
+            if (pathTaken && step == TelemetryStore::SetAsideStep::fileMoved) {
+                test::writeFile(path, "newcomer");
+            }
+        };
+        try {
+            TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path), takePath);
+            ADD_FAILURE() << "moved a companion to a name too long";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code(), std::errc::filename_too_long) << error.what();
+        }
+        std::vector<std::string> names;
+        std::string aside;
+        for (const auto& entry : std::filesystem::directory_iterator(within)) {
+            names.push_back(entry.path().filename().string());
+            if (names.back().find("-damaged-") != std::string::npos && names.back().ends_with(".sqlite3")) {
+                aside = names.back();
+            }
+        }
+        std::sort(names.begin(), names.end());
+        if (!pathTaken) {
+            EXPECT_EQ(names, (std::vector<std::string>{name, name + "-journal", name + "-wal"}));
+            EXPECT_EQ(test::readFile(path.string() + "-wal"), "log");
+            continue;
+        }
+        ASSERT_FALSE(aside.empty());
+        EXPECT_EQ(names, (std::vector<std::string>{aside, aside + "-wal", name, name + "-journal"}));
+        EXPECT_EQ(test::readFile(path), "newcomer");
+        EXPECT_EQ(test::readFile(within / aside), "main");
+        EXPECT_EQ(test::readFile(within / (aside + "-wal")), "log");
+    }
 }
 
 TEST_F(TelemetryStoreTest, MissingOrBlockedFolderGivesTheOpenError) {
