@@ -11,9 +11,12 @@
 #include <TelemetryStore/TelemetrySamplingQuery.hpp>
 #include <TelemetryStore/TelemetryStore.hpp>
 #include <cmath>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -862,6 +865,66 @@ TEST_F(TelemetryStoreTest, AFileReplacedAfterTheLookIsNotSetAside) {
                                                "telemetry.sqlite3-shm", "telemetry.sqlite3-wal"}));
     fresh->append(storedSnapshot(2));
     EXPECT_EQ(revisions(open()->recent(10)), (std::vector<std::uint64_t>{1, 2}));
+}
+
+// Another agent of the user opens the store while this one sets the damaged file aside, after the file
+// has moved and before its log and index follow: the open waits until they have, so that the damaged
+// file keeps its own and the fresh file gets a log and index of its own.
+TEST_F(TelemetryStoreTest, AnOpenWaitsUntilASetAsideHasMovedEverything) {
+    const auto path = databasePath();
+    test::writeFile(path, "damaged");
+    test::writeFile(path.string() + "-wal", "damaged log");
+    test::writeFile(path.string() + "-shm", "damaged index");
+    const auto damaged = TelemetryStore::identityOf(path);
+    ASSERT_TRUE(damaged);
+    int reports[2] = {-1, -1};
+    ASSERT_EQ(::pipe(reports), 0);
+    pid_t child = -1;
+    std::string reported; // by the other agent while the set-aside ran
+    const auto openMeanwhile = [&](TelemetryStore::SetAsideStep step) {
+        if (step != TelemetryStore::SetAsideStep::fileMoved) {
+            return;
+        }
+        child = ::fork();
+        if (child == 0) {
+            ::close(reports[0]);
+            // "w" when the folder is locked now (the open is to wait), "o" once it opened.
+            const int probe = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) != 0 && ::write(reports[1], "w", 1) != 1) {
+                ::_exit(2);
+            }
+            ::close(probe);
+            try {
+                TelemetryStore(path, 86400, "boot-b").append(storedSnapshot(1));
+            } catch (...) {
+                ::_exit(3);
+            }
+            ::_exit(::write(reports[1], "o", 1) == 1 ? 0 : 2);
+        }
+        // The other agent goes on beside the set-aside only once it waits or has opened.
+        pollfd readable{reports[0], POLLIN, 0};
+        char first = 0;
+        if (child > 0 && ::poll(&readable, 1, static_cast<int>(test::hangGuard.count() * 1000)) == 1 &&
+            ::read(reports[0], &first, 1) == 1) {
+            reported.push_back(first);
+        }
+    };
+
+    const auto aside = TelemetryStore::setDamagedFileAside(path, *damaged, openMeanwhile);
+    ::close(reports[1]);
+    const auto later = child > 0 ? test::readToEnd(reports[0]) : std::nullopt;
+    ::close(reports[0]);
+    ASSERT_GT(child, 0);
+    const auto ended = test::waitForChild(child);
+    ASSERT_TRUE(ended) << "the other agent never ended";
+    EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << *ended;
+    EXPECT_EQ(reported, "w") << "the other agent opened the path while the set-aside ran";
+    EXPECT_EQ(later, "o");
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(test::readFile(*aside), "damaged");
+    EXPECT_EQ(test::readFile(aside->string() + "-wal"), "damaged log");
+    EXPECT_EQ(test::readFile(aside->string() + "-shm"), "damaged index");
+    EXPECT_EQ(revisions(open()->recent(10)), std::vector<std::uint64_t>{1});
 }
 
 // The file moved was another one, and something took the path before it could go back: it stays under
