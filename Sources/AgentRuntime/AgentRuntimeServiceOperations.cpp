@@ -119,9 +119,10 @@ asio::awaitable<std::optional<DashboardSnapshot>> AgentRuntime::dashboardOnStran
         } catch (const std::exception&) {
             // The history held in memory answers instead.
         }
-        // Never fewer samples than memory holds: a store that took a damaged one's place while the agent
-        // ran holds only the rows since.
-        if (rows && rows->size() >= std::max(hosts.size(), cooling.size())) {
+        // A store that took a damaged one's place while the agent ran holds only the rows since: it
+        // never answers with fewer samples than memory holds.
+        if (rows && !rows->empty() &&
+            (!storeReplacedWhileRunning_ || rows->size() >= std::max(hosts.size(), cooling.size()))) {
             hosts.clear();
             cooling.clear();
             hosts.reserve(rows->size());

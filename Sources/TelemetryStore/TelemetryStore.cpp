@@ -1,6 +1,7 @@
 // Opening, migrating, writing and reading the telemetry database.
 #include <Platform/Paths/Paths.hpp>
 #include <Platform/Posix/DirectoryDescriptor.hpp>
+#include <Platform/Posix/DirectoryLock.hpp>
 #include <Platform/Posix/FileEntries.hpp>
 #include <Platform/Posix/PrivateFolder.hpp>
 #include <TelemetryStore/BootSession.hpp>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <dirent.h>
@@ -203,6 +205,10 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
     return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
+// How long a set-aside, an open or a removal of the files set aside waits for another agent of the
+// user to let go of the store's folder.
+constexpr std::chrono::milliseconds folderLockPatience = std::chrono::seconds(10);
+
 // Whether `name` is one that setDamagedFileAside gives a file of this stem and extension, or that of one
 // of its companions: "<stem>-damaged-<8 digits>T<6 digits>Z", then "-<number>" or nothing, the
 // extension, and then "-wal", "-shm", "-journal" or nothing.
@@ -255,6 +261,8 @@ void TelemetryStore::removeSetAsideFiles(const std::filesystem::path& path) {
         throw;
     }
     const posix::DirectoryDescriptor& folder = *opened;
+    // A set-aside under way finishes first, so that no file it moves escapes the listing.
+    const posix::DirectoryLock lock(folder, folderLockPatience, folderOf(path));
     const std::string stem = path.stem().string();
     const std::string extension = path.extension().string();
     std::vector<std::string> names;
@@ -325,7 +333,7 @@ std::optional<TelemetryStore::FileIdentity> TelemetryStore::identityOf(const std
 
 std::optional<std::filesystem::path>
 TelemetryStore::setDamagedFileAside(const std::filesystem::path& path, const FileIdentity& damaged,
-                                    const std::function<void()>& beforeMoving) {
+                                    const std::function<void(SetAsideStep)>& reached) {
     // Every name is taken and moved within the opened folder.
     const auto folder = posix::DirectoryDescriptor::open(folderOf(path));
     const std::string name = path.filename().string();
@@ -333,6 +341,14 @@ TelemetryStore::setDamagedFileAside(const std::filesystem::path& path, const Fil
         !found || FileIdentity{.device = found->st_dev, .inode = found->st_ino} != damaged) {
         return std::nullopt;
     }
+    if (reached) {
+        reached(SetAsideStep::looked);
+    }
+    // Until the last move: another agent of the user that opens the path meanwhile would find the
+    // damaged file without its log, or the log without the file (and reset it), and then lose its own
+    // log and index to this set-aside. A file that took the damaged one's place before the lock is told
+    // by the look after the move.
+    const posix::DirectoryLock lock(folder, folderLockPatience, folderOf(path));
     // A name that cannot even be looked at counts as free: its move then fails and says why.
     const auto taken = [&folder](const std::string& candidate) {
         struct stat ignored {};
@@ -356,44 +372,63 @@ TelemetryStore::setDamagedFileAside(const std::filesystem::path& path, const Fil
         aside = base + "-" + std::to_string(number) + extension;
     }
 
-    if (beforeMoving) {
-        beforeMoving();
-    }
     // The file itself moves first: only the file moved tells whether the path still named the damaged
     // one. Another process may have set that aside since the look and started a fresh store, whose file
     // goes back and whose companions are left alone.
     folder.renameNoReplace(name, aside);
-    if (const auto found = folder.status(aside);
-        !found || FileIdentity{.device = found->st_dev, .inode = found->st_ino} != damaged) {
-        folder.renameNoReplace(aside, name);
-        return std::nullopt;
-    }
-    // Then its companions, before a fresh store opens at the path: a log left behind would be replayed
-    // into it.
     std::vector<std::pair<std::string, std::string>> moved{{name, aside}};
+    bool damagedMoved = false;
     try {
-        for (const std::string_view suffix : companionSuffixes) {
-            const std::string from = name + std::string(suffix);
-            const std::string to = aside + std::string(suffix);
-            try {
-                folder.renameNoReplace(from, to);
-            } catch (const std::system_error& error) {
-                if (error.code() == std::errc::no_such_file_or_directory) {
-                    continue;
-                }
-                throw;
-            }
-            moved.emplace_back(from, to);
+        if (reached) {
+            reached(SetAsideStep::fileMoved);
         }
-    } catch (const std::system_error&) {
-        for (auto move = moved.rbegin(); move != moved.rend(); ++move) {
-            try {
-                folder.renameNoReplace(move->second, move->first);
-            } catch (const std::system_error&) {
-                // The first failure is the one reported; a file that cannot go back stays aside.
+        const auto found = folder.status(aside);
+        damagedMoved = found && FileIdentity{.device = found->st_dev, .inode = found->st_ino} == damaged;
+        if (damagedMoved) {
+            // Then its companions, before a fresh store opens at the path: a log left behind would be
+            // replayed into it.
+            for (const std::string_view suffix : companionSuffixes) {
+                const std::string from = name + std::string(suffix);
+                const std::string to = aside + std::string(suffix);
+                try {
+                    folder.renameNoReplace(from, to);
+                } catch (const std::system_error& error) {
+                    if (error.code() == std::errc::no_such_file_or_directory) {
+                        continue;
+                    }
+                    throw;
+                }
+                moved.emplace_back(from, to);
             }
+        }
+    } catch (...) {
+        // The first failure is the one reported. The file goes back first, and its companions only
+        // beside it: one that cannot go back keeps them, aside.
+        try {
+            folder.renameNoReplace(aside, name);
+            for (auto move = moved.begin() + 1; move != moved.end(); ++move) {
+                try {
+                    folder.renameNoReplace(move->second, move->first);
+                } catch (const std::system_error&) {
+                    // It stays aside.
+                }
+            }
+        } catch (const std::system_error&) {
+            // The file stays aside, with the companions that followed it.
         }
         throw;
+    }
+    if (!damagedMoved) {
+        try {
+            folder.renameNoReplace(aside, name);
+        } catch (const std::system_error& error) {
+            // Something took the path since the move: the file moved stays under the new name rather
+            // than replace it.
+            if (error.code() != std::errc::file_exists) {
+                throw;
+            }
+        }
+        return std::nullopt;
     }
     return path.parent_path() / aside;
 }
@@ -403,6 +438,22 @@ TelemetryStore::TelemetryStore(const std::filesystem::path& path, double retenti
     : path_(path), retentionSeconds_(clampedRetention(retentionSeconds)),
       bootSessionID_(boot_session::sanitizedBootSessionID(
           bootSessionID ? *bootSessionID : boot_session::currentBootSessionID())) {
+    // The folder stays locked until the file's log and index exist: a set-aside by another agent of the
+    // user moves the file before this open, or after it together with them.
+    std::optional<posix::DirectoryDescriptor> folder;
+    try {
+        folder.emplace(posix::DirectoryDescriptor::open(folderOf(path)));
+    } catch (const std::system_error&) {
+        // Left to the database to report.
+    }
+    std::optional<posix::DirectoryLock> lock;
+    if (folder) {
+        try {
+            lock.emplace(*folder, folderLockPatience, folderOf(path));
+        } catch (const std::system_error& error) {
+            throw TelemetryStoreError::openFailed(error.what());
+        }
+    }
     sqlite3* handle = nullptr;
     const int result = sqlite3_open_v2(
         path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);

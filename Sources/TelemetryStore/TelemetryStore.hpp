@@ -44,6 +44,8 @@ public:
     // (unsupportedSchema) and left unchanged. When an older storage-order index cannot be replaced
     // (building the new one reads every row, and fails on a damaged page), the store opens with the older
     // one, tells so in indexReplacementFailure(), and the next open tries again.
+    // The open holds the folder's lock (see setDamagedFileAside) until the file's log and index exist;
+    // when another holds it for 10 s, the open fails (openFailed, naming the folder).
     TelemetryStore(const std::filesystem::path& path, double retentionSeconds,
                    std::optional<std::string> bootSessionID);
     ~TelemetryStore();
@@ -57,20 +59,31 @@ public:
     // What the path names now; none when nothing is there or it cannot be looked at.
     static std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
 
+    // Where a set-aside stands when it lets a test act as another process would.
+    enum class SetAsideStep {
+        looked,    // the path was looked at; nothing has moved yet
+        fileMoved, // the file has moved, and is about to be looked at under its new name
+    };
     // Moves a database file found damaged out of the way, within its folder, so that a fresh one can take
     // its place: "telemetry.sqlite3" becomes "telemetry-damaged-<UTC time>.sqlite3" (with "-2", "-3"...
     // when that is taken), and its "-wal", "-shm" and "-journal" files follow it under the new name. Only
     // while the path still names `damaged`: a file that is no longer there (another process set it aside
     // and a fresh one took its place) is left alone, and none is returned. That is looked at again after
     // the file has moved, under its new name: one that took the damaged file's place since the first look
-    // goes back, and its companions are left alone; the companions follow only the damaged file. When a
-    // move fails, the moves already made are undone, so that the file and its companions stay together,
-    // and std::system_error is thrown. Nothing is deleted or overwritten. Returns the new path.
-    // `beforeMoving`, when given, runs after the path was looked at and just before the first move: where
-    // another process may replace the file (for tests).
+    // goes back, and its companions are left alone; the companions follow only the damaged file. When
+    // something took the path meanwhile, what moved stays under the new name, and none is returned. When
+    // a move fails, the moves already made are undone, the file first and its companions only beside it
+    // (a file that cannot go back keeps those that followed it), and std::system_error is thrown. Nothing
+    // is deleted or overwritten. Returns the new path.
+    // From just after the first look to the last move, the folder is locked (an exclusive flock on it,
+    // which an open takes too): another agent of the user never opens the path between the moves. When
+    // another holds the lock for 10 s, std::system_error (EWOULDBLOCK) is thrown, naming the folder; a
+    // file system without such locks is not locked.
+    // `reached`, when given, is called at each step where another process may act (for tests): `looked`
+    // before the folder is locked, `fileMoved` with it locked.
     static std::optional<std::filesystem::path>
     setDamagedFileAside(const std::filesystem::path& path, const FileIdentity& damaged,
-                        const std::function<void()>& beforeMoving = {});
+                        const std::function<void(SetAsideStep)>& reached = {});
 
     TelemetryStore(const TelemetryStore&) = delete;
     TelemetryStore& operator=(const TelemetryStore&) = delete;
@@ -127,8 +140,9 @@ public:
     // Removes the files set aside from a database at `path` (setDamagedFileAside) and their companions,
     // which hold old history too: the regular files of its folder with exactly those names, nothing else
     // and nothing a link points to. Needs no store, so that the history is deleted with them when none
-    // can be opened. A missing folder holds none. Throws std::system_error when the folder cannot be listed
-    // or a file removed.
+    // can be opened. A missing folder holds none. Holds the folder's lock (see setDamagedFileAside), so
+    // that a set-aside under way ends first. Throws std::system_error when the folder cannot be listed,
+    // stays locked for 10 s, or a file cannot be removed.
     static void removeSetAsideFiles(const std::filesystem::path& path);
 
 private:

@@ -119,16 +119,19 @@ TEST_F(ServiceOperationsTest, HistoryComesFromMemoryOrEvenlyFromTheWholeStoredPe
     EXPECT_EQ(state().latest, memory.latest);
 }
 
-TEST_F(ServiceOperationsTest, WithFewerUsableStoredRowsThanHeldTheFullHistoryComesFromMemory) {
+TEST_F(ServiceOperationsTest, TheFullHistoryComesFromMemoryOnlyWithoutStoredRows) {
     const struct {
         const char* name;
         bool store;
-        const char* damage;
+        const char* change;
+        bool fromStore;
     } cases[] = {
-        {"no store", false, nullptr},
-        {"an empty store", true, "DELETE FROM dashboard_snapshots;"},
-        {"a failing store", true, "DROP TABLE dashboard_snapshots;"},
-        {"a store holding fewer", true, "DELETE FROM dashboard_snapshots WHERE revision > 1;"},
+        {"no store", false, nullptr, false},
+        {"an empty store", true, "DELETE FROM dashboard_snapshots;", false},
+        {"a failing store", true, "DROP TABLE dashboard_snapshots;", false},
+        // Pruned by the wall clock (after a long suspend, or a clock set forward) while memory keeps passes
+        // by count: the store this start opened answers all the same.
+        {"a store holding fewer", true, "DELETE FROM dashboard_snapshots WHERE revision > 1;", true},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -137,13 +140,15 @@ TEST_F(ServiceOperationsTest, WithFewerUsableStoredRowsThanHeldTheFullHistoryCom
         useStore_ = row.store;
         makeRuntime();
         passes(3);
-        if (row.damage) {
-            RawDatabase(TelemetryStore::defaultDatabaseURL()).execute(row.damage);
+        if (row.change) {
+            RawDatabase(TelemetryStore::defaultDatabaseURL()).execute(row.change);
         }
         const auto answer = dashboard(600);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(timestamps(answer->history()), timestamps(state().history));
-        EXPECT_EQ(answer->coolingHistory().size(), 3u);
+        const auto held = timestamps(state().history);
+        const auto expected = row.fromStore ? std::vector<MonotonicInstant>{held.front()} : held;
+        EXPECT_EQ(timestamps(answer->history()), expected);
+        EXPECT_EQ(timestamps(answer->coolingHistory()), expected);
     }
 }
 

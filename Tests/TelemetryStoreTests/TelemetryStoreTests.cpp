@@ -11,9 +11,12 @@
 #include <TelemetryStore/TelemetrySamplingQuery.hpp>
 #include <TelemetryStore/TelemetryStore.hpp>
 #include <cmath>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -840,7 +843,10 @@ TEST_F(TelemetryStoreTest, AFileReplacedAfterTheLookIsNotSetAside) {
     const auto damaged = TelemetryStore::identityOf(path);
     ASSERT_TRUE(damaged);
     std::unique_ptr<TelemetryStore> fresh;
-    const auto replace = [&] {
+    const auto replace = [&](TelemetryStore::SetAsideStep step) {
+        if (step != TelemetryStore::SetAsideStep::looked) {
+            return;
+        }
         std::filesystem::rename(path, folder.path() / "other.sqlite3");
         std::filesystem::rename(path.string() + "-wal", folder.path() / "other.sqlite3-wal");
         fresh = open();
@@ -861,29 +867,143 @@ TEST_F(TelemetryStoreTest, AFileReplacedAfterTheLookIsNotSetAside) {
     EXPECT_EQ(revisions(open()->recent(10)), (std::vector<std::uint64_t>{1, 2}));
 }
 
-// A companion whose move fails (its new name is longer than a name may be, the others' are not): the
-// moves already made are undone, so that the file and its companions stay together, where they were.
-TEST_F(TelemetryStoreTest, ASetAsideThatFailsPartWayMovesNothing) {
-    // 224 characters: with "-damaged-<time>" 249, with "-wal" 253, with "-journal" 257.
-    const auto path = folder.path() / (std::string(216, 't') + ".sqlite3");
-    test::writeFile(path, "main");
-    test::writeFile(path.string() + "-wal", "log");
-    test::writeFile(path.string() + "-journal", "journal");
-    try {
-        TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path));
-        ADD_FAILURE() << "moved a companion to a name too long";
-    } catch (const std::system_error& error) {
-        EXPECT_EQ(error.code(), std::errc::filename_too_long) << error.what();
-    }
-    std::vector<std::string> names;
+// Another agent of the user opens the store while this one sets the damaged file aside, after the file
+// has moved and before its log and index follow: the open waits until they have, so that the damaged
+// file keeps its own and the fresh file gets a log and index of its own.
+TEST_F(TelemetryStoreTest, AnOpenWaitsUntilASetAsideHasMovedEverything) {
+    const auto path = databasePath();
+    test::writeFile(path, "damaged");
+    test::writeFile(path.string() + "-wal", "damaged log");
+    test::writeFile(path.string() + "-shm", "damaged index");
+    const auto damaged = TelemetryStore::identityOf(path);
+    ASSERT_TRUE(damaged);
+    int reports[2] = {-1, -1};
+    ASSERT_EQ(::pipe(reports), 0);
+    pid_t child = -1;
+    std::string reported; // by the other agent while the set-aside ran
+    const auto openMeanwhile = [&](TelemetryStore::SetAsideStep step) {
+        if (step != TelemetryStore::SetAsideStep::fileMoved) {
+            return;
+        }
+        child = ::fork();
+        if (child == 0) {
+            ::close(reports[0]);
+            // "w" when the folder is locked now (the open is to wait), "o" once it opened.
+            const int probe = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) != 0 && ::write(reports[1], "w", 1) != 1) {
+                ::_exit(2);
+            }
+            ::close(probe);
+            try {
+                TelemetryStore(path, 86400, "boot-b").append(storedSnapshot(1));
+            } catch (...) {
+                ::_exit(3);
+            }
+            ::_exit(::write(reports[1], "o", 1) == 1 ? 0 : 2);
+        }
+        // The other agent goes on beside the set-aside only once it waits or has opened.
+        pollfd readable{reports[0], POLLIN, 0};
+        char first = 0;
+        if (child > 0 && ::poll(&readable, 1, static_cast<int>(test::hangGuard.count() * 1000)) == 1 &&
+            ::read(reports[0], &first, 1) == 1) {
+            reported.push_back(first);
+        }
+    };
+
+    const auto aside = TelemetryStore::setDamagedFileAside(path, *damaged, openMeanwhile);
+    ::close(reports[1]);
+    const auto later = child > 0 ? test::readToEnd(reports[0]) : std::nullopt;
+    ::close(reports[0]);
+    ASSERT_GT(child, 0);
+    const auto ended = test::waitForChild(child);
+    ASSERT_TRUE(ended) << "the other agent never ended";
+    EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << *ended;
+    EXPECT_EQ(reported, "w") << "the other agent opened the path while the set-aside ran";
+    EXPECT_EQ(later, "o");
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(test::readFile(*aside), "damaged");
+    EXPECT_EQ(test::readFile(aside->string() + "-wal"), "damaged log");
+    EXPECT_EQ(test::readFile(aside->string() + "-shm"), "damaged index");
+    EXPECT_EQ(revisions(open()->recent(10)), std::vector<std::uint64_t>{1});
+}
+
+// The file moved was another one, and something took the path before it could go back: it stays under
+// the new name, nothing is overwritten, and the caller learns that the damaged file was not set aside.
+TEST_F(TelemetryStoreTest, AReplacementThatCannotGoBackStaysAsideAndNothingIsOverwritten) {
+    const auto path = databasePath();
+    test::writeFile(path, "damaged");
+    const auto damaged = TelemetryStore::identityOf(path);
+    ASSERT_TRUE(damaged);
+    const auto replaceTwice = [&](TelemetryStore::SetAsideStep step) {
+        if (step == TelemetryStore::SetAsideStep::looked) {
+            std::filesystem::rename(path, folder.path() / "other.sqlite3");
+            test::writeFile(path, "replacement");
+            test::writeFile(path.string() + "-wal", "replacement log");
+        } else {
+            test::writeFile(path, "newcomer");
+        }
+    };
+
+    EXPECT_EQ(TelemetryStore::setDamagedFileAside(path, *damaged, replaceTwice), std::nullopt);
+    EXPECT_EQ(test::readFile(path), "newcomer");
+    EXPECT_EQ(test::readFile(path.string() + "-wal"), "replacement log");
+    EXPECT_EQ(test::readFile(folder.path() / "other.sqlite3"), "damaged");
+    std::vector<std::string> aside;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        names.push_back(entry.path().filename().string());
+        if (entry.path().filename().string().starts_with("telemetry-damaged-")) {
+            aside.push_back(entry.path().filename().string());
+        }
     }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names,
-              (std::vector<std::string>{path.filename().string(), path.filename().string() + "-journal",
-                                        path.filename().string() + "-wal"}));
-    EXPECT_EQ(test::readFile(path.string() + "-wal"), "log");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(test::readFile(folder.path() / aside.front()), "replacement");
+}
+
+// A companion whose move fails (its new name is longer than a name may be, the others' are not): the
+// moves already made are undone, so that the file and its companions stay together, where they were. When
+// the file cannot go back (something took the path meanwhile), the companions that followed it stay
+// with it rather than go back beside what is there now.
+TEST_F(TelemetryStoreTest, ASetAsideThatFailsPartWayKeepsTheFileAndItsCompanionsTogether) {
+    for (const bool pathTaken : {false, true}) {
+        SCOPED_TRACE(pathTaken ? "the path taken meanwhile" : "nothing in the way");
+        const auto within = folder.path() / (pathTaken ? "taken" : "free");
+        std::filesystem::create_directory(within);
+        // 224 characters: with "-damaged-<time>" 249, with "-wal" 253, with "-journal" 257.
+        const std::string name = std::string(216, 't') + ".sqlite3";
+        const auto path = within / name;
+        test::writeFile(path, "main");
+        test::writeFile(path.string() + "-wal", "log");
+        test::writeFile(path.string() + "-journal", "journal");
+        const auto takePath = [&](TelemetryStore::SetAsideStep step) {
+            if (pathTaken && step == TelemetryStore::SetAsideStep::fileMoved) {
+                test::writeFile(path, "newcomer");
+            }
+        };
+        try {
+            TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path), takePath);
+            ADD_FAILURE() << "moved a companion to a name too long";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code(), std::errc::filename_too_long) << error.what();
+        }
+        std::vector<std::string> names;
+        std::string aside;
+        for (const auto& entry : std::filesystem::directory_iterator(within)) {
+            names.push_back(entry.path().filename().string());
+            if (names.back().find("-damaged-") != std::string::npos && names.back().ends_with(".sqlite3")) {
+                aside = names.back();
+            }
+        }
+        std::sort(names.begin(), names.end());
+        if (!pathTaken) {
+            EXPECT_EQ(names, (std::vector<std::string>{name, name + "-journal", name + "-wal"}));
+            EXPECT_EQ(test::readFile(path.string() + "-wal"), "log");
+            continue;
+        }
+        ASSERT_FALSE(aside.empty());
+        EXPECT_EQ(names, (std::vector<std::string>{aside, aside + "-wal", name, name + "-journal"}));
+        EXPECT_EQ(test::readFile(path), "newcomer");
+        EXPECT_EQ(test::readFile(within / aside), "main");
+        EXPECT_EQ(test::readFile(within / (aside + "-wal")), "log");
+    }
 }
 
 TEST_F(TelemetryStoreTest, MissingOrBlockedFolderGivesTheOpenError) {
