@@ -511,13 +511,22 @@ TEST_F(RefusalReportingTest, AFavouredUsersRefusalsAreCountedApartAndTheProgramA
     elapsed_ = 1s;
     ASSERT_TRUE(refusedByListener(name.socketPath()));
     EXPECT_EQ(asked.load(), 2);
+    // An answer slower than a second is kept a second from when it came, not asked again at once.
+    listener->setFavouredUser([&asked, this]() -> std::optional<uid_t> {
+        ++asked;
+        elapsed_ = elapsed_.load() + 2s;
+        return ::geteuid();
+    });
+    ASSERT_TRUE(refusedByListener(name.socketPath()));
+    ASSERT_TRUE(refusedByListener(name.socketPath()));
+    EXPECT_EQ(asked.load(), 3);
 
     // With no key to track, only the favoured window names the user.
     listener->invalidate();
     ASSERT_TRUE(reports_.waitFor(3));
     EXPECT_EQ(reports_.all(),
               (std::vector<std::string>{refusal, refusal,
-                                        "peer_refused not_console_user: 6 more refusals of uid " +
+                                        "peer_refused not_console_user: 8 more refusals of uid " +
                                             std::to_string(::geteuid()) +
                                             " within 10 s, not reported one by one"}));
 }

@@ -513,9 +513,11 @@ private:
                 generation = favouredUserGeneration_;
             }
             const auto user = favoured ? favoured() : std::nullopt;
+            // Timed from the answer: one that takes longer than its lifetime is still kept for a second.
+            const auto answered = refusalReporting_.now();
             std::lock_guard lock{mutex_};
             if (generation == favouredUserGeneration_) {
-                favouredUserAnswer_ = FavouredUserAnswer{.user = user, .asked = now};
+                favouredUserAnswer_ = FavouredUserAnswer{.user = user, .asked = answered};
             }
             return user;
         } catch (...) {
