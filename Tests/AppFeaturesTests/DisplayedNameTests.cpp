@@ -2,6 +2,7 @@
 #include <AppFeatures/Presentation/DisplayedName.hpp>
 #include <gtest/gtest.h>
 #include <string>
+#include <unicode/uvernum.h>
 
 namespace orvella {
 namespace {
@@ -79,6 +80,11 @@ const NameCase nameCases[] = {
      u"\u2068\U0001F468\\u200D\U0001F4BB\\u200D\U0001F525\u2069"},
     {"a sequence without its presentation selector", u"\U0001F468\u200D\u2695",
      u"\u2068\U0001F468\\u200D\u2695\u2069"},
+#if U_ICU_VERSION_MAJOR_NUM < 74
+    // The phoenix: a sequence newer than this ICU's emoji data.
+    {"a sequence newer than the emoji data", u"\U0001F426\u200D\U0001F525",
+     u"\u2068\U0001F426\\u200D\U0001F525\u2069"},
+#endif
     {"joiner between an emoji and a letter, either way", u"\U0001F469\u200Da\u200D\U0001F4BB",
      u"\u2068\U0001F469\\u200Da\\u200D\U0001F4BB\u2069"},
     {"joiner at either end", u"\u200D\U0001F469\u200D", u"\u2068\\u200D\U0001F469\\u200D\u2069"},

@@ -2,6 +2,7 @@
 #include <AppFeatures/Presentation/DisplayedName.hpp>
 #include <QtCore/QList>
 #include <QtCore/QStringDecoder>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unicode/uchar.h>
@@ -112,7 +113,8 @@ QString displayedName(const QString& name) {
         }
         if (i >= runEnd) {
             runEnd = joinedRunEnd(scalars, i);
-            const bool joined = runEnd - i > 2; // At least a character, a joiner and another.
+            const bool joined = std::find(scalars.begin() + i, scalars.begin() + runEnd, zeroWidthJoiner) !=
+                                scalars.begin() + runEnd;
             runDrawsAsOne = joined && drawsAsOnePicture(scalars, i, runEnd, UCHAR_RGI_EMOJI_ZWJ_SEQUENCE);
         }
         const bool inFlagTags = i < flagTagsEnd;

@@ -20,7 +20,9 @@ namespace orvella {
 // tags of a recommended subdivision flag (England's, Scotland's, Wales's). Elsewhere a joiner shows as its
 // code, between two pictures too, since they then draw side by side as if it were not there; so do a
 // sequence's joiners when it lacks a presentation selector it needs or has one more picture joined, and
-// the tags of any other subdivision. The whole is wrapped in a first-strong isolate
+// the tags of any other subdivision. Which sequences are recommended is the machine's ICU's to say: a
+// sequence newer than its emoji data shows its joiners as codes, however the fonts draw it. The whole is
+// wrapped in a first-strong isolate
 // (U+2068 ... U+2069), so that a right-to-left name reads right to left within itself and leaves the order
 // and the direction of the text around it as they were.
 QString displayedName(const QString& name);
