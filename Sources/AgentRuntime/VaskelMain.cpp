@@ -1,10 +1,14 @@
 // The agent program's start order.
 #include <AgentHelperIPC/AgentHelperWireCodec.hpp>
+#include <AgentHelperIPC/AgentHelperXPCProtocol.hpp>
 #include <AgentRuntime/AgentCompositionRoot.hpp>
 #include <AgentRuntime/LiveHelperProvisioningStatusProvider.hpp>
 #include <AgentRuntime/VaskelMain.hpp>
+#include <Platform/Posix/UnixSocketPath.hpp>
 #include <Platform/UUID/UUID.hpp>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace orvella {
@@ -13,6 +17,12 @@ void VaskelMain::main() {
     // The installed agent runs set-group-ID to a group that must gain nothing from what it writes: its
     // folders and files are its user's alone.
     ::umask(077);
+    // The helper is reached on first use, and a failed connection is not logged (the log keeps no paths):
+    // a helper socket that no address can hold is said once, to whoever started the agent.
+    if (const auto tooLong = posix::socketPathTooLong(agentHelperServiceName().socketPath())) {
+        const std::string message = "Vaskel: the helper cannot be reached: " + *tooLong + "\n";
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message.data(), message.size());
+    }
     auto loop = std::make_shared<AgentRunLoop>();
     // No connection is made until the first request.
     auto client = std::make_shared<AgentHelperXPCClient>(

@@ -3,12 +3,14 @@
 #include <AppRuntime/AppInstanceChannel.hpp>
 #include <Platform/Paths/Paths.hpp>
 #include <Platform/Posix/PrivateFolder.hpp>
+#include <Platform/Posix/UnixSocketPath.hpp>
 #include <QtCore/QChildEvent>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <system_error>
 #include <unistd.h>
 
@@ -69,6 +71,13 @@ AppInstanceChannel::AppInstanceChannel(std::filesystem::path socketPath, QObject
 AppInstanceChannel::~AppInstanceChannel() = default;
 
 AppInstanceChannel::Claim AppInstanceChannel::claim() {
+    // The app's log keeps no paths: whoever started it reads here which one did not fit.
+    if (const auto tooLong = posix::socketPathTooLong(socketPath_)) {
+        const std::string message =
+            "Brisa: " + *tooLong + "; this app runs without its single-instance socket\n";
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message.data(), message.size());
+        return Claim::unavailable;
+    }
     if (askRunningInstanceToReopen()) {
         return Claim::anotherInstanceAsked;
     }

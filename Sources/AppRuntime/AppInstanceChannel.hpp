@@ -30,7 +30,8 @@ public:
         listening,
         // Another app of this user listens, and was asked to reopen.
         anotherInstanceAsked,
-        // The socket cannot be had (its folder cannot be made private): this app runs on its own.
+        // The socket cannot be had (its folder cannot be made private, or its path is too long for a socket
+        // address, which is said on standard error): this app runs on its own.
         unavailable,
     };
 

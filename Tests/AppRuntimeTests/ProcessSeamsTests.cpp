@@ -147,6 +147,19 @@ TEST_F(AppInstanceChannelTest, AFolderOthersCanEnterIsNotUsed) {
     EXPECT_FALSE(fs::exists(socket()));
 }
 
+// The app runs on its own, as when the folder cannot be had, and says which path did not fit.
+TEST_F(AppInstanceChannelTest, ASocketPathTooLongIsNamedOnStandardError) {
+    const auto path = root_.path() / "orvella" / (std::string(100, 's') + ".sock");
+    testing::internal::CaptureStderr();
+    AppInstanceChannel channel(path);
+    EXPECT_EQ(channel.claim(), AppInstanceChannel::Claim::unavailable);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Brisa: socket path too long (" + std::to_string(path.native().size()) +
+                        " bytes, at most 107): " + path.native()),
+              std::string::npos)
+        << said;
+}
+
 TEST_F(AppInstanceChannelTest, AConnectionWithoutItsLineIsClosedAtTheDeadline) {
     AppInstanceChannel first(socket());
     int reopened = 0;

@@ -498,5 +498,30 @@ TEST_F(UnixSocketConnectionTest, ListenerRefusesASocketPathTooLongNamingThePathA
     }
 }
 
+// A client is told which path did not fit, and what would, as the call's error; before anything else is
+// checked, so a privileged service's folder, here absent, is never looked at.
+TEST_F(UnixSocketConnectionTest, AClientOfASocketPathTooLongIsToldThePathAndTheLimit) {
+    for (const auto scope : {IpcServiceScope::user, IpcServiceScope::privileged}) {
+        const auto name = service(scope, std::string(100, 'n'));
+        const auto path = name.socketPath().string();
+        SCOPED_TRACE(path);
+        Events& events = newEvents();
+        auto client = factory_.makeConnection(name, {});
+        client->setInvalidationHandler([&events] { events.add("invalidated"); });
+        auto proxy = client->remoteProxy([&events](const IpcError& error) {
+            events.add(std::to_string(error.code) + " " + error.description);
+        });
+        proxy->perform(bytes("held until activated"),
+                       [](std::optional<IpcBytes>, std::optional<IpcError>) {});
+        client->activate();
+        ASSERT_TRUE(events.waitFor(2));
+        EXPECT_EQ(events.all(),
+                  (std::vector<std::string>{code(IpcErrorCode::serviceUnavailable) +
+                                                " The service is not available: socket path too long (" +
+                                                std::to_string(path.size()) + " bytes, at most 107): " + path,
+                                            "invalidated"}));
+    }
+}
+
 } // namespace
 } // namespace orvella::test::unix_socket_connection_tests

@@ -8,7 +8,19 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 
-place="$(mktemp -d)"
+# Below TMPDIR only when the user "nobody" can pass through it and every folder above it; else in /tmp.
+searchable_by_others() {
+  local folder
+  folder="$(realpath -e "$1" 2>/dev/null)" || return 1
+  while :; do
+    [ -d "$folder" ] && (($(stat -c 0%a "$folder") & 01)) || return 1
+    [ "$folder" = / ] && return 0
+    folder="$(dirname "$folder")"
+  done
+}
+base="${TMPDIR:-/tmp}"
+searchable_by_others "$base" || base=/tmp
+place="$(mktemp -d "$base/orvella-without-sudo.XXXXXX")"
 trap 'rm -rf "$place"' EXIT
 chmod 0755 "$place"
 mkdir "$place/clone" "$place/bin"

@@ -18,12 +18,35 @@ namespace orvella::test {
 // to spare: "/orvella-e2e-XXXXXX/installed/run/orvella/tech.larkspan.orvella.agent.sock" is 74 bytes.
 inline constexpr std::size_t socketPathBelowTemporaryBase = 80;
 
+// True when other users may pass through the folder and every folder above it (o+x on each): a child a
+// test runs as another user (nobody) reaches what is made below it.
+inline bool searchableByOthers(const std::filesystem::path& folder) {
+    std::error_code error;
+    const auto real = std::filesystem::canonical(folder, error);
+    if (error) {
+        return false;
+    }
+    std::filesystem::path walked;
+    for (const auto& part : real) {
+        walked /= part;
+        struct stat status {};
+        if (::stat(walked.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+            (status.st_mode & S_IXOTH) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Where the tests make their folders: the temporary folder (TMPDIR), unless the socket paths below it would
-// not fit in a socket address, as with the long TMPDIR of some build machines; then /tmp.
+// not fit in a socket address (the long TMPDIR of some build machines), or other users cannot pass through
+// it (a TMPDIR from mktemp -d, or in a closed home folder), as the children some tests run as another user
+// must; then /tmp.
 inline std::filesystem::path temporaryBase() {
     constexpr std::size_t longestSocketPath = sizeof(sockaddr_un::sun_path) - 1;
     const auto base = std::filesystem::temp_directory_path();
-    if (base.native().size() + socketPathBelowTemporaryBase <= longestSocketPath) {
+    if (base.native().size() + socketPathBelowTemporaryBase <= longestSocketPath &&
+        searchableByOthers(base)) {
         return base;
     }
     const std::filesystem::path fallback = "/tmp";
@@ -32,7 +55,8 @@ inline std::filesystem::path temporaryBase() {
         throw std::runtime_error("the temporary folder " + base.string() +
                                  " is too long for the socket paths the tests make below it (at most " +
                                  std::to_string(longestSocketPath) +
-                                 " bytes), and /tmp cannot be used instead: set TMPDIR to a shorter folder");
+                                 " bytes) or closed to other users, and /tmp cannot be used instead: set "
+                                 "TMPDIR to a shorter folder that others can pass through");
     }
     return fallback;
 }

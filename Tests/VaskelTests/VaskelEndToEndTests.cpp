@@ -405,6 +405,49 @@ TEST(AgentProgramTest, ASocketPathTooLongIsNamedOnStandardError) {
         << said;
 }
 
+// The helper is reached on first use, and a failed connection is not logged: a helper socket that no
+// address can hold is named at the start on standard error, and the agent runs on without it.
+TEST(AgentProgramTest, AHelperSocketPathTooLongIsNamedOnStandardError) {
+    TemporaryFolder folder;
+    fs::create_directories(folder.path() / "run");
+    fs::permissions(folder.path() / "run", fs::perms(0700));
+    const auto helperRuntime = folder.path() / std::string(100, 'h');
+    const Environment environment{
+        {"HOME", folder.path().string()},
+        {"ORVELLA_STATE_HOME", (folder.path() / "state").string()},
+        {"ORVELLA_DATA_HOME", (folder.path() / "data").string()},
+        {"ORVELLA_CONFIG_HOME", (folder.path() / "config").string()},
+        {"ORVELLA_RUNTIME_DIR", (folder.path() / "run").string()},
+        {"ORVELLA_VIRTUAL_MAC_DIR", (folder.path() / "no-device").string()},
+        {"ORVELLA_SYSTEM_RUNTIME_DIR", helperRuntime.string()},
+    };
+    ChildProcess agent{ORVELLA_VASKEL_PROGRAM,
+                       {},
+                       ChildProcess::Options{.output = ChildProcess::Output::capturedWithErrors,
+                                             .environment = environment}};
+    std::string said;
+    while (said.find("Vaskel: ") == std::string::npos) {
+        const auto line = agent.readLine(startGuard);
+        if (!line) {
+            break;
+        }
+        said += *line + "\n";
+    }
+    EXPECT_NE(said.find("Vaskel: the helper cannot be reached: socket path too long ("), std::string::npos)
+        << said;
+    EXPECT_NE(said.find(" bytes, at most 107): " + helperRuntime.string() + "/"), std::string::npos) << said;
+    const auto log = folder.path() / "state" / "Orvella" / "Logs" / "agent.log";
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto events = readHelperLog(log);
+            return std::any_of(events.begin(), events.end(),
+                               [](const auto& e) { return e.event == "agent.monitoring_start"; });
+        },
+        startGuard));
+    agent.signal(SIGTERM);
+    EXPECT_EQ(statusText(agent.wait(reportGuard)), "exit 0");
+}
+
 // A history database that cannot be made is logged once; the agent runs on without one and still ends
 // cleanly. The program from the build runs as this process's user, root or not.
 TEST(AgentProgramTest, RunsWithoutItsHistoryWhenTheDatabaseCannotBeMade) {

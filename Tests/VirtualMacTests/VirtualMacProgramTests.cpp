@@ -398,21 +398,26 @@ TEST_F(VirtualMacProgramTest, PowerEventsReachEverySubscriber) {
     EXPECT_TRUE(closedByPeer(facts.fd()));
 }
 
-// A folder whose socket paths an address cannot hold: serving and asking both fail with the path and the
-// limit, before any socket is made.
-TEST(VirtualMacProgramStartTest, ASocketPathTooLongIsNamedWithTheLimit) {
+// A folder whose socket paths an address cannot hold: serving and asking both fail with the longest path
+// and the limit, before the folder, its parents or any socket is made. At 96 bytes the control socket's
+// path is the only one past the limit.
+TEST(VirtualMacProgramStartTest, ASocketPathTooLongIsNamedWithTheLimitAndLeavesNothing) {
     test::TemporaryFolder folder;
-    const auto directory = folder.path() / std::string(100, 'd');
+    const auto longFolder = folder.path() / std::string(100, 'd');
+    const auto parent = folder.path() / "parent";
+    const auto folderOf96 = parent / std::string(96 - parent.native().size() - 1, 'd');
+    ASSERT_EQ(folderOf96.native().size(), 96u);
     struct Case {
         std::vector<std::string> arguments;
         fs::path socket;
     };
     const std::vector<Case> cases{
-        {{"--directory", directory.string()}, directory / "smc.sock"},
-        {{"control", "--directory", directory.string(), "status"}, directory / "control.sock"},
+        {{"--directory", longFolder.string()}, longFolder / "control.sock"},
+        {{"--directory", folderOf96.string()}, folderOf96 / "control.sock"},
+        {{"control", "--directory", longFolder.string(), "status"}, longFolder / "control.sock"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.front());
+        SCOPED_TRACE(c.socket);
         const auto run = runProgram(c.arguments);
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(run.output, "");
@@ -421,7 +426,26 @@ TEST(VirtualMacProgramStartTest, ASocketPathTooLongIsNamedWithTheLimit) {
             run.errors.find("socket path too long (" + size + " bytes, at most 107): " + c.socket.native()),
             std::string::npos)
             << run.errors;
+        EXPECT_TRUE(fs::is_empty(folder.path()));
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(folder.path(), ignored)) {
+            fs::remove_all(entry.path(), ignored);
+        }
     }
+}
+
+// A socket that cannot be bound leaves none of those bound before it for nobody to serve.
+TEST(VirtualMacProgramStartTest, ASocketThatCannotBeBoundLeavesNoOtherSocket) {
+    test::TemporaryFolder folder;
+    const auto directory = folder.path() / "virtual-mac";
+    fs::create_directories(directory / "control.sock");
+    const auto run = runProgram({"--directory", directory.string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.errors.find("cannot serve " + (directory / "control.sock").string()), std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(directory / "smc.sock")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(directory / "facts.sock")));
+    EXPECT_TRUE(fs::is_directory(directory / "control.sock"));
 }
 
 } // namespace

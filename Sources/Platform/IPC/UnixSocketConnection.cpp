@@ -2,6 +2,7 @@
 #include <Platform/IPC/IpcFrameReader.hpp>
 #include <Platform/IPC/UnixSocketInternals.hpp>
 #include <Platform/Posix/PrivateFolder.hpp>
+#include <Platform/Posix/UnixSocketPath.hpp>
 #include <algorithm>
 #include <array>
 #include <asio/co_spawn.hpp>
@@ -314,16 +315,19 @@ std::optional<IpcPeerCredentials> ConnectionCore::peerCredentials() const {
 
 asio::awaitable<void> ConnectionCore::connect() {
     auto self = shared_from_this();
+    const auto path = service_->socketPath().string();
+    // Cut short, the path would name another socket: the caller learns which path did not fit.
+    if (const auto tooLong = posix::socketPathTooLong(path)) {
+        auto error = makeIpcError(IpcErrorCode::serviceUnavailable);
+        error.description += ": " + *tooLong;
+        close(error, false, std::nullopt, IpcErrorCode::connectionInvalid);
+        co_return;
+    }
     const auto directory = service_->socketDirectory();
     // Toward a privileged service the folder is the proof: only root can have put the socket there.
     if (service_->scope() == IpcServiceScope::privileged &&
         !posix::folderIsTrusted(directory, socketDirectoryMode(IpcServiceScope::privileged),
                                 socketDirectoryOwner(IpcServiceScope::privileged))) {
-        close(IpcErrorCode::serviceUnavailable, false);
-        co_return;
-    }
-    const auto path = service_->socketPath().string();
-    if (path.size() >= sizeof(sockaddr_un::sun_path)) {
         close(IpcErrorCode::serviceUnavailable, false);
         co_return;
     }
@@ -735,6 +739,11 @@ void ConnectionCore::deliver(const IpcMessageHeader& header, IpcBytes body) {
 
 void ConnectionCore::close(IpcErrorCode callError, bool interrupted, std::optional<std::uint64_t> faultyCall,
                            IpcErrorCode faultyCallError) {
+    close(makeIpcError(callError), interrupted, faultyCall, faultyCallError);
+}
+
+void ConnectionCore::close(const IpcError& callError, bool interrupted,
+                           std::optional<std::uint64_t> faultyCall, IpcErrorCode faultyCallError) {
     if (state_ == State::closed) {
         return;
     }
@@ -758,7 +767,7 @@ void ConnectionCore::close(IpcErrorCode callError, bool interrupted, std::option
     peerRequirement_ = nullptr;
     for (auto& [callID, call] : calls) {
         if (*call.errorHandler) {
-            (*call.errorHandler)(makeIpcError(faultyCall == callID ? faultyCallError : callError));
+            (*call.errorHandler)(faultyCall == callID ? makeIpcError(faultyCallError) : callError);
         }
     }
     if (interrupted && interruption) {

@@ -171,6 +171,9 @@ private:
     void close(IpcErrorCode callError, bool interrupted,
                std::optional<std::uint64_t> faultyCall = std::nullopt,
                IpcErrorCode faultyCallError = IpcErrorCode::connectionInvalid);
+    // The same, failing the waiting calls with this error.
+    void close(const IpcError& callError, bool interrupted, std::optional<std::uint64_t> faultyCall,
+               IpcErrorCode faultyCallError);
 
     Strand strand_;
     Socket socket_;

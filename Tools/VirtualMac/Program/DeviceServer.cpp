@@ -43,8 +43,23 @@ DeviceServer::Subscriber::Subscriber(Socket socket)
 
 DeviceServer::DeviceServer(asio::io_context& context, VirtualMacDevice& device,
                            std::filesystem::path directory)
-    : context_(context), device_(device), directory_(std::move(directory)), exchange_(bind("smc.sock", 0666)),
-      facts_(bind("facts.sock", 0666)), control_(bind("control.sock", 0600)) {
+    : context_(context), device_(device), directory_(std::move(directory)), exchange_(context),
+      facts_(context), control_(context) {
+    try {
+        exchange_ = bind("smc.sock", 0666);
+        facts_ = bind("facts.sock", 0666);
+        control_ = bind("control.sock", 0600);
+    } catch (const std::system_error&) {
+        // Nobody would serve the sockets bound before the one that failed.
+        std::error_code ignored;
+        if (exchange_.is_open()) {
+            std::filesystem::remove(directory_ / "smc.sock", ignored);
+        }
+        if (facts_.is_open()) {
+            std::filesystem::remove(directory_ / "facts.sock", ignored);
+        }
+        throw;
+    }
     device_.setPowerEventHandler(
         [this](PowerEvent event, std::uint64_t sequence) { publish(event, sequence); });
 }
@@ -55,6 +70,11 @@ DeviceServer::~DeviceServer() {
     for (const char* name : {"smc.sock", "facts.sock", "control.sock"}) {
         std::filesystem::remove(directory_ / name, ignored);
     }
+}
+
+std::optional<std::string> DeviceServer::socketPathTooLong(const std::filesystem::path& directory) {
+    // The longest of the three names.
+    return posix::socketPathTooLong(directory / "control.sock");
 }
 
 DeviceServer::Acceptor DeviceServer::bind(const std::string& name, unsigned permissions) {

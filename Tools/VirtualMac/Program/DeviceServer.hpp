@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace orvella::virtualmac {
@@ -18,13 +19,18 @@ namespace orvella::virtualmac {
 class DeviceServer {
 public:
     // Binds "smc.sock" and "facts.sock" (anyone may connect) and "control.sock" (the owner only) in the
-    // folder, replacing stale sockets; throws std::system_error when a socket cannot be bound.
+    // folder, replacing stale sockets; throws std::system_error when a socket cannot be bound, and then
+    // leaves none of them.
     DeviceServer(asio::io_context& context, VirtualMacDevice& device, std::filesystem::path directory);
     ~DeviceServer();
     DeviceServer(const DeviceServer&) = delete;
     DeviceServer& operator=(const DeviceServer&) = delete;
 
     void start();
+
+    // None when a socket address holds the path of each socket in the folder; otherwise why the longest
+    // does not fit, with its path and the limit.
+    static std::optional<std::string> socketPathTooLong(const std::filesystem::path& directory);
 
 private:
     using Socket = asio::local::stream_protocol::socket;

@@ -125,6 +125,11 @@ int main(int argc, char** argv) {
         }
         script = std::get<ThermalScript>(std::move(parsed));
     }
+    // Before the folder is made: a folder no socket can be served in is not left behind.
+    if (const auto tooLong = DeviceServer::socketPathTooLong(arguments->directory)) {
+        std::cerr << "orvella-virtual-mac: " << *tooLong << "\n";
+        return 1;
+    }
     if (!prepareDirectory(arguments->directory)) {
         return 1;
     }
