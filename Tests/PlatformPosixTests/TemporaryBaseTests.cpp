@@ -1,11 +1,12 @@
-// Where the tests make their folders: below TMPDIR when the socket paths they make there fit in an address
-// and a child run as another user can pass through it; otherwise /tmp.
+// Where the tests make their folders: below TMPDIR's real path when the socket paths they make there fit in
+// an address and, as root, a child run as another user can pass through it; otherwise /tmp.
 #include <Support/ScopedEnvironment.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace orvella::test {
@@ -13,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(TemporaryBaseTest, TheTemporaryFolderIsKeptOnlyWhenShortAndOpenToOthers) {
+TEST(TemporaryBaseTest, TheTemporaryFolderIsKeptByItsRealPathWhenShortAndWhereChildrenReachIt) {
     // Made in /tmp itself: a folder below TMPDIR could already be too long to be kept.
     std::string pattern = "/tmp/orvella-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -29,8 +30,11 @@ TEST(TemporaryBaseTest, TheTemporaryFolderIsKeptOnlyWhenShortAndOpenToOthers) {
     const auto closed = open / "c";
     const auto belowClosed = closed / "o";
     const auto tooLong = open / std::string(socketPathBelowTemporaryBase, 'l');
+    // Reached by its path, the link stops another user at the closed folder; by its real path, not.
+    const auto linkInClosed = closed / "t";
     fs::create_directories(belowClosed);
     fs::create_directory(tooLong);
+    fs::create_directory_symlink(open, linkInClosed);
     ASSERT_EQ(::chmod(closed.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(belowClosed.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(tooLong.c_str(), 0755), 0);
@@ -39,11 +43,15 @@ TEST(TemporaryBaseTest, TheTemporaryFolderIsKeptOnlyWhenShortAndOpenToOthers) {
         fs::path temporaryFolder;
         fs::path expected;
     };
+    // Only tests run as root start children as another user; a normal user's closed TMPDIR is kept.
+    const bool root = ::geteuid() == 0;
+    const auto realOpen = fs::canonical(open);
     const std::vector<Case> cases{
-        {open, open},
+        {open, realOpen},
+        {linkInClosed, realOpen},
         {tooLong, "/tmp"},
-        {closed, "/tmp"},
-        {belowClosed, "/tmp"},
+        {closed, root ? fs::path{"/tmp"} : fs::canonical(closed)},
+        {belowClosed, root ? fs::path{"/tmp"} : fs::canonical(belowClosed)},
     };
     ScopedEnvironment environment;
     for (const auto& c : cases) {

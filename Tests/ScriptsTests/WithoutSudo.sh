@@ -8,10 +8,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 
-# Below TMPDIR only when the user "nobody" can pass through it and every folder above it; else in /tmp.
+# Below TMPDIR; as root, by its real path (a link on the way may lie in a folder closed to others) and only
+# when the user "nobody" can pass through it and every folder above it, else in /tmp.
 searchable_by_others() {
-  local folder
-  folder="$(realpath -e "$1" 2>/dev/null)" || return 1
+  local folder="$1"
   while :; do
     [ -d "$folder" ] && (($(stat -c 0%a "$folder") & 01)) || return 1
     [ "$folder" = / ] && return 0
@@ -19,7 +19,9 @@ searchable_by_others() {
   done
 }
 base="${TMPDIR:-/tmp}"
-searchable_by_others "$base" || base=/tmp
+if [ "$(id -u)" = 0 ]; then
+  base="$(realpath -e "$base" 2>/dev/null)" && searchable_by_others "$base" || base=/tmp
+fi
 place="$(mktemp -d "$base/orvella-without-sudo.XXXXXX")"
 trap 'rm -rf "$place"' EXIT
 chmod 0755 "$place"

@@ -18,16 +18,11 @@ namespace orvella::test {
 // to spare: "/orvella-e2e-XXXXXX/installed/run/orvella/tech.larkspan.orvella.agent.sock" is 74 bytes.
 inline constexpr std::size_t socketPathBelowTemporaryBase = 80;
 
-// True when other users may pass through the folder and every folder above it (o+x on each): a child a
-// test runs as another user (nobody) reaches what is made below it.
-inline bool searchableByOthers(const std::filesystem::path& folder) {
-    std::error_code error;
-    const auto real = std::filesystem::canonical(folder, error);
-    if (error) {
-        return false;
-    }
+// True when other users may pass through the folder, a real path, and every folder above it (o+x on each):
+// a child a test runs as another user (nobody) reaches what is made below it.
+inline bool searchableByOthers(const std::filesystem::path& realFolder) {
     std::filesystem::path walked;
-    for (const auto& part : real) {
+    for (const auto& part : realFolder) {
         walked /= part;
         struct stat status {};
         if (::stat(walked.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
@@ -38,25 +33,27 @@ inline bool searchableByOthers(const std::filesystem::path& folder) {
     return true;
 }
 
-// Where the tests make their folders: the temporary folder (TMPDIR), unless the socket paths below it would
-// not fit in a socket address (the long TMPDIR of some build machines), or other users cannot pass through
-// it (a TMPDIR from mktemp -d, or in a closed home folder), as the children some tests run as another user
-// must; then /tmp.
+// Where the tests make their folders: the real path of the temporary folder (TMPDIR), unless the socket
+// paths below it would not fit in a socket address (the long TMPDIR of some build machines), or, as root,
+// other users cannot pass through it (a TMPDIR from mktemp -d, or in a closed home folder); then /tmp.
+// Only tests run as root start children as another user, who takes the real path: a link on the way may
+// lie in a folder closed to them.
 inline std::filesystem::path temporaryBase() {
     constexpr std::size_t longestSocketPath = sizeof(sockaddr_un::sun_path) - 1;
-    const auto base = std::filesystem::temp_directory_path();
-    if (base.native().size() + socketPathBelowTemporaryBase <= longestSocketPath &&
-        searchableByOthers(base)) {
+    const auto given = std::filesystem::temp_directory_path();
+    std::error_code error;
+    const auto base = std::filesystem::canonical(given, error);
+    if (!error && base.native().size() + socketPathBelowTemporaryBase <= longestSocketPath &&
+        (::geteuid() != 0 || searchableByOthers(base))) {
         return base;
     }
     const std::filesystem::path fallback = "/tmp";
-    std::error_code error;
     if (!std::filesystem::is_directory(fallback, error) || ::access(fallback.c_str(), W_OK | X_OK) != 0) {
-        throw std::runtime_error("the temporary folder " + base.string() +
+        throw std::runtime_error("the temporary folder " + given.string() +
                                  " is too long for the socket paths the tests make below it (at most " +
                                  std::to_string(longestSocketPath) +
-                                 " bytes) or closed to other users, and /tmp cannot be used instead: set "
-                                 "TMPDIR to a shorter folder that others can pass through");
+                                 " bytes) or, as root, closed to other users, and /tmp cannot be used "
+                                 "instead: set TMPDIR to a shorter folder that others can pass through");
     }
     return fallback;
 }

@@ -6,13 +6,22 @@
 #include <Support/TemporaryFolder.hpp>
 #include <VirtualMac/SMCKeyTable.hpp>
 #include <VirtualMac/Testing/VirtualMacProcess.hpp>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,6 +166,39 @@ std::string readToEnd(int fd) {
     return text;
 }
 
+// Installs a seccomp filter on this process, and the program it runs next, under which every listen()
+// fails as if the address were taken; false when no filter can be installed here.
+bool refuseListening() {
+#if defined(__x86_64__)
+    constexpr std::uint32_t architecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t architecture = AUDIT_ARCH_AARCH64;
+#else
+    constexpr std::uint32_t architecture = 0;
+#endif
+    if constexpr (architecture == 0) {
+        return false; // a machine whose calls this filter does not know
+    }
+    constexpr std::uint16_t load = BPF_LD | BPF_W | BPF_ABS;
+    constexpr std::uint16_t equal = BPF_JMP | BPF_JEQ | BPF_K;
+    constexpr std::uint16_t answer = BPF_RET | BPF_K;
+    sock_filter program[] = {
+        BPF_STMT(load, static_cast<std::uint32_t>(offsetof(seccomp_data, arch))),
+        BPF_JUMP(equal, architecture, 1, 0),
+        BPF_STMT(answer, SECCOMP_RET_ALLOW),
+        BPF_STMT(load, static_cast<std::uint32_t>(offsetof(seccomp_data, nr))),
+        BPF_JUMP(equal, SYS_listen, 0, 1),
+        BPF_STMT(answer, SECCOMP_RET_ERRNO | EADDRINUSE),
+        BPF_STMT(answer, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0U, &filter) == 0;
+}
+
+// The exit status of a run whose child could not prepare itself before the program.
+constexpr int notPrepared = 125;
+
 // The program run to its end with these arguments: its exit status and what it printed on standard
 // output and standard error.
 struct ProgramRun {
@@ -164,7 +206,7 @@ struct ProgramRun {
     std::string output;
     std::string errors;
 };
-ProgramRun runProgram(std::vector<std::string> arguments) {
+ProgramRun runProgram(std::vector<std::string> arguments, bool (*prepare)() = nullptr) {
     arguments.insert(arguments.begin(), ORVELLA_VIRTUAL_MAC_PROGRAM);
     std::vector<char*> argv;
     for (auto& argument : arguments) {
@@ -187,6 +229,9 @@ ProgramRun runProgram(std::vector<std::string> arguments) {
         ::dup2(errors[1], STDERR_FILENO);
         for (const int fd : {output[0], output[1], errors[0], errors[1]}) {
             ::close(fd);
+        }
+        if (prepare != nullptr && !prepare()) {
+            ::_exit(notPrepared);
         }
         ::execv(argv[0], argv.data());
         ::_exit(127);
@@ -446,6 +491,20 @@ TEST(VirtualMacProgramStartTest, ASocketThatCannotBeBoundLeavesNoOtherSocket) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(directory / "smc.sock")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(directory / "facts.sock")));
     EXPECT_TRUE(fs::is_directory(directory / "control.sock"));
+}
+
+// Nor does a socket bound but not listened on: its file would be left with nobody behind it.
+TEST(VirtualMacProgramStartTest, ASocketThatCannotListenIsNotLeftBehind) {
+    test::TemporaryFolder folder;
+    const auto directory = folder.path() / "virtual-mac";
+    const auto run = runProgram({"--directory", directory.string()}, refuseListening);
+    if (run.exitStatus == notPrepared) {
+        GTEST_SKIP() << "no seccomp filter can be installed here to refuse listen()";
+    }
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.errors.find("cannot serve " + (directory / "smc.sock").string()), std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(directory / "smc.sock")));
 }
 
 } // namespace

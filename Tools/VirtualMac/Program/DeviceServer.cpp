@@ -95,10 +95,12 @@ DeviceServer::Acceptor DeviceServer::bind(const std::string& name, unsigned perm
         acceptor.bind(asio::local::stream_protocol::endpoint{path.string()}, error);
     }
     ::umask(previous);
-    if (!error) {
-        acceptor.listen(asio::socket_base::max_listen_connections, error);
-    }
     if (error) {
+        throw std::system_error(error, "cannot serve " + path.string());
+    }
+    acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error) {
+        ::unlink(path.c_str()); // bound here, and served by nobody
         throw std::system_error(error, "cannot serve " + path.string());
     }
     ::chmod(path.c_str(), permissions);
