@@ -569,7 +569,6 @@ asio::awaitable<bool> AgentRuntime::moveOrReopenDamagedStore(std::shared_ptr<Tel
             co_return true;
         }
         store_ = std::move(fresh);
-        storeReplacedWhileRunning_ = true;
         co_return false;
     }
 
@@ -595,7 +594,6 @@ asio::awaitable<bool> AgentRuntime::moveOrReopenDamagedStore(std::shared_ptr<Tel
                         {{"error", error.description()}, {"moved_to", (*aside)->filename().string()}});
     }
     store_ = co_await reopenStore(*damaged);
-    storeReplacedWhileRunning_ = true;
     co_return false;
 }
 
