@@ -605,6 +605,13 @@ void TelemetryStore::pruneRowByRow(Date now, std::int64_t attempts) {
 }
 
 void TelemetryStore::deleteAll() {
+    deleteAllRows();
+    // Without the store's lock: the files set aside are no part of its connection, and another agent may
+    // keep their folder for up to 10 s, which the store's other calls would wait out.
+    removeSetAsideFiles(path_);
+}
+
+void TelemetryStore::deleteAllRows() {
     const std::lock_guard lock(mutex_);
     sqlite3* database = connection_->handle();
     try {
@@ -631,7 +638,6 @@ void TelemetryStore::deleteAll() {
     if (checkpoint.integerColumn(0) != 0) {
         throw TelemetryStoreError::executionFailed(sqlite3_errstr(SQLITE_BUSY));
     }
-    removeSetAsideFiles(path_);
 }
 
 std::int64_t TelemetryStore::rowCount() {

@@ -134,7 +134,7 @@ public:
     // with a damaged page, whose rows cannot all be read to be deleted, is reset to an empty store.
     // Fails (executionFailed) when the log cannot be truncated, for example while another connection
     // reads the database. Then removes the files set aside from this store's path, as
-    // removeSetAsideFiles.
+    // removeSetAsideFiles, while the store's other calls go on.
     void deleteAll();
 
     // Removes the files set aside from a database at `path` (setDamagedFileAside) and their companions,
@@ -146,6 +146,8 @@ public:
     static void removeSetAsideFiles(const std::filesystem::path& path);
 
 private:
+    // deleteAll's part on the connection.
+    void deleteAllRows();
     std::int64_t rowCount();
     std::vector<DashboardSnapshot> recentRows(std::int64_t limit);
 

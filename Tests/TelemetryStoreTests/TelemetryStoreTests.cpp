@@ -13,6 +13,7 @@
 #include <cmath>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <limits>
 #include <poll.h>
@@ -57,6 +58,19 @@ template <class Operation> void expectStoreError(Operation&& operation, Telemetr
         EXPECT_EQ(error.kind(), kind) << error.description();
     }
 }
+
+// A folder's lock, held as another agent of the user holds it.
+struct HeldFolder {
+    explicit HeldFolder(const std::filesystem::path& path)
+        : descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+          held(descriptor >= 0 && ::flock(descriptor, LOCK_EX) == 0) {}
+    ~HeldFolder() { ::close(descriptor); }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    int descriptor;
+    bool held;
+};
 
 std::vector<std::uint64_t> revisions(const std::vector<DashboardSnapshot>& snapshots) {
     std::vector<std::uint64_t> values;
@@ -483,6 +497,38 @@ TEST_F(TelemetryStoreTest, DeleteAllRemovesTheFilesSetAside) {
     EXPECT_EQ(names, kept);
     EXPECT_EQ(test::readFile(folder.path() / folderName / "inside"), "other");
     EXPECT_EQ(test::readFile(outside.path() / "target"), "other");
+}
+
+// Another agent of the user keeps the folder while the history is deleted: the deletion waits for it
+// only to remove the files set aside, and the store's other calls go on meanwhile.
+TEST_F(TelemetryStoreTest, CallsGoOnWhileADeletionWaitsForTheFolder) {
+    const auto store = open();
+    for (std::uint64_t pass = 0; pass < 5; ++pass) {
+        store->append(storedSnapshot(pass));
+    }
+    const auto log = std::filesystem::path(databasePath().string() + "-wal");
+    ASSERT_GT(std::filesystem::file_size(log), 0u);
+    const auto setAside = folder.path() / "telemetry-damaged-20261213T101010Z.sqlite3";
+    test::writeFile(setAside, "old history");
+
+    std::future<void> deleted;
+    // Let go of before the deletion is waited for.
+    std::optional<HeldFolder> otherAgent(std::in_place, folder.path());
+    ASSERT_TRUE(otherAgent->held);
+    deleted = std::async(std::launch::async, [&store] { store->deleteAll(); });
+    // The rows are gone and the log truncated: what is left is the files set aside.
+    ASSERT_TRUE(
+        test::eventually("the log truncated", [&log] { return std::filesystem::file_size(log) == 0; }));
+    auto read = std::async(std::launch::async, [&store] { return store->recent(10).size(); });
+    ASSERT_TRUE(test::ready("the read", read));
+    EXPECT_EQ(read.get(), 0u);
+    EXPECT_EQ(deleted.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the read waited until the deletion gave up the folder";
+
+    otherAgent.reset();
+    ASSERT_TRUE(test::ready("the deletion", deleted));
+    EXPECT_NO_THROW(deleted.get());
+    EXPECT_FALSE(std::filesystem::exists(setAside));
 }
 
 // Without its folder nothing is set aside, so there is nothing to remove; a folder that cannot be looked
