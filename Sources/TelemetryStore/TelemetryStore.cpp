@@ -438,8 +438,9 @@ TelemetryStore::TelemetryStore(const std::filesystem::path& path, double retenti
     : path_(path), retentionSeconds_(clampedRetention(retentionSeconds)),
       bootSessionID_(boot_session::sanitizedBootSessionID(
           bootSessionID ? *bootSessionID : boot_session::currentBootSessionID())) {
-    // The folder stays locked until the file's log and index exist: a set-aside by another agent of the
-    // user moves the file before this open, or after it together with them.
+    // The folder stays locked until the file's log and its index (-wal, -shm) exist: a set-aside by
+    // another agent of the user moves the file before this open, or after it together with them. Not
+    // through a migration, which may read every row for longer than another agent waits for the folder.
     std::optional<posix::DirectoryDescriptor> folder;
     try {
         folder.emplace(posix::DirectoryDescriptor::open(folderOf(path)));
@@ -480,8 +481,11 @@ TelemetryStore::TelemetryStore(const std::filesystem::path& path, double retenti
     execute(handle, "PRAGMA journal_mode=WAL;");
     execute(handle, "PRAGMA synchronous=NORMAL;");
     execute(handle, "PRAGMA secure_delete=ON;");
-    // A file that is up to date is only read, so that opening it never waits for another writer.
-    if (!isCurrent(handle)) {
+    // A file that is up to date is only read, so that opening it never waits for another writer. That
+    // read, the first in the log's mode, makes the log and its index.
+    const bool current = isCurrent(handle);
+    lock.reset();
+    if (!current) {
         indexReplacementFailure_ = migrateSchema(handle);
     }
 }

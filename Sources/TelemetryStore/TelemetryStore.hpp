@@ -44,8 +44,9 @@ public:
     // (unsupportedSchema) and left unchanged. When an older storage-order index cannot be replaced
     // (building the new one reads every row, and fails on a damaged page), the store opens with the older
     // one, tells so in indexReplacementFailure(), and the next open tries again.
-    // The open holds the folder's lock (see setDamagedFileAside) until the file's log and index exist;
-    // when another holds it for 10 s, the open fails (openFailed, naming the folder).
+    // The open holds the folder's lock (see setDamagedFileAside) until the file's log and its index (-wal,
+    // -shm) exist, and lets go of it before a migration; when another holds it for 10 s, the open fails
+    // (openFailed, naming the folder).
     TelemetryStore(const std::filesystem::path& path, double retentionSeconds,
                    std::optional<std::string> bootSessionID);
     ~TelemetryStore();

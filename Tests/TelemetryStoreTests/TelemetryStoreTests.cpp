@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <poll.h>
+#include <sqlite3.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
@@ -59,11 +61,11 @@ template <class Operation> void expectStoreError(Operation&& operation, Telemetr
     }
 }
 
-// A folder's lock, held as another agent of the user holds it.
+// A folder's lock, held as another agent of the user holds it (or tried for, with LOCK_NB).
 struct HeldFolder {
-    explicit HeldFolder(const std::filesystem::path& path)
+    explicit HeldFolder(const std::filesystem::path& path, int operation = LOCK_EX)
         : descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-          held(descriptor >= 0 && ::flock(descriptor, LOCK_EX) == 0) {}
+          held(descriptor >= 0 && ::flock(descriptor, operation) == 0) {}
     ~HeldFolder() { ::close(descriptor); }
     HeldFolder(const HeldFolder&) = delete;
     HeldFolder& operator=(const HeldFolder&) = delete;
@@ -705,6 +707,74 @@ TEST_F(TelemetryStoreTest, SingleColumnWallTimeIndexIsReplacedOnOpen) {
     EXPECT_EQ(raw.integer("PRAGMA user_version;"), 2);
     EXPECT_EQ(passes(store->sampledTelemetry(3)), (std::vector<std::uint64_t>{0, 2, 4}));
     EXPECT_EQ(revisions(store->recent(10)), (std::vector<std::uint64_t>{0, 1, 2, 3, 4}));
+}
+
+// What an open shows another agent of the user when its migration begins (its first BEGIN IMMEDIATE):
+// seen through a trace that every connection opened meanwhile gets.
+class MigrationStartSeen {
+public:
+    explicit MigrationStartSeen(std::filesystem::path database) : database_(std::move(database)) {
+        active_ = this;
+        EXPECT_EQ(sqlite3_auto_extension(reinterpret_cast<void (*)()>(&MigrationStartSeen::traced)),
+                  SQLITE_OK);
+    }
+    ~MigrationStartSeen() {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&MigrationStartSeen::traced));
+        active_ = nullptr;
+    }
+    MigrationStartSeen(const MigrationStartSeen&) = delete;
+    MigrationStartSeen& operator=(const MigrationStartSeen&) = delete;
+
+    bool seen = false;
+    bool folderFree = false;
+    bool logAndIndexExist = false;
+
+private:
+    static int traced(sqlite3* database, const char**, const sqlite3_api_routines*) {
+        sqlite3_trace_v2(database, SQLITE_TRACE_STMT, &MigrationStartSeen::statement, nullptr);
+        return SQLITE_OK;
+    }
+    static int statement(unsigned, void*, void* prepared, void*) {
+        MigrationStartSeen* self = active_;
+        const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(prepared));
+        if (self == nullptr || self->seen || text == nullptr ||
+            std::string_view(text) != "BEGIN IMMEDIATE;") {
+            return 0;
+        }
+        self->seen = true;
+        const HeldFolder other(self->database_.parent_path(), LOCK_EX | LOCK_NB);
+        self->folderFree = other.held;
+        self->logAndIndexExist = std::filesystem::exists(self->database_.string() + "-wal") &&
+                                 std::filesystem::exists(self->database_.string() + "-shm");
+        return 0;
+    }
+
+    static inline MigrationStartSeen* active_ = nullptr;
+    std::filesystem::path database_;
+};
+
+// An open lets go of the folder before it migrates the file (replacing an index reads every row), once
+// the file's log and index exist: a new file, and one of an older storage-order index.
+TEST_F(TelemetryStoreTest, AMigrationRunsWithTheFolderLetGo) {
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "an older index" : "a new file");
+        const auto path = folder.path() / (older ? "older" : "new") / "telemetry.sqlite3";
+        std::filesystem::create_directory(path.parent_path());
+        if (older) {
+            RawDatabase raw(path);
+            raw.execute(
+                "CREATE TABLE dashboard_snapshots (boot_session TEXT NOT NULL, revision INTEGER NOT NULL, "
+                "timestamp_ns INTEGER NOT NULL, wall_time REAL NOT NULL, payload BLOB NOT NULL, "
+                "PRIMARY KEY (boot_session, timestamp_ns));"
+                "CREATE INDEX dashboard_snapshots_wall_time ON dashboard_snapshots(wall_time);"
+                "PRAGMA user_version=2;");
+        }
+        const MigrationStartSeen migration(path);
+        const TelemetryStore store(path, 86400, "boot-a");
+        ASSERT_TRUE(migration.seen);
+        EXPECT_TRUE(migration.folderFree);
+        EXPECT_TRUE(migration.logAndIndexExist);
+    }
 }
 
 // Replacing the index fails on a table without the columns it orders by: the replacement is undone, the
