@@ -292,8 +292,9 @@ private:
     asio::awaitable<void> persist(std::shared_ptr<const DashboardSnapshot> snapshot);
     // The damaged store's file is set aside, as at start-up, and a fresh store takes its place
     // ("agent.telemetry_store_set_aside"; "agent.telemetry_store_set_aside_failed" with the error's type
-    // when the file cannot be moved, and "agent.telemetry_store_open_failed" when no fresh store opens,
-    // which leaves the runtime without one). Once a start: a damage found after that is only logged,
+    // when the file cannot be moved, "agent.telemetry_store_other_file_left_aside" with its name when
+    // another file that took its place moved instead and could not go back, and
+    // "agent.telemetry_store_open_failed" when no fresh store opens, which leaves the runtime without one). Once a start: a damage found after that is only logged,
     // once ("agent.telemetry_store_damaged"). Not while the history is being deleted, which makes the file
     // whole or fails and leaves the damage for a later pass. A store whose file it cannot tell
     // (TelemetryStore::openedFile) is opened again instead, once a start, without moving anything and

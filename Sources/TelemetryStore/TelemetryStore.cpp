@@ -331,7 +331,7 @@ std::optional<TelemetryStore::FileIdentity> TelemetryStore::identityOf(const std
     return FileIdentity{.device = found.st_dev, .inode = found.st_ino};
 }
 
-std::optional<std::filesystem::path>
+TelemetryStore::SetAsideResult
 TelemetryStore::setDamagedFileAside(const std::filesystem::path& path, const FileIdentity& damaged,
                                     const std::function<void(SetAsideStep)>& reached) {
     // Every name is taken and moved within the opened folder.
@@ -339,7 +339,7 @@ TelemetryStore::setDamagedFileAside(const std::filesystem::path& path, const Fil
     const std::string name = path.filename().string();
     if (const auto found = folder.status(name);
         !found || FileIdentity{.device = found->st_dev, .inode = found->st_ino} != damaged) {
-        return std::nullopt;
+        return SetAsideResult{};
     }
     if (reached) {
         reached(SetAsideStep::looked);
@@ -427,10 +427,13 @@ TelemetryStore::setDamagedFileAside(const std::filesystem::path& path, const Fil
             if (error.code() != std::errc::file_exists) {
                 throw;
             }
+            return SetAsideResult{.outcome = SetAsideOutcome::otherFileLeftAside,
+                                  .movedTo = path.parent_path() / aside};
         }
-        return std::nullopt;
+        return SetAsideResult{};
     }
-    return path.parent_path() / aside;
+    return SetAsideResult{.outcome = SetAsideOutcome::damagedFileMoved,
+                          .movedTo = path.parent_path() / aside};
 }
 
 TelemetryStore::TelemetryStore(const std::filesystem::path& path, double retentionSeconds,

@@ -897,15 +897,16 @@ TEST_F(TelemetryStoreTest, ADamagedFileIsSetAsideWithItsCompanions) {
     test::writeFile(path, "first");
     test::writeFile(path.string() + "-wal", "first log");
     test::writeFile(path.string() + "-journal", "first journal");
-    const auto first = TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path));
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->parent_path(), folder.path());
-    EXPECT_TRUE(first->filename().string().starts_with("telemetry-damaged-")) << *first;
-    EXPECT_EQ(first->extension(), ".sqlite3");
-    EXPECT_EQ(test::readFile(*first), "first");
-    EXPECT_EQ(test::readFile(first->string() + "-wal"), "first log");
-    EXPECT_EQ(test::readFile(first->string() + "-journal"), "first journal");
-    EXPECT_FALSE(std::filesystem::exists(first->string() + "-shm"));
+    const auto firstResult = TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path));
+    ASSERT_EQ(firstResult.outcome, TelemetryStore::SetAsideOutcome::damagedFileMoved);
+    const auto first = firstResult.movedTo;
+    EXPECT_EQ(first.parent_path(), folder.path());
+    EXPECT_TRUE(first.filename().string().starts_with("telemetry-damaged-")) << first;
+    EXPECT_EQ(first.extension(), ".sqlite3");
+    EXPECT_EQ(test::readFile(first), "first");
+    EXPECT_EQ(test::readFile(first.string() + "-wal"), "first log");
+    EXPECT_EQ(test::readFile(first.string() + "-journal"), "first journal");
+    EXPECT_FALSE(std::filesystem::exists(first.string() + "-shm"));
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal"));
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-journal"));
@@ -913,12 +914,13 @@ TEST_F(TelemetryStoreTest, ADamagedFileIsSetAsideWithItsCompanions) {
     // The next one, within the same second or not, never takes the first one's names.
     test::writeFile(path, "second");
     test::writeFile(path.string() + "-shm", "second index");
-    const auto second = TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path));
-    ASSERT_TRUE(second);
-    EXPECT_NE(*second, *first);
-    EXPECT_EQ(test::readFile(*first), "first");
-    EXPECT_EQ(test::readFile(*second), "second");
-    EXPECT_EQ(test::readFile(second->string() + "-shm"), "second index");
+    const auto secondResult = TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path));
+    ASSERT_EQ(secondResult.outcome, TelemetryStore::SetAsideOutcome::damagedFileMoved);
+    const auto second = secondResult.movedTo;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(test::readFile(first), "first");
+    EXPECT_EQ(test::readFile(second), "second");
+    EXPECT_EQ(test::readFile(second.string() + "-shm"), "second index");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                             std::filesystem::directory_iterator{}),
               5);
@@ -935,15 +937,15 @@ TEST_F(TelemetryStoreTest, OnlyTheFileFoundDamagedIsSetAside) {
     expectStoreError([&] { open(); }, TelemetryStoreError::Kind::executionFailed);
 
     const auto aside = TelemetryStore::setDamagedFileAside(path, *first);
-    ASSERT_TRUE(aside);
+    ASSERT_EQ(aside.outcome, TelemetryStore::SetAsideOutcome::damagedFileMoved);
     const auto fresh = open();
     fresh->append(storedSnapshot(1));
     EXPECT_EQ(fresh->openedFile(), TelemetryStore::identityOf(path));
 
-    EXPECT_EQ(TelemetryStore::setDamagedFileAside(path, *second), std::nullopt);
+    EXPECT_EQ(TelemetryStore::setDamagedFileAside(path, *second), TelemetryStore::SetAsideResult{});
     EXPECT_EQ(fresh->openedFile(), TelemetryStore::identityOf(path)) << "the fresh store stays in place";
     EXPECT_EQ(revisions(open()->recent(10)), std::vector<std::uint64_t>{1});
-    EXPECT_EQ(test::readFile(*aside), std::string(8192, 'x'));
+    EXPECT_EQ(test::readFile(aside.movedTo), std::string(8192, 'x'));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                             std::filesystem::directory_iterator{}),
               4)
@@ -969,7 +971,7 @@ TEST_F(TelemetryStoreTest, AFileReplacedAfterTheLookIsNotSetAside) {
         fresh->append(storedSnapshot(1));
     };
 
-    EXPECT_EQ(TelemetryStore::setDamagedFileAside(path, *damaged, replace), std::nullopt);
+    EXPECT_EQ(TelemetryStore::setDamagedFileAside(path, *damaged, replace), TelemetryStore::SetAsideResult{});
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->openedFile(), TelemetryStore::identityOf(path)) << "the fresh store stays in place";
     std::vector<std::string> names;
@@ -1036,15 +1038,15 @@ TEST_F(TelemetryStoreTest, AnOpenWaitsUntilASetAsideHasMovedEverything) {
     EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << *ended;
     EXPECT_EQ(reported, "w") << "the other agent opened the path while the set-aside ran";
     EXPECT_EQ(later, "o");
-    ASSERT_TRUE(aside);
-    EXPECT_EQ(test::readFile(*aside), "damaged");
-    EXPECT_EQ(test::readFile(aside->string() + "-wal"), "damaged log");
-    EXPECT_EQ(test::readFile(aside->string() + "-shm"), "damaged index");
+    ASSERT_EQ(aside.outcome, TelemetryStore::SetAsideOutcome::damagedFileMoved);
+    EXPECT_EQ(test::readFile(aside.movedTo), "damaged");
+    EXPECT_EQ(test::readFile(aside.movedTo.string() + "-wal"), "damaged log");
+    EXPECT_EQ(test::readFile(aside.movedTo.string() + "-shm"), "damaged index");
     EXPECT_EQ(revisions(open()->recent(10)), std::vector<std::uint64_t>{1});
 }
 
 // The file moved was another one, and something took the path before it could go back: it stays under
-// the new name, nothing is overwritten, and the caller learns that the damaged file was not set aside.
+// the new name, nothing is overwritten, and the caller learns where that other file went.
 TEST_F(TelemetryStoreTest, AReplacementThatCannotGoBackStaysAsideAndNothingIsOverwritten) {
     const auto path = databasePath();
     test::writeFile(path, "damaged");
@@ -1060,7 +1062,8 @@ TEST_F(TelemetryStoreTest, AReplacementThatCannotGoBackStaysAsideAndNothingIsOve
         }
     };
 
-    EXPECT_EQ(TelemetryStore::setDamagedFileAside(path, *damaged, replaceTwice), std::nullopt);
+    const auto result = TelemetryStore::setDamagedFileAside(path, *damaged, replaceTwice);
+    EXPECT_EQ(result.outcome, TelemetryStore::SetAsideOutcome::otherFileLeftAside);
     EXPECT_EQ(test::readFile(path), "newcomer");
     EXPECT_EQ(test::readFile(path.string() + "-wal"), "replacement log");
     EXPECT_EQ(test::readFile(folder.path() / "other.sqlite3"), "damaged");
@@ -1072,6 +1075,7 @@ TEST_F(TelemetryStoreTest, AReplacementThatCannotGoBackStaysAsideAndNothingIsOve
     }
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(test::readFile(folder.path() / aside.front()), "replacement");
+    EXPECT_EQ(result.movedTo, folder.path() / aside.front());
 }
 
 // A companion whose move fails (its new name is longer than a name may be, the others' are not): the
