@@ -157,12 +157,16 @@ AgentCompositionRoot::OpenedTelemetryStore AgentCompositionRoot::openTelemetrySt
             if (!error.damagedFile() || !found) {
                 throw;
             }
-            if (const auto aside = TelemetryStore::setDamagedFileAside(path, *found)) {
-                // The log keeps no paths: the file stays in the store's folder, under this name.
-                logger.record(
-                    ThermalLogLevel::error, "agent.telemetry_store_set_aside",
-                    EventMetadata{{"error", error.description()}, {"moved_to", aside->filename().string()}});
+            const auto aside = TelemetryStore::setDamagedFileAside(path, *found);
+            // The log keeps no paths: the file stays in the store's folder, under this name.
+            if (aside.outcome == TelemetryStore::SetAsideOutcome::damagedFileMoved) {
+                logger.record(ThermalLogLevel::error, "agent.telemetry_store_set_aside",
+                              EventMetadata{{"error", error.description()},
+                                            {"moved_to", aside.movedTo.filename().string()}});
                 opened.fileSetAside = true;
+            } else if (aside.outcome == TelemetryStore::SetAsideOutcome::otherFileLeftAside) {
+                logger.record(ThermalLogLevel::error, "agent.telemetry_store_other_file_left_aside",
+                              EventMetadata{{"moved_to", aside.movedTo.filename().string()}});
             }
             opened.store = std::make_shared<TelemetryStore>(path, telemetryRetentionSeconds, std::nullopt);
         }

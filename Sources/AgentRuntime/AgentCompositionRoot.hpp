@@ -81,8 +81,10 @@ public:
     // The history database at its default place, or none after logging "agent.telemetry_store_open_failed"
     // with the error's type, when its folder or the database cannot be opened. A file the database finds
     // damaged is set aside (TelemetryStore::setDamagedFileAside, logged as "agent.telemetry_store_set_aside"
-    // with the error and the new file name) and a fresh one made; an index the open could not replace is
-    // logged as "agent.telemetry_store_index_replacement_failed" with the error.
+    // with the error and the new file name) and a fresh one made; another file that took its place and
+    // stays under the new name instead is logged as "agent.telemetry_store_other_file_left_aside" with
+    // that name. An index the open could not replace is logged as
+    // "agent.telemetry_store_index_replacement_failed" with the error.
     static OpenedTelemetryStore openTelemetryStore(EventLogging& logger);
 
 private:

@@ -569,12 +569,11 @@ asio::awaitable<bool> AgentRuntime::moveOrReopenDamagedStore(std::shared_ptr<Tel
             co_return true;
         }
         store_ = std::move(fresh);
-        storeReplacedWhileRunning_ = true;
         co_return false;
     }
 
     storeFileSetAside_ = true;
-    std::optional<std::optional<std::filesystem::path>> aside;
+    std::optional<TelemetryStore::SetAsideResult> aside;
     auto setAside = [path = damaged->path(), file = *file] {
         return TelemetryStore::setDamagedFileAside(path, file);
     };
@@ -587,15 +586,17 @@ asio::awaitable<bool> AgentRuntime::moveOrReopenDamagedStore(std::shared_ptr<Tel
     if (!aside) {
         co_return true;
     }
-    // None moved: the path names another file already (another agent set this one aside), which is
-    // opened instead.
-    if (*aside) {
-        // The log keeps no paths: the file stays in the store's folder, under this name.
+    // Unless the damaged file moved, the path names another file already (another agent set this one
+    // aside), which is opened instead. The log keeps no paths: a file moved stays in the store's folder,
+    // under this name.
+    if (aside->outcome == TelemetryStore::SetAsideOutcome::damagedFileMoved) {
         logger_->record(ThermalLogLevel::error, "agent.telemetry_store_set_aside",
-                        {{"error", error.description()}, {"moved_to", (*aside)->filename().string()}});
+                        {{"error", error.description()}, {"moved_to", aside->movedTo.filename().string()}});
+    } else if (aside->outcome == TelemetryStore::SetAsideOutcome::otherFileLeftAside) {
+        logger_->record(ThermalLogLevel::error, "agent.telemetry_store_other_file_left_aside",
+                        {{"moved_to", aside->movedTo.filename().string()}});
     }
     store_ = co_await reopenStore(*damaged);
-    storeReplacedWhileRunning_ = true;
     co_return false;
 }
 

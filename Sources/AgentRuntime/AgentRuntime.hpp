@@ -106,7 +106,7 @@ struct AgentRuntimeDependencies {
     // The wait between passes; none: a CLOCK_BOOTTIME timer on the runtime's strand, so that a pass due
     // while the machine slept runs as soon as it wakes.
     std::shared_ptr<SamplingSleeper> sleeper = nullptr;
-    // The date a prune keeps rows from.
+    // The date a prune keeps rows from, and a full history request samples held in memory.
     std::shared_ptr<const WallClock> wallClock = SystemWallClock::shared();
     // The impact engine's share of one processor.
     std::int64_t processorCount = systemProcessorCount();
@@ -162,9 +162,9 @@ public:
 
     // The latest snapshot with the current custom profiles and up to historyLimit (0...600) of the
     // newest history samples held in memory; a limit of 600 or more takes 600 evenly spread over the whole
-    // stored history instead, when the store has any (and, for a store that took another's place while
-    // the agent ran, at least as many as memory holds). Runs a pass first when none has published yet;
-    // none only when that pass could not publish either.
+    // stored history instead, when the store has at least as many rows as memory holds samples within the
+    // store's retention (by the wall clock it is pruned by), and else those samples only. Runs a pass first
+    // when none has published yet; none only when that pass could not publish either.
     asio::awaitable<std::optional<DashboardSnapshot>> dashboard(std::int64_t historyLimit);
     // "starting" before the first snapshot, "healthy" after it, with the current revision.
     asio::awaitable<AgentHealth> health();
@@ -292,8 +292,9 @@ private:
     asio::awaitable<void> persist(std::shared_ptr<const DashboardSnapshot> snapshot);
     // The damaged store's file is set aside, as at start-up, and a fresh store takes its place
     // ("agent.telemetry_store_set_aside"; "agent.telemetry_store_set_aside_failed" with the error's type
-    // when the file cannot be moved, and "agent.telemetry_store_open_failed" when no fresh store opens,
-    // which leaves the runtime without one). Once a start: a damage found after that is only logged,
+    // when the file cannot be moved, "agent.telemetry_store_other_file_left_aside" with its name when
+    // another file that took its place moved instead and could not go back, and
+    // "agent.telemetry_store_open_failed" when no fresh store opens, which leaves the runtime without one). Once a start: a damage found after that is only logged,
     // once ("agent.telemetry_store_damaged"). Not while the history is being deleted, which makes the file
     // whole or fails and leaves the damage for a later pass. A store whose file it cannot tell
     // (TelemetryStore::openedFile) is opened again instead, once a start, without moving anything and
@@ -329,9 +330,6 @@ private:
     // a call still running on the old store keeps it alive.
     std::shared_ptr<TelemetryStore> store_;
     bool storeFileSetAside_;
-    // Whether store_ took the place of another store while the agent ran: memory then holds passes the
-    // store never had.
-    bool storeReplacedWhileRunning_ = false;
     bool reopenedUnknownStoreFile_ = false;
     bool reportedStoreDamage_ = false;
     // Present while a replacement of the store runs; cancelled when it ends, which wakes the deletions

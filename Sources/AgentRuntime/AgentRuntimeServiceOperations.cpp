@@ -112,17 +112,27 @@ asio::awaitable<std::optional<DashboardSnapshot>> AgentRuntime::dashboardOnStran
     std::vector<CoolingHistorySample> cooling = newest(coolingHistory_, window);
 
     if (historyLimit >= fullHistoryLimit && store_) {
-        auto read = [store = store_] { return store->sampledTelemetry(fullHistoryLimit); };
+        const std::shared_ptr<TelemetryStore> store = store_;
+        // What memory holds of the period the store keeps, by the clock and retention it prunes by: memory
+        // keeps its samples by count, however old (after a long suspend, or a clock set forward).
+        const double cutOff =
+            Date::from(wallClock_->now()).timeIntervalSince1970() - store->retentionSeconds();
+        std::erase_if(hosts, [cutOff](const HostSample& sample) {
+            return sample.wallTime.timeIntervalSince1970() < cutOff;
+        });
+        std::erase_if(cooling, [cutOff](const CoolingHistorySample& sample) {
+            return sample.wallTime().timeIntervalSince1970() < cutOff;
+        });
+        auto read = [store] { return store->sampledTelemetry(fullHistoryLimit); };
         std::optional<std::vector<HistoricalTelemetrySample>> rows;
         try {
             rows = co_await runBlocking(blockingExecutor_, std::move(read));
         } catch (const std::exception&) {
             // The history held in memory answers instead.
         }
-        // A store that took a damaged one's place while the agent ran holds only the rows since: it
-        // never answers with fewer samples than memory holds.
-        if (rows && !rows->empty() &&
-            (!storeReplacedWhileRunning_ || rows->size() >= std::max(hosts.size(), cooling.size()))) {
+        // The store misses passes whose append failed, and those before it took a damaged one's place: it
+        // never answers with fewer samples than memory holds of its period.
+        if (rows && !rows->empty() && rows->size() >= std::max(hosts.size(), cooling.size())) {
             hosts.clear();
             cooling.clear();
             hosts.reserve(rows->size());

@@ -331,7 +331,7 @@ std::optional<TelemetryStore::FileIdentity> TelemetryStore::identityOf(const std
     return FileIdentity{.device = found.st_dev, .inode = found.st_ino};
 }
 
-std::optional<std::filesystem::path>
+TelemetryStore::SetAsideResult
 TelemetryStore::setDamagedFileAside(const std::filesystem::path& path, const FileIdentity& damaged,
                                     const std::function<void(SetAsideStep)>& reached) {
     // Every name is taken and moved within the opened folder.
@@ -339,7 +339,7 @@ TelemetryStore::setDamagedFileAside(const std::filesystem::path& path, const Fil
     const std::string name = path.filename().string();
     if (const auto found = folder.status(name);
         !found || FileIdentity{.device = found->st_dev, .inode = found->st_ino} != damaged) {
-        return std::nullopt;
+        return SetAsideResult{};
     }
     if (reached) {
         reached(SetAsideStep::looked);
@@ -427,10 +427,13 @@ TelemetryStore::setDamagedFileAside(const std::filesystem::path& path, const Fil
             if (error.code() != std::errc::file_exists) {
                 throw;
             }
+            return SetAsideResult{.outcome = SetAsideOutcome::otherFileLeftAside,
+                                  .movedTo = path.parent_path() / aside};
         }
-        return std::nullopt;
+        return SetAsideResult{};
     }
-    return path.parent_path() / aside;
+    return SetAsideResult{.outcome = SetAsideOutcome::damagedFileMoved,
+                          .movedTo = path.parent_path() / aside};
 }
 
 TelemetryStore::TelemetryStore(const std::filesystem::path& path, double retentionSeconds,
@@ -438,8 +441,9 @@ TelemetryStore::TelemetryStore(const std::filesystem::path& path, double retenti
     : path_(path), retentionSeconds_(clampedRetention(retentionSeconds)),
       bootSessionID_(boot_session::sanitizedBootSessionID(
           bootSessionID ? *bootSessionID : boot_session::currentBootSessionID())) {
-    // The folder stays locked until the file's log and index exist: a set-aside by another agent of the
-    // user moves the file before this open, or after it together with them.
+    // The folder stays locked until the file's log and its index (-wal, -shm) exist: a set-aside by
+    // another agent of the user moves the file before this open, or after it together with them. Not
+    // through a migration, which may read every row for longer than another agent waits for the folder.
     std::optional<posix::DirectoryDescriptor> folder;
     try {
         folder.emplace(posix::DirectoryDescriptor::open(folderOf(path)));
@@ -480,8 +484,11 @@ TelemetryStore::TelemetryStore(const std::filesystem::path& path, double retenti
     execute(handle, "PRAGMA journal_mode=WAL;");
     execute(handle, "PRAGMA synchronous=NORMAL;");
     execute(handle, "PRAGMA secure_delete=ON;");
-    // A file that is up to date is only read, so that opening it never waits for another writer.
-    if (!isCurrent(handle)) {
+    // A file that is up to date is only read, so that opening it never waits for another writer. That
+    // read, the first in the log's mode, makes the log and its index.
+    const bool current = isCurrent(handle);
+    lock.reset();
+    if (!current) {
         indexReplacementFailure_ = migrateSchema(handle);
     }
 }
@@ -605,6 +612,13 @@ void TelemetryStore::pruneRowByRow(Date now, std::int64_t attempts) {
 }
 
 void TelemetryStore::deleteAll() {
+    deleteAllRows();
+    // Without the store's lock: the files set aside are no part of its connection, and another agent may
+    // keep their folder for up to 10 s, which the store's other calls would wait out.
+    removeSetAsideFiles(path_);
+}
+
+void TelemetryStore::deleteAllRows() {
     const std::lock_guard lock(mutex_);
     sqlite3* database = connection_->handle();
     try {
@@ -631,7 +645,6 @@ void TelemetryStore::deleteAll() {
     if (checkpoint.integerColumn(0) != 0) {
         throw TelemetryStoreError::executionFailed(sqlite3_errstr(SQLITE_BUSY));
     }
-    removeSetAsideFiles(path_);
 }
 
 std::int64_t TelemetryStore::rowCount() {

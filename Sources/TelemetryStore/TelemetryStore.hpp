@@ -44,8 +44,9 @@ public:
     // (unsupportedSchema) and left unchanged. When an older storage-order index cannot be replaced
     // (building the new one reads every row, and fails on a damaged page), the store opens with the older
     // one, tells so in indexReplacementFailure(), and the next open tries again.
-    // The open holds the folder's lock (see setDamagedFileAside) until the file's log and index exist;
-    // when another holds it for 10 s, the open fails (openFailed, naming the folder).
+    // The open holds the folder's lock (see setDamagedFileAside) until the file's log and its index (-wal,
+    // -shm) exist, and lets go of it before a migration; when another holds it for 10 s, the open fails
+    // (openFailed, naming the folder).
     TelemetryStore(const std::filesystem::path& path, double retentionSeconds,
                    std::optional<std::string> bootSessionID);
     ~TelemetryStore();
@@ -64,26 +65,37 @@ public:
         looked,    // the path was looked at; nothing has moved yet
         fileMoved, // the file has moved, and is about to be looked at under its new name
     };
+    // What a set-aside did.
+    enum class SetAsideOutcome {
+        damagedFileMoved,   // the damaged file, with its companions
+        nothingMoved,       // the path named another file, which stays (or went back) where it was
+        otherFileLeftAside, // another file that took the damaged one's place, which could not go back
+    };
+    struct SetAsideResult {
+        SetAsideOutcome outcome = SetAsideOutcome::nothingMoved;
+        // The new path of the file moved; empty when nothing moved.
+        std::filesystem::path movedTo;
+        friend bool operator==(const SetAsideResult&, const SetAsideResult&) = default;
+    };
     // Moves a database file found damaged out of the way, within its folder, so that a fresh one can take
     // its place: "telemetry.sqlite3" becomes "telemetry-damaged-<UTC time>.sqlite3" (with "-2", "-3"...
     // when that is taken), and its "-wal", "-shm" and "-journal" files follow it under the new name. Only
     // while the path still names `damaged`: a file that is no longer there (another process set it aside
-    // and a fresh one took its place) is left alone, and none is returned. That is looked at again after
-    // the file has moved, under its new name: one that took the damaged file's place since the first look
-    // goes back, and its companions are left alone; the companions follow only the damaged file. When
-    // something took the path meanwhile, what moved stays under the new name, and none is returned. When
-    // a move fails, the moves already made are undone, the file first and its companions only beside it
-    // (a file that cannot go back keeps those that followed it), and std::system_error is thrown. Nothing
-    // is deleted or overwritten. Returns the new path.
+    // and a fresh one took its place) is left alone (nothingMoved). That is looked at again after the file
+    // has moved, under its new name: one that took the damaged file's place since the first look goes
+    // back (nothingMoved), and its companions are left alone; the companions follow only the damaged file.
+    // When something took the path meanwhile, that other file stays under the new name
+    // (otherFileLeftAside). When a move fails, the moves already made are undone, the file first and its
+    // companions only beside it (a file that cannot go back keeps those that followed it), and
+    // std::system_error is thrown. Nothing is deleted or overwritten.
     // From just after the first look to the last move, the folder is locked (an exclusive flock on it,
     // which an open takes too): another agent of the user never opens the path between the moves. When
     // another holds the lock for 10 s, std::system_error (EWOULDBLOCK) is thrown, naming the folder; a
     // file system without such locks is not locked.
     // `reached`, when given, is called at each step where another process may act (for tests): `looked`
     // before the folder is locked, `fileMoved` with it locked.
-    static std::optional<std::filesystem::path>
-    setDamagedFileAside(const std::filesystem::path& path, const FileIdentity& damaged,
-                        const std::function<void(SetAsideStep)>& reached = {});
+    static SetAsideResult setDamagedFileAside(const std::filesystem::path& path, const FileIdentity& damaged,
+                                              const std::function<void(SetAsideStep)>& reached = {});
 
     TelemetryStore(const TelemetryStore&) = delete;
     TelemetryStore& operator=(const TelemetryStore&) = delete;
@@ -134,7 +146,7 @@ public:
     // with a damaged page, whose rows cannot all be read to be deleted, is reset to an empty store.
     // Fails (executionFailed) when the log cannot be truncated, for example while another connection
     // reads the database. Then removes the files set aside from this store's path, as
-    // removeSetAsideFiles.
+    // removeSetAsideFiles, while the store's other calls go on.
     void deleteAll();
 
     // Removes the files set aside from a database at `path` (setDamagedFileAside) and their companions,
@@ -146,6 +158,8 @@ public:
     static void removeSetAsideFiles(const std::filesystem::path& path);
 
 private:
+    // deleteAll's part on the connection.
+    void deleteAllRows();
     std::int64_t rowCount();
     std::vector<DashboardSnapshot> recentRows(std::int64_t limit);
 

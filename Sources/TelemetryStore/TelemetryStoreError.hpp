@@ -18,7 +18,8 @@ public:
     static TelemetryStoreError decodeFailed();
 
     Kind kind() const { return kind_; }
-    // The database's own message (openFailed, statementFailed, executionFailed), else empty.
+    // The database's own message (openFailed, statementFailed, executionFailed), or for an open that
+    // could not lock the store's folder, the lock's (naming the folder); else empty.
     const std::string& message() const { return message_; }
     // The schema version found (unsupportedSchema), else 0.
     int version() const { return version_; }

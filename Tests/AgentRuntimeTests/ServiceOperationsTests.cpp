@@ -119,34 +119,65 @@ TEST_F(ServiceOperationsTest, HistoryComesFromMemoryOrEvenlyFromTheWholeStoredPe
     EXPECT_EQ(state().latest, memory.latest);
 }
 
-TEST_F(ServiceOperationsTest, TheFullHistoryComesFromMemoryOnlyWithoutStoredRows) {
+// The store answers a full history request only with at least as many rows as memory holds samples
+// within the store's retention; else memory answers, with those samples only. Three passes, the
+// second and third after `meanwhile`; with `dayLater`, two more a day later, and the store then pruned.
+TEST_F(ServiceOperationsTest, TheFullHistoryComesFromTheStoreOnlyWhenItHoldsWhatMemoryHoldsOfItsPeriod) {
     const struct {
         const char* name;
         bool store;
+        const char* meanwhile;
+        bool dayLater;
         const char* change;
+        std::size_t otherRows; // stored besides the passes', within the retention
         bool fromStore;
+        std::size_t samples;
     } cases[] = {
-        {"no store", false, nullptr, false},
-        {"an empty store", true, "DELETE FROM dashboard_snapshots;", false},
-        {"a failing store", true, "DROP TABLE dashboard_snapshots;", false},
-        // Pruned by the wall clock (after a long suspend, or a clock set forward) while memory keeps passes
-        // by count: the store this start opened answers all the same.
-        {"a store holding fewer", true, "DELETE FROM dashboard_snapshots WHERE revision > 1;", true},
+        {"no store", false, nullptr, false, nullptr, 0, false, 3},
+        {"an empty store", true, nullptr, false, "DELETE FROM dashboard_snapshots;", 0, false, 3},
+        {"a failing store", true, nullptr, false, "DROP TABLE dashboard_snapshots;", 0, false, 3},
+        {"a store holding fewer", true, nullptr, false, "DELETE FROM dashboard_snapshots WHERE revision > 1;",
+         0, false, 3},
+        // Refused as a full disk or another writer refuses them, which leaves the file whole.
+        {"appends failing", true,
+         "CREATE TRIGGER refuse BEFORE INSERT ON dashboard_snapshots BEGIN "
+         "SELECT RAISE(FAIL, 'database or disk is full'); END;",
+         false, nullptr, 0, false, 3},
+        // After a long suspend, or a clock set forward: memory keeps its passes by count.
+        {"passes held beyond the retention and a store pruned of them", true, nullptr, true, nullptr, 2, true,
+         4},
+        {"passes held beyond the retention and an empty store", true, nullptr, true,
+         "DELETE FROM dashboard_snapshots;", 0, false, 2},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         runtime_.reset();
         store_.reset();
+        std::filesystem::remove_all(TelemetryStore::defaultDatabaseURL().parent_path());
         useStore_ = row.store;
         makeRuntime();
-        passes(3);
+        pass();
+        if (row.meanwhile) {
+            RawDatabase(TelemetryStore::defaultDatabaseURL()).execute(row.meanwhile);
+        }
+        passes(2);
+        if (row.dayLater) {
+            wallClock_->advance(std::chrono::hours(24));
+            passes(2);
+            store_->prune(Date::from(wallClock_->now()));
+        }
         if (row.change) {
             RawDatabase(TelemetryStore::defaultDatabaseURL()).execute(row.change);
         }
+        storeOlderRows(row.otherRows);
         const auto answer = dashboard(600);
         ASSERT_TRUE(answer);
         const auto held = timestamps(state().history);
-        const auto expected = row.fromStore ? std::vector<MonotonicInstant>{held.front()} : held;
+        const auto expected = row.fromStore
+                                  ? timestamps(store_->sampledHosts(600))
+                                  : std::vector<MonotonicInstant>(
+                                        held.end() - static_cast<std::ptrdiff_t>(row.samples), held.end());
+        EXPECT_EQ(expected.size(), row.samples);
         EXPECT_EQ(timestamps(answer->history()), expected);
         EXPECT_EQ(timestamps(answer->coolingHistory()), expected);
     }

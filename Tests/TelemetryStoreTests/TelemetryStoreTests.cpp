@@ -13,9 +13,12 @@
 #include <cmath>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <limits>
 #include <poll.h>
+#include <sqlite3.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
@@ -57,6 +60,19 @@ template <class Operation> void expectStoreError(Operation&& operation, Telemetr
         EXPECT_EQ(error.kind(), kind) << error.description();
     }
 }
+
+// A folder's lock, held as another agent of the user holds it (or tried for, with LOCK_NB).
+struct HeldFolder {
+    explicit HeldFolder(const std::filesystem::path& path, int operation = LOCK_EX)
+        : descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+          held(descriptor >= 0 && ::flock(descriptor, operation) == 0) {}
+    ~HeldFolder() { ::close(descriptor); }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    int descriptor;
+    bool held;
+};
 
 std::vector<std::uint64_t> revisions(const std::vector<DashboardSnapshot>& snapshots) {
     std::vector<std::uint64_t> values;
@@ -485,6 +501,38 @@ TEST_F(TelemetryStoreTest, DeleteAllRemovesTheFilesSetAside) {
     EXPECT_EQ(test::readFile(outside.path() / "target"), "other");
 }
 
+// Another agent of the user keeps the folder while the history is deleted: the deletion waits for it
+// only to remove the files set aside, and the store's other calls go on meanwhile.
+TEST_F(TelemetryStoreTest, CallsGoOnWhileADeletionWaitsForTheFolder) {
+    const auto store = open();
+    for (std::uint64_t pass = 0; pass < 5; ++pass) {
+        store->append(storedSnapshot(pass));
+    }
+    const auto log = std::filesystem::path(databasePath().string() + "-wal");
+    ASSERT_GT(std::filesystem::file_size(log), 0u);
+    const auto setAside = folder.path() / "telemetry-damaged-20261213T101010Z.sqlite3";
+    test::writeFile(setAside, "old history");
+
+    std::future<void> deleted;
+    // Let go of before the deletion is waited for.
+    std::optional<HeldFolder> otherAgent(std::in_place, folder.path());
+    ASSERT_TRUE(otherAgent->held);
+    deleted = std::async(std::launch::async, [&store] { store->deleteAll(); });
+    // The rows are gone and the log truncated: what is left is the files set aside.
+    ASSERT_TRUE(
+        test::eventually("the log truncated", [&log] { return std::filesystem::file_size(log) == 0; }));
+    auto read = std::async(std::launch::async, [&store] { return store->recent(10).size(); });
+    ASSERT_TRUE(test::ready("the read", read));
+    EXPECT_EQ(read.get(), 0u);
+    EXPECT_EQ(deleted.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the read waited until the deletion gave up the folder";
+
+    otherAgent.reset();
+    ASSERT_TRUE(test::ready("the deletion", deleted));
+    EXPECT_NO_THROW(deleted.get());
+    EXPECT_FALSE(std::filesystem::exists(setAside));
+}
+
 // Without its folder nothing is set aside, so there is nothing to remove; a folder that cannot be looked
 // through (a file stands in its place) still fails.
 TEST_F(TelemetryStoreTest, RemovingTheFilesSetAsideOfAMissingFolderRemovesNothing) {
@@ -661,6 +709,74 @@ TEST_F(TelemetryStoreTest, SingleColumnWallTimeIndexIsReplacedOnOpen) {
     EXPECT_EQ(revisions(store->recent(10)), (std::vector<std::uint64_t>{0, 1, 2, 3, 4}));
 }
 
+// What an open shows another agent of the user when its migration begins (its first BEGIN IMMEDIATE):
+// seen through a trace that every connection opened meanwhile gets.
+class MigrationStartSeen {
+public:
+    explicit MigrationStartSeen(std::filesystem::path database) : database_(std::move(database)) {
+        active_ = this;
+        EXPECT_EQ(sqlite3_auto_extension(reinterpret_cast<void (*)()>(&MigrationStartSeen::traced)),
+                  SQLITE_OK);
+    }
+    ~MigrationStartSeen() {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&MigrationStartSeen::traced));
+        active_ = nullptr;
+    }
+    MigrationStartSeen(const MigrationStartSeen&) = delete;
+    MigrationStartSeen& operator=(const MigrationStartSeen&) = delete;
+
+    bool seen = false;
+    bool folderFree = false;
+    bool logAndIndexExist = false;
+
+private:
+    static int traced(sqlite3* database, const char**, const sqlite3_api_routines*) {
+        sqlite3_trace_v2(database, SQLITE_TRACE_STMT, &MigrationStartSeen::statement, nullptr);
+        return SQLITE_OK;
+    }
+    static int statement(unsigned, void*, void* prepared, void*) {
+        MigrationStartSeen* self = active_;
+        const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(prepared));
+        if (self == nullptr || self->seen || text == nullptr ||
+            std::string_view(text) != "BEGIN IMMEDIATE;") {
+            return 0;
+        }
+        self->seen = true;
+        const HeldFolder other(self->database_.parent_path(), LOCK_EX | LOCK_NB);
+        self->folderFree = other.held;
+        self->logAndIndexExist = std::filesystem::exists(self->database_.string() + "-wal") &&
+                                 std::filesystem::exists(self->database_.string() + "-shm");
+        return 0;
+    }
+
+    static inline MigrationStartSeen* active_ = nullptr;
+    std::filesystem::path database_;
+};
+
+// An open lets go of the folder before it migrates the file (replacing an index reads every row), once
+// the file's log and index exist: a new file, and one of an older storage-order index.
+TEST_F(TelemetryStoreTest, AMigrationRunsWithTheFolderLetGo) {
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "an older index" : "a new file");
+        const auto path = folder.path() / (older ? "older" : "new") / "telemetry.sqlite3";
+        std::filesystem::create_directory(path.parent_path());
+        if (older) {
+            RawDatabase raw(path);
+            raw.execute(
+                "CREATE TABLE dashboard_snapshots (boot_session TEXT NOT NULL, revision INTEGER NOT NULL, "
+                "timestamp_ns INTEGER NOT NULL, wall_time REAL NOT NULL, payload BLOB NOT NULL, "
+                "PRIMARY KEY (boot_session, timestamp_ns));"
+                "CREATE INDEX dashboard_snapshots_wall_time ON dashboard_snapshots(wall_time);"
+                "PRAGMA user_version=2;");
+        }
+        const MigrationStartSeen migration(path);
+        const TelemetryStore store(path, 86400, "boot-a");
+        ASSERT_TRUE(migration.seen);
+        EXPECT_TRUE(migration.folderFree);
+        EXPECT_TRUE(migration.logAndIndexExist);
+    }
+}
+
 // Replacing the index fails on a table without the columns it orders by: the replacement is undone, the
 // old index and the rows stay, and the store opens, telling why.
 TEST_F(TelemetryStoreTest, FailedIndexReplacementIsUndoneAndTheStoreStillOpens) {
@@ -781,15 +897,16 @@ TEST_F(TelemetryStoreTest, ADamagedFileIsSetAsideWithItsCompanions) {
     test::writeFile(path, "first");
     test::writeFile(path.string() + "-wal", "first log");
     test::writeFile(path.string() + "-journal", "first journal");
-    const auto first = TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path));
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->parent_path(), folder.path());
-    EXPECT_TRUE(first->filename().string().starts_with("telemetry-damaged-")) << *first;
-    EXPECT_EQ(first->extension(), ".sqlite3");
-    EXPECT_EQ(test::readFile(*first), "first");
-    EXPECT_EQ(test::readFile(first->string() + "-wal"), "first log");
-    EXPECT_EQ(test::readFile(first->string() + "-journal"), "first journal");
-    EXPECT_FALSE(std::filesystem::exists(first->string() + "-shm"));
+    const auto firstResult = TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path));
+    ASSERT_EQ(firstResult.outcome, TelemetryStore::SetAsideOutcome::damagedFileMoved);
+    const auto first = firstResult.movedTo;
+    EXPECT_EQ(first.parent_path(), folder.path());
+    EXPECT_TRUE(first.filename().string().starts_with("telemetry-damaged-")) << first;
+    EXPECT_EQ(first.extension(), ".sqlite3");
+    EXPECT_EQ(test::readFile(first), "first");
+    EXPECT_EQ(test::readFile(first.string() + "-wal"), "first log");
+    EXPECT_EQ(test::readFile(first.string() + "-journal"), "first journal");
+    EXPECT_FALSE(std::filesystem::exists(first.string() + "-shm"));
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal"));
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-journal"));
@@ -797,12 +914,13 @@ TEST_F(TelemetryStoreTest, ADamagedFileIsSetAsideWithItsCompanions) {
     // The next one, within the same second or not, never takes the first one's names.
     test::writeFile(path, "second");
     test::writeFile(path.string() + "-shm", "second index");
-    const auto second = TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path));
-    ASSERT_TRUE(second);
-    EXPECT_NE(*second, *first);
-    EXPECT_EQ(test::readFile(*first), "first");
-    EXPECT_EQ(test::readFile(*second), "second");
-    EXPECT_EQ(test::readFile(second->string() + "-shm"), "second index");
+    const auto secondResult = TelemetryStore::setDamagedFileAside(path, *TelemetryStore::identityOf(path));
+    ASSERT_EQ(secondResult.outcome, TelemetryStore::SetAsideOutcome::damagedFileMoved);
+    const auto second = secondResult.movedTo;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(test::readFile(first), "first");
+    EXPECT_EQ(test::readFile(second), "second");
+    EXPECT_EQ(test::readFile(second.string() + "-shm"), "second index");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                             std::filesystem::directory_iterator{}),
               5);
@@ -819,15 +937,15 @@ TEST_F(TelemetryStoreTest, OnlyTheFileFoundDamagedIsSetAside) {
     expectStoreError([&] { open(); }, TelemetryStoreError::Kind::executionFailed);
 
     const auto aside = TelemetryStore::setDamagedFileAside(path, *first);
-    ASSERT_TRUE(aside);
+    ASSERT_EQ(aside.outcome, TelemetryStore::SetAsideOutcome::damagedFileMoved);
     const auto fresh = open();
     fresh->append(storedSnapshot(1));
     EXPECT_EQ(fresh->openedFile(), TelemetryStore::identityOf(path));
 
-    EXPECT_EQ(TelemetryStore::setDamagedFileAside(path, *second), std::nullopt);
+    EXPECT_EQ(TelemetryStore::setDamagedFileAside(path, *second), TelemetryStore::SetAsideResult{});
     EXPECT_EQ(fresh->openedFile(), TelemetryStore::identityOf(path)) << "the fresh store stays in place";
     EXPECT_EQ(revisions(open()->recent(10)), std::vector<std::uint64_t>{1});
-    EXPECT_EQ(test::readFile(*aside), std::string(8192, 'x'));
+    EXPECT_EQ(test::readFile(aside.movedTo), std::string(8192, 'x'));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
                             std::filesystem::directory_iterator{}),
               4)
@@ -853,7 +971,7 @@ TEST_F(TelemetryStoreTest, AFileReplacedAfterTheLookIsNotSetAside) {
         fresh->append(storedSnapshot(1));
     };
 
-    EXPECT_EQ(TelemetryStore::setDamagedFileAside(path, *damaged, replace), std::nullopt);
+    EXPECT_EQ(TelemetryStore::setDamagedFileAside(path, *damaged, replace), TelemetryStore::SetAsideResult{});
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->openedFile(), TelemetryStore::identityOf(path)) << "the fresh store stays in place";
     std::vector<std::string> names;
@@ -920,15 +1038,15 @@ TEST_F(TelemetryStoreTest, AnOpenWaitsUntilASetAsideHasMovedEverything) {
     EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << *ended;
     EXPECT_EQ(reported, "w") << "the other agent opened the path while the set-aside ran";
     EXPECT_EQ(later, "o");
-    ASSERT_TRUE(aside);
-    EXPECT_EQ(test::readFile(*aside), "damaged");
-    EXPECT_EQ(test::readFile(aside->string() + "-wal"), "damaged log");
-    EXPECT_EQ(test::readFile(aside->string() + "-shm"), "damaged index");
+    ASSERT_EQ(aside.outcome, TelemetryStore::SetAsideOutcome::damagedFileMoved);
+    EXPECT_EQ(test::readFile(aside.movedTo), "damaged");
+    EXPECT_EQ(test::readFile(aside.movedTo.string() + "-wal"), "damaged log");
+    EXPECT_EQ(test::readFile(aside.movedTo.string() + "-shm"), "damaged index");
     EXPECT_EQ(revisions(open()->recent(10)), std::vector<std::uint64_t>{1});
 }
 
 // The file moved was another one, and something took the path before it could go back: it stays under
-// the new name, nothing is overwritten, and the caller learns that the damaged file was not set aside.
+// the new name, nothing is overwritten, and the caller learns where that other file went.
 TEST_F(TelemetryStoreTest, AReplacementThatCannotGoBackStaysAsideAndNothingIsOverwritten) {
     const auto path = databasePath();
     test::writeFile(path, "damaged");
@@ -944,7 +1062,8 @@ TEST_F(TelemetryStoreTest, AReplacementThatCannotGoBackStaysAsideAndNothingIsOve
         }
     };
 
-    EXPECT_EQ(TelemetryStore::setDamagedFileAside(path, *damaged, replaceTwice), std::nullopt);
+    const auto result = TelemetryStore::setDamagedFileAside(path, *damaged, replaceTwice);
+    EXPECT_EQ(result.outcome, TelemetryStore::SetAsideOutcome::otherFileLeftAside);
     EXPECT_EQ(test::readFile(path), "newcomer");
     EXPECT_EQ(test::readFile(path.string() + "-wal"), "replacement log");
     EXPECT_EQ(test::readFile(folder.path() / "other.sqlite3"), "damaged");
@@ -956,6 +1075,7 @@ TEST_F(TelemetryStoreTest, AReplacementThatCannotGoBackStaysAsideAndNothingIsOve
     }
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(test::readFile(folder.path() / aside.front()), "replacement");
+    EXPECT_EQ(result.movedTo, folder.path() / aside.front());
 }
 
 // A companion whose move fails (its new name is longer than a name may be, the others' are not): the
