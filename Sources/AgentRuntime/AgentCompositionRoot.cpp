@@ -6,6 +6,7 @@
 #include <AgentRuntime/AgentServiceListener.hpp>
 #include <AgentRuntime/OffloadedSystemMetricsProvider.hpp>
 #include <AppAgentIPC/WireCodec.hpp>
+#include <Platform/Posix/StandardDescriptors.hpp>
 #include <SystemMetrics/HardwareIdentityCollector.hpp>
 #include <SystemMetrics/HostMetricsCollector.hpp>
 #include <SystemMetrics/ProcessMetricsCollector.hpp>
@@ -19,7 +20,6 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
-#include <unistd.h>
 #include <utility>
 
 namespace orvella {
@@ -33,8 +33,7 @@ constexpr double telemetryRetentionSeconds = 86400;
 
 [[noreturn]] void stopFatally(std::string_view message) {
     std::fflush(nullptr);
-    const std::string line = std::string{message} + "\n";
-    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
+    posix::writeLineToStandardError(message);
     std::abort();
 }
 
@@ -111,8 +110,7 @@ void AgentCompositionRoot::run() {
         logger_->record(ThermalLogLevel::critical, "agent.listener_activation_failed",
                         EventMetadata{{"error_type", qualifiedTypeName(typeid(error))}});
         // The log keeps the error's type only; its text (which path, why) is for whoever started it.
-        const std::string message = std::string{"Vaskel: "} + error.what() + "\n";
-        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message.data(), message.size());
+        posix::writeLineToStandardError(std::string{"Vaskel: "} + error.what());
         // Nothing has run yet: the lifecycle's start waits for the loop.
         std::fflush(nullptr);
         std::_Exit(EXIT_FAILURE);
@@ -158,16 +156,8 @@ AgentCompositionRoot::OpenedTelemetryStore AgentCompositionRoot::openTelemetrySt
                 throw;
             }
             const auto aside = TelemetryStore::setDamagedFileAside(path, *found);
-            // The log keeps no paths: the file stays in the store's folder, under this name.
-            if (aside.outcome == TelemetryStore::SetAsideOutcome::damagedFileMoved) {
-                logger.record(ThermalLogLevel::error, "agent.telemetry_store_set_aside",
-                              EventMetadata{{"error", error.description()},
-                                            {"moved_to", aside.movedTo.filename().string()}});
-                opened.fileSetAside = true;
-            } else if (aside.outcome == TelemetryStore::SetAsideOutcome::otherFileLeftAside) {
-                logger.record(ThermalLogLevel::error, "agent.telemetry_store_other_file_left_aside",
-                              EventMetadata{{"moved_to", aside.movedTo.filename().string()}});
-            }
+            recordSetAside(logger, aside, error);
+            opened.fileSetAside = aside.outcome == TelemetryStore::SetAsideOutcome::damagedFileMoved;
             opened.store = std::make_shared<TelemetryStore>(path, telemetryRetentionSeconds, std::nullopt);
         }
         if (const auto& failure = opened.store->indexReplacementFailure()) {

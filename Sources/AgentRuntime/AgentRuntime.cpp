@@ -587,15 +587,8 @@ asio::awaitable<bool> AgentRuntime::moveOrReopenDamagedStore(std::shared_ptr<Tel
         co_return true;
     }
     // Unless the damaged file moved, the path names another file already (another agent set this one
-    // aside), which is opened instead. The log keeps no paths: a file moved stays in the store's folder,
-    // under this name.
-    if (aside->outcome == TelemetryStore::SetAsideOutcome::damagedFileMoved) {
-        logger_->record(ThermalLogLevel::error, "agent.telemetry_store_set_aside",
-                        {{"error", error.description()}, {"moved_to", aside->movedTo.filename().string()}});
-    } else if (aside->outcome == TelemetryStore::SetAsideOutcome::otherFileLeftAside) {
-        logger_->record(ThermalLogLevel::error, "agent.telemetry_store_other_file_left_aside",
-                        {{"moved_to", aside->movedTo.filename().string()}});
-    }
+    // aside), which is opened instead.
+    recordSetAside(*logger_, *aside, error);
     store_ = co_await reopenStore(*damaged);
     co_return false;
 }

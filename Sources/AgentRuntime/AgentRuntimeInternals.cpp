@@ -38,4 +38,21 @@ std::string qualifiedTypeName(const std::type_info& type) {
     return status == 0 && demangled ? std::string{demangled.get()} : std::string{type.name()};
 }
 
+void recordSetAside(EventLogging& logger, const TelemetryStore::SetAsideResult& aside,
+                    const TelemetryStoreError& damage) {
+    switch (aside.outcome) {
+    case TelemetryStore::SetAsideOutcome::damagedFileMoved:
+        logger.record(
+            ThermalLogLevel::error, "agent.telemetry_store_set_aside",
+            EventMetadata{{"error", damage.description()}, {"moved_to", aside.movedTo.filename().string()}});
+        return;
+    case TelemetryStore::SetAsideOutcome::otherFileLeftAside:
+        logger.record(ThermalLogLevel::error, "agent.telemetry_store_other_file_left_aside",
+                      EventMetadata{{"moved_to", aside.movedTo.filename().string()}});
+        return;
+    case TelemetryStore::SetAsideOutcome::nothingMoved:
+        return;
+    }
+}
+
 } // namespace orvella

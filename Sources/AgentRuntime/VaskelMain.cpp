@@ -4,11 +4,11 @@
 #include <AgentRuntime/AgentCompositionRoot.hpp>
 #include <AgentRuntime/LiveHelperProvisioningStatusProvider.hpp>
 #include <AgentRuntime/VaskelMain.hpp>
+#include <Platform/Posix/StandardDescriptors.hpp>
 #include <Platform/Posix/UnixSocketPath.hpp>
 #include <Platform/UUID/UUID.hpp>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace orvella {
@@ -20,8 +20,7 @@ void VaskelMain::main() {
     // The helper is reached on first use, and a failed connection is not logged (the log keeps no paths):
     // a helper socket that no address can hold is said once, to whoever started the agent.
     if (const auto tooLong = posix::socketPathTooLong(agentHelperServiceName().socketPath())) {
-        const std::string message = "Vaskel: the helper cannot be reached: " + *tooLong + "\n";
-        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message.data(), message.size());
+        posix::writeLineToStandardError("Vaskel: the helper cannot be reached: " + *tooLong);
     }
     auto loop = std::make_shared<AgentRunLoop>();
     // No connection is made until the first request.

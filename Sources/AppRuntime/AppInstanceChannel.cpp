@@ -3,6 +3,7 @@
 #include <AppRuntime/AppInstanceChannel.hpp>
 #include <Platform/Paths/Paths.hpp>
 #include <Platform/Posix/PrivateFolder.hpp>
+#include <Platform/Posix/StandardDescriptors.hpp>
 #include <Platform/Posix/UnixSocketPath.hpp>
 #include <QtCore/QChildEvent>
 #include <QtNetwork/QLocalServer>
@@ -73,9 +74,8 @@ AppInstanceChannel::~AppInstanceChannel() = default;
 AppInstanceChannel::Claim AppInstanceChannel::claim() {
     // The app's log keeps no paths: whoever started it reads here which one did not fit.
     if (const auto tooLong = posix::socketPathTooLong(socketPath_)) {
-        const std::string message =
-            "Brisa: " + *tooLong + "; this app runs without its single-instance socket\n";
-        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message.data(), message.size());
+        posix::writeLineToStandardError("Brisa: " + *tooLong +
+                                        "; this app runs without its single-instance socket");
         return Claim::unavailable;
     }
     if (askRunningInstanceToReopen()) {

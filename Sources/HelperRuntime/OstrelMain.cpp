@@ -19,6 +19,7 @@
 #include <HelperSafetyCore/UUIDSessionIDGenerator.hpp>
 #include <Platform/ConsoleUser/LogindConsoleUserSource.hpp>
 #include <Platform/IPC/UnixSocketConnectionFactory.hpp>
+#include <Platform/Posix/StandardDescriptors.hpp>
 #include <ThermalLogging/Support/ThermalLogBootstrap.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/steady_timer.hpp>
@@ -27,7 +28,6 @@
 #include <functional>
 #include <thread>
 #include <typeinfo>
-#include <unistd.h>
 #include <vector>
 
 namespace orvella {
@@ -128,8 +128,7 @@ void OstrelMain::run(const std::shared_ptr<EventLogging>& logger, const OstrelMa
         options.trustMode.value_or(AgentHelperSecurityConfiguration::compiledTrustMode());
     if (!acceptsTrustMode(trustMode)) {
         logger->record(ThermalLogLevel::critical, "helper.invalid_trust_mode");
-        constexpr std::string_view message = "Ostrel: invalid build trust mode.\n";
-        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message.data(), message.size());
+        posix::writeLineToStandardError("Ostrel: invalid build trust mode.");
         throw HelperBootstrapError{HelperBootstrapError::invalidTrustMode};
     }
 
@@ -214,8 +213,7 @@ void OstrelMain::run(const std::shared_ptr<EventLogging>& logger, const OstrelMa
         server.activate();
     } catch (const IpcListenerError& error) {
         // The log keeps the error's type only; its text (which path, why) is for whoever started it.
-        const std::string message = std::string{"Ostrel: "} + error.what() + "\n";
-        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, message.data(), message.size());
+        posix::writeLineToStandardError(std::string{"Ostrel: "} + error.what());
         throw;
     }
     watchConsole();

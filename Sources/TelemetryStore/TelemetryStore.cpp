@@ -337,8 +337,11 @@ TelemetryStore::setDamagedFileAside(const std::filesystem::path& path, const Fil
     // Every name is taken and moved within the opened folder.
     const auto folder = posix::DirectoryDescriptor::open(folderOf(path));
     const std::string name = path.filename().string();
-    if (const auto found = folder.status(name);
-        !found || FileIdentity{.device = found->st_dev, .inode = found->st_ino} != damaged) {
+    const auto namesDamaged = [&folder, &damaged](const std::string& entry) {
+        const auto found = folder.status(entry);
+        return found && FileIdentity{.device = found->st_dev, .inode = found->st_ino} == damaged;
+    };
+    if (!namesDamaged(name)) {
         return SetAsideResult{};
     }
     if (reached) {
@@ -382,8 +385,7 @@ TelemetryStore::setDamagedFileAside(const std::filesystem::path& path, const Fil
         if (reached) {
             reached(SetAsideStep::fileMoved);
         }
-        const auto found = folder.status(aside);
-        damagedMoved = found && FileIdentity{.device = found->st_dev, .inode = found->st_ino} == damaged;
+        damagedMoved = namesDamaged(aside);
         if (damagedMoved) {
             // Then its companions, before a fresh store opens at the path: a log left behind would be
             // replayed into it.

@@ -177,19 +177,14 @@ void AppShellActions::finishExport(std::optional<DiagnosticsArchiveResult> resul
         archives_.push_back(result->archiveURL);
         // The desktop opens the archive's folder when no file manager shows the file; when that fails
         // too, the path is the user's only way to the archive.
-        desktop_->revealFile(result->archiveURL, [self = std::weak_ptr(self_),
-                                                  archive = result->archiveURL](bool shown) {
-            const auto alive = self.lock();
-            if (alive && !shown) {
-                (**alive).alerts_->presentError(
-                    QCoreApplication::translate("AppShellActions", "Could not show the diagnostics archive"),
-                    QCoreApplication::translate("AppShellActions",
-                                                "The archive was saved here:\n%1\nCopy it elsewhere before "
-                                                "quitting Orvella: it is deleted when the app quits.")
-                        .arg(displayedPath(archive)),
-                    {});
-            }
-        });
+        desktop_->revealFile(
+            result->archiveURL,
+            alertUnlessOpened(
+                QCoreApplication::translate("AppShellActions", "Could not show the diagnostics archive"),
+                QCoreApplication::translate("AppShellActions",
+                                            "The archive was saved here:\n%1\nCopy it elsewhere before "
+                                            "quitting Orvella: it is deleted when the app quits.")
+                    .arg(displayedPath(result->archiveURL))));
         logger_->record(
             ThermalLogLevel::notice, "app.diagnostics_export_ready",
             EventMetadata{{"component_count", std::to_string(result->manifest.components.size())}});
@@ -219,17 +214,11 @@ void AppShellActions::openLegalDocument(LegalDocument document) {
         presentMissingLegalResource();
         return;
     }
-    desktop_->openFile(file, [self = std::weak_ptr(self_), document, file](bool opened) {
-        const auto alive = self.lock();
-        if (alive && !opened) {
-            (**alive).alerts_->presentError(
-                QCoreApplication::translate("AppShellActions", "Document unavailable"),
-                QCoreApplication::translate("AppShellActions",
-                                            "No viewer could open \u201c%1\u201d. It is here:\n%2")
-                    .arg(title(document), displayedPath(file)),
-                {});
-        }
-    });
+    desktop_->openFile(
+        file, alertUnlessOpened(QCoreApplication::translate("AppShellActions", "Document unavailable"),
+                                QCoreApplication::translate(
+                                    "AppShellActions", "No viewer could open \u201c%1\u201d. It is here:\n%2")
+                                    .arg(title(document), displayedPath(file))));
 }
 
 void AppShellActions::presentMissingLegalResource() {
@@ -241,18 +230,23 @@ void AppShellActions::presentMissingLegalResource() {
 
 void AppShellActions::openWebsite() {
     const QUrl address = productInformation_.websiteURL();
-    desktop_->openAddress(address, [self = std::weak_ptr(self_), address](bool opened) {
-        const auto alive = self.lock();
-        if (alive && !opened) {
-            // The address is the user's way to the site by hand.
-            (**alive).alerts_->presentError(
-                QCoreApplication::translate("AppShellActions", "Could not open the website"),
-                QCoreApplication::translate("AppShellActions",
-                                            "No web browser could open the website. Its address is:\n%1")
-                    .arg(address.toString()),
-                {});
-        }
-    });
+    // The address is the user's way to the site by hand.
+    desktop_->openAddress(
+        address,
+        alertUnlessOpened(QCoreApplication::translate("AppShellActions", "Could not open the website"),
+                          QCoreApplication::translate(
+                              "AppShellActions", "No web browser could open the website. Its address is:\n%1")
+                              .arg(address.toString())));
+}
+
+DesktopOpening::Completion AppShellActions::alertUnlessOpened(QString title, QString message) const {
+    return
+        [self = std::weak_ptr(self_), title = std::move(title), message = std::move(message)](bool opened) {
+            const auto alive = self.lock();
+            if (alive && !opened) {
+                (**alive).alerts_->presentError(title, message, {});
+            }
+        };
 }
 
 void AppShellActions::removeTemporaryDiagnosticArchives() {

@@ -71,6 +71,8 @@ private:
     // The folder is there, but no file manager of the desktop opened it: its path is the way to it.
     void presentUnopenedLogFolder(ThermalLogComponent component, const std::filesystem::path& folder);
     void presentMissingLegalResource();
+    // What a desktop request calls back with: this alert when nothing opened, unless this object is gone.
+    DesktopOpening::Completion alertUnlessOpened(QString title, QString message) const;
 
     std::shared_ptr<EventLogging> logger_;
     std::shared_ptr<DesktopOpening> desktop_;

@@ -1,7 +1,8 @@
-// Filling closed standard descriptors with /dev/null.
+// Filling closed standard descriptors with /dev/null, and a line on standard error.
 #include <Platform/Posix/StandardDescriptors.hpp>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace orvella::posix {
@@ -21,6 +22,12 @@ bool openMissingStandardDescriptors() noexcept {
         }
     }
     return true;
+}
+
+void writeLineToStandardError(std::string_view line) noexcept {
+    char newline = '\n';
+    const iovec parts[] = {{const_cast<char*>(line.data()), line.size()}, {&newline, 1}};
+    [[maybe_unused]] const auto written = ::writev(STDERR_FILENO, parts, 2);
 }
 
 } // namespace orvella::posix
