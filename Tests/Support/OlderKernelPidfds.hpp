@@ -1,15 +1,11 @@
 // Makes a test process meet two pidfd requests failing as they fail on a kernel that predates them.
 #pragma once
 
+#include <Support/SeccompFilter.hpp>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -35,16 +31,6 @@ enum class OlderKernel {
 // a kernel that has neither; every other call passes. Call it in a forked child before it starts threads:
 // a filter cannot be taken off again.
 inline OlderKernel actAsAnOlderKernel() {
-#if defined(__x86_64__)
-    constexpr std::uint32_t architecture = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-    constexpr std::uint32_t architecture = AUDIT_ARCH_AARCH64;
-#else
-    constexpr std::uint32_t architecture = 0;
-#endif
-    if constexpr (architecture == 0) {
-        return OlderKernel::unavailable; // a machine whose calls this filter does not know
-    }
     // Where the filter reads a call's number, its architecture and the low half of an argument (these
     // machines are little-endian); the kernel takes both arguments compared here as 32-bit ints.
     constexpr auto number = static_cast<std::uint32_t>(offsetof(seccomp_data, nr));
@@ -52,32 +38,25 @@ inline OlderKernel actAsAnOlderKernel() {
     constexpr auto argument = [](std::uint32_t index) {
         return static_cast<std::uint32_t>(offsetof(seccomp_data, args) + index * sizeof(std::uint64_t));
     };
-    constexpr std::uint16_t load = BPF_LD | BPF_W | BPF_ABS;
-    constexpr std::uint16_t equal = BPF_JMP | BPF_JEQ | BPF_K;
-    constexpr std::uint16_t answer = BPF_RET | BPF_K;
     // A jump's offsets count the instructions skipped: 0 goes on with the next one.
     sock_filter program[] = {
-        /* 0 */ BPF_STMT(load, arch),
-        /* 1 */ BPF_JUMP(equal, architecture, 1, 0),
-        /* 2 */ BPF_STMT(answer, SECCOMP_RET_ALLOW), // another ABI's calls are none of this test's
-        /* 3 */ BPF_STMT(load, number),
-        /* 4 */ BPF_JUMP(equal, SYS_getsockopt, 0, 5),  // else to 10
-        /* 5 */ BPF_STMT(load, argument(1)),            // level
-        /* 6 */ BPF_JUMP(equal, SOL_SOCKET, 0, 7),      // else to 14
-        /* 7 */ BPF_STMT(load, argument(2)),            // option
-        /* 8 */ BPF_JUMP(equal, peerPidfdOption, 0, 5), // else to 14
-        /* 9 */ BPF_STMT(answer, SECCOMP_RET_ERRNO | ENOPROTOOPT),
-        /* 10 */ BPF_JUMP(equal, SYS_ioctl, 0, 3),        // else to 14
-        /* 11 */ BPF_STMT(load, argument(1)),             // request
-        /* 12 */ BPF_JUMP(equal, pidfdInfoRequest, 0, 1), // else to 14
-        /* 13 */ BPF_STMT(answer, SECCOMP_RET_ERRNO | ENOTTY),
-        /* 14 */ BPF_STMT(answer, SECCOMP_RET_ALLOW),
+        /* 0 */ BPF_STMT(filterLoad, arch),
+        /* 1 */ BPF_JUMP(filterEqual, filterArchitecture, 1, 0),
+        /* 2 */ BPF_STMT(filterAnswer, SECCOMP_RET_ALLOW), // another ABI's calls are none of this test's
+        /* 3 */ BPF_STMT(filterLoad, number),
+        /* 4 */ BPF_JUMP(filterEqual, SYS_getsockopt, 0, 5),  // else to 10
+        /* 5 */ BPF_STMT(filterLoad, argument(1)),            // level
+        /* 6 */ BPF_JUMP(filterEqual, SOL_SOCKET, 0, 7),      // else to 14
+        /* 7 */ BPF_STMT(filterLoad, argument(2)),            // option
+        /* 8 */ BPF_JUMP(filterEqual, peerPidfdOption, 0, 5), // else to 14
+        /* 9 */ BPF_STMT(filterAnswer, SECCOMP_RET_ERRNO | ENOPROTOOPT),
+        /* 10 */ BPF_JUMP(filterEqual, SYS_ioctl, 0, 3),        // else to 14
+        /* 11 */ BPF_STMT(filterLoad, argument(1)),             // request
+        /* 12 */ BPF_JUMP(filterEqual, pidfdInfoRequest, 0, 1), // else to 14
+        /* 13 */ BPF_STMT(filterAnswer, SECCOMP_RET_ERRNO | ENOTTY),
+        /* 14 */ BPF_STMT(filterAnswer, SECCOMP_RET_ALLOW),
     };
-    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
-    // Without privileges a filter needs no_new_privs, which keeps exec from raising them; root needs none,
-    // but takes it too so that the same code runs either way.
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0U, &filter) != 0) {
+    if (!installSeccompFilter(program)) {
         return OlderKernel::unavailable;
     }
     int sockets[2];

@@ -1,6 +1,7 @@
 // A fresh folder per test, removed afterwards, with small helpers for real files in it.
 #pragma once
 
+#include <Platform/Posix/UnixSocketPath.hpp>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace orvella::test {
@@ -39,11 +39,10 @@ inline bool searchableByOthers(const std::filesystem::path& realFolder) {
 // Only tests run as root start children as another user, who takes the real path: a link on the way may
 // lie in a folder closed to them.
 inline std::filesystem::path temporaryBase() {
-    constexpr std::size_t longestSocketPath = sizeof(sockaddr_un::sun_path) - 1;
     const auto given = std::filesystem::temp_directory_path();
     std::error_code error;
     const auto base = std::filesystem::canonical(given, error);
-    if (!error && base.native().size() + socketPathBelowTemporaryBase <= longestSocketPath &&
+    if (!error && base.native().size() + socketPathBelowTemporaryBase <= posix::longestUnixSocketPath &&
         (::geteuid() != 0 || searchableByOthers(base))) {
         return base;
     }
@@ -51,7 +50,7 @@ inline std::filesystem::path temporaryBase() {
     if (!std::filesystem::is_directory(fallback, error) || ::access(fallback.c_str(), W_OK | X_OK) != 0) {
         throw std::runtime_error("the temporary folder " + given.string() +
                                  " is too long for the socket paths the tests make below it (at most " +
-                                 std::to_string(longestSocketPath) +
+                                 std::to_string(posix::longestUnixSocketPath) +
                                  " bytes) or, as root, closed to other users, and /tmp cannot be used "
                                  "instead: set TMPDIR to a shorter folder that others can pass through");
     }

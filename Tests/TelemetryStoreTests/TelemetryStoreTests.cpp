@@ -61,6 +61,24 @@ template <class Operation> void expectStoreError(Operation&& operation, Telemetr
     }
 }
 
+// The schema of files written by earlier versions, whose storage-order index holds wall_time alone.
+constexpr const char* olderStorageOrderSchema =
+    "CREATE TABLE dashboard_snapshots (boot_session TEXT NOT NULL, revision INTEGER NOT NULL, "
+    "timestamp_ns INTEGER NOT NULL, wall_time REAL NOT NULL, payload BLOB NOT NULL, "
+    "PRIMARY KEY (boot_session, timestamp_ns));"
+    "CREATE INDEX dashboard_snapshots_wall_time ON dashboard_snapshots(wall_time);"
+    "PRAGMA user_version=2;";
+
+// The names of the folder's entries, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A folder's lock, held as another agent of the user holds it (or tried for, with LOCK_NB).
 struct HeldFolder {
     explicit HeldFolder(const std::filesystem::path& path, int operation = LOCK_EX)
@@ -490,13 +508,8 @@ TEST_F(TelemetryStoreTest, DeleteAllRemovesTheFilesSetAside) {
     kept.push_back(linkName);
 
     store->deleteAll();
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
     std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(names, kept);
+    EXPECT_EQ(namesIn(folder.path()), kept);
     EXPECT_EQ(test::readFile(folder.path() / folderName / "inside"), "other");
     EXPECT_EQ(test::readFile(outside.path() / "target"), "other");
 }
@@ -687,12 +700,7 @@ TEST_F(TelemetryStoreTest, SingleColumnWallTimeIndexIsReplacedOnOpen) {
         "SELECT name FROM pragma_index_info('dashboard_snapshots_wall_time') ORDER BY seqno;";
     {
         RawDatabase raw(databasePath());
-        raw.execute(
-            "CREATE TABLE dashboard_snapshots (boot_session TEXT NOT NULL, revision INTEGER NOT NULL, "
-            "timestamp_ns INTEGER NOT NULL, wall_time REAL NOT NULL, payload BLOB NOT NULL, "
-            "PRIMARY KEY (boot_session, timestamp_ns));"
-            "CREATE INDEX dashboard_snapshots_wall_time ON dashboard_snapshots(wall_time);"
-            "PRAGMA user_version=2;");
+        raw.execute(olderStorageOrderSchema);
         for (std::uint64_t pass = 0; pass < 5; ++pass) {
             const auto snapshot = storedSnapshot(pass);
             raw.insertRow("dashboard_snapshots", "boot-old", static_cast<std::int64_t>(pass),
@@ -762,12 +770,7 @@ TEST_F(TelemetryStoreTest, AMigrationRunsWithTheFolderLetGo) {
         std::filesystem::create_directory(path.parent_path());
         if (older) {
             RawDatabase raw(path);
-            raw.execute(
-                "CREATE TABLE dashboard_snapshots (boot_session TEXT NOT NULL, revision INTEGER NOT NULL, "
-                "timestamp_ns INTEGER NOT NULL, wall_time REAL NOT NULL, payload BLOB NOT NULL, "
-                "PRIMARY KEY (boot_session, timestamp_ns));"
-                "CREATE INDEX dashboard_snapshots_wall_time ON dashboard_snapshots(wall_time);"
-                "PRAGMA user_version=2;");
+            raw.execute(olderStorageOrderSchema);
         }
         const MigrationStartSeen migration(path);
         const TelemetryStore store(path, 86400, "boot-a");
@@ -808,12 +811,7 @@ TEST_F(TelemetryStoreTest, FailedIndexReplacementIsUndoneAndTheStoreStillOpens) 
 TEST_F(TelemetryStoreTest, ADamagedPageCostsOnlyTheReadsThatReachIt) {
     {
         RawDatabase raw(databasePath());
-        raw.execute(
-            "CREATE TABLE dashboard_snapshots (boot_session TEXT NOT NULL, revision INTEGER NOT NULL, "
-            "timestamp_ns INTEGER NOT NULL, wall_time REAL NOT NULL, payload BLOB NOT NULL, "
-            "PRIMARY KEY (boot_session, timestamp_ns));"
-            "CREATE INDEX dashboard_snapshots_wall_time ON dashboard_snapshots(wall_time);"
-            "PRAGMA user_version=2;");
+        raw.execute(olderStorageOrderSchema);
         for (std::uint64_t pass = 0; pass < 60; ++pass) {
             const auto snapshot = storedSnapshot(pass);
             raw.insertRow("dashboard_snapshots", "boot-old", static_cast<std::int64_t>(pass),
@@ -974,13 +972,9 @@ TEST_F(TelemetryStoreTest, AFileReplacedAfterTheLookIsNotSetAside) {
     EXPECT_EQ(TelemetryStore::setDamagedFileAside(path, *damaged, replace), TelemetryStore::SetAsideResult{});
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->openedFile(), TelemetryStore::identityOf(path)) << "the fresh store stays in place";
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"other.sqlite3", "other.sqlite3-wal", "telemetry.sqlite3",
-                                               "telemetry.sqlite3-shm", "telemetry.sqlite3-wal"}));
+    EXPECT_EQ(namesIn(folder.path()),
+              (std::vector<std::string>{"other.sqlite3", "other.sqlite3-wal", "telemetry.sqlite3",
+                                        "telemetry.sqlite3-shm", "telemetry.sqlite3-wal"}));
     fresh->append(storedSnapshot(2));
     EXPECT_EQ(revisions(open()->recent(10)), (std::vector<std::uint64_t>{1, 2}));
 }
@@ -1067,12 +1061,8 @@ TEST_F(TelemetryStoreTest, AReplacementThatCannotGoBackStaysAsideAndNothingIsOve
     EXPECT_EQ(test::readFile(path), "newcomer");
     EXPECT_EQ(test::readFile(path.string() + "-wal"), "replacement log");
     EXPECT_EQ(test::readFile(folder.path() / "other.sqlite3"), "damaged");
-    std::vector<std::string> aside;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        if (entry.path().filename().string().starts_with("telemetry-damaged-")) {
-            aside.push_back(entry.path().filename().string());
-        }
-    }
+    auto aside = namesIn(folder.path());
+    std::erase_if(aside, [](const std::string& name) { return !name.starts_with("telemetry-damaged-"); });
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(test::readFile(folder.path() / aside.front()), "replacement");
     EXPECT_EQ(result.movedTo, folder.path() / aside.front());
@@ -1104,15 +1094,11 @@ TEST_F(TelemetryStoreTest, ASetAsideThatFailsPartWayKeepsTheFileAndItsCompanions
         } catch (const std::system_error& error) {
             EXPECT_EQ(error.code(), std::errc::filename_too_long) << error.what();
         }
-        std::vector<std::string> names;
-        std::string aside;
-        for (const auto& entry : std::filesystem::directory_iterator(within)) {
-            names.push_back(entry.path().filename().string());
-            if (names.back().find("-damaged-") != std::string::npos && names.back().ends_with(".sqlite3")) {
-                aside = names.back();
-            }
-        }
-        std::sort(names.begin(), names.end());
+        const auto names = namesIn(within);
+        const auto found = std::find_if(names.begin(), names.end(), [](const std::string& entry) {
+            return entry.find("-damaged-") != std::string::npos && entry.ends_with(".sqlite3");
+        });
+        const std::string aside = found == names.end() ? std::string{} : *found;
         if (!pathTaken) {
             EXPECT_EQ(names, (std::vector<std::string>{name, name + "-journal", name + "-wal"}));
             EXPECT_EQ(test::readFile(path.string() + "-wal"), "log");

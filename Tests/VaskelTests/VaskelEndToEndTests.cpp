@@ -377,20 +377,26 @@ std::string unitListenStream() {
     return {};
 }
 
+// The variables of the agent program run by this process's user, with its folders below `home`, the
+// runtime folder and the helper's as given, and no device.
+Environment programEnvironment(const fs::path& home, const fs::path& runtime, const fs::path& helperRuntime) {
+    return {
+        {"HOME", home.string()},
+        {"ORVELLA_STATE_HOME", (home / "state").string()},
+        {"ORVELLA_DATA_HOME", (home / "data").string()},
+        {"ORVELLA_CONFIG_HOME", (home / "config").string()},
+        {"ORVELLA_RUNTIME_DIR", runtime.string()},
+        {"ORVELLA_VIRTUAL_MAC_DIR", (home / "no-device").string()},
+        {"ORVELLA_SYSTEM_RUNTIME_DIR", helperRuntime.string()},
+    };
+}
+
 // The log keeps the error's type only: whoever started the agent reads on standard error where it could
 // not listen, and why.
 TEST(AgentProgramTest, ASocketPathTooLongIsNamedOnStandardError) {
     TemporaryFolder folder;
     const auto runtime = folder.path() / std::string(100, 'r');
-    const Environment environment{
-        {"HOME", folder.path().string()},
-        {"ORVELLA_STATE_HOME", (folder.path() / "state").string()},
-        {"ORVELLA_DATA_HOME", (folder.path() / "data").string()},
-        {"ORVELLA_CONFIG_HOME", (folder.path() / "config").string()},
-        {"ORVELLA_RUNTIME_DIR", runtime.string()},
-        {"ORVELLA_VIRTUAL_MAC_DIR", (folder.path() / "no-device").string()},
-        {"ORVELLA_SYSTEM_RUNTIME_DIR", (folder.path() / "no-helper").string()},
-    };
+    const auto environment = programEnvironment(folder.path(), runtime, folder.path() / "no-helper");
     ChildProcess agent{ORVELLA_VASKEL_PROGRAM,
                        {},
                        ChildProcess::Options{.output = ChildProcess::Output::capturedWithErrors,
@@ -412,15 +418,7 @@ TEST(AgentProgramTest, AHelperSocketPathTooLongIsNamedOnStandardError) {
     fs::create_directories(folder.path() / "run");
     fs::permissions(folder.path() / "run", fs::perms(0700));
     const auto helperRuntime = folder.path() / std::string(100, 'h');
-    const Environment environment{
-        {"HOME", folder.path().string()},
-        {"ORVELLA_STATE_HOME", (folder.path() / "state").string()},
-        {"ORVELLA_DATA_HOME", (folder.path() / "data").string()},
-        {"ORVELLA_CONFIG_HOME", (folder.path() / "config").string()},
-        {"ORVELLA_RUNTIME_DIR", (folder.path() / "run").string()},
-        {"ORVELLA_VIRTUAL_MAC_DIR", (folder.path() / "no-device").string()},
-        {"ORVELLA_SYSTEM_RUNTIME_DIR", helperRuntime.string()},
-    };
+    const auto environment = programEnvironment(folder.path(), folder.path() / "run", helperRuntime);
     ChildProcess agent{ORVELLA_VASKEL_PROGRAM,
                        {},
                        ChildProcess::Options{.output = ChildProcess::Output::capturedWithErrors,
@@ -455,15 +453,8 @@ TEST(AgentProgramTest, RunsWithoutItsHistoryWhenTheDatabaseCannotBeMade) {
     writeFile(folder.path() / "data", "a file where the data folder belongs");
     fs::create_directories(folder.path() / "run");
     fs::permissions(folder.path() / "run", fs::perms(0700));
-    const Environment environment{
-        {"HOME", folder.path().string()},
-        {"ORVELLA_STATE_HOME", (folder.path() / "state").string()},
-        {"ORVELLA_DATA_HOME", (folder.path() / "data").string()},
-        {"ORVELLA_CONFIG_HOME", (folder.path() / "config").string()},
-        {"ORVELLA_RUNTIME_DIR", (folder.path() / "run").string()},
-        {"ORVELLA_VIRTUAL_MAC_DIR", (folder.path() / "no-device").string()},
-        {"ORVELLA_SYSTEM_RUNTIME_DIR", (folder.path() / "no-helper").string()},
-    };
+    const auto environment =
+        programEnvironment(folder.path(), folder.path() / "run", folder.path() / "no-helper");
     ChildProcess agent{ORVELLA_VASKEL_PROGRAM, {}, ChildProcess::Options{.environment = environment}};
     const auto log = folder.path() / "state" / "Orvella" / "Logs" / "agent.log";
     const auto count = [&](const std::string& event) {

@@ -2,6 +2,7 @@
 #include <SMCExchange/SMCCallStructure.hpp>
 #include <SMCExchange/SMCExchangeFrame.hpp>
 #include <Support/BoundedWait.hpp>
+#include <Support/SeccompFilter.hpp>
 #include <Support/SocketBytes.hpp>
 #include <Support/TemporaryFolder.hpp>
 #include <VirtualMac/SMCKeyTable.hpp>
@@ -12,14 +13,9 @@
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <iterator>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <optional>
 #include <poll.h>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
@@ -169,31 +165,16 @@ std::string readToEnd(int fd) {
 // Installs a seccomp filter on this process, and the program it runs next, under which every listen()
 // fails as if the address were taken; false when no filter can be installed here.
 bool refuseListening() {
-#if defined(__x86_64__)
-    constexpr std::uint32_t architecture = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-    constexpr std::uint32_t architecture = AUDIT_ARCH_AARCH64;
-#else
-    constexpr std::uint32_t architecture = 0;
-#endif
-    if constexpr (architecture == 0) {
-        return false; // a machine whose calls this filter does not know
-    }
-    constexpr std::uint16_t load = BPF_LD | BPF_W | BPF_ABS;
-    constexpr std::uint16_t equal = BPF_JMP | BPF_JEQ | BPF_K;
-    constexpr std::uint16_t answer = BPF_RET | BPF_K;
     sock_filter program[] = {
-        BPF_STMT(load, static_cast<std::uint32_t>(offsetof(seccomp_data, arch))),
-        BPF_JUMP(equal, architecture, 1, 0),
-        BPF_STMT(answer, SECCOMP_RET_ALLOW),
-        BPF_STMT(load, static_cast<std::uint32_t>(offsetof(seccomp_data, nr))),
-        BPF_JUMP(equal, SYS_listen, 0, 1),
-        BPF_STMT(answer, SECCOMP_RET_ERRNO | EADDRINUSE),
-        BPF_STMT(answer, SECCOMP_RET_ALLOW),
+        BPF_STMT(test::filterLoad, static_cast<std::uint32_t>(offsetof(seccomp_data, arch))),
+        BPF_JUMP(test::filterEqual, test::filterArchitecture, 1, 0),
+        BPF_STMT(test::filterAnswer, SECCOMP_RET_ALLOW),
+        BPF_STMT(test::filterLoad, static_cast<std::uint32_t>(offsetof(seccomp_data, nr))),
+        BPF_JUMP(test::filterEqual, SYS_listen, 0, 1),
+        BPF_STMT(test::filterAnswer, SECCOMP_RET_ERRNO | EADDRINUSE),
+        BPF_STMT(test::filterAnswer, SECCOMP_RET_ALLOW),
     };
-    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
-    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0U, &filter) == 0;
+    return test::installSeccompFilter(program);
 }
 
 // The exit status of a run whose child could not prepare itself before the program.
